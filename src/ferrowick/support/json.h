@@ -1,0 +1,72 @@
+#pragma once
+// JSON values and JSON text. `Json` (nlohmann::ordered_json) is the value type; the text of every
+// JSON document the library writes comes from `dumps`, whose number forms, escaping and
+// indentation are fixed here (nlohmann's own `dump` differs in all three).
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "ferrowick/support/jsonfwd.h"
+
+namespace ferrowick::support {
+
+using ferrowick::Json;
+
+/// Options of `dumps`. Use designated initializers: `dumps(v, {.indent = 2})`.
+struct DumpOptions {
+    /// Absent: everything on one line. N > 0: one member per line, nested levels indented by N
+    /// spaces. N <= 0: the same line breaks without indentation.
+    std::optional<int> indent;
+    /// Text between items of arrays and objects. Default ", " on one line, "," when indented
+    /// (the line break and indentation follow it).
+    std::optional<std::string> item_separator;
+    /// Text between a key and its value. Default ": ".
+    std::optional<std::string> key_separator;
+    /// Escape every character below U+0020 or from U+007F up as \uXXXX (lower-case hex, UTF-16
+    /// surrogate pairs above U+FFFF). When false only the characters JSON requires are escaped
+    /// and other text is written as UTF-8.
+    bool ensure_ascii = true;
+    /// Write object members sorted by key (byte order, which is code-point order) instead of
+    /// insertion order.
+    bool sort_keys = false;
+};
+
+/// Bad JSON text given to `loads`, or nesting deeper than its limit.
+class JsonError : public std::invalid_argument {
+public:
+    JsonError(const std::string& message, std::size_t byte_offset)
+        : std::invalid_argument(message), byte_offset_(byte_offset) {}
+    /// Byte offset in the text where the problem was found.
+    std::size_t byte_offset() const noexcept { return byte_offset_; }
+
+private:
+    std::size_t byte_offset_;
+};
+
+/// Deepest nesting of arrays/objects `loads` accepts by default.
+inline constexpr std::size_t JSON_MAX_DEPTH = 512;
+
+/// JSON text of `value`. Never recurses on the value's depth; invalid UTF-8 in strings and
+/// keys is written as U+FFFD; NaN and infinities are written `NaN`, `Infinity`, `-Infinity`.
+std::string dumps(const Json& value, const DumpOptions& opts = {});
+
+/// Appends the JSON text of `value` to `out` (same rules as `dumps`).
+void dump_to(std::string& out, const Json& value, const DumpOptions& opts = {});
+
+/// The JSON string literal (with quotes) for `text`, escaped as `dumps` does.
+std::string quote_json_string(std::string_view text, bool ensure_ascii = true);
+
+/// The JSON text form of a double: shortest round-trip digits, exponent only below 1e-4 or from
+/// 1e16 up ("1e-05", "1e+16"), ".0" on integral values, `NaN` / `Infinity` / `-Infinity`.
+std::string json_number_text(double value);
+
+/// Parses JSON text (UTF-8). Throws `JsonError` on malformed text, trailing garbage or nesting
+/// deeper than `max_depth`.
+Json loads(std::string_view text, std::size_t max_depth = JSON_MAX_DEPTH);
+
+}  // namespace ferrowick::support

@@ -1,0 +1,237 @@
+#pragma once
+// Unicode text helpers over UTF-8 `std::string`s: decoding and encoding, code-point positions,
+// character classes, case mapping (ICU, with an ASCII fast path), and Python-like strip / split /
+// splitlines / repr.
+//
+// Invalid UTF-8 policy (everywhere in this header): a byte sequence that is not well-formed
+// UTF-8 decodes as U+FFFD, one U+FFFD per maximal ill-formed subpart (the Unicode-recommended
+// practice): a truncated but otherwise valid sequence counts once; a stray continuation byte, a
+// byte that can never start a sequence (C0, C1, F5..FF), and every byte of an overlong form or
+// of an encoded surrogate count once each.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ferrowick::support {
+
+inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+inline constexpr char32_t MAX_CODE_POINT = 0x10FFFF;
+
+// ---------------------------------------------------------------- decoding and encoding
+
+/// Decodes the code point starting at byte `pos` and advances `pos` past it (past the
+/// ill-formed subpart for invalid input, which yields U+FFFD). Throws std::out_of_range when
+/// `pos >= text.size()`.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+/// Decodes the code point ending just before byte `pos` and moves `pos` back to its first byte.
+/// Throws std::out_of_range when `pos == 0` or `pos > text.size()`.
+char32_t prev_code_point(std::string_view text, std::size_t& pos);
+
+std::u32string decode_utf8(std::string_view text);
+
+/// Appends the UTF-8 form of `cp`; surrogates and values above U+10FFFF append U+FFFD.
+void encode_utf8(char32_t cp, std::string& out);
+std::string encode_utf8(char32_t cp);
+std::string encode_utf8(std::u32string_view text);
+
+bool is_valid_utf8(std::string_view text) noexcept;
+/// `text` with every ill-formed subpart replaced by U+FFFD (a copy of `text` when valid).
+std::string sanitize_utf8(std::string_view text);
+bool is_ascii(std::string_view text) noexcept;
+
+/// Iteration over the code points of a UTF-8 text: `for (char32_t c : CodePoints(s))`.
+/// `it.offset()` is the byte offset of the current code point.
+class CodePoints {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = char32_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = char32_t;
+
+        iterator() = default;
+        iterator(std::string_view text, std::size_t pos) : text_(text), pos_(pos) { load(); }
+        char32_t operator*() const noexcept { return current_; }
+        iterator& operator++() {
+            pos_ = next_;
+            load();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const iterator& other) const noexcept { return pos_ == other.pos_; }
+        std::size_t offset() const noexcept { return pos_; }
+        /// Byte offset just past the current code point.
+        std::size_t next_offset() const noexcept { return next_; }
+
+    private:
+        void load() {
+            next_ = pos_;
+            if (pos_ < text_.size()) current_ = next_code_point(text_, next_);
+        }
+        std::string_view text_;
+        std::size_t pos_ = 0;
+        std::size_t next_ = 0;
+        char32_t current_ = 0;
+    };
+
+    explicit CodePoints(std::string_view text) noexcept : text_(text) {}
+    iterator begin() const { return iterator(text_, 0); }
+    iterator end() const { return iterator(text_, text_.size()); }
+
+private:
+    std::string_view text_;
+};
+
+// ---------------------------------------------------------------- code-point positions
+
+/// Number of code points (ill-formed subparts count as one each, as decoded).
+std::size_t code_point_count(std::string_view text) noexcept;
+
+/// Byte offset of the code point with index `n`; `text.size()` when `n >= code_point_count`.
+std::size_t code_point_offset(std::string_view text, std::size_t n) noexcept;
+
+/// Code-point index of byte offset `byte_offset` (number of code points that start before it).
+/// Throws std::out_of_range when `byte_offset > text.size()`.
+std::size_t code_point_index(std::string_view text, std::size_t byte_offset);
+
+inline constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+/// The code points [start, start + count) of `text`, clamped to its end like a Python slice.
+/// The result views `text`.
+std::string_view substr_cp(std::string_view text, std::size_t start, std::size_t count = npos) noexcept;
+
+// ---------------------------------------------------------------- character classes
+
+/// General category Lu, Ll, Lt, Lm or Lo.
+bool is_letter(char32_t c) noexcept;
+/// Numeric_Type Decimal (what a Unicode `\d` matches).
+bool is_decimal_digit(char32_t c) noexcept;
+/// Numeric_Type Decimal or Digit (superscripts, circled digits, ... as well).
+bool is_digit(char32_t c) noexcept;
+/// Any Numeric_Type (Decimal, Digit or Numeric: fractions, Roman numerals, CJK numerals, ...).
+bool is_numeric(char32_t c) noexcept;
+/// Value 0..9 of a decimal or digit character (`is_digit`), else -1.
+int digit_value(char32_t c) noexcept;
+/// Letter or any numeric character (Python's str.isalnum per character).
+bool is_alnum(char32_t c) noexcept;
+/// What a Unicode regex `\w` matches: letters, category N, and '_'.
+bool is_word_char(char32_t c) noexcept;
+/// White space: category Zs, U+0009..U+000D, U+001C..U+001F, U+0085, U+2028, U+2029.
+bool is_space(char32_t c) noexcept;
+/// Line boundary: LF, CR, VT, FF, U+001C, U+001D, U+001E, U+0085, U+2028, U+2029.
+bool is_line_boundary(char32_t c) noexcept;
+/// Unicode Uppercase / Lowercase properties.
+bool is_upper(char32_t c) noexcept;
+bool is_lower(char32_t c) noexcept;
+/// Printable: not in categories Cc, Cf, Cs, Co, Cn, Zl, Zp, nor Zs other than U+0020
+/// (Python's str.isprintable per character).
+bool is_printable(char32_t c) noexcept;
+
+/// Whole-text tests with Python's str semantics: false for an empty text; `is_upper_text` /
+/// `is_lower_text` need at least one cased character and no cased character of the other case.
+bool is_space_text(std::string_view text) noexcept;
+bool is_alpha_text(std::string_view text) noexcept;
+bool is_decimal_text(std::string_view text) noexcept;
+bool is_digit_text(std::string_view text) noexcept;
+bool is_alnum_text(std::string_view text) noexcept;
+bool is_upper_text(std::string_view text) noexcept;
+bool is_lower_text(std::string_view text) noexcept;
+
+// ---------------------------------------------------------------- case mapping
+
+/// Full upper-case mapping without locale ("ß" -> "SS", "ﬁ" -> "FI"). ASCII text takes a
+/// fast path. The one upper-casing of the library.
+std::string upper(std::string_view text);
+/// Full lower-case mapping without locale.
+std::string lower(std::string_view text);
+/// Full case folding ("ß" -> "ss"), for case-insensitive comparison.
+std::string casefold(std::string_view text);
+/// Full upper-case mapping of one code point (may be several code points).
+std::u32string upper(char32_t c);
+/// Simple (one-to-one) mappings of one code point.
+char32_t simple_upper(char32_t c) noexcept;
+char32_t simple_lower(char32_t c) noexcept;
+/// ASCII-only mappings (other bytes unchanged).
+std::string ascii_upper(std::string_view text);
+std::string ascii_lower(std::string_view text);
+
+/// Equality / prefix test after full case folding of both sides.
+bool equals_ci(std::string_view a, std::string_view b);
+bool starts_with_ci(std::string_view text, std::string_view prefix);
+
+// ---------------------------------------------------------------- strip, split, join
+
+/// Remove leading/trailing white space (`is_space`). The `_view` forms return a view into the
+/// argument; the others a copy.
+std::string_view strip_view(std::string_view text) noexcept;
+std::string_view lstrip_view(std::string_view text) noexcept;
+std::string_view rstrip_view(std::string_view text) noexcept;
+std::string strip(std::string_view text);
+std::string lstrip(std::string_view text);
+std::string rstrip(std::string_view text);
+/// Remove leading/trailing code points that occur in `chars` (a set of characters, Python
+/// `str.strip(chars)`).
+std::string_view strip_view(std::string_view text, std::string_view chars) noexcept;
+std::string_view lstrip_view(std::string_view text, std::string_view chars) noexcept;
+std::string_view rstrip_view(std::string_view text, std::string_view chars) noexcept;
+std::string strip(std::string_view text, std::string_view chars);
+std::string lstrip(std::string_view text, std::string_view chars);
+std::string rstrip(std::string_view text, std::string_view chars);
+
+/// Python `str.split()`: split on runs of white space, no empty parts, at most `maxsplit`
+/// splits (negative: no limit); after the last split the rest keeps its trailing white space
+/// stripped only from the left, as in Python.
+std::vector<std::string> split(std::string_view text, int maxsplit = -1);
+/// Python `str.split(sep, maxsplit)`: every occurrence of `sep` splits, empty parts kept.
+/// Throws std::invalid_argument for an empty `sep`.
+std::vector<std::string> split(std::string_view text, std::string_view sep, int maxsplit = -1);
+/// Python `str.rsplit(sep, maxsplit)`: splits from the right.
+std::vector<std::string> rsplit(std::string_view text, std::string_view sep, int maxsplit = -1);
+
+/// Python `str.splitlines`: lines ended by LF, CR, CR LF, VT, FF, U+001C, U+001D, U+001E,
+/// U+0085, U+2028, U+2029; a final terminator gives no empty last line; `keepends` keeps each
+/// line's terminator.
+std::vector<std::string> splitlines(std::string_view text, bool keepends = false);
+
+/// Parts joined with `sep` between them; parts are anything convertible to std::string_view.
+template <class Range>
+std::string join(const Range& parts, std::string_view sep) {
+    std::string out;
+    bool first = true;
+    for (const auto& part : parts) {
+        if (!first) out.append(sep);
+        first = false;
+        out.append(std::string_view(part));
+    }
+    return out;
+}
+
+/// Python `str.replace(old, new)` (all occurrences; an empty `old` inserts `new` between code
+/// points and at both ends). `count` < 0: no limit.
+std::string replace_all(std::string_view text, std::string_view old_text, std::string_view new_text,
+                        int count = -1);
+
+// ---------------------------------------------------------------- repr and number text
+
+/// Python-style quoted repr of a text: single quotes unless the text contains ' and no ";
+/// backslash, the chosen quote, \t \n \r escaped; other non-printable characters as \xNN
+/// (below U+0100), \uNNNN or \UNNNNNNNN (lower-case hex).
+std::string repr(std::string_view text);
+
+/// Python `repr(float)`: shortest round-trip digits, exponent only below 1e-4 or from 1e16 up
+/// ("1e-05", "1e+16"), ".0" on integral values, "nan", "inf", "-inf".
+std::string float_repr(double value);
+
+}  // namespace ferrowick::support

@@ -1,0 +1,191 @@
+#pragma once
+// Shared services of the statement parsers: stream look-ahead and skipping, reporting through
+// the parse context attached to the stream, nested-statement dispatch through the statement
+// registry, clause bodies (ON SIZE ERROR, INVALID KEY, ...), operand scanning and the word
+// sets that tell statement verbs, scope terminators and clause boundaries apart.
+//
+// Conventions of every helper here:
+// - Keywords are compared on the token's value upper-cased (`token_value_upper`); names and
+//   literals keep their text as written.
+// - "Layout" tokens are WHITESPACE, NEWLINE, COMMENT and CONTINUATION. The front end's stream
+//   carries none, but every helper passes them where it skips, so hand-built streams work too.
+// - Nothing here consumes past a period unless its comment says so.
+// - Without a context or host, errors and warnings go to the logger
+//   "ferrowick.parsers.statements._utils" at warning level.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "ferrowick/core/interfaces.h"
+#include "ferrowick/lexer.h"
+#include "ferrowick/models/nodeframe.h"
+
+namespace ferrowick::core {
+class StatementParserRegistry;
+}
+namespace ferrowick::models::statements {
+class CobolStatement;
+}
+
+namespace ferrowick::parsers::statements {
+
+using WordSet = std::unordered_set<std::string>;
+using TokenTypeSet = std::unordered_set<TokenType>;
+
+// ---------------------------------------------------------------- word sets (built once)
+
+/// Every statement verb in upper case: the verbs with parsers (also those that lex as
+/// identifiers, such as EXEC, XML, JSON and END-less verbs like READY), NEXT (of NEXT
+/// SENTENCE) and the verbs without a parser (EXHIBIT, NOTE, ...). Holds no condition word and
+/// no ELSE, WHEN, THEN or END-x word. A member never names a paragraph.
+const WordSet& STATEMENT_KEYWORDS();
+/// The `TokenType` members of statement verbs (MOVE, IF, PERFORM, NEXT, READ, ...).
+const TokenTypeSet& STATEMENT_TOKEN_TYPES();
+/// Every END-x scope terminator in upper case (END-IF, END-PERFORM, END-READ, END-EXEC, ...).
+const WordSet& SCOPE_TERMINATORS();
+/// Words that end a clause body or an expression inside an enclosing statement: ELSE, WHEN,
+/// THEN and the scope terminators of the conditional statements (END-IF, END-EVALUATE,
+/// END-PERFORM, END-SEARCH). Word sets combine by union.
+const WordSet& CONTROL_FLOW_BOUNDARIES();
+/// Token kinds that may be arithmetic operands: IDENTIFIER, NUMERIC_LITERAL, LEVEL_NUMBER,
+/// FIGURATIVE_CONSTANT.
+const TokenTypeSet& ARITHMETIC_OPERAND_TOKEN_TYPES();
+
+// ---------------------------------------------------------------- tokens
+
+/// The token's location; SourceLocation(0, 0) for a null token or a token without one.
+models::SourceLocation token_location(const Token* token);
+models::SourceLocation token_location(const Token& token);
+/// The token's value upper-cased; the empty text for a null token or an empty value.
+std::string token_value_upper(const Token* token);
+std::string token_value_upper(const Token& token);
+/// WHITESPACE, NEWLINE, COMMENT or CONTINUATION.
+bool is_layout_token(const Token& token) noexcept;
+/// The text a node stores for a literal operand: for a STRING_LITERAL its `raw_value` when
+/// present and not empty, else its value between double quotes with inner double quotes
+/// doubled; every other token: its value unchanged.
+std::string literal_operand_text(const Token& token);
+/// Any quotation marks (double or single) at both ends removed: CALL targets, ENTRY names.
+std::string strip_quotes(std::string_view text);
+
+// ---------------------------------------------------------------- stream look-ahead
+
+/// The next token or nullptr, nothing consumed.
+const Token* peek_token(const core::ITokenStream& token_stream);
+/// The next token's value upper-cased; the empty text at the end (equal to no word).
+std::string peek_value_upper(const core::ITokenStream& token_stream);
+/// True when the next token has kind `kind`, or its upper-cased value is `word`; consumes
+/// nothing. This is the whole `matches` of most statement parsers.
+bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std::string_view word);
+/// Consumes every layout token standing next (all four kinds).
+void skip_whitespace(core::ITokenStream& token_stream);
+/// Consumes NEWLINE and WHITESPACE tokens standing next (line ends between an operand and
+/// its keyword); comments and continuations stay.
+void _skip_newlines(core::ITokenStream& token_stream);
+/// Consumes a period when one is next; true when it did.
+bool consume_period(core::ITokenStream& token_stream);
+/// Consumes `end_word` (e.g. "END-DELETE") when it is next, then a period when one is next.
+/// True when the terminator was there.
+bool consume_end_keyword_and_period(core::ITokenStream& token_stream, std::string_view end_word);
+/// When KEY is next (after layout): consumes it and an optional IS, true. Else false and
+/// nothing but layout consumed.
+bool consume_key_is(core::ITokenStream& token_stream);
+/// When `word` (e.g. "GIVING", "REMAINDER") is next: consumes it and the operand after it and
+/// returns the operand text (an identifier with its subscript folded in, a literal's value, a
+/// signed number joined); nullopt and nothing consumed when `word` is not next. When the
+/// word is there but no operand follows, the word stays consumed and the result is the
+/// empty text.
+std::optional<std::string> consume_keyword_and_operand(core::ITokenStream& token_stream, std::string_view word);
+/// When a left parenthesis is next: consumes the balanced group (nested ones included, up to
+/// the end of the stream when it is not closed) and appends the text of every token of it,
+/// parentheses included, to `parts`. Nothing happens otherwise.
+void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<std::string>& parts);
+
+// ---------------------------------------------------------------- boundaries
+
+/// True when `token` begins another statement or otherwise cannot belong to the current one:
+/// a verb (kind in STATEMENT_TOKEN_TYPES or value in STATEMENT_KEYWORDS), a scope terminator,
+/// ELSE, WHEN, a period or the end-of-input token. A null token gives false.
+bool is_statement_boundary(const Token* token);
+bool is_statement_boundary(const Token& token);
+/// The next token is a procedure name written after a missing period: a name (identifier, or
+/// an all-digit number) followed by "." or by SECTION and ".", that is neither one of the
+/// context's `known_data_names` nor a statement keyword, and that starts in Area A (columns 8
+/// to 11) when the stream comes from fixed-format source. Consumes nothing.
+bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream);
+/// Records the warning that a statement stopped before an apparent paragraph name (the next
+/// token), through the stream's context host, or the logger.
+void warn_paragraph_boundary_swallowed(core::ITokenStream& token_stream);
+
+// ---------------------------------------------------------------- context and reporting
+
+/// The parse context attached to the stream last (nullptr when none).
+core::ParseContext* get_parse_context(const core::ITokenStream& token_stream);
+/// The statement registry of the stream (the one the procedure division attached), else the
+/// one of its context; nullptr when neither has one.
+core::StatementParserRegistry* get_registry(const core::ITokenStream& token_stream);
+/// Records an error at `location` on the context's host (its `create_error` when offered,
+/// else a ParseError built here, handed to `add_error`). A null context, a context without
+/// host, or a host without `add_error` sends the message to the logger at warning level.
+void report_parse_error(core::ParseContext* context, const std::string& message,
+                        const models::SourceLocation& location);
+/// As `report_parse_error`; then, when the host's recovery mode is FAIL_FAST, throws the
+/// ParseError (marked as already recorded when the host took it).
+void report_or_raise(core::ParseContext* context, const std::string& message,
+                     const models::SourceLocation& location);
+/// Records `message` as a warning on the context's host (`add_warning`), else logs it.
+void report_warning(core::ParseContext* context, const std::string& message);
+
+// ---------------------------------------------------------------- nested statements
+
+/// Parses the statement at the current token (after layout) with the parser that the
+/// registry of the stream finds, handing it the stream's context. nullptr, with nothing but
+/// layout consumed, when there is no registry, no token, the end-of-input token, or no parser
+/// claims the token (ELSE, WHEN, END-x, a period, ...). A parser that returns nullptr or
+/// consumes nothing counts as no parse. A parser's exception passes through.
+models::NodePtr try_parse_nested_statement(core::ITokenStream& token_stream);
+/// The statements of a clause body, from its first token: nested statements in source order,
+/// passing over (dropping) a token that no parser takes. Stops without consuming at a period,
+/// at a word of `stop_words`, at NOT (the opposite phrase), at a word of SCOPE_TERMINATORS or
+/// CONTROL_FLOW_BOUNDARIES, at the end-of-input token, or at an apparent paragraph name.
+std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const WordSet& stop_words);
+
+/// Builds a statement node of class `T` at the location of the verb, which it consumes.
+template <class T>
+struct CreatedStatement {
+    std::shared_ptr<T> node;
+    const Token* verb;
+};
+template <class T>
+CreatedStatement<T> create_statement(core::ITokenStream& token_stream) {
+    const Token& verb = token_stream.consume();
+    return {std::make_shared<T>(token_location(verb)), &verb};
+}
+
+// ---------------------------------------------------------------- clause readers
+
+/// Reads [ON] SIZE ERROR body and NOT [ON] SIZE ERROR body, in either order, into the
+/// node's `on_size_error` / `not_on_size_error` clause lists. Consumes nothing when neither
+/// phrase is next.
+void parse_size_error_clauses(core::ITokenStream& token_stream, models::statements::CobolStatement& statement);
+/// Reads INVALID [KEY] body and NOT INVALID [KEY] body into the node's `invalid_key_clause`
+/// / `not_invalid_key_clause` lists; the bodies stop before `end_word` (which stays).
+void parse_invalid_key_clauses(core::ITokenStream& token_stream, models::statements::CobolStatement& statement,
+                               std::string_view end_word);
+
+/// Operands of an arithmetic statement up to one of `stop_words`.
+struct ArithmeticOperands {
+    std::vector<std::string> operands;   // operand texts in source order
+    std::optional<std::string> stop_word;  // the upper-cased stop word met (left unconsumed)
+};
+/// Reads operands (identifiers with subscripts folded in and qualifiers consumed, literals,
+/// signed numbers, figurative constants; commas passed over) until a word of `stop_words`
+/// (reported and left in the stream), or until anything that is no operand (no stop word).
+ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, const WordSet& stop_words);
+
+}  // namespace ferrowick::parsers::statements

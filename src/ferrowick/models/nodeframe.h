@@ -1,0 +1,153 @@
+// Node base of every tree node: source locations, the ordered child tree, per-node metadata,
+// division/section context, depth-first traversal and JSON-ready maps. Also the findings
+// record of model validation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "ferrowick/support/jsonfwd.h"
+
+namespace ferrowick::models {
+
+// Where a token or node stands in the source. The third value is kept for the lexer, which
+// always passes 1; nothing reads it.
+struct SourceLocation {
+    std::int64_t line = 1;
+    std::int64_t column = 1;
+    std::int64_t offset = 1;
+
+    SourceLocation() = default;
+    SourceLocation(std::int64_t line_, std::int64_t column_, std::int64_t offset_ = 1)
+        : line(line_), column(column_), offset(offset_) {}
+
+    bool operator==(const SourceLocation&) const = default;
+
+    // {"line": line, "column": column}
+    Json to_dict() const;
+    // "line:column", e.g. "12:8".
+    std::string to_string() const;
+};
+
+class ASTNode;
+using NodePtr = std::shared_ptr<ASTNode>;
+using NodeList = std::vector<NodePtr>;
+
+// A field read by name (`ASTNode::field`). `std::monostate` is a field that exists but holds
+// no value; other data (records, maps) comes as a JSON value.
+using FieldValue = std::variant<std::monostate, bool, std::int64_t, std::string,
+                                std::vector<std::string>, NodePtr, NodeList, Json>;
+
+// Base of every tree node. Nodes are made with std::make_shared and held by NodePtr; a node
+// owns its children. Not copyable: identity matters (parent links, visited sets).
+class ASTNode : public std::enable_shared_from_this<ASTNode> {
+public:
+    ASTNode(std::string node_type, std::optional<SourceLocation> location);
+    virtual ~ASTNode();
+    ASTNode(const ASTNode&) = delete;
+    ASTNode& operator=(const ASTNode&) = delete;
+
+    // The design's node type text ("Statement", "DataItem", ...).
+    const std::string& node_type() const noexcept { return node_type_; }
+    void set_node_type(std::string node_type) { node_type_ = std::move(node_type); }
+    // The C++ class's own name ("MoveStatement"); every node class overrides it.
+    virtual std::string class_name() const { return "ASTNode"; }
+
+    std::optional<SourceLocation> location;
+    // Children in the order added. Prefer add_child, which keeps parent and context right.
+    NodeList children;
+    // The node that last took this node as a child (empty for a root).
+    std::weak_ptr<ASTNode> parent;
+    NodePtr parent_node() const { return parent.lock(); }
+
+    // Appends `child` to `children`, makes this node its parent and hands it this node's
+    // division and section context as this node's accessors answer them; the child's own
+    // subtree takes the new context too (each node from its own parent), so the order in
+    // which a tree is assembled does not matter. Only present answers overwrite a context.
+    // A null child is ignored. Throws std::logic_error when `child` is this node or one of
+    // its ancestors (the tree would become a cycle).
+    void add_child(NodePtr child);
+
+    // --- metadata: an insertion-ordered JSON object; re-setting a key keeps its place ---
+    // The value under `key`, or null / `default_value` when there is none.
+    Json get_metadata(std::string_view key) const;
+    Json get_metadata(std::string_view key, const Json& default_value) const;
+    bool has_metadata(std::string_view key) const;
+    void set_metadata(std::string key, Json value);
+    // In-place access. The const form gives an empty object when nothing was set.
+    Json& metadata();
+    const Json& metadata() const;
+    // True when at least one entry was set.
+    bool has_any_metadata() const noexcept;
+
+    // --- division and section context ---
+    // The context recorded on this node; divisions, sections and paragraphs answer with
+    // their own names where that applies.
+    virtual std::optional<std::string> division_name() const { return context_division_; }
+    virtual std::optional<std::string> section_name() const { return context_section_; }
+    void set_division_context(std::optional<std::string> division_name,
+                              std::optional<std::string> section_name = std::nullopt);
+    // The recorded context itself, whatever the accessors above answer.
+    const std::optional<std::string>& context_division() const noexcept {
+        return context_division_;
+    }
+    const std::optional<std::string>& context_section() const noexcept {
+        return context_section_;
+    }
+
+    // --- walks (explicit stack, no recursion; each node once, at its first place) ---
+    // Pre-order: this node, then each child's subtree in child order.
+    void traverse_depth_first(const std::function<void(ASTNode&)>& visitor);
+    void traverse_depth_first(const std::function<void(const ASTNode&)>& visitor) const;
+    // The same nodes as a list; the first element is this node itself. Throws
+    // std::logic_error when this node is not held by a shared_ptr.
+    NodeList traverse_depth_first();
+    // Every descendant (not this node) whose node type or class name equals `type_name`,
+    // in pre-order.
+    NodeList find_all_by_type(std::string_view type_name) const;
+
+    // --- fields by name ---
+    // The value of the field `name`, std::nullopt when the node has no such field (a field
+    // without a value gives std::monostate). The base knows "node_type", "children",
+    // "division_name" and "section_name"; node classes add their own fields.
+    virtual std::optional<FieldValue> field(std::string_view name) const;
+
+    // JSON-ready map: "node_type", "location" (map or null), "children" (their maps),
+    // "metadata" (an empty map when none).
+    virtual Json to_dict() const;
+
+protected:
+    // The location's map, or null when absent.
+    Json location_dict() const;
+    // A copy of the metadata object ({} when none).
+    Json metadata_dict() const;
+
+private:
+    std::string node_type_;
+    std::unique_ptr<Json> metadata_;
+    std::optional<std::string> context_division_;
+    std::optional<std::string> context_section_;
+};
+
+// Findings of model validation: error and warning texts in the order found.
+struct ValidationResult {
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+
+    void add_error(std::string message) { errors.push_back(std::move(message)); }
+    void add_warning(std::string message) { warnings.push_back(std::move(message)); }
+    // Appends the other result's errors and warnings after this one's.
+    void extend(const ValidationResult& other);
+    bool is_valid() const noexcept { return errors.empty(); }
+    bool has_warnings() const noexcept { return !warnings.empty(); }
+    // {"is_valid", "errors", "warnings"}
+    Json to_dict() const;
+};
+
+}  // namespace ferrowick::models

@@ -1,0 +1,210 @@
+#include "ferrowick/support/json.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::support {
+
+namespace {
+
+constexpr char HEX[] = "0123456789abcdef";
+
+void append_u_escape(std::string& out, std::uint32_t unit) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(HEX[(unit >> shift) & 0xF]);
+}
+
+void append_quoted(std::string& out, std::string_view text, bool ensure_ascii) {
+    out.push_back('"');
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        char32_t c;
+        std::size_t begin = pos;
+        if (b < 0x80) {
+            c = b;
+            ++pos;
+        } else {
+            c = next_code_point(text, pos);
+        }
+        switch (c) {
+        case '"': out += "\\\""; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        case '\b': out += "\\b"; continue;
+        case '\f': out += "\\f"; continue;
+        default: break;
+        }
+        if (c < 0x20) {
+            append_u_escape(out, c);
+        } else if (c < 0x7F) {
+            out.push_back(static_cast<char>(c));
+        } else if (ensure_ascii) {
+            if (c >= 0x10000) {
+                const std::uint32_t v = c - 0x10000;
+                append_u_escape(out, 0xD800 + (v >> 10));
+                append_u_escape(out, 0xDC00 + (v & 0x3FF));
+            } else {
+                append_u_escape(out, c);
+            }
+        } else if (c == REPLACEMENT_CHARACTER && pos - begin != 3) {
+            encode_utf8(REPLACEMENT_CHARACTER, out);  // an ill-formed subpart
+        } else {
+            out.append(text.substr(begin, pos - begin));
+        }
+    }
+    out.push_back('"');
+}
+
+void append_scalar(std::string& out, const Json& value, bool ensure_ascii) {
+    switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        out += "null";
+        break;
+    case Json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        break;
+    case Json::value_t::number_integer:
+        out += std::to_string(value.get<std::int64_t>());
+        break;
+    case Json::value_t::number_unsigned:
+        out += std::to_string(value.get<std::uint64_t>());
+        break;
+    case Json::value_t::number_float:
+        out += json_number_text(value.get<double>());
+        break;
+    case Json::value_t::string:
+        append_quoted(out, value.get_ref<const std::string&>(), ensure_ascii);
+        break;
+    default:
+        break;  // containers and binary are handled by the caller
+    }
+}
+
+struct Frame {
+    bool object = false;
+    std::vector<std::pair<const std::string*, const Json*>> items;  // key null for arrays
+    std::size_t next = 0;
+};
+
+}  // namespace
+
+std::string json_number_text(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    return float_repr(value);
+}
+
+std::string quote_json_string(std::string_view text, bool ensure_ascii) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    append_quoted(out, text, ensure_ascii);
+    return out;
+}
+
+void dump_to(std::string& out, const Json& value, const DumpOptions& opts) {
+    const bool indented = opts.indent.has_value();
+    const std::string indent_unit(indented && *opts.indent > 0 ? static_cast<std::size_t>(*opts.indent) : 0, ' ');
+    const std::string item_sep = opts.item_separator.value_or(indented ? "," : ", ");
+    const std::string key_sep = opts.key_separator.value_or(": ");
+
+    auto newline = [&](std::size_t depth) {
+        out.push_back('\n');
+        for (std::size_t k = 0; k < depth; ++k) out += indent_unit;
+    };
+
+    // An explicit stack: values built from deep input must not overflow the call stack.
+    std::vector<Frame> stack;
+    auto open = [&](const Json& v) {
+        if (v.is_object()) {
+            if (v.empty()) {
+                out += "{}";
+                return;
+            }
+            Frame f;
+            f.object = true;
+            f.items.reserve(v.size());
+            for (const auto& [key, child] : v.items()) f.items.emplace_back(&key, &child);
+            if (opts.sort_keys) {
+                std::stable_sort(f.items.begin(), f.items.end(),
+                                 [](const auto& a, const auto& b) { return *a.first < *b.first; });
+            }
+            out.push_back('{');
+            stack.push_back(std::move(f));
+        } else if (v.is_array()) {
+            if (v.empty()) {
+                out += "[]";
+                return;
+            }
+            Frame f;
+            f.items.reserve(v.size());
+            for (const auto& child : v) f.items.emplace_back(nullptr, &child);
+            out.push_back('[');
+            stack.push_back(std::move(f));
+        } else if (v.is_binary()) {
+            out.push_back('[');
+            bool first = true;
+            for (std::uint8_t byte : v.get_binary()) {
+                if (!first) out += item_sep;
+                first = false;
+                out += std::to_string(byte);
+            }
+            out.push_back(']');
+        } else {
+            append_scalar(out, v, opts.ensure_ascii);
+        }
+    };
+
+    open(value);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.items.size()) {
+            const bool object = top.object;
+            stack.pop_back();
+            if (indented) newline(stack.size());
+            out.push_back(object ? '}' : ']');
+            continue;
+        }
+        if (top.next > 0) out += item_sep;
+        if (indented) newline(stack.size());
+        const auto [key, child] = top.items[top.next++];
+        if (key != nullptr) {
+            append_quoted(out, *key, opts.ensure_ascii);
+            out += key_sep;
+        }
+        open(*child);  // may push: `top` is not used after this
+    }
+}
+
+std::string dumps(const Json& value, const DumpOptions& opts) {
+    std::string out;
+    dump_to(out, value, opts);
+    return out;
+}
+
+Json loads(std::string_view text, std::size_t max_depth) {
+    std::size_t depth = 0;
+    auto guard = [&](int, Json::parse_event_t event, Json&) {
+        if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
+            if (++depth > max_depth) {
+                throw JsonError("JSON nesting deeper than " + std::to_string(max_depth) + " levels", 0);
+            }
+        } else if (event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end) {
+            --depth;
+        }
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), guard);
+    } catch (const Json::parse_error& e) {
+        throw JsonError(e.what(), e.byte > 0 ? e.byte - 1 : 0);
+    }
+}
+
+}  // namespace ferrowick::support

@@ -1,0 +1,756 @@
+#include "ferrowick/support/text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <system_error>
+
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+
+namespace ferrowick::support {
+
+namespace {
+
+constexpr bool ascii_space(unsigned char b) noexcept {
+    return (b >= 0x09 && b <= 0x0D) || (b >= 0x1C && b <= 0x20);
+}
+
+constexpr bool is_continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
+
+// Hex digits, lower case.
+constexpr char HEX[] = "0123456789abcdef";
+
+void append_hex(std::string& out, std::uint32_t value, int digits) {
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(HEX[(value >> shift) & 0xF]);
+}
+
+// Whether `c` is one of the code points of `chars`.
+bool in_set(char32_t c, std::string_view chars) noexcept {
+    if (c < 0x80) return chars.find(static_cast<char>(c)) != std::string_view::npos;
+    for (char32_t member : CodePoints(chars)) {
+        if (member == c) return true;
+    }
+    return false;
+}
+
+using CaseMapFn = void (*)(std::string_view, std::string&, UErrorCode&);
+
+std::string map_case(std::string_view text, CaseMapFn fn) {
+    std::string out;
+    UErrorCode status = U_ZERO_ERROR;
+    if (is_valid_utf8(text)) {
+        fn(text, out, status);
+    } else {
+        fn(sanitize_utf8(text), out, status);
+    }
+    if (U_FAILURE(status)) throw std::runtime_error(std::string("case mapping failed: ") + u_errorName(status));
+    return out;
+}
+
+void icu_upper(std::string_view text, std::string& out, UErrorCode& status) {
+    icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(text.size()));
+    icu::CaseMap::utf8ToUpper("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                              nullptr, status);
+}
+
+void icu_lower(std::string_view text, std::string& out, UErrorCode& status) {
+    icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(text.size()));
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                              nullptr, status);
+}
+
+void icu_fold(std::string_view text, std::string& out, UErrorCode& status) {
+    icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(text.size()));
+    icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                           sink, nullptr, status);
+}
+
+std::int32_t numeric_type(char32_t c) noexcept {
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- decoding and encoding
+
+char32_t next_code_point(std::string_view text, std::size_t& pos) {
+    if (pos >= text.size()) throw std::out_of_range("next_code_point: position past the end of the text");
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
+    char32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+        if (b0 == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;  // no overlong forms
+        if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+        ++pos;  // stray continuation byte, C0/C1, F5..FF
+        return REPLACEMENT_CHARACTER;
+    }
+    std::size_t i = pos + 1;
+    for (std::size_t k = 0; k < need; ++k, ++i) {
+        if (i >= text.size()) {
+            pos = i;  // truncated sequence: one replacement for the whole prefix
+            return REPLACEMENT_CHARACTER;
+        }
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < lo || b > hi) {
+            pos = i;  // the offending byte starts the next decode
+            return REPLACEMENT_CHARACTER;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+        lo = 0x80;
+        hi = 0xBF;
+    }
+    pos = i;
+    return cp;
+}
+
+char32_t prev_code_point(std::string_view text, std::size_t& pos) {
+    if (pos == 0 || pos > text.size()) throw std::out_of_range("prev_code_point: no code point before the position");
+    if (static_cast<unsigned char>(text[pos - 1]) < 0x80) return static_cast<unsigned char>(text[--pos]);
+    // A well-formed sequence is at most 4 bytes: try the candidate starts from the farthest so
+    // that the decode which ends exactly at `pos` is found; fall back to decoding forwards.
+    const std::size_t lowest = pos >= 4 ? pos - 4 : 0;
+    std::size_t start = pos - 1;
+    while (start > lowest && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+    // Decode forwards from `start` and keep the last code point that ends at `pos`.
+    std::size_t p = start;
+    char32_t last = REPLACEMENT_CHARACTER;
+    std::size_t last_start = pos - 1;
+    while (p < pos) {
+        const std::size_t begin = p;
+        const char32_t c = next_code_point(text, p);
+        if (p > pos) {  // a sequence running over `pos`: the bytes before `pos` are ill-formed
+            last = REPLACEMENT_CHARACTER;
+            last_start = pos - 1;
+            break;
+        }
+        last = c;
+        last_start = begin;
+    }
+    pos = last_start;
+    return last;
+}
+
+std::u32string decode_utf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            out.push_back(b);
+            ++pos;
+        } else {
+            out.push_back(next_code_point(text, pos));
+        }
+    }
+    return out;
+}
+
+void encode_utf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+        return;
+    }
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > MAX_CODE_POINT) cp = REPLACEMENT_CHARACTER;
+    if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string encode_utf8(char32_t cp) {
+    std::string out;
+    encode_utf8(cp, out);
+    return out;
+}
+
+std::string encode_utf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) encode_utf8(c, out);
+    return out;
+}
+
+bool is_ascii(std::string_view text) noexcept {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool is_valid_utf8(std::string_view text) noexcept {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t begin = pos;
+        const char32_t c = next_code_point(text, pos);
+        // U+FFFD from a 3-byte sequence is the genuine character; anything else is an error.
+        if (c == REPLACEMENT_CHARACTER && pos - begin != 3) return false;
+    }
+    return true;
+}
+
+std::string sanitize_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++pos;
+            continue;
+        }
+        const std::size_t begin = pos;
+        const char32_t c = next_code_point(text, pos);
+        if (c == REPLACEMENT_CHARACTER && pos - begin != 3) {
+            encode_utf8(REPLACEMENT_CHARACTER, out);
+        } else {
+            out.append(text.substr(begin, pos - begin));
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- code-point positions
+
+std::size_t code_point_count(std::string_view text) noexcept {
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+        } else {
+            next_code_point(text, pos);
+        }
+        ++count;
+    }
+    return count;
+}
+
+std::size_t code_point_offset(std::string_view text, std::size_t n) noexcept {
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < n && pos < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+        } else {
+            next_code_point(text, pos);
+        }
+    }
+    return pos;
+}
+
+std::size_t code_point_index(std::string_view text, std::size_t byte_offset) {
+    if (byte_offset > text.size()) throw std::out_of_range("code_point_index: offset past the end of the text");
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    while (pos < byte_offset) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+        } else {
+            next_code_point(text, pos);
+        }
+        ++count;
+    }
+    return count;
+}
+
+std::string_view substr_cp(std::string_view text, std::size_t start, std::size_t count) noexcept {
+    const std::size_t begin = code_point_offset(text, start);
+    const std::string_view rest = text.substr(begin);
+    if (count == npos) return rest;
+    return rest.substr(0, code_point_offset(rest, count));
+}
+
+// ---------------------------------------------------------------- character classes
+
+bool is_letter(char32_t c) noexcept {
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0;
+}
+
+bool is_decimal_digit(char32_t c) noexcept {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return numeric_type(c) == U_NT_DECIMAL;
+}
+
+bool is_digit(char32_t c) noexcept {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    const auto type = numeric_type(c);
+    return type == U_NT_DECIMAL || type == U_NT_DIGIT;
+}
+
+bool is_numeric(char32_t c) noexcept {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return numeric_type(c) != U_NT_NONE;
+}
+
+int digit_value(char32_t c) noexcept {
+    if (c < 0x80) return (c >= '0' && c <= '9') ? static_cast<int>(c - '0') : -1;
+    if (!is_digit(c)) return -1;
+    const double value = u_getNumericValue(static_cast<UChar32>(c));
+    if (value < 0 || value > 9 || value != std::floor(value)) return -1;
+    return static_cast<int>(value);
+}
+
+bool is_alnum(char32_t c) noexcept {
+    if (c < 0x80) return is_letter(c) || (c >= '0' && c <= '9');
+    return is_letter(c) || is_numeric(c);
+}
+
+bool is_word_char(char32_t c) noexcept {
+    if (c < 0x80) return c == '_' || is_letter(c) || (c >= '0' && c <= '9');
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool is_space(char32_t c) noexcept {
+    if (c < 0x80) return ascii_space(static_cast<unsigned char>(c));
+    if (c == 0x85 || c == 0x2028 || c == 0x2029) return true;
+    return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+bool is_line_boundary(char32_t c) noexcept {
+    return (c >= 0x0A && c <= 0x0D) || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool is_upper(char32_t c) noexcept {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    return u_isUUppercase(static_cast<UChar32>(c)) != 0;
+}
+
+bool is_lower(char32_t c) noexcept {
+    if (c < 0x80) return c >= 'a' && c <= 'z';
+    return u_isULowercase(static_cast<UChar32>(c)) != 0;
+}
+
+bool is_printable(char32_t c) noexcept {
+    if (c < 0x80) return c >= 0x20 && c < 0x7F;
+    if (c > MAX_CODE_POINT) return false;
+    constexpr std::uint32_t not_printable = U_GC_CC_MASK | U_GC_CF_MASK | U_GC_CS_MASK | U_GC_CO_MASK |
+                                            U_GC_CN_MASK | U_GC_ZL_MASK | U_GC_ZP_MASK | U_GC_ZS_MASK;
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & not_printable) == 0;
+}
+
+namespace {
+template <class Pred>
+bool all_code_points(std::string_view text, Pred pred) noexcept {
+    if (text.empty()) return false;
+    for (char32_t c : CodePoints(text)) {
+        if (!pred(c)) return false;
+    }
+    return true;
+}
+
+// Python's isupper/islower: at least one character of the case, none of the other case.
+template <class Same, class Other>
+bool cased_text(std::string_view text, Same same, Other other) noexcept {
+    bool any = false;
+    for (char32_t c : CodePoints(text)) {
+        if (other(c)) return false;
+        if (same(c)) any = true;
+    }
+    return any;
+}
+}  // namespace
+
+bool is_space_text(std::string_view text) noexcept { return all_code_points(text, [](char32_t c) { return is_space(c); }); }
+bool is_alpha_text(std::string_view text) noexcept { return all_code_points(text, [](char32_t c) { return is_letter(c); }); }
+bool is_decimal_text(std::string_view text) noexcept {
+    return all_code_points(text, [](char32_t c) { return is_decimal_digit(c); });
+}
+bool is_digit_text(std::string_view text) noexcept { return all_code_points(text, [](char32_t c) { return is_digit(c); }); }
+bool is_alnum_text(std::string_view text) noexcept { return all_code_points(text, [](char32_t c) { return is_alnum(c); }); }
+
+bool is_upper_text(std::string_view text) noexcept {
+    // Python: characters that are lowercase or titlecase make it false.
+    return cased_text(
+        text, [](char32_t c) { return is_upper(c); },
+        [](char32_t c) { return is_lower(c) || u_istitle(static_cast<UChar32>(c)); });
+}
+
+bool is_lower_text(std::string_view text) noexcept {
+    return cased_text(
+        text, [](char32_t c) { return is_lower(c); },
+        [](char32_t c) { return is_upper(c) || u_istitle(static_cast<UChar32>(c)); });
+}
+
+// ---------------------------------------------------------------- case mapping
+
+std::string ascii_upper(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string upper(std::string_view text) {
+    if (is_ascii(text)) return ascii_upper(text);
+    return map_case(text, icu_upper);
+}
+
+std::string lower(std::string_view text) {
+    if (is_ascii(text)) return ascii_lower(text);
+    return map_case(text, icu_lower);
+}
+
+std::string casefold(std::string_view text) {
+    if (is_ascii(text)) return ascii_lower(text);
+    return map_case(text, icu_fold);
+}
+
+std::u32string upper(char32_t c) {
+    if (c < 0x80) return std::u32string(1, (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+    return decode_utf8(upper(encode_utf8(c)));
+}
+
+char32_t simple_upper(char32_t c) noexcept {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+    if (c > MAX_CODE_POINT) return c;
+    return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+}
+
+char32_t simple_lower(char32_t c) noexcept {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+    if (c > MAX_CODE_POINT) return c;
+    return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+}
+
+bool equals_ci(std::string_view a, std::string_view b) {
+    if (is_ascii(a) && is_ascii(b)) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto x = static_cast<unsigned char>(a[i]);
+            const auto y = static_cast<unsigned char>(b[i]);
+            if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+        }
+        return true;
+    }
+    return casefold(a) == casefold(b);
+}
+
+bool starts_with_ci(std::string_view text, std::string_view prefix) {
+    if (is_ascii(text) && is_ascii(prefix)) {
+        return text.size() >= prefix.size() && equals_ci(text.substr(0, prefix.size()), prefix);
+    }
+    return casefold(text).starts_with(casefold(prefix));
+}
+
+// ---------------------------------------------------------------- strip, split, join
+
+std::string_view lstrip_view(std::string_view text) noexcept {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            if (!ascii_space(b)) break;
+            ++pos;
+            continue;
+        }
+        std::size_t next = pos;
+        if (!is_space(next_code_point(text, next))) break;
+        pos = next;
+    }
+    return text.substr(pos);
+}
+
+std::string_view rstrip_view(std::string_view text) noexcept {
+    std::size_t end = text.size();
+    while (end > 0) {
+        const auto b = static_cast<unsigned char>(text[end - 1]);
+        if (b < 0x80) {
+            if (!ascii_space(b)) break;
+            --end;
+            continue;
+        }
+        std::size_t prev = end;
+        if (!is_space(prev_code_point(text, prev))) break;
+        end = prev;
+    }
+    return text.substr(0, end);
+}
+
+std::string_view strip_view(std::string_view text) noexcept { return rstrip_view(lstrip_view(text)); }
+std::string strip(std::string_view text) { return std::string(strip_view(text)); }
+std::string lstrip(std::string_view text) { return std::string(lstrip_view(text)); }
+std::string rstrip(std::string_view text) { return std::string(rstrip_view(text)); }
+
+std::string_view lstrip_view(std::string_view text, std::string_view chars) noexcept {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t next = pos;
+        if (!in_set(next_code_point(text, next), chars)) break;
+        pos = next;
+    }
+    return text.substr(pos);
+}
+
+std::string_view rstrip_view(std::string_view text, std::string_view chars) noexcept {
+    std::size_t end = text.size();
+    while (end > 0) {
+        std::size_t prev = end;
+        if (!in_set(prev_code_point(text, prev), chars)) break;
+        end = prev;
+    }
+    return text.substr(0, end);
+}
+
+std::string_view strip_view(std::string_view text, std::string_view chars) noexcept {
+    return rstrip_view(lstrip_view(text, chars), chars);
+}
+std::string strip(std::string_view text, std::string_view chars) { return std::string(strip_view(text, chars)); }
+std::string lstrip(std::string_view text, std::string_view chars) { return std::string(lstrip_view(text, chars)); }
+std::string rstrip(std::string_view text, std::string_view chars) { return std::string(rstrip_view(text, chars)); }
+
+namespace {
+// Byte length of the white-space code point at `pos`, 0 when there is none.
+std::size_t space_at(std::string_view text, std::size_t pos) noexcept {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) return ascii_space(b) ? 1 : 0;
+    std::size_t next = pos;
+    return is_space(next_code_point(text, next)) ? next - pos : 0;
+}
+}  // namespace
+
+std::vector<std::string> split(std::string_view text, int maxsplit) {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    const std::size_t n = text.size();
+    while (true) {
+        while (pos < n) {
+            const std::size_t len = space_at(text, pos);
+            if (len == 0) break;
+            pos += len;
+        }
+        if (pos >= n) break;
+        if (maxsplit >= 0 && static_cast<int>(parts.size()) == maxsplit) {
+            parts.emplace_back(text.substr(pos));
+            break;
+        }
+        const std::size_t begin = pos;
+        while (pos < n && space_at(text, pos) == 0) {
+            if (static_cast<unsigned char>(text[pos]) < 0x80) {
+                ++pos;
+            } else {
+                next_code_point(text, pos);
+            }
+        }
+        parts.emplace_back(text.substr(begin, pos - begin));
+    }
+    return parts;
+}
+
+std::vector<std::string> split(std::string_view text, std::string_view sep, int maxsplit) {
+    if (sep.empty()) throw std::invalid_argument("empty separator");
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    int splits = 0;
+    while (maxsplit < 0 || splits < maxsplit) {
+        const std::size_t at = text.find(sep, pos);
+        if (at == std::string_view::npos) break;
+        parts.emplace_back(text.substr(pos, at - pos));
+        pos = at + sep.size();
+        ++splits;
+    }
+    parts.emplace_back(text.substr(pos));
+    return parts;
+}
+
+std::vector<std::string> rsplit(std::string_view text, std::string_view sep, int maxsplit) {
+    if (sep.empty()) throw std::invalid_argument("empty separator");
+    std::vector<std::string> parts;
+    std::size_t end = text.size();
+    int splits = 0;
+    while ((maxsplit < 0 || splits < maxsplit) && end >= sep.size()) {
+        const std::size_t at = text.rfind(sep, end - sep.size());
+        if (at == std::string_view::npos) break;
+        parts.emplace_back(text.substr(at + sep.size(), end - at - sep.size()));
+        end = at;
+        ++splits;
+    }
+    parts.emplace_back(text.substr(0, end));
+    std::reverse(parts.begin(), parts.end());
+    return parts;
+}
+
+std::vector<std::string> splitlines(std::string_view text, bool keepends) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    std::size_t pos = 0;
+    const std::size_t n = text.size();
+    while (pos < n) {
+        const std::size_t here = pos;
+        const auto b = static_cast<unsigned char>(text[pos]);
+        char32_t c;
+        if (b < 0x80) {
+            c = b;
+            ++pos;
+        } else {
+            c = next_code_point(text, pos);
+        }
+        if (!is_line_boundary(c)) continue;
+        if (c == '\r' && pos < n && text[pos] == '\n') ++pos;
+        lines.emplace_back(text.substr(begin, (keepends ? pos : here) - begin));
+        begin = pos;
+    }
+    if (begin < n) lines.emplace_back(text.substr(begin));
+    return lines;
+}
+
+std::string replace_all(std::string_view text, std::string_view old_text, std::string_view new_text, int count) {
+    std::string out;
+    out.reserve(text.size());
+    int done = 0;
+    if (old_text.empty()) {
+        std::size_t pos = 0;
+        while (true) {
+            if (count >= 0 && done >= count) break;
+            out.append(new_text);
+            ++done;
+            if (pos >= text.size()) break;
+            const std::size_t begin = pos;
+            next_code_point(text, pos);
+            out.append(text.substr(begin, pos - begin));
+        }
+        out.append(text.substr(std::min(pos, text.size())));
+        return out;
+    }
+    std::size_t pos = 0;
+    while (count < 0 || done < count) {
+        const std::size_t at = text.find(old_text, pos);
+        if (at == std::string_view::npos) break;
+        out.append(text.substr(pos, at - pos));
+        out.append(new_text);
+        pos = at + old_text.size();
+        ++done;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+// ---------------------------------------------------------------- repr and number text
+
+std::string repr(std::string_view text) {
+    const bool has_single = text.find('\'') != std::string_view::npos;
+    const bool has_double = text.find('"') != std::string_view::npos;
+    const char quote = (has_single && !has_double) ? '"' : '\'';
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back(quote);
+    for (char32_t c : CodePoints(text)) {
+        if (c == static_cast<char32_t>(quote) || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (is_printable(c)) {
+            encode_utf8(c, out);
+        } else if (c <= 0xFF) {
+            out += "\\x";
+            append_hex(out, c, 2);
+        } else if (c <= 0xFFFF) {
+            out += "\\u";
+            append_hex(out, c, 4);
+        } else {
+            out += "\\U";
+            append_hex(out, c, 8);
+        }
+    }
+    out.push_back(quote);
+    return out;
+}
+
+std::string float_repr(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // Shortest round-trip digits in scientific form ("d.ddde+XX"), then laid out like Python.
+    std::array<char, 64> buf{};
+    const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
+    const std::string_view sci(buf.data(), static_cast<std::size_t>(result.ptr - buf.data()));
+    std::string out;
+    std::size_t i = 0;
+    if (sci[0] == '-') {
+        out.push_back('-');
+        i = 1;
+    }
+    const std::size_t e_at = sci.find('e');
+    std::string digits;
+    for (std::size_t k = i; k < e_at; ++k) {
+        if (sci[k] != '.') digits.push_back(sci[k]);
+    }
+    int exponent = 0;
+    std::from_chars(sci.data() + e_at + (sci[e_at + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    const auto ndigits = static_cast<int>(digits.size());
+    if (exponent >= -4 && exponent < 16) {
+        const int point = exponent + 1;  // digits before the decimal point
+        if (point <= 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-point), '0');
+            out += digits;
+        } else if (point >= ndigits) {
+            out += digits;
+            out.append(static_cast<std::size_t>(point - ndigits), '0');
+            out += ".0";
+        } else {
+            out.append(digits, 0, static_cast<std::size_t>(point));
+            out.push_back('.');
+            out.append(digits, static_cast<std::size_t>(point));
+        }
+    } else {
+        out.push_back(digits[0]);
+        if (ndigits > 1) {
+            out.push_back('.');
+            out.append(digits, 1);
+        }
+        out.push_back('e');
+        out.push_back(exponent < 0 ? '-' : '+');
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) out.push_back('0');
+        out += std::to_string(magnitude);
+    }
+    return out;
+}
+
+}  // namespace ferrowick::support

@@ -1,0 +1,87 @@
+#include "ferrowick/core/interfaces.h"
+
+#include <stdexcept>
+
+#include "ferrowick/core/registry.h"
+#include "ferrowick/lexer.h"
+#include "ferrowick/models/nodeframe.h"
+#include "ferrowick/plugins/core.h"
+
+namespace ferrowick::core {
+
+namespace {
+[[noreturn]] void lacks(const char* member) {
+    throw std::logic_error(std::string("the host parser does not offer ") + member);
+}
+}  // namespace
+
+std::optional<plugins::ErrorRecoveryMode> IHostParser::error_recovery() const { return std::nullopt; }
+
+void IHostParser::add_error(const plugins::ParseError& error) {
+    (void)error;
+    lacks("add_error");
+}
+
+void IHostParser::add_warning(const std::string& message) {
+    (void)message;
+    lacks("add_warning");
+}
+
+plugins::ParseError IHostParser::create_error(const std::string& message, const models::SourceLocation* location) {
+    (void)message;
+    (void)location;
+    lacks("create_error");
+}
+
+models::NodePtr IHostParser::parse_statement() { lacks("parse_statement"); }
+
+NameSetPtr empty_name_set() {
+    static const NameSetPtr empty = std::make_shared<const NameSet>();
+    return empty;
+}
+
+ParseContext::ParseContext(IHostParser* host_parser, StatementParserRegistry* statement_registry,
+                           NameSetPtr data_names)
+    : host(host_parser),
+      registry(statement_registry),
+      parser(host_parser),
+      known_data_names(std::move(data_names)) {}
+
+std::optional<std::string> ParseContext::current_section() const {
+    return host != nullptr ? host->current_section() : std::nullopt;
+}
+
+std::optional<std::string> ParseContext::current_division() const {
+    return host != nullptr ? host->current_division() : std::nullopt;
+}
+
+models::NodePtr ParseContext::parse_nested_statement(ITokenStream* stream) {
+    if (stream != nullptr && registry != nullptr) {
+        stream->skip_whitespace_and_comments();
+        IStatementParser* found = registry->find_parser(*stream);
+        if (found == nullptr) return nullptr;
+        return found->parse(*stream, this);
+    }
+    if (host != nullptr && host->has_parse_statement()) return host->parse_statement();
+    return nullptr;
+}
+
+void ParseContext::error(const std::string& message, const models::SourceLocation* location) {
+    if (host == nullptr || !host->has_create_error()) return;
+    plugins::ParseError made = host->create_error(message, location);
+    if (host->has_add_error()) host->add_error(made);
+}
+
+void ParseContext::error(const std::string& message) { error(message, static_cast<const models::SourceLocation*>(nullptr)); }
+
+void ParseContext::error(const std::string& message, const Token* token) {
+    error(message, token != nullptr ? &token->location : nullptr);
+}
+
+void ParseContext::error(const std::string& message, const models::ASTNode* node) {
+    const models::SourceLocation* location = nullptr;
+    if (node != nullptr && node->location) location = &*node->location;
+    error(message, location);
+}
+
+}  // namespace ferrowick::core

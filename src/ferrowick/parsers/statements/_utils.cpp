@@ -1,0 +1,539 @@
+#include "ferrowick/parsers/statements/_utils.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "ferrowick/core/registry.h"
+#include "ferrowick/models/statements/base.h"
+#include "ferrowick/parser.h"
+#include "ferrowick/plugins/core.h"
+#include "ferrowick/support/logging.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::parsers::statements {
+
+namespace {
+
+const support::Logger& log() {
+    static const support::Logger logger = support::get_logger("ferrowick.parsers.statements._utils");
+    return logger;
+}
+
+// Look-ahead window of the paragraph-name test.
+constexpr std::int64_t BOUNDARY_WINDOW = 10;
+
+WordSet make_words(std::initializer_list<const char*> words) {
+    WordSet set;
+    for (const char* word : words) set.emplace(word);
+    return set;
+}
+
+bool is_literal_kind(TokenType type) noexcept {
+    return type == TokenType::STRING_LITERAL || type == TokenType::NUMERIC_LITERAL ||
+           type == TokenType::BOOLEAN_LITERAL;
+}
+
+// The upper-cased value of a token that can be a keyword; literals never are ('STOP' is no
+// verb), so they give the empty text.
+std::string keyword_of(const Token& token) {
+    if (is_literal_kind(token.type)) return std::string();
+    return token_value_upper(token);
+}
+
+// The first token at or after `offset` that is no layout token, and its offset.
+const Token* first_meaningful(const core::ITokenStream& stream, std::int64_t& offset, std::int64_t limit) {
+    for (; offset < limit; ++offset) {
+        const Token* token = stream.peek(offset);
+        if (token == nullptr) return nullptr;
+        if (!is_layout_token(*token)) return token;
+    }
+    return nullptr;
+}
+
+// Reads one operand: a signed number, an identifier with its subscript folded in (qualifiers
+// and further groups consumed, not recorded), or a literal / figurative constant / level
+// number. nullopt and nothing consumed when no operand stands next.
+std::optional<std::string> read_operand(core::ITokenStream& stream) {
+    const Token* token = stream.peek(0);
+    if (token == nullptr) return std::nullopt;
+    if (token->type == TokenType::PLUS || token->type == TokenType::MINUS) {
+        const Token* number = stream.peek(1);
+        if (number != nullptr && !number->value.empty() &&
+            (number->type == TokenType::NUMERIC_LITERAL || number->type == TokenType::LEVEL_NUMBER)) {
+            std::string text = token->value + number->value;
+            stream.consume();
+            stream.consume();
+            return text;
+        }
+        return std::nullopt;
+    }
+    if (token->value.empty()) return std::nullopt;
+    if (token->type == TokenType::STRING_LITERAL) {
+        std::string text = literal_operand_text(*token);
+        stream.consume();
+        return text;
+    }
+    if (ARITHMETIC_OPERAND_TOKEN_TYPES().count(token->type) == 0) return std::nullopt;
+    if (is_statement_boundary(*token)) return std::nullopt;
+    const Token& first = stream.consume();
+    if (first.type != TokenType::IDENTIFIER) return literal_operand_text(first);
+
+    std::vector<std::string> parts{first.value};
+    consume_optional_subscript(stream, parts);
+    // Qualifiers (OF / IN name) and any later group are consumed but not recorded.
+    for (;;) {
+        const Token* next = stream.peek(0);
+        if (next == nullptr) break;
+        if (next->type == TokenType::LEFT_PAREN) {
+            std::vector<std::string> dropped;
+            consume_optional_subscript(stream, dropped);
+            continue;
+        }
+        if (next->type != TokenType::OF && next->type != TokenType::IN) break;
+        const Token* qualifier = stream.peek(1);
+        if (qualifier == nullptr || qualifier->type != TokenType::IDENTIFIER || qualifier->value.empty()) break;
+        stream.consume();
+        stream.consume();
+    }
+    std::string text;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += part;
+    }
+    return text;
+}
+
+// The host of a context, or nullptr.
+core::IHostParser* host_of(core::ParseContext* context) { return context == nullptr ? nullptr : context->host; }
+
+// Records the error on the host; true when the host took it.
+bool record_error(core::ParseContext* context, const plugins::ParseError& error) {
+    core::IHostParser* host = host_of(context);
+    if (host != nullptr && host->has_add_error()) {
+        host->add_error(error);
+        return true;
+    }
+    log().warning(error.message());
+    return false;
+}
+
+plugins::ParseError make_error(core::ParseContext* context, const std::string& message,
+                               const models::SourceLocation& location) {
+    core::IHostParser* host = host_of(context);
+    if (host != nullptr && host->has_create_error()) return host->create_error(message, &location);
+    return plugins::ParseError(message, location);
+}
+
+// Reads one clause body through `collect_clause_stmts` with the scope terminator as a stop.
+std::vector<models::NodePtr> clause_body(core::ITokenStream& stream, std::string_view end_word) {
+    WordSet stops;
+    if (!end_word.empty()) stops.emplace(support::upper(end_word));
+    return collect_clause_stmts(stream, stops);
+}
+
+// Consumes `words` (upper case) in order, layout between them skipped, when all of them stand
+// next, the ones marked optional allowed to be missing. Consumes nothing otherwise.
+struct PhraseWord {
+    const char* word;
+    bool optional;
+};
+bool consume_phrase(core::ITokenStream& stream, std::initializer_list<PhraseWord> words) {
+    // Look first, so that a phrase that does not match consumes nothing.
+    std::int64_t offset = 0;
+    std::vector<std::int64_t> taken;
+    for (const PhraseWord& phrase_word : words) {
+        std::int64_t at = offset;
+        const Token* token = first_meaningful(stream, at, offset + BOUNDARY_WINDOW);
+        if (token != nullptr && keyword_of(*token) == phrase_word.word) {
+            offset = at + 1;
+        } else if (!phrase_word.optional) {
+            return false;
+        }
+    }
+    for (std::int64_t i = 0; i < offset; ++i) stream.consume();
+    return offset > 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- word sets
+
+const WordSet& STATEMENT_KEYWORDS() {
+    static const WordSet words = make_words({
+        // verbs with statement parsers
+        "ACCEPT", "ADD", "ALTER", "CALL", "CANCEL", "CLOSE", "COMMIT", "COMPUTE", "CONTINUE", "DELETE",
+        "DISPLAY", "DIVIDE", "EJECT", "ENTRY", "EVALUATE", "EXEC", "EXIT", "GENERATE", "GO", "GOBACK", "IF",
+        "INITIALIZE", "INSPECT", "INVOKE", "JSON", "MERGE", "MOVE", "MULTIPLY", "NEXT", "OPEN", "PERFORM",
+        "READ", "RELEASE", "RETURN", "REWRITE", "ROLLBACK", "SEARCH", "SET", "SORT", "START", "STOP",
+        "STRING", "SUBTRACT", "UNLOCK", "UNSTRING", "USE", "WRITE", "XML",
+        // verbs without a parser
+        "CHAIN", "DISABLE", "ENABLE", "ENTER", "EXAMINE", "EXECUTE", "EXHIBIT", "GOTO", "INITIATE", "NOTE",
+        "PURGE", "RAISE", "READY", "RECEIVE", "RECOVER", "RESET", "RESUME", "SEND", "SERVICE", "SUPPRESS",
+        "TERMINATE", "TRANSFORM",
+    });
+    return words;
+}
+
+const TokenTypeSet& STATEMENT_TOKEN_TYPES() {
+    static const TokenTypeSet types = {
+        TokenType::MOVE,      TokenType::ADD,        TokenType::SUBTRACT,  TokenType::MULTIPLY,
+        TokenType::DIVIDE,    TokenType::COMPUTE,    TokenType::PERFORM,   TokenType::IF,
+        TokenType::EVALUATE,  TokenType::CALL,       TokenType::RETURN,    TokenType::GO,
+        TokenType::GOTO,      TokenType::STOP,       TokenType::EXIT,      TokenType::CONTINUE,
+        TokenType::ALTER,     TokenType::CANCEL,     TokenType::CHAIN,     TokenType::COMMIT,
+        TokenType::DELETE,    TokenType::DISABLE,    TokenType::EJECT,     TokenType::ENABLE,
+        TokenType::ENTER,     TokenType::ENTRY,      TokenType::EXAMINE,   TokenType::EXECUTE,
+        TokenType::EXHIBIT,   TokenType::GENERATE,   TokenType::GOBACK,    TokenType::INITIALIZE,
+        TokenType::INITIATE,  TokenType::INSPECT,    TokenType::INVOKE,    TokenType::MERGE,
+        TokenType::NEXT,      TokenType::NOTE,       TokenType::READY,     TokenType::RECEIVE,
+        TokenType::RECOVER,   TokenType::RELEASE,    TokenType::RESET,     TokenType::REWRITE,
+        TokenType::ROLLBACK,  TokenType::SEARCH,     TokenType::SEND,      TokenType::SERVICE,
+        TokenType::SET,       TokenType::SORT,       TokenType::START,     TokenType::STRING,
+        TokenType::SUPPRESS,  TokenType::TERMINATE,  TokenType::TRANSFORM, TokenType::UNLOCK,
+        TokenType::UNSTRING,  TokenType::USE,        TokenType::READ,      TokenType::WRITE,
+        TokenType::OPEN,      TokenType::CLOSE,      TokenType::ACCEPT,    TokenType::DISPLAY,
+        TokenType::DISPLAY_STMT, TokenType::EXEC,
+    };
+    return types;
+}
+
+const WordSet& SCOPE_TERMINATORS() {
+    static const WordSet words = make_words({
+        "END-ACCEPT", "END-ADD", "END-CALL", "END-COMPUTE", "END-DELETE", "END-DISPLAY", "END-DIVIDE",
+        "END-EVALUATE", "END-EXEC", "END-IF", "END-INVOKE", "END-JSON", "END-MULTIPLY", "END-PERFORM",
+        "END-READ", "END-RECEIVE", "END-RETURN", "END-REWRITE", "END-SEARCH", "END-SET", "END-START",
+        "END-STRING", "END-SUBTRACT", "END-UNSTRING", "END-WRITE", "END-XML",
+    });
+    return words;
+}
+
+const WordSet& CONTROL_FLOW_BOUNDARIES() {
+    static const WordSet words =
+        make_words({"ELSE", "WHEN", "THEN", "END-IF", "END-EVALUATE", "END-PERFORM", "END-SEARCH"});
+    return words;
+}
+
+const TokenTypeSet& ARITHMETIC_OPERAND_TOKEN_TYPES() {
+    static const TokenTypeSet types = {TokenType::IDENTIFIER, TokenType::NUMERIC_LITERAL, TokenType::LEVEL_NUMBER,
+                                       TokenType::FIGURATIVE_CONSTANT};
+    return types;
+}
+
+// ---------------------------------------------------------------- tokens
+
+models::SourceLocation token_location(const Token* token) {
+    return token == nullptr ? models::SourceLocation(0, 0) : token->location;
+}
+models::SourceLocation token_location(const Token& token) { return token.location; }
+
+std::string token_value_upper(const Token* token) {
+    return token == nullptr ? std::string() : token_value_upper(*token);
+}
+std::string token_value_upper(const Token& token) {
+    return token.value.empty() ? std::string() : support::upper(token.value);
+}
+
+bool is_layout_token(const Token& token) noexcept {
+    return token.type == TokenType::WHITESPACE || token.type == TokenType::NEWLINE ||
+           token.type == TokenType::COMMENT || token.type == TokenType::CONTINUATION;
+}
+
+std::string literal_operand_text(const Token& token) {
+    if (token.type != TokenType::STRING_LITERAL) return token.value;
+    if (token.raw_value && !token.raw_value->empty()) return *token.raw_value;
+    std::string text = "\"";
+    for (char c : token.value) {
+        text += c;
+        if (c == '"') text += '"';
+    }
+    text += '"';
+    return text;
+}
+
+std::string strip_quotes(std::string_view text) { return std::string(support::strip_view(text, "\"'")); }
+
+// ---------------------------------------------------------------- stream look-ahead
+
+const Token* peek_token(const core::ITokenStream& token_stream) { return token_stream.peek(0); }
+
+std::string peek_value_upper(const core::ITokenStream& token_stream) {
+    return token_value_upper(token_stream.peek(0));
+}
+
+bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std::string_view word) {
+    const Token* token = token_stream.peek(0);
+    if (token == nullptr) return false;
+    if (token->type == kind) return true;
+    return !is_literal_kind(token->type) && !token->value.empty() && token_value_upper(*token) == word;
+}
+
+void skip_whitespace(core::ITokenStream& token_stream) {
+    for (const Token* token = token_stream.peek(0); token != nullptr && is_layout_token(*token);
+         token = token_stream.peek(0)) {
+        token_stream.consume();
+    }
+}
+
+void _skip_newlines(core::ITokenStream& token_stream) {
+    for (const Token* token = token_stream.peek(0);
+         token != nullptr && (token->type == TokenType::NEWLINE || token->type == TokenType::WHITESPACE);
+         token = token_stream.peek(0)) {
+        token_stream.consume();
+    }
+}
+
+bool consume_period(core::ITokenStream& token_stream) {
+    const Token* token = token_stream.peek(0);
+    if (token == nullptr || token->type != TokenType::PERIOD) return false;
+    token_stream.consume();
+    return true;
+}
+
+bool consume_end_keyword_and_period(core::ITokenStream& token_stream, std::string_view end_word) {
+    skip_whitespace(token_stream);
+    const Token* token = token_stream.peek(0);
+    if (token == nullptr || keyword_of(*token) != support::upper(end_word)) {
+        consume_period(token_stream);
+        return false;
+    }
+    token_stream.consume();
+    skip_whitespace(token_stream);
+    consume_period(token_stream);
+    return true;
+}
+
+bool consume_key_is(core::ITokenStream& token_stream) {
+    skip_whitespace(token_stream);
+    const Token* token = token_stream.peek(0);
+    if (token == nullptr || keyword_of(*token) != "KEY") return false;
+    token_stream.consume();
+    skip_whitespace(token_stream);
+    const Token* is = token_stream.peek(0);
+    if (is != nullptr && keyword_of(*is) == "IS") {
+        token_stream.consume();
+        skip_whitespace(token_stream);
+    }
+    return true;
+}
+
+std::optional<std::string> consume_keyword_and_operand(core::ITokenStream& token_stream, std::string_view word) {
+    _skip_newlines(token_stream);
+    const Token* token = token_stream.peek(0);
+    if (token == nullptr || keyword_of(*token) != support::upper(word)) return std::nullopt;
+    token_stream.consume();
+    _skip_newlines(token_stream);
+    return read_operand(token_stream).value_or(std::string());
+}
+
+void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<std::string>& parts) {
+    const Token* token = token_stream.peek(0);
+    if (token == nullptr || token->type != TokenType::LEFT_PAREN) return;
+    std::int64_t depth = 0;
+    while (!token_stream.is_empty()) {
+        const Token* next = token_stream.peek(0);
+        if (next == nullptr || next->type == TokenType::EOF_) break;
+        if (next->type == TokenType::LEFT_PAREN) ++depth;
+        if (next->type == TokenType::RIGHT_PAREN) --depth;
+        if (!is_layout_token(*next)) parts.push_back(literal_operand_text(*next));
+        token_stream.consume();
+        if (depth == 0) break;
+    }
+}
+
+// ---------------------------------------------------------------- boundaries
+
+bool is_statement_boundary(const Token* token) { return token != nullptr && is_statement_boundary(*token); }
+
+bool is_statement_boundary(const Token& token) {
+    if (token.type == TokenType::PERIOD || token.type == TokenType::EOF_) return true;
+    if (STATEMENT_TOKEN_TYPES().count(token.type) != 0) return true;
+    const std::string word = keyword_of(token);
+    if (word.empty()) return false;
+    return STATEMENT_KEYWORDS().count(word) != 0 || SCOPE_TERMINATORS().count(word) != 0 || word == "ELSE" ||
+           word == "WHEN";
+}
+
+bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
+    std::int64_t offset = 0;
+    const Token* name = first_meaningful(token_stream, offset, BOUNDARY_WINDOW);
+    if (name == nullptr || name->value.empty()) return false;
+    const bool is_name = name->type == TokenType::IDENTIFIER ||
+                         ((name->type == TokenType::NUMERIC_LITERAL || name->type == TokenType::LEVEL_NUMBER) &&
+                          support::is_digit_text(name->value));
+    if (!is_name) return false;
+    const std::string word = token_value_upper(*name);
+    if (STATEMENT_KEYWORDS().count(word) != 0) return false;
+    if (core::ParseContext* context = get_parse_context(token_stream);
+        context != nullptr && context->known_data_names && context->known_data_names->count(word) != 0) {
+        return false;
+    }
+
+    // The header's period, or SECTION and its period.
+    std::int64_t next_offset = offset + 1;
+    const Token* next = first_meaningful(token_stream, next_offset, offset + BOUNDARY_WINDOW);
+    if (next == nullptr) return false;
+    if (next->type != TokenType::PERIOD) {
+        if (keyword_of(*next) != "SECTION") return false;
+        std::int64_t period_offset = next_offset + 1;
+        const Token* period = first_meaningful(token_stream, period_offset, offset + BOUNDARY_WINDOW);
+        if (period == nullptr || period->type != TokenType::PERIOD) return false;
+    }
+
+    // A procedure name starts its line: a trailing operand on the line of the statement
+    // ("DISPLAY WS-A.") is no paragraph header.
+    const Token* previous = token_stream.peek(-1);
+    if (previous != nullptr && previous->location.line > 0 && name->location.line > 0 &&
+        previous->location.line == name->location.line) {
+        return false;
+    }
+    // Fixed-format source: procedure names start in Area A.
+    if (const auto* stream = dynamic_cast<const TokenStream*>(&token_stream);
+        stream != nullptr && stream->fixed_format() && name->location.column > 0) {
+        const std::int64_t column = name->location.column;
+        if (column < 8 || column > 11) return false;
+    }
+    return true;
+}
+
+void warn_paragraph_boundary_swallowed(core::ITokenStream& token_stream) {
+    std::int64_t offset = 0;
+    const Token* name = first_meaningful(token_stream, offset, BOUNDARY_WINDOW);
+    std::string message = "Possible missing period before '";
+    message += name == nullptr ? std::string() : name->value;
+    message += "'";
+    if (name != nullptr && name->location.line > 0) message += " at line " + std::to_string(name->location.line);
+    message += ": it looks like a paragraph name, so the statement before it was ended there";
+    report_warning(get_parse_context(token_stream), message);
+}
+
+// ---------------------------------------------------------------- context and reporting
+
+core::ParseContext* get_parse_context(const core::ITokenStream& token_stream) { return token_stream.context(); }
+
+core::StatementParserRegistry* get_registry(const core::ITokenStream& token_stream) {
+    if (const auto* stream = dynamic_cast<const TokenStream*>(&token_stream); stream != nullptr && stream->registry()) {
+        return stream->registry();
+    }
+    core::ParseContext* context = token_stream.context();
+    return context == nullptr ? nullptr : context->registry;
+}
+
+void report_parse_error(core::ParseContext* context, const std::string& message,
+                        const models::SourceLocation& location) {
+    record_error(context, make_error(context, message, location));
+}
+
+void report_or_raise(core::ParseContext* context, const std::string& message,
+                     const models::SourceLocation& location) {
+    plugins::ParseError error = make_error(context, message, location);
+    const bool recorded = record_error(context, error);
+    core::IHostParser* host = host_of(context);
+    if (host != nullptr && host->error_recovery() == plugins::ErrorRecoveryMode::FAIL_FAST) {
+        error._already_recorded = recorded;
+        throw error;
+    }
+}
+
+void report_warning(core::ParseContext* context, const std::string& message) {
+    core::IHostParser* host = host_of(context);
+    if (host != nullptr && host->has_add_warning()) {
+        host->add_warning(message);
+    } else {
+        log().warning(message);
+    }
+}
+
+// ---------------------------------------------------------------- nested statements
+
+models::NodePtr try_parse_nested_statement(core::ITokenStream& token_stream) {
+    skip_whitespace(token_stream);
+    const Token* start = token_stream.peek(0);
+    if (start == nullptr || start->type == TokenType::EOF_) return nullptr;
+    core::StatementParserRegistry* registry = get_registry(token_stream);
+    if (registry == nullptr) return nullptr;
+    core::IStatementParser* parser = registry->find_parser(token_stream);
+    if (parser == nullptr) return nullptr;
+    models::NodePtr node = parser->parse(token_stream, get_parse_context(token_stream));
+    // A parser that consumed nothing made no progress: treat it as no parse, so that the
+    // clause-body loops of the callers always end.
+    if (token_stream.peek(0) == start) return nullptr;
+    return node;
+}
+
+std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const WordSet& stop_words) {
+    std::vector<models::NodePtr> statements;
+    while (!token_stream.is_empty()) {
+        skip_whitespace(token_stream);
+        const Token* token = token_stream.peek(0);
+        if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
+        const std::string word = keyword_of(*token);
+        if (!word.empty() && (stop_words.count(word) != 0 || word == "NOT" || SCOPE_TERMINATORS().count(word) != 0 ||
+                              CONTROL_FLOW_BOUNDARIES().count(word) != 0)) {
+            break;
+        }
+        if (looks_like_paragraph_boundary(token_stream)) break;
+        if (models::NodePtr statement = try_parse_nested_statement(token_stream)) {
+            statements.push_back(std::move(statement));
+            continue;
+        }
+        // No parser takes the token: drop it and go on with the body.
+        if (token_stream.peek(0) == token) token_stream.consume();
+    }
+    return statements;
+}
+
+// ---------------------------------------------------------------- clause readers
+
+void parse_size_error_clauses(core::ITokenStream& token_stream, models::statements::CobolStatement& statement) {
+    using models::statements::ClauseName;
+    for (int guard = 0; guard < 4; ++guard) {
+        skip_whitespace(token_stream);
+        if (consume_phrase(token_stream, {{"ON", true}, {"SIZE", false}, {"ERROR", false}})) {
+            statement._set_clause(ClauseName::ON_SIZE_ERROR, clause_body(token_stream, ""));
+        } else if (consume_phrase(token_stream, {{"NOT", false}, {"ON", true}, {"SIZE", false}, {"ERROR", false}})) {
+            statement._set_clause(ClauseName::NOT_ON_SIZE_ERROR, clause_body(token_stream, ""));
+        } else {
+            return;
+        }
+    }
+}
+
+void parse_invalid_key_clauses(core::ITokenStream& token_stream, models::statements::CobolStatement& statement,
+                               std::string_view end_word) {
+    using models::statements::ClauseName;
+    for (int guard = 0; guard < 4; ++guard) {
+        skip_whitespace(token_stream);
+        if (consume_phrase(token_stream, {{"INVALID", false}, {"KEY", true}})) {
+            statement._set_clause(ClauseName::INVALID_KEY_CLAUSE, clause_body(token_stream, end_word));
+        } else if (consume_phrase(token_stream, {{"NOT", false}, {"INVALID", false}, {"KEY", true}})) {
+            statement._set_clause(ClauseName::NOT_INVALID_KEY_CLAUSE, clause_body(token_stream, end_word));
+        } else {
+            return;
+        }
+    }
+}
+
+ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, const WordSet& stop_words) {
+    ArithmeticOperands result;
+    while (!token_stream.is_empty()) {
+        _skip_newlines(token_stream);
+        const Token* token = token_stream.peek(0);
+        if (token == nullptr) break;
+        const std::string word = keyword_of(*token);
+        if (!word.empty() && stop_words.count(word) != 0) {
+            result.stop_word = word;
+            break;
+        }
+        if (token->type == TokenType::COMMA) {
+            token_stream.consume();
+            continue;
+        }
+        std::optional<std::string> operand = read_operand(token_stream);
+        if (!operand) break;
+        result.operands.push_back(std::move(*operand));
+    }
+    return result;
+}
+
+}  // namespace ferrowick::parsers::statements

@@ -1,0 +1,76 @@
+// The concrete token stream declared in parser.h.
+#include <stdexcept>
+#include <utility>
+
+#include "ferrowick/core/exceptions.h"
+#include "ferrowick/parser.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick {
+
+namespace {
+
+bool is_layout(TokenType type) noexcept {
+    return type == TokenType::WHITESPACE || type == TokenType::NEWLINE || type == TokenType::COMMENT ||
+           type == TokenType::CONTINUATION;
+}
+
+}  // namespace
+
+TokenStream::TokenStream(std::vector<Token> tokens, bool fixed_format)
+    : tokens_(std::move(tokens)), fixed_format_(fixed_format) {}
+
+TokenStream TokenStream::from_lexer_tokens(std::vector<Token> tokens, bool fixed_format) {
+    std::vector<Token> kept;
+    kept.reserve(tokens.size() + 1);
+    for (Token& token : tokens) {
+        if (!is_layout(token.type)) kept.push_back(std::move(token));
+    }
+    if (kept.empty() || kept.back().type != TokenType::EOF_) {
+        models::SourceLocation end = kept.empty() ? models::SourceLocation(1, 1) : kept.back().location;
+        kept.emplace_back(TokenType::EOF_, "", end);
+    }
+    return TokenStream(std::move(kept), fixed_format);
+}
+
+const Token* TokenStream::peek(std::int64_t offset) const {
+    const auto size = static_cast<std::int64_t>(tokens_.size());
+    const std::int64_t index = static_cast<std::int64_t>(position_) + offset;
+    // Offsets far beyond either end must not overflow the sum above.
+    if (offset > size || offset < -size || index < 0 || index >= size) return nullptr;
+    return &tokens_[static_cast<std::size_t>(index)];
+}
+
+const Token& TokenStream::consume() {
+    if (is_empty()) {
+        throw core::UnexpectedEndOfInput(std::nullopt,
+                                         tokens_.empty() ? std::nullopt
+                                                         : std::optional<models::SourceLocation>(tokens_.back().location));
+    }
+    return tokens_[position_++];
+}
+
+const Token& TokenStream::expect(std::string_view value) {
+    const Token* token = peek(0);
+    if (token == nullptr) throw core::UnexpectedEndOfInput(std::string(value));
+    if (!support::equals_ci(token->value, value)) {
+        throw core::TokenMismatch(std::string(value), token->value, token->location);
+    }
+    return consume();
+}
+
+void TokenStream::skip_whitespace_and_comments() {
+    while (position_ < tokens_.size() && is_layout(tokens_[position_].type)) ++position_;
+}
+
+void TokenStream::attach_context(std::shared_ptr<core::ParseContext> value) {
+    context_ = value.get();
+    owned_context_ = std::move(value);
+}
+
+void TokenStream::seek(std::size_t position) {
+    if (position > tokens_.size()) throw std::out_of_range("TokenStream::seek: position past the end");
+    position_ = position;
+}
+
+}  // namespace ferrowick

@@ -168,12 +168,11 @@ public:
     Json to_dict() const override;
 };
 
-// A binary arithmetic operation ("+", "-", "*", "/", "**") or a negation ("NEGATE", right
-// operand only). Expression type "ARITHMETIC".
-class ArithmeticExpression : public CobolExpression {
+// Shared shape of the operator nodes below: an operator text and up to two operands, each a
+// text or a sub-expression. Not a design kind of its own; test for the concrete kinds.
+class OperatorExpression : public CobolExpression {
 public:
-    ArithmeticExpression(std::string operator_text, std::optional<SourceLocation> location);
-    std::string class_name() const override { return "ArithmeticExpression"; }
+    std::string class_name() const override { return "OperatorExpression"; }
 
     std::string operator_;  // "operator" in maps and by field name
     std::optional<Operand> left_operand;
@@ -186,6 +185,18 @@ public:
     std::optional<models::FieldValue> field(std::string_view name) const override;
     // Base map, then "operator", "left_operand", "right_operand" (text, map or null).
     Json to_dict() const override;
+
+protected:
+    OperatorExpression(std::string expression_type, std::string operator_text,
+                       std::optional<SourceLocation> location);
+};
+
+// A binary arithmetic operation ("+", "-", "*", "/", "**") or a negation ("NEGATE", right
+// operand only). Expression type "ARITHMETIC".
+class ArithmeticExpression : public OperatorExpression {
+public:
+    ArithmeticExpression(std::string operator_text, std::optional<SourceLocation> location);
+    std::string class_name() const override { return "ArithmeticExpression"; }
 };
 
 // FUNCTION name(arguments). Expression type "FUNCTION_CALL".
@@ -208,21 +219,10 @@ public:
 // One comparison or test: operator "EQUAL", "GREATER", "LESS", "GREATER_OR_EQUAL",
 // "LESS_OR_EQUAL", "NOT_EQUAL", "CONDITION_NAME" or a test beginning with "IS"; the operands
 // are texts or expressions. Expression type "CONDITIONAL".
-class ConditionalExpression : public CobolExpression {
+class ConditionalExpression : public OperatorExpression {
 public:
     ConditionalExpression(std::string operator_text, std::optional<SourceLocation> location);
     std::string class_name() const override { return "ConditionalExpression"; }
-
-    std::string operator_;  // "operator" in maps and by field name
-    std::optional<Operand> left_operand;
-    std::optional<Operand> right_operand;
-
-    void set_left_operand(Operand operand);
-    void set_right_operand(Operand operand);
-
-    std::optional<models::FieldValue> field(std::string_view name) const override;
-    // Base map, then "operator", "left_operand", "right_operand".
-    Json to_dict() const override;
 };
 
 // AND / OR (or NOT with a left side only) over sub-conditions. Expression type "LOGICAL".

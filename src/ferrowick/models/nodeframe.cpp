@@ -1,0 +1,212 @@
+#include "ferrowick/models/nodeframe.h"
+
+#include <stdexcept>
+#include <unordered_set>
+#include <utility>
+
+#include "ferrowick/support/json.h"
+
+namespace ferrowick::models {
+
+Json SourceLocation::to_dict() const {
+    Json out = Json::object();
+    out["line"] = line;
+    out["column"] = column;
+    return out;
+}
+
+std::string SourceLocation::to_string() const {
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+ASTNode::ASTNode(std::string node_type, std::optional<SourceLocation> location_)
+    : location(std::move(location_)), node_type_(std::move(node_type)) {}
+
+ASTNode::~ASTNode() {
+    // Long chains of single children (deep nesting) would otherwise be released by nested
+    // destructor calls; hand the children over to a local list and release them one by one.
+    if (children.empty()) return;
+    NodeList pending = std::move(children);
+    while (!pending.empty()) {
+        NodePtr node = std::move(pending.back());
+        pending.pop_back();
+        if (node && node.use_count() == 1) {
+            for (auto& child : node->children) pending.push_back(std::move(child));
+            node->children.clear();
+        }
+    }
+}
+
+namespace {
+
+// Gives `node` the context that `parent` answers with; absent answers leave it unchanged.
+void take_context(ASTNode& node, const ASTNode& parent) {
+    auto division = parent.division_name();
+    auto section = parent.section_name();
+    if (!division && !section) return;
+    node.set_division_context(division ? std::move(division) : node.context_division(),
+                              section ? std::move(section) : node.context_section());
+}
+
+}  // namespace
+
+void ASTNode::add_child(NodePtr child) {
+    if (!child) return;
+    if (child.get() == this) throw std::logic_error("add_child: a node cannot be its own child");
+    for (NodePtr up = parent.lock(); up; up = up->parent.lock()) {
+        if (up == child) throw std::logic_error("add_child: the child is an ancestor of this node");
+    }
+    children.push_back(child);
+    child->parent = weak_from_this();
+    take_context(*child, *this);
+    if (child->children.empty()) return;
+    // The child's own subtree follows its new context; only links where the child node
+    // names this parent are tree links (parent links never form a cycle).
+    std::vector<ASTNode*> stack{child.get()};
+    while (!stack.empty()) {
+        ASTNode* node = stack.back();
+        stack.pop_back();
+        for (const NodePtr& grandchild : node->children) {
+            if (!grandchild || grandchild->parent.lock().get() != node) continue;
+            take_context(*grandchild, *node);
+            if (!grandchild->children.empty()) stack.push_back(grandchild.get());
+        }
+    }
+}
+
+Json ASTNode::get_metadata(std::string_view key) const {
+    return get_metadata(key, Json());
+}
+
+Json ASTNode::get_metadata(std::string_view key, const Json& default_value) const {
+    if (!metadata_) return default_value;
+    auto it = metadata_->find(key);
+    return it == metadata_->end() ? default_value : *it;
+}
+
+bool ASTNode::has_metadata(std::string_view key) const {
+    return metadata_ && metadata_->contains(key);
+}
+
+void ASTNode::set_metadata(std::string key, Json value) {
+    metadata()[std::move(key)] = std::move(value);
+}
+
+Json& ASTNode::metadata() {
+    if (!metadata_) metadata_ = std::make_unique<Json>(Json::object());
+    return *metadata_;
+}
+
+const Json& ASTNode::metadata() const {
+    if (metadata_) return *metadata_;
+    static const Json empty = Json::object();
+    return empty;
+}
+
+bool ASTNode::has_any_metadata() const noexcept {
+    return metadata_ && metadata_->is_object() && !metadata_->empty();
+}
+
+void ASTNode::set_division_context(std::optional<std::string> division_name,
+                                   std::optional<std::string> section_name) {
+    context_division_ = std::move(division_name);
+    context_section_ = std::move(section_name);
+}
+
+namespace {
+
+// Pre-order over the child tree with an explicit stack; each node once.
+template <class Node, class Visit>
+void walk_pre_order(Node& root, Visit&& visit) {
+    std::unordered_set<const ASTNode*> seen;
+    std::vector<Node*> stack{&root};
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        if (!seen.insert(node).second) continue;
+        visit(*node);
+        const auto& kids = node->children;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+            if (*it && !seen.contains(it->get())) stack.push_back(it->get());
+        }
+    }
+}
+
+}  // namespace
+
+void ASTNode::traverse_depth_first(const std::function<void(ASTNode&)>& visitor) {
+    walk_pre_order(*this, visitor);
+}
+
+void ASTNode::traverse_depth_first(const std::function<void(const ASTNode&)>& visitor) const {
+    walk_pre_order(*this, visitor);
+}
+
+NodeList ASTNode::traverse_depth_first() {
+    NodePtr self = weak_from_this().lock();
+    if (!self) throw std::logic_error("traverse_depth_first: the node is not held by a shared_ptr");
+    NodeList out{self};
+    walk_pre_order(*this, [&](ASTNode& node) {
+        if (&node == this) return;
+        // Every node but the root is reached through a child link, so it is shared-owned.
+        out.push_back(node.shared_from_this());
+    });
+    return out;
+}
+
+NodeList ASTNode::find_all_by_type(std::string_view type_name) const {
+    NodeList out;
+    walk_pre_order(*this, [&](const ASTNode& node) {
+        if (&node == this) return;
+        if (node.node_type() == type_name || node.class_name() == type_name) {
+            out.push_back(std::const_pointer_cast<ASTNode>(node.shared_from_this()));
+        }
+    });
+    return out;
+}
+
+std::optional<FieldValue> ASTNode::field(std::string_view name) const {
+    auto text_or_none = [](const std::optional<std::string>& v) -> FieldValue {
+        if (v) return *v;
+        return std::monostate{};
+    };
+    if (name == "node_type") return FieldValue(node_type_);
+    if (name == "children") return FieldValue(children);
+    if (name == "division_name") return text_or_none(division_name());
+    if (name == "section_name") return text_or_none(section_name());
+    return std::nullopt;
+}
+
+Json ASTNode::location_dict() const {
+    return location ? location->to_dict() : Json();
+}
+
+Json ASTNode::metadata_dict() const {
+    return metadata_ ? *metadata_ : Json::object();
+}
+
+Json ASTNode::to_dict() const {
+    Json out = Json::object();
+    out["node_type"] = node_type_;
+    out["location"] = location_dict();
+    Json kids = Json::array();
+    for (const NodePtr& child : children) kids.push_back(child ? child->to_dict() : Json());
+    out["children"] = std::move(kids);
+    out["metadata"] = metadata_dict();
+    return out;
+}
+
+void ValidationResult::extend(const ValidationResult& other) {
+    errors.insert(errors.end(), other.errors.begin(), other.errors.end());
+    warnings.insert(warnings.end(), other.warnings.begin(), other.warnings.end());
+}
+
+Json ValidationResult::to_dict() const {
+    Json out = Json::object();
+    out["is_valid"] = is_valid();
+    out["errors"] = errors;
+    out["warnings"] = warnings;
+    return out;
+}
+
+}  // namespace ferrowick::models

@@ -1,0 +1,319 @@
+#include "ferrowick/models/statements/base.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "ferrowick/support/json.h"
+
+namespace ferrowick::models::statements {
+
+using models::FieldValue;
+
+std::optional<ClauseName> clause_name_from_text(std::string_view text) noexcept {
+    for (std::size_t i = 0; i < CLAUSE_COUNT; ++i) {
+        if (CLAUSE_NAMES[i] == text) return static_cast<ClauseName>(i);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+ClauseName require_clause_name(std::string_view text) {
+    auto name = clause_name_from_text(text);
+    if (!name) throw std::out_of_range("unknown clause name: " + std::string(text));
+    return *name;
+}
+
+Json node_list_dict(const NodeList& nodes) {
+    Json out = Json::array();
+    for (const NodePtr& node : nodes) out.push_back(node ? node->to_dict() : Json());
+    return out;
+}
+
+FieldValue node_or_none(const NodePtr& node) {
+    if (node) return node;
+    return std::monostate{};
+}
+
+FieldValue operand_field(const std::optional<Operand>& operand) {
+    if (!operand) return std::monostate{};
+    if (const std::string* text = operand_text(*operand)) return *text;
+    return node_or_none(std::get<NodePtr>(*operand));
+}
+
+Json optional_operand_dict(const std::optional<Operand>& operand) {
+    return operand ? operand_to_dict(*operand) : Json();
+}
+
+Json operand_list_dict(const std::vector<Operand>& operands) {
+    Json out = Json::array();
+    for (const Operand& operand : operands) out.push_back(operand_to_dict(operand));
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CobolStatement
+
+CobolStatement::CobolStatement(std::string statement_type_,
+                               std::optional<SourceLocation> location_)
+    : ASTNode("Statement", std::move(location_)), statement_type(std::move(statement_type_)) {}
+
+CobolStatement::~CobolStatement() = default;
+
+void CobolStatement::add_operand(std::string value) {
+    operands.push_back(std::move(value));
+}
+
+void CobolStatement::_add_unique_operand(std::string value, bool front) {
+    if (std::find(operands.begin(), operands.end(), value) != operands.end()) return;
+    if (front) {
+        operands.insert(operands.begin(), std::move(value));
+    } else {
+        operands.push_back(std::move(value));
+    }
+}
+
+const NodeList* CobolStatement::clause(ClauseName name) const {
+    for (const auto& [key, list] : clauses_) {
+        if (key == name) return &list;
+    }
+    return nullptr;
+}
+
+const NodeList* CobolStatement::clause(std::string_view name) const {
+    auto key = clause_name_from_text(name);
+    return key ? clause(*key) : nullptr;
+}
+
+bool CobolStatement::has_clause(ClauseName name) const {
+    const NodeList* list = clause(name);
+    return list && !list->empty();
+}
+
+void CobolStatement::_set_clause(ClauseName name, NodeList statements) {
+    for (auto& [key, list] : clauses_) {
+        if (key == name) {
+            list = std::move(statements);
+            return;
+        }
+    }
+    clauses_.emplace_back(name, std::move(statements));
+}
+
+void CobolStatement::_set_clause(std::string_view name, NodeList statements) {
+    _set_clause(require_clause_name(name), std::move(statements));
+}
+
+namespace {
+
+void put_clause(Json& out, ClauseName name, const NodeList* list, bool omit_empty) {
+    if (!list || list->empty()) {
+        if (omit_empty) return;
+        out[std::string(clause_name_text(name))] = list ? Json::array() : Json();
+        return;
+    }
+    out[std::string(clause_name_text(name))] = node_list_dict(*list);
+}
+
+}  // namespace
+
+Json CobolStatement::_serialize_clauses(std::initializer_list<ClauseName> names,
+                                        bool omit_empty) const {
+    Json out = Json::object();
+    for (ClauseName name : names) put_clause(out, name, clause(name), omit_empty);
+    return out;
+}
+
+Json CobolStatement::_serialize_clauses(std::initializer_list<std::string_view> names,
+                                        bool omit_empty) const {
+    // Every name is checked before anything is rendered.
+    std::vector<ClauseName> keys;
+    keys.reserve(names.size());
+    for (std::string_view name : names) keys.push_back(require_clause_name(name));
+    Json out = Json::object();
+    for (ClauseName key : keys) put_clause(out, key, clause(key), omit_empty);
+    return out;
+}
+
+std::optional<FieldValue> CobolStatement::field(std::string_view name) const {
+    if (name == "statement_type") return FieldValue(statement_type);
+    if (name == "operands") return FieldValue(operands);
+    if (auto key = clause_name_from_text(name)) {
+        const NodeList* list = clause(*key);
+        if (!list) return FieldValue(std::monostate{});
+        return FieldValue(*list);
+    }
+    return ASTNode::field(name);
+}
+
+Json CobolStatement::to_dict() const {
+    Json out = Json::object();
+    out["node_type"] = node_type();
+    out["statement_type"] = statement_type;
+    out["operands"] = operands;
+    out["location"] = location_dict();
+    out["metadata"] = metadata_dict();
+    return out;
+}
+
+// ---------------------------------------------------------------- operands
+
+Json operand_to_dict(const Operand& operand) {
+    if (const std::string* text = operand_text(operand)) return *text;
+    const NodePtr& node = std::get<NodePtr>(operand);
+    return node ? node->to_dict() : Json();
+}
+
+const std::string* operand_text(const Operand& operand) noexcept {
+    return std::get_if<std::string>(&operand);
+}
+
+NodePtr operand_node(const Operand& operand) noexcept {
+    const NodePtr* node = std::get_if<NodePtr>(&operand);
+    return node ? *node : nullptr;
+}
+
+// ---------------------------------------------------------------- CobolExpression
+
+CobolExpression::CobolExpression(std::string expression_type_,
+                                 std::optional<SourceLocation> location_)
+    : ASTNode("Expression", std::move(location_)),
+      expression_type(std::move(expression_type_)) {}
+
+CobolExpression::~CobolExpression() = default;
+
+void CobolExpression::add_operand(std::string value) {
+    operands.push_back(std::move(value));
+}
+
+void CobolExpression::set_condition_tree(ExpressionPtr tree) {
+    condition_tree = std::move(tree);
+}
+
+std::optional<FieldValue> CobolExpression::field(std::string_view name) const {
+    if (name == "expression_type") return FieldValue(expression_type);
+    if (name == "operands") return FieldValue(operands);
+    if (name == "condition_tree") return node_or_none(condition_tree);
+    return ASTNode::field(name);
+}
+
+Json CobolExpression::to_dict() const {
+    Json out = Json::object();
+    out["node_type"] = node_type();
+    out["expression_type"] = expression_type;
+    out["operands"] = operands;
+    out["location"] = location_dict();
+    out["metadata"] = metadata_dict();
+    if (condition_tree) out["condition_tree"] = condition_tree->to_dict();
+    return out;
+}
+
+// ---------------------------------------------------------------- operator expressions
+
+namespace {
+
+void adopt(ASTNode& owner, const Operand& operand) {
+    if (NodePtr node = operand_node(operand)) owner.add_child(std::move(node));
+}
+
+}  // namespace
+
+OperatorExpression::OperatorExpression(std::string expression_type_, std::string operator_text,
+                                       std::optional<SourceLocation> location_)
+    : CobolExpression(std::move(expression_type_), std::move(location_)),
+      operator_(std::move(operator_text)) {}
+
+void OperatorExpression::set_left_operand(Operand operand) {
+    left_operand = std::move(operand);
+    adopt(*this, *left_operand);
+}
+
+void OperatorExpression::set_right_operand(Operand operand) {
+    right_operand = std::move(operand);
+    adopt(*this, *right_operand);
+}
+
+std::optional<FieldValue> OperatorExpression::field(std::string_view name) const {
+    if (name == "operator") return FieldValue(operator_);
+    if (name == "left_operand") return operand_field(left_operand);
+    if (name == "right_operand") return operand_field(right_operand);
+    return CobolExpression::field(name);
+}
+
+Json OperatorExpression::to_dict() const {
+    Json out = CobolExpression::to_dict();
+    out["operator"] = operator_;
+    out["left_operand"] = optional_operand_dict(left_operand);
+    out["right_operand"] = optional_operand_dict(right_operand);
+    return out;
+}
+
+ArithmeticExpression::ArithmeticExpression(std::string operator_text,
+                                           std::optional<SourceLocation> location_)
+    : OperatorExpression("ARITHMETIC", std::move(operator_text), std::move(location_)) {}
+
+ConditionalExpression::ConditionalExpression(std::string operator_text,
+                                             std::optional<SourceLocation> location_)
+    : OperatorExpression("CONDITIONAL", std::move(operator_text), std::move(location_)) {}
+
+// ---------------------------------------------------------------- FunctionCall
+
+FunctionCall::FunctionCall(std::string function_name_, std::optional<SourceLocation> location_)
+    : CobolExpression("FUNCTION_CALL", std::move(location_)),
+      function_name(std::move(function_name_)) {}
+
+void FunctionCall::add_argument(Operand argument) {
+    arguments.push_back(std::move(argument));
+    adopt(*this, arguments.back());
+}
+
+std::optional<FieldValue> FunctionCall::field(std::string_view name) const {
+    if (name == "function_name") return FieldValue(function_name);
+    if (name == "arguments") {
+        // Texts and nodes mixed: as a JSON list of texts and maps.
+        return FieldValue(operand_list_dict(arguments));
+    }
+    return CobolExpression::field(name);
+}
+
+Json FunctionCall::to_dict() const {
+    Json out = CobolExpression::to_dict();
+    out["function_name"] = function_name;
+    out["arguments"] = operand_list_dict(arguments);
+    return out;
+}
+
+// ---------------------------------------------------------------- LogicalExpression
+
+LogicalExpression::LogicalExpression(std::string operator_text,
+                                     std::optional<SourceLocation> location_)
+    : CobolExpression("LOGICAL", std::move(location_)), operator_(std::move(operator_text)) {}
+
+void LogicalExpression::set_left_condition(ExpressionPtr condition) {
+    left_condition = std::move(condition);
+    if (left_condition) add_child(left_condition);
+}
+
+void LogicalExpression::set_right_condition(ExpressionPtr condition) {
+    right_condition = std::move(condition);
+    if (right_condition) add_child(right_condition);
+}
+
+std::optional<FieldValue> LogicalExpression::field(std::string_view name) const {
+    if (name == "operator") return FieldValue(operator_);
+    if (name == "left_condition") return node_or_none(left_condition);
+    if (name == "right_condition") return node_or_none(right_condition);
+    return CobolExpression::field(name);
+}
+
+Json LogicalExpression::to_dict() const {
+    Json out = CobolExpression::to_dict();
+    out["operator"] = operator_;
+    out["left_condition"] = left_condition ? left_condition->to_dict() : Json();
+    out["right_condition"] = right_condition ? right_condition->to_dict() : Json();
+    return out;
+}
+
+}  // namespace ferrowick::models::statements

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -33,11 +34,11 @@ public:
                          const std::string& node_type = "");
 };
 
-// The kinds a node field can be checked against. Fields are read from the node's map form
-// (`to_dict()`): a key the map lacks is a field the node does not have, a null value a field
-// that holds nothing. INTEGER values count as NUMBER. LIST_OF_TEXT is a composite kind and
-// is never checked.
-enum class FieldKind { TEXT, INTEGER, NUMBER, BOOLEAN, LIST, MAP, LIST_OF_TEXT };
+// The kinds a node field can be checked against. Fields are read with `ASTNode::field`: no
+// field is a field the node does not have, std::monostate a field that holds nothing.
+// LIST_OF_TEXT is a composite kind and is never checked. NODE accepts any node; a node class
+// is checked with `validate_node_type`.
+enum class FieldKind { TEXT, INTEGER, BOOLEAN, NODE, NODE_LIST, JSON, LIST_OF_TEXT };
 std::string_view field_kind_name(FieldKind kind) noexcept;
 
 namespace detail {
@@ -45,11 +46,17 @@ namespace detail {
 std::string demangled_short_name(const std::type_info& type);
 }  // namespace detail
 
+// What may stand for a node's location: a SourceLocation, or an optional one (absent is
+// refused by the post-creation check).
+template <class L>
+concept LocationArg = std::same_as<std::remove_cvref_t<L>, models::SourceLocation> ||
+                      std::same_as<std::remove_cvref_t<L>, std::optional<models::SourceLocation>>;
+
 // A node class the factory can create: an ASTNode whose constructor takes the location first.
-// (Classes that fail these tests are refused at compile time.)
-template <class T, class... Args>
-concept FactoryNode = std::derived_from<T, models::ASTNode> &&
-                      std::constructible_from<T, models::SourceLocation, Args...>;
+// Classes that fail these tests are refused at compile time.
+template <class T, class L, class... Args>
+concept FactoryNode = std::derived_from<T, models::ASTNode> && LocationArg<L> &&
+                      std::constructible_from<T, L, Args...>;
 
 class ASTNodeFactory {
 public:
@@ -77,11 +84,11 @@ public:
 
     // Constructs T(location, args...), counts it and checks it has a location and a node type.
     // A failure of the constructor or of the check is recorded by its message and thrown again.
-    template <class T, class... Args>
-        requires FactoryNode<T, Args...>
-    std::shared_ptr<T> create(models::SourceLocation location, Args&&... args) {
+    template <class T, class L, class... Args>
+        requires FactoryNode<T, L, Args...>
+    std::shared_ptr<T> create(L&& location, Args&&... args) {
         try {
-            auto node = std::make_shared<T>(std::move(location), std::forward<Args>(args)...);
+            auto node = std::make_shared<T>(std::forward<L>(location), std::forward<Args>(args)...);
             ++creation_count_;
             validate_created_node(*node);
             return node;
@@ -130,10 +137,10 @@ std::shared_ptr<ASTNodeFactory> get_factory();
 void set_factory(std::shared_ptr<ASTNodeFactory> factory);
 
 // get_factory()->create<T>(location, args...), fetching the default anew on every call.
-template <class T, class... Args>
-    requires FactoryNode<T, Args...>
-std::shared_ptr<T> create_node(models::SourceLocation location, Args&&... args) {
-    return get_factory()->template create<T>(std::move(location), std::forward<Args>(args)...);
+template <class T, class L, class... Args>
+    requires FactoryNode<T, L, Args...>
+std::shared_ptr<T> create_node(L&& location, Args&&... args) {
+    return get_factory()->template create<T>(std::forward<L>(location), std::forward<Args>(args)...);
 }
 
 }  // namespace ferrowick::core

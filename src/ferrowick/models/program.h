@@ -190,7 +190,6 @@ public:
 
     // ---- validation and statistics
     ValidationResult validate() const;
-    ValidationResult validate_division(const CobolDivision& division) const;
     // "total_lines", "data_item_count", "procedure_count", "statement_count",
     // "division_count"; computed at the first call and kept (the same map every time).
     Json& get_statistics() const;
@@ -211,7 +210,9 @@ private:
     mutable std::shared_ptr<Json> statistics_;
     mutable std::shared_ptr<StatementList> cached_all_statements_;
 
-    void calculate_statistics() const;
+    // The warnings of one division.
+    ValidationResult _validate_division(const CobolDivision& division) const;
+    void _calculate_statistics() const;
 };
 
 // One FD or SD entry of the FILE SECTION.

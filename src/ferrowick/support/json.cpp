@@ -21,15 +21,9 @@ void append_quoted(std::string& out, std::string_view text, bool ensure_ascii) {
     out.push_back('"');
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const auto b = static_cast<unsigned char>(text[pos]);
-        char32_t c;
-        std::size_t begin = pos;
-        if (b < 0x80) {
-            c = b;
-            ++pos;
-        } else {
-            c = next_code_point(text, pos);
-        }
+        const std::size_t begin = pos;
+        bool well_formed = true;
+        const char32_t c = next_code_point(text, pos, well_formed);
         switch (c) {
         case '"': out += "\\\""; continue;
         case '\\': out += "\\\\"; continue;
@@ -52,7 +46,7 @@ void append_quoted(std::string& out, std::string_view text, bool ensure_ascii) {
             } else {
                 append_u_escape(out, c);
             }
-        } else if (c == REPLACEMENT_CHARACTER && pos - begin != 3) {
+        } else if (!well_formed) {
             encode_utf8(REPLACEMENT_CHARACTER, out);  // an ill-formed subpart
         } else {
             out.append(text.substr(begin, pos - begin));

@@ -78,13 +78,17 @@ std::int32_t numeric_type(char32_t c) noexcept {
 
 // ---------------------------------------------------------------- decoding and encoding
 
-char32_t next_code_point(std::string_view text, std::size_t& pos) {
-    if (pos >= text.size()) throw std::out_of_range("next_code_point: position past the end of the text");
+namespace detail {
+
+void throw_past_end() { throw std::out_of_range("next_code_point: position past the end of the text"); }
+
+char32_t decode_multibyte(std::string_view text, std::size_t& pos, bool* well_formed) noexcept {
     const auto b0 = static_cast<unsigned char>(text[pos]);
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    }
+    auto ill_formed = [&](std::size_t resume) {
+        pos = resume;
+        if (well_formed != nullptr) *well_formed = false;
+        return REPLACEMENT_CHARACTER;
+    };
     std::size_t need;
     unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
     char32_t cp;
@@ -102,20 +106,14 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
         if (b0 == 0xF0) lo = 0x90;  // no overlong forms
         if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
     } else {
-        ++pos;  // stray continuation byte, C0/C1, F5..FF
-        return REPLACEMENT_CHARACTER;
+        return ill_formed(pos + 1);  // stray continuation byte, C0/C1, F5..FF
     }
     std::size_t i = pos + 1;
     for (std::size_t k = 0; k < need; ++k, ++i) {
-        if (i >= text.size()) {
-            pos = i;  // truncated sequence: one replacement for the whole prefix
-            return REPLACEMENT_CHARACTER;
-        }
+        // A truncated sequence is one subpart; the offending byte starts the next decode.
+        if (i >= text.size()) return ill_formed(i);
         const auto b = static_cast<unsigned char>(text[i]);
-        if (b < lo || b > hi) {
-            pos = i;  // the offending byte starts the next decode
-            return REPLACEMENT_CHARACTER;
-        }
+        if (b < lo || b > hi) return ill_formed(i);
         cp = (cp << 6) | (b & 0x3F);
         lo = 0x80;
         hi = 0xBF;
@@ -123,6 +121,8 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
     pos = i;
     return cp;
 }
+
+}  // namespace detail
 
 char32_t prev_code_point(std::string_view text, std::size_t& pos) {
     if (pos == 0 || pos > text.size()) throw std::out_of_range("prev_code_point: no code point before the position");
@@ -155,15 +155,7 @@ std::u32string decode_utf8(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto b = static_cast<unsigned char>(text[pos]);
-        if (b < 0x80) {
-            out.push_back(b);
-            ++pos;
-        } else {
-            out.push_back(next_code_point(text, pos));
-        }
-    }
+    while (pos < text.size()) out.push_back(next_code_point(text, pos));
     return out;
 }
 
@@ -207,17 +199,9 @@ bool is_ascii(std::string_view text) noexcept {
 
 bool is_valid_utf8(std::string_view text) noexcept {
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        const std::size_t begin = pos;
-        const char32_t c = next_code_point(text, pos);
-        // U+FFFD from a 3-byte sequence is the genuine character; anything else is an error.
-        if (c == REPLACEMENT_CHARACTER && pos - begin != 3) return false;
-    }
-    return true;
+    bool ok = true;
+    while (pos < text.size() && ok) next_code_point(text, pos, ok);
+    return ok;
 }
 
 std::string sanitize_utf8(std::string_view text) {
@@ -225,18 +209,13 @@ std::string sanitize_utf8(std::string_view text) {
     out.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const auto b = static_cast<unsigned char>(text[pos]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++pos;
-            continue;
-        }
         const std::size_t begin = pos;
-        const char32_t c = next_code_point(text, pos);
-        if (c == REPLACEMENT_CHARACTER && pos - begin != 3) {
-            encode_utf8(REPLACEMENT_CHARACTER, out);
-        } else {
+        bool ok = true;
+        next_code_point(text, pos, ok);
+        if (ok) {
             out.append(text.substr(begin, pos - begin));
+        } else {
+            encode_utf8(REPLACEMENT_CHARACTER, out);
         }
     }
     return out;
@@ -248,11 +227,7 @@ std::size_t code_point_count(std::string_view text) noexcept {
     std::size_t count = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-        } else {
-            next_code_point(text, pos);
-        }
+        next_code_point(text, pos);
         ++count;
     }
     return count;
@@ -261,11 +236,7 @@ std::size_t code_point_count(std::string_view text) noexcept {
 std::size_t code_point_offset(std::string_view text, std::size_t n) noexcept {
     std::size_t pos = 0;
     for (std::size_t i = 0; i < n && pos < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-        } else {
-            next_code_point(text, pos);
-        }
+        next_code_point(text, pos);
     }
     return pos;
 }
@@ -275,11 +246,7 @@ std::size_t code_point_index(std::string_view text, std::size_t byte_offset) {
     std::size_t count = 0;
     std::size_t pos = 0;
     while (pos < byte_offset) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-        } else {
-            next_code_point(text, pos);
-        }
+        next_code_point(text, pos);
         ++count;
     }
     return count;
@@ -567,11 +534,7 @@ std::vector<std::string> split(std::string_view text, int maxsplit) {
         }
         const std::size_t begin = pos;
         while (pos < n && space_at(text, pos) == 0) {
-            if (static_cast<unsigned char>(text[pos]) < 0x80) {
-                ++pos;
-            } else {
-                next_code_point(text, pos);
-            }
+            next_code_point(text, pos);
         }
         parts.emplace_back(text.substr(begin, pos - begin));
     }
@@ -618,14 +581,7 @@ std::vector<std::string> splitlines(std::string_view text, bool keepends) {
     const std::size_t n = text.size();
     while (pos < n) {
         const std::size_t here = pos;
-        const auto b = static_cast<unsigned char>(text[pos]);
-        char32_t c;
-        if (b < 0x80) {
-            c = b;
-            ++pos;
-        } else {
-            c = next_code_point(text, pos);
-        }
+        const char32_t c = next_code_point(text, pos);
         if (!is_line_boundary(c)) continue;
         if (c == '\r' && pos < n && text[pos] == '\n') ++pos;
         lines.emplace_back(text.substr(begin, (keepends ? pos : here) - begin));

@@ -24,10 +24,37 @@ inline constexpr char32_t MAX_CODE_POINT = 0x10FFFF;
 
 // ---------------------------------------------------------------- decoding and encoding
 
+namespace detail {
+// Decodes a sequence whose first byte is not ASCII; `well_formed` (optional) tells whether a
+// U+FFFD result is the genuine character or stands for an ill-formed subpart.
+char32_t decode_multibyte(std::string_view text, std::size_t& pos, bool* well_formed) noexcept;
+[[noreturn]] void throw_past_end();
+}  // namespace detail
+
 /// Decodes the code point starting at byte `pos` and advances `pos` past it (past the
 /// ill-formed subpart for invalid input, which yields U+FFFD). Throws std::out_of_range when
 /// `pos >= text.size()`.
-char32_t next_code_point(std::string_view text, std::size_t& pos);
+inline char32_t next_code_point(std::string_view text, std::size_t& pos) {
+    if (pos >= text.size()) detail::throw_past_end();
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+        ++pos;
+        return b;
+    }
+    return detail::decode_multibyte(text, pos, nullptr);
+}
+
+/// As above; `well_formed` is set to false when the result stands for an ill-formed subpart.
+inline char32_t next_code_point(std::string_view text, std::size_t& pos, bool& well_formed) {
+    if (pos >= text.size()) detail::throw_past_end();
+    const auto b = static_cast<unsigned char>(text[pos]);
+    well_formed = true;
+    if (b < 0x80) {
+        ++pos;
+        return b;
+    }
+    return detail::decode_multibyte(text, pos, &well_formed);
+}
 
 /// Decodes the code point ending just before byte `pos` and moves `pos` back to its first byte.
 /// Throws std::out_of_range when `pos == 0` or `pos > text.size()`.
@@ -191,8 +218,8 @@ std::string lstrip(std::string_view text, std::string_view chars);
 std::string rstrip(std::string_view text, std::string_view chars);
 
 /// Python `str.split()`: split on runs of white space, no empty parts, at most `maxsplit`
-/// splits (negative: no limit); after the last split the rest keeps its trailing white space
-/// stripped only from the left, as in Python.
+/// splits (negative: no limit); a remainder left by `maxsplit` keeps its trailing white space,
+/// as in Python.
 std::vector<std::string> split(std::string_view text, int maxsplit = -1);
 /// Python `str.split(sep, maxsplit)`: every occurrence of `sep` splits, empty parts kept.
 /// Throws std::invalid_argument for an empty `sep`.

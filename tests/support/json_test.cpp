@@ -1,0 +1,110 @@
+#include "ferrowick/support/json.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace ferrowick::support {
+namespace {
+
+Json sample() {
+    Json v = Json::object();
+    v["a"] = Json::array({1, 2, Json::object()});
+    v["b"] = Json::object({{"c", Json::array()}});
+    v["d"] = 1.0;
+    return v;
+}
+
+TEST(JsonDumps, CompactAndIndentedLayouts) {
+    EXPECT_EQ(dumps(sample()), R"({"a": [1, 2, {}], "b": {"c": []}, "d": 1.0})");
+    EXPECT_EQ(dumps(sample(), {.indent = 2}),
+              "{\n  \"a\": [\n    1,\n    2,\n    {}\n  ],\n  \"b\": {\n    \"c\": []\n  },\n  \"d\": 1.0\n}");
+    const std::string flat = "{\n\"a\": [\n1,\n2,\n{}\n],\n\"b\": {\n\"c\": []\n},\n\"d\": 1.0\n}";
+    EXPECT_EQ(dumps(sample(), {.indent = 0}), flat);
+    EXPECT_EQ(dumps(sample(), {.indent = -3}), flat);
+    EXPECT_EQ(dumps(Json::array({1, nullptr}), {.item_separator = ",", .key_separator = ":"}), "[1,null]");
+    EXPECT_EQ(dumps(Json::object({{"x", 1}}), {.indent = 1, .item_separator = " ,"}), "{\n \"x\": 1\n}");
+    EXPECT_EQ(dumps(Json::array({1, 2}), {.indent = 1, .item_separator = " ,"}), "[\n 1 ,\n 2\n]");
+}
+
+TEST(JsonDumps, KeyOrderIsInsertionOrderUnlessSorted) {
+    Json v = Json::object();
+    v["b"] = 1;
+    v["a"] = Json::object({{"d", 1}, {"c", 2}});
+    v["b"] = 3;  // re-assignment keeps the place
+    EXPECT_EQ(dumps(v), R"({"b": 3, "a": {"d": 1, "c": 2}})");
+    EXPECT_EQ(dumps(v, {.item_separator = ",", .key_separator = ":", .sort_keys = true}),
+              R"({"a":{"c":2,"d":1},"b":3})");
+}
+
+TEST(JsonDumps, StringEscaping) {
+    const std::string text = std::string("\x00\x1F\x7F", 3) + "\xC3\xA9\xF0\x9F\x98\x80\"\\\b\f\n\r\t/";
+    EXPECT_EQ(dumps(text), R"("\u0000\u001f\u007f\u00e9\ud83d\ude00\"\\\b\f\n\r\t/")");
+    EXPECT_EQ(dumps(Json("\x7F\xC3\xA9\xF0\x9F\x98\x80\x01"), {.ensure_ascii = false}),
+              "\"\x7F\xC3\xA9\xF0\x9F\x98\x80\\u0001\"");
+    // Invalid UTF-8 becomes U+FFFD, escaped or raw; keys get the same treatment.
+    EXPECT_EQ(dumps(Json("a\xFF" "b\xE2\x82")), R"("a\ufffdb\ufffd")");
+    EXPECT_EQ(dumps(Json("a\xFF"), {.ensure_ascii = false}), "\"a\xEF\xBF\xBD\"");
+    EXPECT_EQ(dumps(Json::object({{"k\xC3", 1}})), R"({"k\ufffd": 1})");
+    EXPECT_EQ(quote_json_string("\xE2\x80\xA8"), R"("\u2028")");
+}
+
+TEST(JsonDumps, NumberForms) {
+    struct Case {
+        Json value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.0, "1.0"},
+        {0.1, "0.1"},
+        {1e-05, "1e-05"},
+        {0.0001, "0.0001"},
+        {1e16, "1e+16"},
+        {1e15, "1000000000000000.0"},
+        {-0.0, "-0.0"},
+        {2.5e-300, "2.5e-300"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {std::numeric_limits<double>::infinity(), "Infinity"},
+        {-std::numeric_limits<double>::infinity(), "-Infinity"},
+        {std::int64_t{-9223372036854775807LL - 1}, "-9223372036854775808"},
+        {std::uint64_t{18446744073709551615ULL}, "18446744073709551615"},
+        {true, "true"},
+        {nullptr, "null"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dumps(c.value), c.text);
+}
+
+TEST(JsonDumps, DeepNestingDoesNotRecurse) {
+    Json deep = Json::array();
+    for (int i = 0; i < 100000; ++i) deep = Json::array({std::move(deep)});
+    const std::string text = dumps(deep);
+    EXPECT_EQ(text.size(), 2u * 100001u);
+    EXPECT_EQ(text.substr(0, 3), "[[[");
+}
+
+TEST(JsonLoads, ParsesAndRejects) {
+    const Json v = loads(R"({"z": [1, 2.5, "\u00e9"], "a": null})");
+    EXPECT_EQ(v.begin().key(), "z");  // order kept
+    EXPECT_EQ(v["z"][2], "\xC3\xA9");
+    EXPECT_EQ(dumps(loads(dumps(sample()))), dumps(sample()));
+    EXPECT_THROW(loads("{\"a\": }"), JsonError);
+    EXPECT_THROW(loads("[1] x"), JsonError);
+    EXPECT_THROW(loads("\"\xFF\""), JsonError);
+    EXPECT_THROW(loads(""), std::invalid_argument);
+    try {
+        loads("[1, 2,");
+        FAIL();
+    } catch (const JsonError& e) {
+        EXPECT_GT(e.byte_offset(), 0u);
+    }
+}
+
+TEST(JsonLoads, NestingLimit) {
+    EXPECT_NO_THROW(loads(std::string(10, '[') + std::string(10, ']'), 10));
+    EXPECT_THROW(loads(std::string(11, '[') + std::string(11, ']'), 10), JsonError);
+    EXPECT_THROW(loads(std::string(100000, '[')), JsonError);
+}
+
+}  // namespace
+}  // namespace ferrowick::support

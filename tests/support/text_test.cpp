@@ -1,0 +1,299 @@
+#include "ferrowick/support/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ferrowick::support {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// ---------------------------------------------------------------- decoding
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::u32string expected;
+};
+
+TEST(TextDecode, InvalidSequencesFollowTheMaximalSubpartPolicy) {
+    const DecodeCase cases[] = {
+        {"ascii", "abc", U"abc"},
+        {"two three four byte forms", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600"},
+        {"stray continuation", "a\x80" "b", U"a\uFFFDb"},
+        {"truncated sequence counts once", "\xE2\x82" "A", U"\uFFFDA"},
+        {"truncated at end", "\xF0\x9F\x98", U"\uFFFD"},
+        {"overlong two-byte: each byte", "\xC0\xAF", U"\uFFFD\uFFFD"},
+        {"overlong three-byte: each byte", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
+        {"encoded surrogate: each byte", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"never a lead byte", "\xFF\xFE", U"\uFFFD\uFFFD"},
+        {"lead byte interrupts sequence", "\xE2\xE2\x82\xAC", U"\uFFFD\u20AC"},
+        {"genuine U+FFFD", "\xEF\xBF\xBD", U"\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode_utf8(c.bytes), c.expected) << c.name;
+        // Backward decoding sees the same code points.
+        std::u32string backwards;
+        std::size_t pos = c.bytes.size();
+        while (pos > 0) backwards.insert(backwards.begin(), prev_code_point(c.bytes, pos));
+        EXPECT_EQ(backwards, c.expected) << c.name << " (backwards)";
+        EXPECT_EQ(code_point_count(c.bytes), c.expected.size()) << c.name;
+    }
+}
+
+TEST(TextDecode, ValidityAndSanitizing) {
+    EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD plain \xF0\x9F\x98\x80"));
+    EXPECT_FALSE(is_valid_utf8("\xF0\x9F\x98"));  // truncated: 3 bytes, yet not the genuine U+FFFD
+    EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));
+    EXPECT_EQ(sanitize_utf8("a\xF0\x9F\x98" "b\xC3\xA9"), "a\xEF\xBF\xBD" "b\xC3\xA9");
+}
+
+TEST(TextDecode, EncodeRoundTripAndReplacesUnencodable) {
+    const std::u32string text = U"A\u00E9\u20AC\U0001F600\U0010FFFF";
+    EXPECT_EQ(decode_utf8(encode_utf8(text)), text);
+    EXPECT_EQ(encode_utf8(char32_t{0xD800}), "\xEF\xBF\xBD");
+    EXPECT_EQ(encode_utf8(char32_t{0x110000}), "\xEF\xBF\xBD");
+}
+
+TEST(TextDecode, PositionPreconditionsThrow) {
+    std::size_t pos = 3;
+    EXPECT_THROW(next_code_point("abc", pos), std::out_of_range);
+    pos = 0;
+    EXPECT_THROW(prev_code_point("abc", pos), std::out_of_range);
+    EXPECT_THROW(code_point_index("abc", 4), std::out_of_range);
+}
+
+// ---------------------------------------------------------------- positions
+
+TEST(TextPositions, CodePointCountsOffsetsAndSlices) {
+    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\xF0\x9F\x98\x80!";  // "Grüße €😀!"
+    EXPECT_EQ(text.size(), 16u);
+    EXPECT_EQ(code_point_count(text), 9u);
+    EXPECT_EQ(code_point_offset(text, 0), 0u);
+    EXPECT_EQ(code_point_offset(text, 3), 4u);  // after "Grü"
+    EXPECT_EQ(code_point_offset(text, 7), 11u);  // the emoji
+    EXPECT_EQ(code_point_offset(text, 9), text.size());
+    EXPECT_EQ(code_point_offset(text, 100), text.size());
+    EXPECT_EQ(code_point_index(text, 11), 7u);
+    EXPECT_EQ(code_point_index(text, 12), 8u);  // inside the emoji: it started before
+    EXPECT_EQ(substr_cp(text, 2, 3), "\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(substr_cp(text, 7), "\xF0\x9F\x98\x80!");
+    EXPECT_EQ(substr_cp(text, 50, 2), "");
+
+    std::vector<std::size_t> offsets;
+    std::u32string seen;
+    for (auto it = CodePoints(text).begin(); it != CodePoints(text).end(); ++it) {
+        offsets.push_back(it.offset());
+        seen.push_back(*it);
+    }
+    EXPECT_EQ(seen, decode_utf8(text));
+    EXPECT_EQ(offsets, (std::vector<std::size_t>{0, 1, 2, 4, 6, 7, 8, 11, 15}));
+}
+
+// ---------------------------------------------------------------- classes
+
+TEST(TextClasses, WhiteSpaceIsExactlyTheDocumentedSet) {
+    // Every code point: our set is Zs plus the listed controls and separators; notably U+001C..
+    // U+001F are in and U+200B (a format character) and U+180E are out.
+    std::u32string spaces;
+    for (char32_t c = 0; c <= MAX_CODE_POINT; ++c) {
+        if (is_space(c)) spaces.push_back(c);
+    }
+    EXPECT_EQ(spaces, U"\t\n\v\f\r\x1C\x1D\x1E\x1F \u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006"
+                      U"\u2007\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000");
+}
+
+TEST(TextClasses, LettersDigitsAndCase) {
+    struct Case {
+        char32_t c;
+        bool letter, decimal, digit, alnum, upper_, lower_;
+        int value;
+    };
+    const Case cases[] = {
+        {U'A', true, false, false, true, true, false, -1},
+        {U'z', true, false, false, true, false, true, -1},
+        {U'7', false, true, true, true, false, false, 7},
+        {U'_', false, false, false, false, false, false, -1},
+        {U'\u00DF', true, false, false, true, false, true, -1},   // ß
+        {U'\u01C5', true, false, false, true, false, false, -1},  // Dž titlecase: neither
+        {U'\u02B0', true, false, false, true, false, true, -1},   // modifier letter (Lm, Lowercase)
+        {U'\u05D0', true, false, false, true, false, false, -1},  // Hebrew alef (Lo)
+        {U'\u0663', false, true, true, true, false, false, 3},    // Arabic-Indic three
+        {U'\uFF15', false, true, true, true, false, false, 5},    // fullwidth five
+        {U'\u00B2', false, false, true, true, false, false, 2},   // superscript two: Digit only
+        {U'\u2460', false, false, true, true, false, false, 1},   // circled one: Digit only
+        {U'\u00BD', false, false, false, true, false, false, -1}, // one half: Numeric only
+        {U'\u2167', false, false, false, true, true, false, -1},  // Roman numeral eight (Nl, Uppercase)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.c));
+        EXPECT_EQ(is_letter(c.c), c.letter);
+        EXPECT_EQ(is_decimal_digit(c.c), c.decimal);
+        EXPECT_EQ(is_digit(c.c), c.digit);
+        EXPECT_EQ(is_alnum(c.c), c.alnum);
+        EXPECT_EQ(is_upper(c.c), c.upper_);
+        EXPECT_EQ(is_lower(c.c), c.lower_);
+        EXPECT_EQ(digit_value(c.c), c.value);
+    }
+    EXPECT_TRUE(is_word_char(U'_'));
+    EXPECT_TRUE(is_word_char(U'\u00BD'));
+    EXPECT_FALSE(is_word_char(U'-'));
+}
+
+TEST(TextClasses, WholeTextTests) {
+    EXPECT_FALSE(is_upper_text(""));
+    EXPECT_TRUE(is_upper_text("MOVE-1 TO X"));
+    EXPECT_FALSE(is_upper_text("123"));           // no cased character
+    EXPECT_FALSE(is_upper_text("\xC7\x85" "A"));  // titlecase Dž
+    EXPECT_TRUE(is_lower_text("stra\xC3\x9F" "e"));
+    EXPECT_TRUE(is_decimal_text("\xD9\xA3" "12"));  // ٣12
+    EXPECT_FALSE(is_decimal_text("\xC2\xB2"));      // ²
+    EXPECT_TRUE(is_digit_text("\xC2\xB2"));
+    EXPECT_TRUE(is_space_text(" \x1C\t"));
+    EXPECT_FALSE(is_space_text(""));
+    EXPECT_TRUE(is_alpha_text("\xC3\xA9t\xC3\xA9"));
+    EXPECT_FALSE(is_alnum_text("a-b"));
+}
+
+// ---------------------------------------------------------------- case mapping
+
+TEST(TextCase, FullMappingsWithoutLocale) {
+    struct Case {
+        const char* in;
+        const char* up;
+        const char* low;
+        const char* fold;
+    };
+    const Case cases[] = {
+        {"move x", "MOVE X", "move x", "move x"},
+        {"stra\xC3\x9F" "e", "STRASSE", "stra\xC3\x9F" "e", "strasse"},     // ß
+        {"\xEF\xAC\x81" "le", "FILE", "\xEF\xAC\x81" "le", "file"},          // ﬁ ligature
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {"i\xC4\xB0", "I\xC4\xB0", "ii\xCC\x87", "ii\xCC\x87"},              // no Turkish rules
+        {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82", "\xCF\x83\xCE\xB1\xCF\x83"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(upper(c.in), c.up) << c.in;
+        EXPECT_EQ(lower(c.in), c.low) << c.in;
+        EXPECT_EQ(casefold(c.in), c.fold) << c.in;
+    }
+    EXPECT_EQ(upper(U'\u00DF'), U"SS");
+    EXPECT_EQ(upper(U'a'), U"A");
+    EXPECT_EQ(simple_upper(U'\u00DF'), U'\u00DF');
+    EXPECT_EQ(simple_lower(U'\u00C9'), U'\u00E9');
+    // Invalid bytes come out as U+FFFD rather than corrupting the result.
+    EXPECT_EQ(upper("\xC3\xA9\xFF"), "\xC3\x89\xEF\xBF\xBD");
+    EXPECT_EQ(ascii_upper("\xC3\xA9z"), "\xC3\xA9Z");
+}
+
+TEST(TextCase, CaseInsensitiveComparison) {
+    EXPECT_TRUE(equals_ci("Procedure", "PROCEDURE"));
+    EXPECT_FALSE(equals_ci("PROC", "PROCEDURE"));
+    EXPECT_FALSE(equals_ci("[", "{"));  // 0x5B | 0x20 == 0x7B: not letters
+    EXPECT_TRUE(equals_ci("STRASSE", "stra\xC3\x9F" "e"));
+    EXPECT_TRUE(starts_with_ci("Perform-Loop", "PERFORM"));
+    EXPECT_TRUE(starts_with_ci("\xC3\x89t\xC3\xA9", "\xC3\xA9"));
+    EXPECT_FALSE(starts_with_ci("PER", "PERFORM"));
+}
+
+// ---------------------------------------------------------------- strip, split
+
+TEST(TextStrip, WhiteSpaceAndCharacterSets) {
+    EXPECT_EQ(strip(" \t\x1C MOVE A \xE2\x80\xA8\xC2\x85"), "MOVE A");
+    EXPECT_EQ(lstrip("  a  "), "a  ");
+    EXPECT_EQ(rstrip("  a  "), "  a");
+    EXPECT_EQ(strip("\xE3\x80\x80"), "");  // ideographic space only
+    EXPECT_EQ(strip("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // zero-width space is not white space
+    EXPECT_EQ(strip("..x.y..", "."), "x.y");
+    EXPECT_EQ(strip("\xC3\xA9" "abc\xC3\xA9", "\xC3\xA9" "a"), "bc");
+    EXPECT_EQ(rstrip("abc", ""), "abc");
+    EXPECT_EQ(strip_view("  x "), "x");
+}
+
+TEST(TextSplit, PythonSemantics) {
+    EXPECT_EQ(split("  MOVE  A\tTO\xC2\xA0" "B  "), (Lines{"MOVE", "A", "TO", "B"}));
+    EXPECT_EQ(split(""), Lines{});
+    EXPECT_EQ(split("   "), Lines{});
+    EXPECT_EQ(split("  a b  c  ", 1), (Lines{"a", "b  c  "}));
+    EXPECT_EQ(split("a b", 0), (Lines{"a b"}));
+    EXPECT_EQ(split("a,,b,", ","), (Lines{"a", "", "b", ""}));
+    EXPECT_EQ(split("", ","), (Lines{""}));
+    EXPECT_EQ(split("a::b::c", "::", 1), (Lines{"a", "b::c"}));
+    EXPECT_EQ(rsplit("a::b::c", "::", 1), (Lines{"a::b", "c"}));
+    EXPECT_EQ(rsplit("::a", "::"), (Lines{"", "a"}));
+    EXPECT_THROW(split("abc", ""), std::invalid_argument);
+    EXPECT_EQ(join(Lines{"a", "b", "c"}, ", "), "a, b, c");
+    EXPECT_EQ(join(std::vector<std::string_view>{}, "-"), "");
+}
+
+TEST(TextSplit, SplitlinesKnowsEveryBoundary) {
+    const std::pair<const char*, std::string> boundaries[] = {
+        {"LF", "\n"},       {"CR", "\r"},           {"CR LF", "\r\n"},      {"VT", "\v"},
+        {"FF", "\f"},       {"FS", "\x1C"},         {"GS", "\x1D"},         {"RS", "\x1E"},
+        {"NEL", "\xC2\x85"}, {"LS", "\xE2\x80\xA8"}, {"PS", "\xE2\x80\xA9"},
+    };
+    for (const auto& [name, b] : boundaries) {
+        EXPECT_EQ(splitlines("a" + b + "b"), (Lines{"a", "b"})) << name;
+        EXPECT_EQ(splitlines("a" + b + "b", true), (Lines{"a" + b, "b"})) << name;
+        EXPECT_EQ(splitlines("a" + b), (Lines{"a"})) << name << ": no empty line after a final terminator";
+    }
+    EXPECT_EQ(splitlines("\x1F" "x"), (Lines{"\x1F" "x"}));  // US is white space but no boundary
+    EXPECT_EQ(splitlines("\n\r\n"), (Lines{"", ""}));
+    EXPECT_EQ(splitlines("\r\r\n", true), (Lines{"\r", "\r\n"}));
+    EXPECT_EQ(splitlines(""), Lines{});
+}
+
+TEST(TextSplit, ReplaceAll) {
+    EXPECT_EQ(replace_all("a-b-c", "-", "+"), "a+b+c");
+    EXPECT_EQ(replace_all("a-b-c", "-", "", 1), "ab-c");
+    EXPECT_EQ(replace_all("\xC3\xA9z", "", "|"), "|\xC3\xA9|z|");
+    EXPECT_EQ(replace_all("ab", "", "-", 2), "-a-b");
+}
+
+// ---------------------------------------------------------------- repr, float text
+
+TEST(TextRepr, QuotingAndEscapes) {
+    struct Case {
+        std::string in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"abc", "'abc'"},
+        {"it's", "\"it's\""},
+        {"say \"hi\"", "'say \"hi\"'"},
+        {"both ' and \"", "'both \\' and \"'"},
+        {"back\\slash", "'back\\\\slash'"},
+        {"t\tn\nr\r", "'t\\tn\\nr\\r'"},
+        {std::string("nul\0", 4), "'nul\\x00'"},
+        {"\x1C\x7F", "'\\x1c\\x7f'"},
+        {"caf\xC3\xA9", "'caf\xC3\xA9'"},                     // printable: kept
+        {"\xC2\xA0\xC2\x85", "'\\xa0\\x85'"},                 // NBSP (Zs) and NEL (Cc)
+        {"\xE2\x80\xA8\xE2\x80\x8B", "'\\u2028\\u200b'"},     // Zl and Cf
+        {"\xF3\xA0\x80\x81", "'\\U000e0001'"},                // language tag (Cf)
+        {"\xF0\x9F\x98\x80", "'\xF0\x9F\x98\x80'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(repr(c.in), c.out) << c.in;
+}
+
+TEST(TextRepr, FloatReprMatchesPython) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.0, "1.0"},       {0.1, "0.1"},          {-0.0, "-0.0"},     {1e-05, "1e-05"},
+        {0.0001, "0.0001"}, {1e16, "1e+16"},       {1e15, "1000000000000000.0"},
+        {123.456, "123.456"}, {1.5e-7, "1.5e-07"}, {1e100, "1e+100"},  {-2.5e22, "-2.5e+22"},
+        {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {0.30000000000000004, "0.30000000000000004"}, {9007199254740993.0, "9007199254740992.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(float_repr(c.value), c.text);
+    EXPECT_EQ(float_repr(std::numeric_limits<double>::quiet_NaN()), "nan");
+    EXPECT_EQ(float_repr(-std::numeric_limits<double>::infinity()), "-inf");
+}
+
+}  // namespace
+}  // namespace ferrowick::support

@@ -64,6 +64,21 @@ Json WhenClause::to_dict() const {
 
 // ---------------------------------------------------------------- EvaluateStatement
 
+namespace {
+// Text subjects as they are, expression subjects as their maps.
+Json subjects_to_dict(const std::vector<EvaluateSubject>& subjects) {
+    Json out = Json::array();
+    for (const EvaluateSubject& subject : subjects) {
+        if (const auto* text = std::get_if<std::string>(&subject)) {
+            out.push_back(*text);
+        } else {
+            out.push_back(node_or_null(std::get<ExpressionPtr>(subject)));
+        }
+    }
+    return out;
+}
+}  // namespace
+
 EvaluateStatement::EvaluateStatement(SourceLocation location_) : CobolStatement("EVALUATE", location_) {}
 
 void EvaluateStatement::add_subject(EvaluateSubject subject) {
@@ -95,17 +110,7 @@ const NodeList* EvaluateStatement::clause(ClauseName name) const {
 }
 
 std::optional<models::FieldValue> EvaluateStatement::field(std::string_view name) const {
-    if (name == "subjects") {
-        Json out = Json::array();
-        for (const EvaluateSubject& subject : subjects) {
-            if (const auto* text = std::get_if<std::string>(&subject)) {
-                out.push_back(*text);
-            } else {
-                out.push_back(node_or_null(std::get<ExpressionPtr>(subject)));
-            }
-        }
-        return out;
-    }
+    if (name == "subjects") return subjects_to_dict(subjects);
     if (name == "when_clauses") return when_clause_nodes_;
     if (name == "default_when") return node_field(default_when);
     return CobolStatement::field(name);
@@ -113,14 +118,7 @@ std::optional<models::FieldValue> EvaluateStatement::field(std::string_view name
 
 Json EvaluateStatement::to_dict() const {
     Json out = CobolStatement::to_dict();
-    Json subject_maps = Json::array();
-    for (const EvaluateSubject& subject : subjects) {
-        if (const auto* text = std::get_if<std::string>(&subject)) {
-            subject_maps.push_back(*text);
-        } else {
-            subject_maps.push_back(node_or_null(std::get<ExpressionPtr>(subject)));
-        }
-    }
+    Json subject_maps = subjects_to_dict(subjects);
     Json when_maps = Json::array();
     for (const WhenClausePtr& when : when_clauses) when_maps.push_back(node_or_null(when));
     out["subjects"] = std::move(subject_maps);

@@ -63,5 +63,21 @@ TEST(Logging, InstalledSinkAndLevels) {
     EXPECT_EQ(level_name(LogLevel::CRITICAL), "CRITICAL");
 }
 
+TEST(Logging, WarningsGoToStandardErrorWithoutASink) {
+    const Logger log = get_logger("ferrowick.test.zeta");
+    testing::internal::CaptureStderr();
+    log.info("info stays quiet");
+    log.warning("visible warning");
+    {
+        LogCapture capture;
+        log.error("captured, not printed");
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("ferrowick.test.zeta"), std::string::npos);
+    EXPECT_NE(err.find("visible warning"), std::string::npos);
+    EXPECT_EQ(err.find("info stays quiet"), std::string::npos);
+    EXPECT_EQ(err.find("captured"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ferrowick::support

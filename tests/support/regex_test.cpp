@@ -105,6 +105,24 @@ TEST(Regex, AnchorsAndFlags) {
     EXPECT_THROW(Regex("b").search("ab", 3), std::out_of_range);
 }
 
+template <class R, class S>
+concept CanSearch = requires(const R& re, S&& subject) { re.search(std::forward<S>(subject)); };
+template <class R, class S>
+concept CanIterate = requires(const R& re, S&& subject) { re.finditer(std::forward<S>(subject)); };
+
+TEST(Regex, TemporarySubjectsAreRejectedAtCompileTime) {
+    // A Match views its subject, so a temporary std::string would dangle.
+    static_assert(!CanSearch<Regex, std::string>);
+    static_assert(!CanSearch<Regex, const std::string>);
+    static_assert(!CanIterate<Regex, std::string>);
+    static_assert(CanSearch<Regex, std::string&>);
+    static_assert(CanSearch<Regex, const std::string&>);
+    static_assert(CanSearch<Regex, const char (&)[2]>);
+    static_assert(CanSearch<Regex, std::string_view>);
+    std::string lvalue = "a";
+    EXPECT_TRUE(Regex("a").search(lvalue));
+}
+
 TEST(Regex, PositionsInBytesAndCodePoints) {
     static const Regex re(R"(\d+)");
     const std::string s = "\xC3\xA9\xC3\xA9 42";

@@ -84,22 +84,27 @@ WildcardPattern::WildcardPattern(std::string_view pattern) : pattern_(pattern) {
     }
 }
 
-bool WildcardPattern::matches(std::string_view text_utf8) const {
+bool WildcardPattern::matches(std::string_view text) const {
     // Greedy matching that, on a mismatch, only retries from the most recent '*': the segments
     // between stars match leftmost, which is always sufficient, so the work is O(n * m).
-    const std::u32string text = decode_utf8(text_utf8);
+    // `t` and `star_t` are byte offsets on code-point boundaries.
     std::size_t t = 0, p = 0;
     std::size_t star_p = std::string::npos, star_t = 0;
     while (t < text.size()) {
         if (p < items_.size() && items_[p].kind == Item::Kind::ANY_RUN) {
             star_p = p++;
             star_t = t;
-        } else if (p < items_.size() && item_matches(items_[p], text[t])) {
+            continue;
+        }
+        std::size_t next = t;
+        const char32_t c = next_code_point(text, next);
+        if (p < items_.size() && item_matches(items_[p], c)) {
             ++p;
-            ++t;
+            t = next;
         } else if (star_p != std::string::npos) {
             p = star_p + 1;
-            t = ++star_t;
+            next_code_point(text, star_t);
+            t = star_t;
         } else {
             return false;
         }

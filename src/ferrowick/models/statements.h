@@ -4,6 +4,10 @@
 // host-command parsers (offered here under this namespace too).
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "ferrowick/models/statements/arithmetic.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/models/statements/call.h"
@@ -18,12 +22,39 @@ namespace ferrowick::models::statements {
 using parsers::statements::ExecCicsStatement;
 using parsers::statements::ExecImsStatement;
 
+// Helpers shared by the node classes of this package (not meant for other callers).
 namespace detail {
 
 // Stores `statements` under the clause `name` of `statement` and makes them its children, so
 // that walks over `children` reach nested statements too. The statements of a list stored
 // earlier under the same clause stop being children (unless the new list holds them again).
 void set_clause_children(CobolStatement& statement, ClauseName name, NodeList statements);
+
+// Makes `value` the first operand of `statement`. When `previous` (the value an earlier call
+// put there) still stands first, it is replaced rather than kept.
+void set_leading_operand(CobolStatement& statement, const std::optional<std::string>& previous,
+                         std::string value);
+
+// A field value for an optional text / integer: the value, or std::monostate when absent.
+models::FieldValue text_field(const std::optional<std::string>& value);
+models::FieldValue int_field(const std::optional<std::int64_t>& value);
+// The JSON value of an optional text / integer: the value, or null when absent.
+Json text_json(const std::optional<std::string>& value);
+Json int_json(const std::optional<std::int64_t>& value);
+// {"line", "column"} (each null when absent), or null when both are absent.
+Json position_json(const std::optional<std::int64_t>& line, const std::optional<std::int64_t>& column);
+
+// A JSON list of the records' own maps (`to_dict()` of each element), in order.
+template <class Range, class J = Json>
+J dicts_of(const Range& records) {
+    J out = J::array();
+    for (const auto& record : records) out.push_back(record.to_dict());
+    return out;
+}
+
+// Appends every entry of the object `extra` to the object `out`, in order (an existing key
+// takes the new value where it stands).
+void merge_into(Json& out, const Json& extra);
 
 }  // namespace detail
 

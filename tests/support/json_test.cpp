@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
+
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::support {
 namespace {
@@ -97,6 +100,19 @@ TEST(JsonLoads, ParsesAndRejects) {
         FAIL();
     } catch (const JsonError& e) {
         EXPECT_GT(e.byte_offset(), 0u);
+    }
+}
+
+TEST(JsonLoads, AnyByteStringRoundTripsAsItsSanitizedText) {
+    std::mt19937_64 engine(7);
+    for (int round = 0; round < 1000; ++round) {
+        std::string bytes;
+        const auto length = engine() % 10;
+        for (std::uint64_t k = 0; k < length; ++k) bytes.push_back(static_cast<char>(engine() & 0xFF));
+        for (bool ascii : {true, false}) {
+            const std::string text = dumps(Json(bytes), {.ensure_ascii = ascii});
+            ASSERT_EQ(loads(text).get<std::string>(), sanitize_utf8(bytes)) << repr(bytes);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,29 @@ TEST(TextDecode, InvalidSequencesFollowTheMaximalSubpartPolicy) {
         while (pos > 0) backwards.insert(backwards.begin(), prev_code_point(c.bytes, pos));
         EXPECT_EQ(backwards, c.expected) << c.name << " (backwards)";
         EXPECT_EQ(code_point_count(c.bytes), c.expected.size()) << c.name;
+    }
+}
+
+TEST(TextDecode, RandomBytesDecodeConsistently) {
+    // Byte soup biased towards UTF-8 lead and continuation bytes: every view of the text agrees.
+    std::mt19937_64 engine(20261231);
+    const unsigned char alphabet[] = {'a', ' ', '\n', 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF,
+                                      0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        const auto length = engine() % 12;
+        for (std::uint64_t k = 0; k < length; ++k) bytes.push_back(static_cast<char>(alphabet[engine() % sizeof alphabet]));
+        const std::u32string forward = decode_utf8(bytes);
+        std::u32string backward;
+        for (std::size_t pos = bytes.size(); pos > 0;) backward.insert(backward.begin(), prev_code_point(bytes, pos));
+        ASSERT_EQ(backward, forward) << repr(bytes);
+        ASSERT_EQ(code_point_count(bytes), forward.size());
+        const std::string clean = sanitize_utf8(bytes);
+        ASSERT_TRUE(is_valid_utf8(clean));
+        ASSERT_EQ(encode_utf8(forward), clean);
+        ASSERT_EQ(is_valid_utf8(bytes), clean == bytes);
+        ASSERT_TRUE(is_valid_utf8(upper(bytes)));
+        ASSERT_TRUE(is_valid_utf8(repr(bytes)));
     }
 }
 

@@ -107,6 +107,7 @@ TEST(TextPositions, CodePointCountsOffsetsAndSlices) {
     EXPECT_EQ(substr_cp(text, 7), "\xF0\x9F\x98\x80!");
     EXPECT_EQ(substr_cp(text, 50, 2), "");
 
+    static_assert(std::forward_iterator<CodePoints::iterator>);
     std::vector<std::size_t> offsets;
     std::u32string seen;
     for (auto it = CodePoints(text).begin(); it != CodePoints(text).end(); ++it) {

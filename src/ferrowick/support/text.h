@@ -78,7 +78,9 @@ class CodePoints {
 public:
     class iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        // Values are computed, not stored: a C++20 forward iterator, a legacy input iterator.
+        using iterator_concept = std::forward_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = char32_t;
         using difference_type = std::ptrdiff_t;
         using pointer = void;

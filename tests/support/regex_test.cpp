@@ -192,6 +192,8 @@ TEST(Regex, BadPatternsAndBadSubjects) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->group(), "12");
     EXPECT_FALSE(Regex("^.$").search("\xFF"));
+    EXPECT_TRUE(Regex("^$").search(std::string_view{}));  // null data pointer
+    EXPECT_EQ(Regex("x*").sub(std::string_view{}, "-"), "-");
 }
 
 TEST(Regex, CatastrophicPatternGivesUpQuickly) {

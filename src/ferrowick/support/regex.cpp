@@ -499,29 +499,26 @@ std::optional<std::size_t> Regex::group_index(std::string_view name) const {
 void Regex::set_match_limit(std::uint32_t limit) noexcept { match_limit_value() = limit; }
 std::uint32_t Regex::match_limit() noexcept { return match_limit_value(); }
 
-namespace {
-constexpr std::uint32_t ANCHOR_START = 1u << 30;  // our own bits, mapped to compiled variants
-constexpr std::uint32_t ANCHOR_BOTH = 1u << 31;
-}  // namespace
-
-std::optional<Match> Regex::run(std::string_view subject, std::size_t start, std::uint32_t options) const {
+std::optional<Match> Regex::run(std::string_view subject, std::size_t start, Anchor anchor,
+                                std::uint32_t options) const {
     if (start > subject.size()) throw std::out_of_range("regex: start position past the end of the subject");
     const RegexImpl& impl = *impl_;
     const pcre2_code* code = impl.code;
-    if (options & ANCHOR_BOTH) {
+    if (anchor == Anchor::BOTH) {
         std::call_once(impl.full_once, [&] { impl.full = compile(impl, PCRE2_ANCHORED | PCRE2_ENDANCHORED); });
         code = impl.full;
-    } else if (options & ANCHOR_START) {
+    } else if (anchor == Anchor::START) {
         std::call_once(impl.anchored_once, [&] { impl.anchored = compile(impl, PCRE2_ANCHORED); });
         code = impl.anchored;
     }
-    options &= ~(ANCHOR_START | ANCHOR_BOTH);
 
     Scratch& s = scratch();
     pcre2_match_data* data = s.ensure(impl.group_count);
     pcre2_set_match_limit(s.context, match_limit_value());
-    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, options,
-                               data, s.context);
+    // PCRE2 rejects a null subject pointer even with length 0 (a default std::string_view).
+    const char* bytes = subject.data() != nullptr ? subject.data() : "";
+    const int rc =
+        pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(bytes), subject.size(), start, options, data, s.context);
     if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
         rc == PCRE2_ERROR_JIT_STACKLIMIT) {
@@ -541,14 +538,16 @@ std::optional<Match> Regex::run(std::string_view subject, std::size_t start, std
     return Match(impl_, subject, std::move(offsets));
 }
 
-std::optional<Match> Regex::search(std::string_view subject, std::size_t start) const { return run(subject, start, 0); }
+std::optional<Match> Regex::search(std::string_view subject, std::size_t start) const {
+    return run(subject, start, Anchor::NONE);
+}
 
 std::optional<Match> Regex::match(std::string_view subject, std::size_t start) const {
-    return run(subject, start, ANCHOR_START);
+    return run(subject, start, Anchor::START);
 }
 
 std::optional<Match> Regex::fullmatch(std::string_view subject, std::size_t start) const {
-    return run(subject, start, ANCHOR_BOTH);
+    return run(subject, start, Anchor::BOTH);
 }
 
 std::vector<Match> Regex::finditer(std::string_view subject) const {
@@ -556,7 +555,7 @@ std::vector<Match> Regex::finditer(std::string_view subject) const {
     std::size_t pos = 0;
     std::uint32_t options = 0;
     while (pos <= subject.size()) {
-        auto m = run(subject, pos, options);
+        auto m = run(subject, pos, Anchor::NONE, options);
         if (!m) break;
         const std::size_t b = m->start(), e = m->end();
         out.push_back(std::move(*m));
@@ -593,7 +592,7 @@ SubResult Regex::sub_impl(std::string_view subject, Replace&& replace, std::size
     std::size_t pos = 0;
     std::uint32_t options = 0;
     while (pos <= subject.size() && (count == 0 || result.count < count)) {
-        auto m = run(subject, pos, options);
+        auto m = run(subject, pos, Anchor::NONE, options);
         if (!m) break;
         const std::size_t b = m->start(), e = m->end();
         result.text.append(subject.substr(last, b - last));

@@ -96,7 +96,7 @@ public:
     std::size_t end_cp(std::size_t n = 0) const;
 
     std::string_view subject() const noexcept { return subject_; }
-    /// Number of the last group that took part (Python `lastindex`), 0 when none.
+    /// Highest-numbered group that took part, 0 when none.
     std::size_t lastindex() const noexcept;
 
     /// Expands a replacement template against this match (see Regex::sub).
@@ -184,7 +184,9 @@ public:
     std::vector<Match> finditer(S&&) const = delete;
 
 private:
-    std::optional<Match> run(std::string_view subject, std::size_t start, std::uint32_t options) const;
+    enum class Anchor { NONE, START, BOTH };
+    std::optional<Match> run(std::string_view subject, std::size_t start, Anchor anchor,
+                             std::uint32_t options = 0) const;
     template <class Replace>
     SubResult sub_impl(std::string_view subject, Replace&& replace, std::size_t count) const;
 

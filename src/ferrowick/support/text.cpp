@@ -127,12 +127,13 @@ char32_t decode_multibyte(std::string_view text, std::size_t& pos, bool* well_fo
 char32_t prev_code_point(std::string_view text, std::size_t& pos) {
     if (pos == 0 || pos > text.size()) throw std::out_of_range("prev_code_point: no code point before the position");
     if (static_cast<unsigned char>(text[pos - 1]) < 0x80) return static_cast<unsigned char>(text[--pos]);
-    // A well-formed sequence is at most 4 bytes: try the candidate starts from the farthest so
-    // that the decode which ends exactly at `pos` is found; fall back to decoding forwards.
+    // Forward decoding starts a new code point at every byte that is not a continuation byte,
+    // and a lead byte takes at most 3 continuation bytes. So decode forwards from the nearest
+    // such byte within 4 bytes back (or from 4 bytes back: then the last byte is a stray
+    // continuation either way) and keep the last code point, as forward decoding would.
     const std::size_t lowest = pos >= 4 ? pos - 4 : 0;
     std::size_t start = pos - 1;
     while (start > lowest && is_continuation(static_cast<unsigned char>(text[start]))) --start;
-    // Decode forwards from `start` and keep the last code point that ends at `pos`.
     std::size_t p = start;
     char32_t last = REPLACEMENT_CHARACTER;
     std::size_t last_start = pos - 1;

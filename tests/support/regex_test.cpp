@@ -83,6 +83,7 @@ TEST(Regex, WhiteSpaceClassIsOurs) {
     EXPECT_TRUE(Regex(R"([]\s]+)").fullmatch("] ]"));
     // Verbose mode: a '[' inside a comment does not open a class.
     EXPECT_TRUE(Regex("a # [ comment\n\\s b", RegexFlags::VERBOSE).fullmatch("a\x1C" "b"));
+    EXPECT_TRUE(Regex("(?ix) a # [ comment\n\\s b").fullmatch("A\x1C" "b"));
 }
 
 TEST(Regex, AnchorsAndFlags) {

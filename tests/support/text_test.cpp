@@ -53,7 +53,9 @@ TEST(TextDecode, RandomBytesDecodeConsistently) {
     for (int round = 0; round < 2000; ++round) {
         std::string bytes;
         const auto length = engine() % 12;
-        for (std::uint64_t k = 0; k < length; ++k) bytes.push_back(static_cast<char>(alphabet[engine() % sizeof alphabet]));
+        for (std::uint64_t k = 0; k < length; ++k) {
+            bytes.push_back(static_cast<char>(alphabet[engine() % sizeof alphabet]));
+        }
         const std::u32string forward = decode_utf8(bytes);
         std::u32string backward;
         for (std::size_t pos = bytes.size(); pos > 0;) backward.insert(backward.begin(), prev_code_point(bytes, pos));
@@ -198,7 +200,8 @@ TEST(TextCase, FullMappingsWithoutLocale) {
         {"\xEF\xAC\x81" "le", "FILE", "\xEF\xAC\x81" "le", "file"},          // ﬁ ligature
         {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
         {"i\xC4\xB0", "I\xC4\xB0", "ii\xCC\x87", "ii\xCC\x87"},              // no Turkish rules
-        {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82", "\xCF\x83\xCE\xB1\xCF\x83"},
+        {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCE\xA3\xCE\x91\xCE\xA3",  // final sigma in lower-casing only
+         "\xCF\x83\xCE\xB1\xCF\x82", "\xCF\x83\xCE\xB1\xCF\x83"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(upper(c.in), c.up) << c.in;

@@ -187,6 +187,17 @@ std::string rewrite_pattern(std::string_view p, bool verbose) {
     return out;
 }
 
+// Whether the pattern opens with inline flags that switch on extended syntax ("(?x)", "(?ix:").
+bool leading_verbose(std::string_view p) noexcept {
+    if (!p.starts_with("(?")) return false;
+    for (std::size_t i = 2; i < p.size(); ++i) {
+        const char c = p[i];
+        if (c == 'x') return true;
+        if (!(c >= 'a' && c <= 'z')) return false;
+    }
+    return false;
+}
+
 std::string error_text(int code) {
     PCRE2_UCHAR buffer[256];
     const int len = pcre2_get_error_message(code, buffer, sizeof buffer);
@@ -291,10 +302,13 @@ std::vector<TemplatePiece> parse_template(std::string_view t, const RegexImpl& r
             if (name.empty()) throw RegexError("missing group name", i + 3);
             if (std::all_of(name.begin(), name.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
                 std::size_t g = 0;
-                for (char ch : name) g = saturating_add(saturating_mul(g, std::size_t{10}), static_cast<std::size_t>(ch - '0'));
+                for (char ch : name) {
+                    g = saturating_add(saturating_mul(g, std::size_t{10}), static_cast<std::size_t>(ch - '0'));
+                }
                 add_group(g, i);
             } else {
-                auto it = std::find_if(re.names.begin(), re.names.end(), [&](const auto& e) { return e.first == name; });
+                auto it = std::find_if(re.names.begin(), re.names.end(),
+                                       [&](const auto& e) { return e.first == name; });
                 if (it == re.names.end()) throw RegexError("unknown group name " + repr(name), i + 3);
                 add_group(it->second, i);
             }
@@ -460,7 +474,7 @@ Regex::Regex(std::string_view pattern, RegexFlags flags) {
     auto impl = std::make_shared<RegexImpl>();
     impl->pattern = std::string(pattern);
     impl->flags = flags;
-    impl->compiled_pattern = rewrite_pattern(pattern, has_flag(flags, RegexFlags::VERBOSE));
+    impl->compiled_pattern = rewrite_pattern(pattern, has_flag(flags, RegexFlags::VERBOSE) || leading_verbose(pattern));
     impl->compile_options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF;
     if (has_flag(flags, RegexFlags::IGNORECASE)) impl->compile_options |= PCRE2_CASELESS;
     if (has_flag(flags, RegexFlags::MULTILINE)) impl->compile_options |= PCRE2_MULTILINE;

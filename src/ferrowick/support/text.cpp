@@ -351,13 +351,21 @@ bool cased_text(std::string_view text, Same same, Other other) noexcept {
 }
 }  // namespace
 
-bool is_space_text(std::string_view text) noexcept { return all_code_points(text, [](char32_t c) { return is_space(c); }); }
-bool is_alpha_text(std::string_view text) noexcept { return all_code_points(text, [](char32_t c) { return is_letter(c); }); }
+bool is_space_text(std::string_view text) noexcept {
+    return all_code_points(text, [](char32_t c) { return is_space(c); });
+}
+bool is_alpha_text(std::string_view text) noexcept {
+    return all_code_points(text, [](char32_t c) { return is_letter(c); });
+}
 bool is_decimal_text(std::string_view text) noexcept {
     return all_code_points(text, [](char32_t c) { return is_decimal_digit(c); });
 }
-bool is_digit_text(std::string_view text) noexcept { return all_code_points(text, [](char32_t c) { return is_digit(c); }); }
-bool is_alnum_text(std::string_view text) noexcept { return all_code_points(text, [](char32_t c) { return is_alnum(c); }); }
+bool is_digit_text(std::string_view text) noexcept {
+    return all_code_points(text, [](char32_t c) { return is_digit(c); });
+}
+bool is_alnum_text(std::string_view text) noexcept {
+    return all_code_points(text, [](char32_t c) { return is_alnum(c); });
+}
 
 bool is_upper_text(std::string_view text) noexcept {
     // Python: characters that are lowercase or titlecase make it false.

@@ -72,4 +72,12 @@ private:
     core::StatementParserRegistry* registry_ = nullptr;
 };
 
+// ---------------------------------------------------------------- fixed-format detection
+
+/// True when `source` reads as fixed-format COBOL: its lines keep columns 1-6 for sequence
+/// numbers or blanks and column 7 for an indicator (blank, "*", "/", "-", "D", "d"), and no
+/// line runs past column 80. Judged on the first lines that carry text (tabs expanded to
+/// multiples of 8); a source without text is not fixed-format.
+bool _detect_fixed_format(std::string_view source);
+
 }  // namespace ferrowick

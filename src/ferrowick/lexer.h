@@ -1,0 +1,379 @@
+// COBOL source text to tokens: the token model, the vocabulary tables, the lexer object with
+// its line loop and readers, the character cursor, and the tokenization pipeline (fixed-format
+// detection, normalization, free-format lexing and restoration of comment lines).
+//
+// Positions and lengths count code points; lines and columns of every location are 1-based,
+// positions and line indexes handed to the readers are 0-based. Lexical problems never stop a
+// run: they are recorded as `LexerError`s and warning texts and lexing goes on; only
+// `tokenize_cobol` raises, and only the first recorded error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "ferrowick/models/nodeframe.h"
+#include "ferrowick/plugins/core.h"
+
+namespace ferrowick {
+
+// ---------------------------------------------------------------- token kinds
+
+/// The 237 token kinds, values 1 to 237 in this fixed order. A member compares equal to its
+/// integer value (`TokenType::PERIOD == 214`) and hashes as that integer.
+enum class TokenType : std::uint16_t {
+    // literals
+    STRING_LITERAL = 1, NUMERIC_LITERAL, BOOLEAN_LITERAL, FIGURATIVE_CONSTANT,
+    // names
+    IDENTIFIER, QUALIFIED_IDENTIFIER,
+    // division headers
+    IDENTIFICATION_DIVISION, ENVIRONMENT_DIVISION, DATA_DIVISION, PROCEDURE_DIVISION,
+    // identification paragraphs and section headers
+    PROGRAM_ID, AUTHOR, DATE_WRITTEN, CONFIGURATION_SECTION, INPUT_OUTPUT_SECTION, FILE_SECTION,
+    WORKING_STORAGE_SECTION, LOCAL_STORAGE_SECTION, LINKAGE_SECTION,
+    // file description entries
+    FD, SD,
+    // file control words
+    ASSIGN_TO, ORGANIZATION, ACCESS, MODE, RECORD, KEY, ALTERNATE, DUPLICATES, FILE_STATUS,
+    RESERVE, AREA, AREAS, PADDING, CHARACTER, RECORD_DELIMITER, STANDARD_1, PASSWORD, LOCK,
+    SHARING, WITH, ALL, OTHER, NO, READ_ONLY, SEQUENTIAL, INDEXED, RELATIVE, LINE, RANDOM,
+    DYNAMIC, OPTIONAL,
+    // file description clause words
+    BLOCK, CONTAINS, RECORDS, CHARACTERS, LABEL, STANDARD, OMITTED, DATA, LINAGE, LINES,
+    FOOTING, AT, TOP, BOTTOM, CODE_SET, RECORDING, EXTERNAL, GLOBAL, IS, ARE, IN, OF, DEPENDING,
+    // data description words
+    PIC, PICTURE, USAGE, VALUE, OCCURS, REDEFINES, THEN, SYNC, SYNCHRONIZED, COMP, COMP_1,
+    COMP_2, COMP_3, COMP_4, COMP_5, COMPUTATIONAL, DISPLAY,
+    // common verbs and their scope words
+    MOVE, ADD, SUBTRACT, MULTIPLY, DIVIDE, COMPUTE, PERFORM, IF, ELSE, END_IF, EVALUATE, WHEN,
+    END_EVALUATE, CALL, RETURN, GO, GOTO, STOP, EXIT, CONTINUE,
+    // further verbs and statement words
+    ALTER, CANCEL, CHAIN, COMMIT, DELETE, DISABLE, DISPLAY_1, EJECT, ENABLE, END_INVOKE,
+    END_PERFORM, END_SET, ENTER, ENTRY, EXAMINE, EXECUTE, EXHIBIT, GENERATE, GOBACK, INITIALIZE,
+    INITIATE, INSPECT, INVOKE, MERGE, NEXT, NOTE, ON, OTHERWISE, READY, RECEIVE, RECOVER,
+    RELEASE, RESET, REWRITE, ROLLBACK, SEARCH, SEND, SERVICE, SET, SORT, START, STRING,
+    SUPPRESS, TERMINATE, TRANSFORM, UNLOCK, UNSTRING, USE,
+    // input-output verbs
+    SELECT, READ, WRITE, OPEN, CLOSE, ACCEPT, DISPLAY_STMT,
+    // input-output phrase words
+    AT_EOL, VARYING_REC, NEXT_REC, FIRST_REC, LAST_REC, PREV_REC, CURRENT_REC, NULL_TERM, RETRY,
+    INVALID, KEY_IS, END_OF_PAGE, WITH_LOCK, NO_REWIND, REEL, UNIT, ADVANCING, BEFORE_ADV,
+    AFTER_ADV, NO_ADVANCING, END_OF_FILE, POSITION,
+    // statement phrase words
+    TIMES, UNTIL, VARYING, FROM, TO, BY, AFTER, BEFORE, TEST, INTO, USING,
+    // relations and logical words
+    EQUAL, NOT, AND, OR, GREATER, LESS, THAN,
+    // operators
+    PLUS, MINUS, MULTIPLY_OP, DIVIDE_OP, POWER, ASSIGN,
+    // punctuation
+    PERIOD, COMMA, SEMICOLON, COLON, LEFT_PAREN, RIGHT_PAREN, CURRENCY, QUOTATION_MARK,
+    APOSTROPHE,
+    // layout kinds; EOF_ is named "EOF" (EOF is a standard macro)
+    NEWLINE, EOF_, WHITESPACE, COMMENT, CONTINUATION,
+    // embedded command and copy words
+    EXEC, SQL, CICS, END_EXEC, INCLUDE, COPY, REPLACING,
+    // last
+    FUNCTION, LEVEL_NUMBER, INVALID_TOKEN,
+};
+
+inline constexpr std::size_t TOKEN_TYPE_COUNT = 237;
+static_assert(static_cast<int>(TokenType::INVALID_TOKEN) == TOKEN_TYPE_COUNT);
+static_assert(static_cast<int>(TokenType::EOF_) == 224);
+
+/// The member's integer value.
+constexpr int to_int(TokenType type) noexcept { return static_cast<int>(type); }
+
+/// A member compares equal to its integer value (either operand order, by rewriting).
+template <class Int>
+    requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>)
+constexpr bool operator==(TokenType type, Int value) noexcept {
+    return static_cast<long long>(to_int(type)) == static_cast<long long>(value);
+}
+
+/// The member's name as listed ("PERIOD", "EOF", ...). Throws std::out_of_range for a value
+/// that is no member.
+std::string_view name(TokenType type);
+/// The member with this integer value, if any.
+std::optional<TokenType> token_type_from_int(long long value) noexcept;
+/// The member with this name ("EOF" for `EOF_`), if any.
+std::optional<TokenType> token_type_from_name(std::string_view member_name) noexcept;
+/// Every member, in value order.
+const std::vector<TokenType>& all_token_types();
+
+std::ostream& operator<<(std::ostream& out, TokenType type);
+
+// ---------------------------------------------------------------- token and lexical error
+
+/// One lexical token. Equal when all four fields are equal; no ordering, no hash.
+struct Token {
+    TokenType type;
+    std::string value;
+    models::SourceLocation location;
+    /// For typed literals (X'1F', N'abc', ...): the source text including the prefix.
+    std::optional<std::string> raw_value;
+
+    Token(TokenType type_, std::string value_, models::SourceLocation location_)
+        : type(type_), value(std::move(value_)), location(location_) {}
+    Token(TokenType type_, std::string value_, models::SourceLocation location_,
+          std::optional<std::string> raw_value_)
+        : type(type_), value(std::move(value_)), location(location_), raw_value(std::move(raw_value_)) {}
+
+    bool operator==(const Token&) const = default;
+
+    /// Text form: name "(" value ")", e.g. "PERIOD(.)".
+    std::string str() const;
+    /// Debugging form: "Token(" name ", '" value "', " location ")", e.g.
+    /// "Token(PERIOD, '.', 1:12)". Nothing is escaped.
+    std::string repr() const;
+};
+
+/// Writes the text form.
+std::ostream& operator<<(std::ostream& out, const Token& token);
+
+/// A lexical error: the base carries the message, line number and column; `location` is the
+/// location given here and `token_value` the source text concerned (empty unless given).
+class LexerError : public plugins::ParseError {
+public:
+    LexerError(const std::string& message, const models::SourceLocation& location_,
+               std::string token_value_ = std::string());
+
+    std::unique_ptr<plugins::ParseError> clone() const override;
+    [[noreturn]] void rethrow() const override;
+};
+
+// ---------------------------------------------------------------- vocabulary tables
+
+/// An immutable table from texts to token kinds with a hash index; iteration gives the entries
+/// in the order in which the table was built.
+class TokenTypeTable {
+public:
+    using Entry = std::pair<std::string_view, TokenType>;
+    explicit TokenTypeTable(std::vector<Entry> entries);
+
+    std::optional<TokenType> find(std::string_view key) const;
+    bool contains(std::string_view key) const { return index_.contains(key); }
+    std::size_t size() const noexcept { return entries_.size(); }
+    auto begin() const noexcept { return entries_.begin(); }
+    auto end() const noexcept { return entries_.end(); }
+
+private:
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string_view, TokenType> index_;
+};
+
+/// An immutable set of texts with a hash index; iteration in building order.
+class WordSet {
+public:
+    explicit WordSet(std::vector<std::string_view> words);
+
+    bool contains(std::string_view word) const { return index_.contains(word); }
+    std::size_t size() const noexcept { return words_.size(); }
+    auto begin() const noexcept { return words_.begin(); }
+    auto end() const noexcept { return words_.end(); }
+
+private:
+    std::vector<std::string_view> words_;
+    std::unordered_set<std::string_view> index_;
+};
+
+namespace support {
+class Regex;
+}
+
+namespace detail {
+
+// Fixed-format layout, as 0-based positions in a physical line (column = position + 1).
+inline constexpr std::int64_t FF_SEQ_END = 6;    ///< end (exclusive) of the sequence area
+inline constexpr std::int64_t FF_INDICATOR = 6;  ///< the indicator, column 7
+inline constexpr std::int64_t FF_AREA_A = 7;     ///< first position of the program text, column 8
+inline constexpr std::int64_t FF_LINE_END = 72;  ///< end (exclusive) of the program text
+
+/// The characters with which a division header can begin: "IEDPiedp".
+inline constexpr std::string_view DIVISION_FIRST = "IEDPiedp";
+
+/// "^\d{2}$": exactly two (Unicode) decimal digits.
+const support::Regex& LEVEL_NUM_RE();
+/// "^\d{1,2}$": one or two (Unicode) decimal digits.
+const support::Regex& LEVEL_NUMBER_1_2DIGIT_RE();
+
+/// The lexer object: lexes one source text, in fixed format (sequence area, indicator,
+/// program text in columns 8-72) or free format. Use through the name `CobolLexer`.
+class CobolLexerPure {
+public:
+    // --- class tables, built once and shared by every lexer object ---
+    /// "." "," ";" ":" "(" ")" "+" "-" "*" "/" "=" "$" ">" "<" to their kinds.
+    static const TokenTypeTable& SINGLE_CHAR_TOKENS();
+    /// The 183 reserved words (upper case) to their kinds.
+    static const TokenTypeTable& KEYWORDS();
+    /// The 14 figurative constants (upper case).
+    static const WordSet& FIGURATIVE_CONSTANTS();
+    /// The typed-literal prefix letters X, N, G, Z, U, B.
+    static const WordSet& LITERAL_PREFIXES();
+
+    // --- results of the line readers ---
+    /// A token and the position in the text just past what was consumed.
+    struct ReadResult {
+        Token token;
+        std::int64_t position;
+    };
+    /// `_try_single_line_string`: the token (absent when unterminated), the new position and
+    /// the unterminated flag.
+    struct SingleLineString {
+        std::optional<Token> token;
+        std::int64_t position;
+        bool unterminated;
+    };
+    /// `_continue_multiline_string`: whether the literal was finished on this line, and the
+    /// tokens to add to the line.
+    struct Continuation {
+        bool closed;
+        std::vector<Token> remainder_tokens;
+    };
+    /// `check_division_header`: the header kind (absent when none starts there) and the end
+    /// position of the header's first word (the start position when absent).
+    struct DivisionHeader {
+        std::optional<TokenType> kind;
+        std::int64_t position;
+    };
+
+    explicit CobolLexerPure(std::string source, std::string filename = "<string>",
+                            plugins::DialectType dialect = plugins::DialectType::MAINFRAMEDIALECT,
+                            bool free_form = false);
+
+    // --- fields ---
+    const std::string source;
+    const std::string filename;
+    const plugins::DialectType dialect;
+    /// `source` split at the line boundaries (LF, CR, CR LF, VT, FF, U+001C-U+001E, U+0085,
+    /// U+2028, U+2029), without terminators.
+    const std::vector<std::string> lines;
+    // Character cursor over `source` (0-based; only a line feed starts a new cursor line).
+    std::int64_t current_line = 0;
+    std::int64_t current_column = 0;
+    std::int64_t current_pos = 0;
+    /// The lists of the last run. `tokenize` replaces them with new lists, so a pointer taken
+    /// before a run keeps the earlier contents.
+    std::shared_ptr<std::vector<Token>> tokens;
+    std::shared_ptr<std::vector<LexerError>> errors;
+    std::shared_ptr<std::vector<std::string>> warnings;
+    const bool free_form;
+    // Open-literal state: a literal is open while `_open_string_quote` holds its delimiter.
+    std::optional<char32_t> _open_string_quote;
+    std::vector<std::string> _open_string_value;
+    std::optional<models::SourceLocation> _open_string_location;
+
+    // --- cursor and simple tests ---
+    /// True when `word`, upper-cased and trimmed, is a figurative constant.
+    bool _is_figurative_constant(std::string_view word) const;
+    /// Location (1-based) of the character under the cursor.
+    models::SourceLocation get_current_location() const;
+    /// The character `offset` places after the cursor, absent past the end. Throws
+    /// std::out_of_range for a negative offset.
+    std::optional<std::string> peek_char(std::int64_t offset = 0) const;
+    /// Consumes and returns the next character; absent at the end.
+    std::optional<std::string> advance_char();
+    /// Consumes spaces, tabs and carriage returns.
+    void skip_whitespace();
+
+    // --- character-cursor readers ---
+    Token read_string_literal(std::string_view quote_char);
+    Token read_numeric_literal();
+    Token read_identifier();
+    Token read_comment();
+
+    // --- line readers (text, 0-based start position, 0-based line index, 1-based column of
+    // the text's first character). Throw std::out_of_range for a start position outside the
+    // text or a negative line index. ---
+    /// The tokens of one fixed-format line; `line_num` must index `lines`.
+    std::vector<Token> handle_cobol_line_format(std::string_view line, std::int64_t line_num);
+    /// The one-line scanner.
+    std::vector<Token> tokenize_program_text(std::string_view text, std::int64_t line_num,
+                                             std::int64_t start_col);
+    std::optional<ReadResult> read_prefixed_literal_from_text(std::string_view text, std::int64_t start_pos,
+                                                              std::int64_t line_num, std::int64_t start_col);
+    ReadResult read_string_from_text(std::string_view text, std::int64_t start_pos, std::int64_t line_num,
+                                     std::int64_t start_col);
+    SingleLineString _try_single_line_string(std::string_view text, std::int64_t start_pos,
+                                             std::int64_t line_num, std::int64_t start_col) const;
+    /// Doubled `quote_char`s (and, for the quotation mark, doubled apostrophes) made single.
+    static std::string _compress_doubled_quotes(std::string_view text, std::string_view quote_char);
+    /// Continues the open literal with the program text of line `line_num`. Throws
+    /// std::logic_error when no literal is open.
+    Continuation _continue_multiline_string(std::string_view program_text, std::int64_t line_num);
+    ReadResult read_number_from_text(std::string_view text, std::int64_t start_pos, std::int64_t line_num,
+                                     std::int64_t start_col) const;
+    DivisionHeader check_division_header(std::string_view text, std::int64_t start_pos) const;
+    ReadResult read_word_from_text(std::string_view text, std::int64_t start_pos, std::int64_t line_num,
+                                   std::int64_t start_col) const;
+
+    // --- driver and results ---
+    /// Lexes the whole source into new lists and returns the token list, which ends with one
+    /// EOF token. The reference stays valid until the next run (hold `tokens` to keep it).
+    std::vector<Token>& tokenize();
+    /// The token list; runs `tokenize` first when it is empty.
+    std::vector<Token>& get_tokens();
+    std::vector<LexerError>& get_errors() { return *errors; }
+    bool has_errors() const { return !errors->empty(); }
+    std::vector<std::string>& get_warnings() { return *warnings; }
+    bool has_warnings() const { return !warnings->empty(); }
+
+private:
+    // Byte offset in `source` of code point `current_pos` (cached; re-synchronised when the
+    // counters were changed from outside).
+    std::size_t cursor_byte() const;
+    std::optional<char32_t> peek_cp(std::int64_t offset = 0) const;
+    std::optional<char32_t> advance_cp();
+
+    bool source_ascii_;
+    mutable std::int64_t cached_pos_ = 0;
+    mutable std::size_t cached_byte_ = 0;
+};
+
+}  // namespace detail
+
+/// The lexer class callers construct (there is no accelerated lexer).
+using CobolLexer = detail::CobolLexerPure;
+
+// ---------------------------------------------------------------- pipeline
+
+/// Tokens, errors and warnings of one pipeline run.
+struct TokenizeResult {
+    std::vector<Token> tokens;
+    std::vector<LexerError> errors;
+    std::vector<std::string> warnings;
+};
+
+struct TokenizeOptions {
+    std::string filename = "<string>";
+    plugins::DialectType dialect = plugins::DialectType::MAINFRAMEDIALECT;
+    /// True: lex the unchanged source in free format (no detection, no normalization).
+    bool free_form = false;
+    /// On the normalized path: restore comment and debugging lines as COMMENT tokens.
+    bool keep_comments = true;
+};
+
+/// Comment tokens restored from the physical lines: one per "*", "/", "D" or "d" line, placed
+/// at column 7 of the matching empty line of `normalized`, in line order.
+std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& physical_lines,
+                                                std::string_view normalized);
+/// `comments` interleaved by line into `tokens` (a comment goes before the first token on a
+/// later line). Returns `tokens` unchanged when there are no comments.
+std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens, const std::vector<Token>& comments);
+
+/// The pipeline: fixed-format source (as the detector judges it) is normalized, lexed in free
+/// format and its comment lines restored; other source is lexed directly. Raises nothing for
+/// lexical problems.
+TokenizeResult _tokenize_source(std::string_view source, const TokenizeOptions& options = {});
+/// The pipeline's tokens; throws the first recorded LexerError.
+std::vector<Token> tokenize_cobol(std::string_view source, const TokenizeOptions& options = {});
+
+}  // namespace ferrowick

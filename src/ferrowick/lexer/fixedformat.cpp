@@ -1,0 +1,276 @@
+// Fixed-format line handling (indicator column, comment and continuation lines, literals that
+// run over several lines) and the line loop that lexes a whole source.
+#include <stdexcept>
+#include <string>
+
+#include "ferrowick/lexer.h"
+#include "ferrowick/lexer/internal.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::detail {
+
+namespace lexer {
+
+namespace {
+
+constexpr std::int64_t PROGRAM_TEXT_COLUMN = FF_AREA_A + 1;  // column 8
+constexpr std::int64_t INDICATOR_COLUMN = FF_INDICATOR + 1;  // column 7
+
+std::string join_pieces(const std::vector<std::string>& pieces) {
+    std::size_t size = 0;
+    for (const auto& piece : pieces) size += piece.size();
+    std::string out;
+    out.reserve(size);
+    for (const auto& piece : pieces) out += piece;
+    return out;
+}
+
+void close_open_literal(Lexer& lexer) {
+    lexer._open_string_quote.reset();
+    lexer._open_string_value = {};
+    lexer._open_string_location.reset();
+}
+
+void open_literal(Lexer& lexer, char32_t quote, const models::SourceLocation& location) {
+    lexer._open_string_quote = quote;
+    lexer._open_string_location = location;
+    lexer._open_string_value = {};
+}
+
+/// Code-point index of the first quotation mark in `text` (which must hold one).
+std::size_t first_quotation_mark(std::string_view text) {
+    return support::code_point_index(text, text.find('"'));
+}
+
+/// The first white-space-separated word of an already trimmed text.
+std::string_view leading_word(std::string_view text) {
+    for (auto it = support::CodePoints(text).begin(); it != support::CodePoints(text).end(); ++it) {
+        if (support::is_space(*it)) return text.substr(0, it.offset());
+    }
+    return text;
+}
+
+}  // namespace
+
+/// Continues the open literal with one line's program text; appends the tokens to add to the
+/// line to `out` and answers whether the literal was finished here.
+bool continue_literal(Lexer& lexer, std::string_view program_text, std::int64_t line_num, std::vector<Token>& out) {
+    const char32_t quote = *lexer._open_string_quote;
+    const LineText text(program_text);
+    const std::size_t length = text.size();
+    std::size_t lead = 0;
+    while (lead < length && support::is_space(text[lead])) ++lead;
+    const bool starts_with_quote = lead < length && text[lead] == quote;
+    std::size_t pos = lead + (starts_with_quote ? 1 : 0);
+    std::string content;
+    bool closed = false;
+    while (pos < length) {
+        const char32_t c = text[pos];
+        if (c == quote && pos + 1 < length && text[pos + 1] == quote) {
+            append_cp(content, quote);
+            pos += 2;
+        } else if (c == quote) {
+            ++pos;
+            closed = true;
+            break;
+        } else {
+            content.append(text.slice(pos, pos + 1));
+            ++pos;
+        }
+    }
+    const models::SourceLocation fallback(line_num + 1, PROGRAM_TEXT_COLUMN, 1);
+    if (closed) {
+        if (!content.empty()) lexer._open_string_value.push_back(std::move(content));
+        out.emplace_back(TokenType::STRING_LITERAL, join_pieces(lexer._open_string_value),
+                         lexer._open_string_location.value_or(fallback));
+        close_open_literal(lexer);
+        if (pos < length) {
+            // The rest's first character stands at column 8 + pos of the physical line.
+            const LineText rest(text.slice_from(pos));
+            scan_program_text(lexer, rest, line_num, PROGRAM_TEXT_COLUMN + static_cast<std::int64_t>(pos), out);
+        }
+        return true;
+    }
+    const auto index = static_cast<std::size_t>(line_num);
+    const bool continuation = index < lexer.lines.size() && is_continuation_line(lexer.lines[index]);
+    if (lexer.free_form || continuation) {
+        if (!content.empty()) lexer._open_string_value.push_back(std::move(content));
+        return false;
+    }
+    // Not continued: this line's text is not part of the literal, which closes with what the
+    // earlier lines gave; the line is then lexed as ordinary program text.
+    const models::SourceLocation location = lexer._open_string_location.value_or(fallback);
+    std::string value = join_pieces(lexer._open_string_value);
+    if (support::code_point_count(value) <= 3) {
+        lexer.errors->emplace_back("Unterminated string literal (missing continuation line)", location, value);
+    }
+    out.emplace_back(TokenType::STRING_LITERAL, std::move(value), location);
+    close_open_literal(lexer);
+    if (length > 0) scan_program_text(lexer, text, line_num, PROGRAM_TEXT_COLUMN, out);
+    return true;
+}
+
+/// The tokens of one fixed-format line, appended to `out`.
+void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num, std::vector<Token>& out) {
+    const LineText line(line_text);
+    if (line.size() <= 6) return;
+    const auto index = static_cast<std::size_t>(line_num);
+    const auto& lines = lexer.lines;
+    const char32_t indicator = line[static_cast<std::size_t>(FF_INDICATOR)];
+    const models::SourceLocation indicator_location(line_num + 1, INDICATOR_COLUMN, 1);
+    if (indicator == U'*') {
+        const auto comment = support::rstrip_view(
+            line.slice(static_cast<std::size_t>(FF_INDICATOR), static_cast<std::size_t>(FF_LINE_END)));
+        out.emplace_back(TokenType::COMMENT, std::string(comment), indicator_location);
+        return;
+    }
+    if (indicator == U'/') {
+        out.emplace_back(TokenType::COMMENT, "/ PAGE BREAK", indicator_location);
+        return;
+    }
+    if (indicator == U'-') out.emplace_back(TokenType::CONTINUATION, "-", indicator_location);
+
+    const std::string_view program_text =
+        line.slice(static_cast<std::size_t>(FF_AREA_A), static_cast<std::size_t>(FF_LINE_END));
+    const LineText program(program_text);
+    const bool has_next = index + 1 < lines.size();
+    const bool next_continues = has_next && is_continuation_line(lines[index + 1]);
+    const bool literal_open = lexer._open_string_quote.has_value();
+    const bool has_quotation_mark = program_text.find('"') != std::string_view::npos;
+
+    // A VALUE literal cut at the end of the line and continued on the next one.
+    if (!literal_open && has_quotation_mark) {
+        const std::string upper = upper_text(program_text);
+        const std::size_t value_byte = upper.find("VALUE");
+        if (value_byte != std::string::npos) {
+            // A position in the upper-cased text serves unchanged as a position in the text.
+            const std::size_t value_end = support::code_point_index(upper, value_byte) + 5;
+            std::string_view after_value = support::strip_view(program.slice_from(value_end));
+            if (upper_text(support::substr_cp(after_value, 0, 2)).starts_with("IS")) {
+                after_value = support::strip_view(support::substr_cp(after_value, 2));
+            }
+            const std::string_view word = leading_word(after_value);
+            const std::string_view content_after_quote = support::substr_cp(after_value, 1);
+            if (!lexer._is_figurative_constant(word) && after_value.starts_with('"') &&
+                content_after_quote.find('"') == std::string_view::npos && next_continues) {
+                open_literal(lexer, U'"',
+                             models::SourceLocation(line_num + 1,
+                                                    PROGRAM_TEXT_COLUMN + static_cast<std::int64_t>(value_end), 1));
+                lexer._open_string_value.emplace_back(content_after_quote);
+                std::string before(support::rstrip_view(program.slice(0, value_end)));
+                before += ' ';
+                if (!support::strip_view(before).empty()) {
+                    scan_program_text(lexer, LineText(before), line_num, PROGRAM_TEXT_COLUMN, out);
+                }
+                return;
+            }
+        }
+    }
+
+    const std::string_view stripped = support::strip_view(program_text);
+    // A line that begins with a quotation mark.
+    if (!literal_open && stripped.starts_with('"')) {
+        const std::size_t quote_pos = first_quotation_mark(program_text);
+        const models::SourceLocation quote_location(
+            line_num + 1, PROGRAM_TEXT_COLUMN + static_cast<std::int64_t>(quote_pos), 1);
+        if (next_continues) {
+            open_literal(lexer, U'"', quote_location);
+            const std::string_view content_after_quote = program.slice_from(quote_pos + 1);
+            if (!content_after_quote.empty()) lexer._open_string_value.emplace_back(content_after_quote);
+            return;
+        }
+        if (index > 0 && upper_text(lines[index - 1]).find("VALUE") != std::string::npos) {
+            const std::string_view remaining = program.slice_from(quote_pos + 1);
+            if (remaining.find('"') == std::string_view::npos) {
+                out.emplace_back(TokenType::STRING_LITERAL, std::string(remaining), quote_location);
+                return;
+            }
+        }
+    }
+
+    if (literal_open) {
+        continue_literal(lexer, program_text, line_num, out);
+        return;
+    }
+
+    if (stripped.starts_with('"')) {
+        const bool continuation =
+            indicator == U'-' ||
+            (index > 0 && upper_text(support::strip_view(lines[index - 1])).ends_with("VALUE"));
+        if (continuation) {
+            const std::size_t quote_pos = first_quotation_mark(program_text);
+            open_literal(lexer, U'"',
+                         models::SourceLocation(line_num + 1,
+                                                PROGRAM_TEXT_COLUMN + static_cast<std::int64_t>(quote_pos), 1));
+            continue_literal(lexer, program_text, line_num, out);
+            return;
+        }
+    }
+
+    scan_program_text(lexer, program, line_num, PROGRAM_TEXT_COLUMN, out);
+}
+
+}  // namespace lexer
+
+std::vector<Token> CobolLexerPure::handle_cobol_line_format(std::string_view line, std::int64_t line_num) {
+    lexer::require_line_index(line_num);
+    if (static_cast<std::uint64_t>(line_num) >= lines.size()) {
+        throw std::out_of_range("line index " + std::to_string(line_num) + " is past the last of " +
+                                std::to_string(lines.size()) + " lines");
+    }
+    std::vector<Token> out;
+    lexer::handle_line(*this, line, line_num, out);
+    return out;
+}
+
+CobolLexerPure::Continuation CobolLexerPure::_continue_multiline_string(std::string_view program_text,
+                                                                      std::int64_t line_num) {
+    if (!_open_string_quote) throw std::logic_error("_continue_multiline_string called with no literal open");
+    lexer::require_line_index(line_num);
+    Continuation result{false, {}};
+    result.closed = lexer::continue_literal(*this, program_text, line_num, result.remainder_tokens);
+    return result;
+}
+
+std::vector<Token>& CobolLexerPure::tokenize() {
+    tokens = std::make_shared<std::vector<Token>>();
+    errors = std::make_shared<std::vector<LexerError>>();
+    warnings = std::make_shared<std::vector<std::string>>();
+    // Each run starts with no literal open, whatever an earlier run or a caller left.
+    lexer::close_open_literal(*this);
+
+    std::vector<Token>& out = *tokens;
+    out.reserve(lines.size() * 8 + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const auto line_num = static_cast<std::int64_t>(i);
+        const std::size_t first = out.size();
+        if (free_form) {
+            lexer::scan_program_text(*this, lexer::LineText(line), line_num, 1, out);
+        } else {
+            lexer::handle_line(*this, line, line_num, out);
+        }
+        if (out.size() > first && (free_form || out[first].type != TokenType::COMMENT)) {
+            const auto length = static_cast<std::int64_t>(support::code_point_count(line));
+            out.emplace_back(TokenType::NEWLINE, "\n", models::SourceLocation(line_num + 1, length + 1, 1));
+        }
+    }
+    // A literal still open after the last line has no continuation left: close and report it.
+    if (_open_string_quote) {
+        const models::SourceLocation location = _open_string_location.value_or(
+            models::SourceLocation(static_cast<std::int64_t>(lines.size()), lexer::PROGRAM_TEXT_COLUMN, 1));
+        std::string value = lexer::join_pieces(_open_string_value);
+        errors->emplace_back("Unterminated string literal (missing continuation line)", location, value);
+        out.emplace_back(TokenType::STRING_LITERAL, std::move(value), location);
+        lexer::close_open_literal(*this);
+    }
+    out.emplace_back(TokenType::EOF_, "", models::SourceLocation(static_cast<std::int64_t>(lines.size()) + 1, 1, 1));
+    return out;
+}
+
+std::vector<Token>& CobolLexerPure::get_tokens() {
+    if (tokens->empty()) tokenize();
+    return *tokens;
+}
+
+}  // namespace ferrowick::detail

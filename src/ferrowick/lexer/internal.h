@@ -1,0 +1,130 @@
+// Shared pieces of the lexer's units: a code-point view of one line of text, the character
+// classes of the scanner (with an ASCII fast path) and the word classifier. Not installed as
+// part of the public interface; include "ferrowick/lexer.h" instead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ferrowick/lexer.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::detail::lexer {
+
+/// One text with O(1) access to its code points. ASCII text (nearly all COBOL) is used as it
+/// is; other text is decoded once. Ill-formed UTF-8 counts one code point per ill-formed
+/// subpart (decoded as U+FFFD), and slices give back the original bytes.
+class LineText {
+public:
+    explicit LineText(std::string_view text);
+
+    std::size_t size() const noexcept { return ascii_ ? bytes_.size() : cps_.size(); }
+    bool empty() const noexcept { return bytes_.empty(); }
+    char32_t operator[](std::size_t i) const noexcept {
+        return ascii_ ? static_cast<unsigned char>(bytes_[i]) : cps_[i];
+    }
+    /// Byte offset of code point `i` (`i` may equal `size()`).
+    std::size_t byte(std::size_t i) const noexcept { return ascii_ ? i : offsets_[i]; }
+    /// Code points [from, to), clamped to the text.
+    std::string_view slice(std::size_t from, std::size_t to) const noexcept;
+    std::string_view slice_from(std::size_t from) const noexcept { return slice(from, size()); }
+    std::string_view view() const noexcept { return bytes_; }
+    bool ascii() const noexcept { return ascii_; }
+
+private:
+    std::string_view bytes_;
+    bool ascii_;
+    std::vector<char32_t> cps_;
+    std::vector<std::size_t> offsets_;
+};
+
+// ---------------------------------------------------------------- character classes
+
+/// The scanner's blanks: space and tab only.
+constexpr bool is_blank(char32_t c) noexcept { return c == U' ' || c == U'\t'; }
+constexpr bool is_quote(char32_t c) noexcept { return c == U'"' || c == U'\''; }
+constexpr bool is_ascii_letter(char32_t c) noexcept {
+    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+}
+constexpr bool is_ascii_digit(char32_t c) noexcept { return c >= U'0' && c <= U'9'; }
+
+/// General category Lu, Ll, Lt, Lm or Lo.
+inline bool is_letter(char32_t c) noexcept { return c < 0x80 ? is_ascii_letter(c) : support::is_letter(c); }
+/// Numeric_Type Decimal or Digit.
+inline bool is_digit(char32_t c) noexcept { return c < 0x80 ? is_ascii_digit(c) : support::is_digit(c); }
+/// A letter or any numeric character.
+inline bool is_alnum(char32_t c) noexcept {
+    return c < 0x80 ? (is_ascii_letter(c) || is_ascii_digit(c)) : support::is_alnum(c);
+}
+/// Characters of a word: alphanumeric, hyphen, underscore.
+inline bool is_word_char(char32_t c) noexcept { return is_alnum(c) || c == U'-' || c == U'_'; }
+/// True when the full upper-case mapping of `c` is exactly the ASCII letter `upper_letter`.
+bool upper_is(char32_t c, char upper_letter);
+
+// ---------------------------------------------------------------- small text helpers
+
+/// The code point at index `index` of `text`, absent past its end.
+std::optional<char32_t> code_point_at(std::string_view text, std::size_t index) noexcept;
+/// True when `line` has more than 6 code points and "-" at position 6 (a continuation line).
+inline bool is_continuation_line(std::string_view line) noexcept {
+    return code_point_at(line, static_cast<std::size_t>(FF_INDICATOR)) == U'-';
+}
+/// Upper-cased text, with an ASCII fast path that avoids ICU.
+std::string upper_text(std::string_view text);
+/// Appends the UTF-8 form of `c`.
+inline void append_cp(std::string& out, char32_t c) { support::encode_utf8(c, out); }
+
+/// The kind of a word read as a whole: keyword, figurative constant, two-digit level number
+/// or identifier.
+TokenType classify_word(std::string_view word);
+/// Exactly two Unicode decimal digits.
+bool is_two_decimal_digits(std::string_view text) noexcept;
+/// One or two Unicode decimal digits with a value from 1 to 99.
+bool is_level_number_1_to_99(std::string_view text) noexcept;
+
+/// Location of a character of a line's text.
+inline models::SourceLocation location_at(std::int64_t line_num, std::int64_t start_col, std::size_t position) {
+    return models::SourceLocation(line_num + 1, start_col + static_cast<std::int64_t>(position), 1);
+}
+
+// ---------------------------------------------------------------- readers on a LineText
+
+// The lexer's line readers work on a decoded line; the public operations check their
+// arguments, decode the text once and call these.
+using Lexer = CobolLexerPure;
+
+struct Read {
+    Token token;
+    std::size_t position;
+};
+
+CobolLexerPure::DivisionHeader check_division_header(const LineText& text, std::size_t start_pos);
+Read read_word(const LineText& text, std::size_t start_pos, std::int64_t line_num, std::int64_t start_col);
+Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_num, std::int64_t start_col);
+
+struct SingleLine {
+    std::optional<Token> token;
+    std::size_t position;
+    bool unterminated;
+};
+SingleLine try_single_line_string(const LineText& text, std::size_t start_pos, std::int64_t line_num,
+                                  std::int64_t start_col);
+std::optional<Read> read_prefixed_literal(Lexer& lexer, const LineText& text, std::size_t start_pos,
+                                          std::int64_t line_num, std::int64_t start_col);
+/// The one-line scanner: appends the tokens of `text` to `out`.
+void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num, std::int64_t start_col,
+                       std::vector<Token>& out);
+
+/// Throws std::out_of_range for a negative (or absurdly large) line index.
+void require_line_index(std::int64_t line_num);
+/// Throws std::out_of_range unless 0 <= position < size.
+void require_position(std::int64_t position, std::size_t size, const char* what);
+/// Throws std::out_of_range for a column so large that columns computed from it could
+/// overflow.
+void require_column(std::int64_t start_col);
+
+}  // namespace ferrowick::detail::lexer

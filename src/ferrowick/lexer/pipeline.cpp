@@ -1,0 +1,103 @@
+// The tokenization pipeline: fixed-format detection, normalization, free-format lexing and
+// restoration of the comment lines that normalization empties; and the convenience entry.
+#include <algorithm>
+#include <string>
+
+#include "ferrowick/lexer.h"
+#include "ferrowick/parser.h"
+#include "ferrowick/preprocess.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick {
+
+std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& physical_lines,
+                                                std::string_view normalized) {
+    using detail::FF_AREA_A;
+    using detail::FF_INDICATOR;
+    using detail::FF_LINE_END;
+    // One placeholder per line that normalization empties: absent for a short line, else the
+    // comment text to restore.
+    std::vector<std::optional<std::string>> placeholders;
+    for (const std::string& physical : physical_lines) {
+        std::string_view line = physical;
+        while (line.ends_with('\n')) line.remove_suffix(1);
+        const std::string expanded = preprocess::expand_tabs(line);
+        if (support::code_point_count(expanded) < static_cast<std::size_t>(FF_AREA_A)) {
+            placeholders.emplace_back(std::nullopt);
+            continue;
+        }
+        const std::string_view indicator = support::substr_cp(expanded, static_cast<std::size_t>(FF_INDICATOR), 1);
+        if (indicator == "/") {
+            placeholders.emplace_back("/ PAGE BREAK");
+        } else if (indicator == "*" || indicator == "D" || indicator == "d") {
+            placeholders.emplace_back(std::string(support::rstrip_view(support::substr_cp(
+                expanded, static_cast<std::size_t>(FF_INDICATOR), static_cast<std::size_t>(FF_LINE_END - FF_INDICATOR)))));
+        }
+    }
+
+    std::vector<Token> comments;
+    std::size_t next_placeholder = 0;
+    const std::vector<std::string> normalized_lines = support::splitlines(normalized);
+    for (std::size_t norm_idx = 0; norm_idx < normalized_lines.size(); ++norm_idx) {
+        if (!normalized_lines[norm_idx].empty()) continue;
+        if (next_placeholder >= placeholders.size()) break;
+        auto& placeholder = placeholders[next_placeholder++];
+        if (!placeholder) continue;
+        comments.emplace_back(TokenType::COMMENT, std::move(*placeholder),
+                              models::SourceLocation(static_cast<std::int64_t>(norm_idx) + 1, FF_INDICATOR + 1, 1));
+    }
+    return comments;
+}
+
+std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens, const std::vector<Token>& comments) {
+    if (comments.empty()) return tokens;
+    std::vector<Token> merged;
+    merged.reserve(tokens.size() + comments.size());
+    std::size_t next_comment = 0;
+    for (Token& token : tokens) {
+        while (next_comment < comments.size() && comments[next_comment].location.line < token.location.line) {
+            merged.push_back(comments[next_comment++]);
+        }
+        merged.push_back(std::move(token));
+    }
+    merged.insert(merged.end(), comments.begin() + static_cast<std::ptrdiff_t>(next_comment), comments.end());
+    return merged;
+}
+
+TokenizeResult _tokenize_source(std::string_view source, const TokenizeOptions& options) {
+    if (!options.free_form && _detect_fixed_format(source)) {
+        const std::vector<std::string> physical_lines = support::splitlines(source);
+        TokenizeResult result;
+        std::vector<std::string> normalize_warnings;
+        std::string normalized;
+        try {
+            normalized = preprocess::normalize_fixed_format(physical_lines, true, &normalize_warnings);
+        } catch (const preprocess::FixedFormatError& error) {
+            const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
+            result.errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
+            normalize_warnings.clear();
+            normalized = preprocess::normalize_fixed_format(physical_lines, false, &normalize_warnings);
+        }
+        CobolLexer lexer(std::move(normalized), options.filename, options.dialect, true);
+        std::vector<Token> tokens = std::move(lexer.tokenize());
+        if (options.keep_comments) {
+            tokens = _merge_comment_tokens(std::move(tokens), _fixed_format_comment_tokens(physical_lines, lexer.source));
+        }
+        result.tokens = std::move(tokens);
+        for (auto& error : lexer.get_errors()) result.errors.push_back(std::move(error));
+        result.warnings = std::move(normalize_warnings);
+        for (auto& warning : lexer.get_warnings()) result.warnings.push_back(std::move(warning));
+        return result;
+    }
+    CobolLexer lexer(std::string(source), options.filename, options.dialect, options.free_form);
+    lexer.tokenize();
+    return {std::move(*lexer.tokens), std::move(*lexer.errors), std::move(*lexer.warnings)};
+}
+
+std::vector<Token> tokenize_cobol(std::string_view source, const TokenizeOptions& options) {
+    TokenizeResult result = _tokenize_source(source, options);
+    if (!result.errors.empty()) throw result.errors.front();
+    return std::move(result.tokens);
+}
+
+}  // namespace ferrowick

@@ -1,0 +1,480 @@
+// Token kinds, tokens, lexical errors and the vocabulary tables, plus the shared text helpers
+// of the lexer's units.
+#include <algorithm>
+#include <array>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "ferrowick/lexer.h"
+#include "ferrowick/lexer/internal.h"
+#include "ferrowick/support/regex.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick {
+
+namespace {
+
+constexpr std::array<std::string_view, TOKEN_TYPE_COUNT> TOKEN_TYPE_NAMES = {
+    "STRING_LITERAL", "NUMERIC_LITERAL", "BOOLEAN_LITERAL", "FIGURATIVE_CONSTANT", "IDENTIFIER", "QUALIFIED_IDENTIFIER", "IDENTIFICATION_DIVISION", "ENVIRONMENT_DIVISION", "DATA_DIVISION", "PROCEDURE_DIVISION", "PROGRAM_ID", "AUTHOR", "DATE_WRITTEN", "CONFIGURATION_SECTION", "INPUT_OUTPUT_SECTION", "FILE_SECTION", "WORKING_STORAGE_SECTION", "LOCAL_STORAGE_SECTION", "LINKAGE_SECTION", "FD", "SD", "ASSIGN_TO", "ORGANIZATION", "ACCESS", "MODE", "RECORD", "KEY", "ALTERNATE", "DUPLICATES", "FILE_STATUS", "RESERVE", "AREA", "AREAS", "PADDING", "CHARACTER", "RECORD_DELIMITER", "STANDARD_1", "PASSWORD", "LOCK", "SHARING", "WITH", "ALL", "OTHER", "NO", "READ_ONLY", "SEQUENTIAL", "INDEXED", "RELATIVE", "LINE", "RANDOM", "DYNAMIC", "OPTIONAL", "BLOCK", "CONTAINS", "RECORDS", "CHARACTERS", "LABEL", "STANDARD", "OMITTED", "DATA", "LINAGE", "LINES", "FOOTING", "AT", "TOP", "BOTTOM", "CODE_SET", "RECORDING", "EXTERNAL", "GLOBAL", "IS", "ARE", "IN", "OF", "DEPENDING", "PIC", "PICTURE", "USAGE", "VALUE", "OCCURS", "REDEFINES", "THEN", "SYNC", "SYNCHRONIZED", "COMP", "COMP_1", "COMP_2", "COMP_3", "COMP_4", "COMP_5", "COMPUTATIONAL", "DISPLAY", "MOVE", "ADD", "SUBTRACT", "MULTIPLY", "DIVIDE", "COMPUTE", "PERFORM", "IF", "ELSE", "END_IF", "EVALUATE", "WHEN", "END_EVALUATE", "CALL", "RETURN", "GO", "GOTO", "STOP", "EXIT", "CONTINUE", "ALTER", "CANCEL", "CHAIN", "COMMIT", "DELETE", "DISABLE", "DISPLAY_1", "EJECT", "ENABLE", "END_INVOKE", "END_PERFORM", "END_SET", "ENTER", "ENTRY", "EXAMINE", "EXECUTE", "EXHIBIT", "GENERATE", "GOBACK", "INITIALIZE", "INITIATE", "INSPECT", "INVOKE", "MERGE", "NEXT", "NOTE", "ON", "OTHERWISE", "READY", "RECEIVE", "RECOVER", "RELEASE", "RESET", "REWRITE", "ROLLBACK", "SEARCH", "SEND", "SERVICE", "SET", "SORT", "START", "STRING", "SUPPRESS", "TERMINATE", "TRANSFORM", "UNLOCK", "UNSTRING", "USE", "SELECT", "READ", "WRITE", "OPEN", "CLOSE", "ACCEPT", "DISPLAY_STMT", "AT_EOL", "VARYING_REC", "NEXT_REC", "FIRST_REC", "LAST_REC", "PREV_REC", "CURRENT_REC", "NULL_TERM", "RETRY", "INVALID", "KEY_IS", "END_OF_PAGE", "WITH_LOCK", "NO_REWIND", "REEL", "UNIT", "ADVANCING", "BEFORE_ADV", "AFTER_ADV", "NO_ADVANCING", "END_OF_FILE", "POSITION", "TIMES", "UNTIL", "VARYING", "FROM", "TO", "BY", "AFTER", "BEFORE", "TEST", "INTO", "USING", "EQUAL", "NOT", "AND", "OR", "GREATER", "LESS", "THAN", "PLUS", "MINUS", "MULTIPLY_OP", "DIVIDE_OP", "POWER", "ASSIGN", "PERIOD", "COMMA", "SEMICOLON", "COLON", "LEFT_PAREN", "RIGHT_PAREN", "CURRENCY", "QUOTATION_MARK", "APOSTROPHE", "NEWLINE", "EOF", "WHITESPACE", "COMMENT", "CONTINUATION", "EXEC", "SQL", "CICS", "END_EXEC", "INCLUDE", "COPY", "REPLACING", "FUNCTION", "LEVEL_NUMBER", "INVALID_TOKEN"};
+
+}  // namespace
+
+std::string_view name(TokenType type) {
+    const int value = to_int(type);
+    if (value < 1 || value > static_cast<int>(TOKEN_TYPE_COUNT)) {
+        throw std::out_of_range("TokenType value " + std::to_string(value) + " is no member");
+    }
+    return TOKEN_TYPE_NAMES[static_cast<std::size_t>(value - 1)];
+}
+
+std::optional<TokenType> token_type_from_int(long long value) noexcept {
+    if (value < 1 || value > static_cast<long long>(TOKEN_TYPE_COUNT)) return std::nullopt;
+    return static_cast<TokenType>(value);
+}
+
+std::optional<TokenType> token_type_from_name(std::string_view member_name) noexcept {
+    static const std::unordered_map<std::string_view, TokenType> by_name = [] {
+        std::unordered_map<std::string_view, TokenType> map;
+        for (std::size_t i = 0; i < TOKEN_TYPE_NAMES.size(); ++i) {
+            map.emplace(TOKEN_TYPE_NAMES[i], static_cast<TokenType>(i + 1));
+        }
+        return map;
+    }();
+    const auto it = by_name.find(member_name);
+    if (it == by_name.end()) return std::nullopt;
+    return it->second;
+}
+
+const std::vector<TokenType>& all_token_types() {
+    static const std::vector<TokenType> all = [] {
+        std::vector<TokenType> members;
+        members.reserve(TOKEN_TYPE_COUNT);
+        for (std::size_t i = 1; i <= TOKEN_TYPE_COUNT; ++i) members.push_back(static_cast<TokenType>(i));
+        return members;
+    }();
+    return all;
+}
+
+std::ostream& operator<<(std::ostream& out, TokenType type) { return out << name(type); }
+
+// ---------------------------------------------------------------- Token
+
+std::string Token::str() const {
+    std::string text(name(type));
+    text += '(';
+    text += value;
+    text += ')';
+    return text;
+}
+
+std::string Token::repr() const {
+    std::string text = "Token(";
+    text += name(type);
+    text += ", '";
+    text += value;
+    text += "', ";
+    text += location.to_string();
+    text += ')';
+    return text;
+}
+
+std::ostream& operator<<(std::ostream& out, const Token& token) { return out << token.str(); }
+
+// ---------------------------------------------------------------- LexerError
+
+LexerError::LexerError(const std::string& message, const models::SourceLocation& location_,
+                       std::string token_value_)
+    : plugins::ParseError(message, location_.line, location_.column) {
+    location = location_;
+    token_value = std::move(token_value_);
+}
+
+std::unique_ptr<plugins::ParseError> LexerError::clone() const { return std::make_unique<LexerError>(*this); }
+
+void LexerError::rethrow() const { throw *this; }
+
+// ---------------------------------------------------------------- tables
+
+TokenTypeTable::TokenTypeTable(std::vector<Entry> entries) : entries_(std::move(entries)) {
+    index_.reserve(entries_.size());
+    for (const auto& [key, type] : entries_) index_.emplace(key, type);
+}
+
+std::optional<TokenType> TokenTypeTable::find(std::string_view key) const {
+    const auto it = index_.find(key);
+    if (it == index_.end()) return std::nullopt;
+    return it->second;
+}
+
+WordSet::WordSet(std::vector<std::string_view> words) : words_(std::move(words)) {
+    index_.reserve(words_.size());
+    for (const auto word : words_) index_.insert(word);
+}
+
+namespace detail {
+
+const TokenTypeTable& CobolLexerPure::SINGLE_CHAR_TOKENS() {
+    using T = TokenType;
+    static const TokenTypeTable table({
+        {".", T::PERIOD}, {",", T::COMMA}, {";", T::SEMICOLON}, {":", T::COLON},
+        {"(", T::LEFT_PAREN}, {")", T::RIGHT_PAREN}, {"+", T::PLUS}, {"-", T::MINUS},
+        {"*", T::MULTIPLY_OP}, {"/", T::DIVIDE_OP}, {"=", T::ASSIGN}, {"$", T::CURRENCY},
+        {">", T::GREATER}, {"<", T::LESS},
+    });
+    return table;
+}
+
+const TokenTypeTable& CobolLexerPure::KEYWORDS() {
+    using T = TokenType;
+    static const TokenTypeTable table({
+        {"PROGRAM-ID", T::PROGRAM_ID},
+        {"AUTHOR", T::AUTHOR},
+        {"DATE-WRITTEN", T::DATE_WRITTEN},
+        {"CONFIGURATION", T::CONFIGURATION_SECTION},
+        {"INPUT-OUTPUT", T::INPUT_OUTPUT_SECTION},
+        {"FILE", T::FILE_SECTION},
+        {"WORKING-STORAGE", T::WORKING_STORAGE_SECTION},
+        {"LOCAL-STORAGE", T::LOCAL_STORAGE_SECTION},
+        {"LINKAGE", T::LINKAGE_SECTION},
+        {"FD", T::FD},
+        {"SD", T::SD},
+        {"ASSIGN", T::ASSIGN_TO},
+        {"ORGANIZATION", T::ORGANIZATION},
+        {"ACCESS", T::ACCESS},
+        {"MODE", T::MODE},
+        {"RECORD", T::RECORD},
+        {"KEY", T::KEY},
+        {"ALTERNATE", T::ALTERNATE},
+        {"DUPLICATES", T::DUPLICATES},
+        {"RESERVE", T::RESERVE},
+        {"AREA", T::AREA},
+        {"AREAS", T::AREAS},
+        {"PADDING", T::PADDING},
+        {"CHARACTER", T::CHARACTER},
+        {"STANDARD-1", T::STANDARD_1},
+        {"PASSWORD", T::PASSWORD},
+        {"LOCK", T::LOCK},
+        {"SHARING", T::SHARING},
+        {"WITH", T::WITH},
+        {"OTHER", T::OTHER},
+        {"NO", T::NO},
+        {"SEQUENTIAL", T::SEQUENTIAL},
+        {"INDEXED", T::INDEXED},
+        {"RELATIVE", T::RELATIVE},
+        {"LINE", T::LINE},
+        {"RANDOM", T::RANDOM},
+        {"DYNAMIC", T::DYNAMIC},
+        {"OPTIONAL", T::OPTIONAL},
+        {"BLOCK", T::BLOCK},
+        {"CONTAINS", T::CONTAINS},
+        {"RECORDS", T::RECORDS},
+        {"CHARACTERS", T::CHARACTERS},
+        {"LABEL", T::LABEL},
+        {"STANDARD", T::STANDARD},
+        {"OMITTED", T::OMITTED},
+        {"DATA", T::DATA},
+        {"LINAGE", T::LINAGE},
+        {"LINES", T::LINES},
+        {"FOOTING", T::FOOTING},
+        {"AT", T::AT},
+        {"TOP", T::TOP},
+        {"BOTTOM", T::BOTTOM},
+        {"CODE-SET", T::CODE_SET},
+        {"RECORDING", T::RECORDING},
+        {"EXTERNAL", T::EXTERNAL},
+        {"GLOBAL", T::GLOBAL},
+        {"IS", T::IS},
+        {"ARE", T::ARE},
+        {"IN", T::IN},
+        {"OF", T::OF},
+        {"DEPENDING", T::DEPENDING},
+        {"PIC", T::PIC},
+        {"PICTURE", T::PICTURE},
+        {"USAGE", T::USAGE},
+        {"VALUE", T::VALUE},
+        {"OCCURS", T::OCCURS},
+        {"REDEFINES", T::REDEFINES},
+        {"SYNC", T::SYNC},
+        {"SYNCHRONIZED", T::SYNCHRONIZED},
+        {"COMP", T::COMP},
+        {"COMP-1", T::COMP_1},
+        {"COMP-2", T::COMP_2},
+        {"COMP-3", T::COMP_3},
+        {"COMP-4", T::COMP_4},
+        {"COMP-5", T::COMP_5},
+        {"COMPUTATIONAL", T::COMPUTATIONAL},
+        {"DISPLAY", T::DISPLAY},
+        {"MOVE", T::MOVE},
+        {"ADD", T::ADD},
+        {"SUBTRACT", T::SUBTRACT},
+        {"MULTIPLY", T::MULTIPLY},
+        {"DIVIDE", T::DIVIDE},
+        {"COMPUTE", T::COMPUTE},
+        {"PERFORM", T::PERFORM},
+        {"IF", T::IF},
+        {"THEN", T::THEN},
+        {"ELSE", T::ELSE},
+        {"END-IF", T::END_IF},
+        {"EVALUATE", T::EVALUATE},
+        {"WHEN", T::WHEN},
+        {"END-EVALUATE", T::END_EVALUATE},
+        {"CALL", T::CALL},
+        {"RETURN", T::RETURN},
+        {"GO", T::GO},
+        {"GOTO", T::GOTO},
+        {"STOP", T::STOP},
+        {"EXIT", T::EXIT},
+        {"CONTINUE", T::CONTINUE},
+        {"ALTER", T::ALTER},
+        {"CANCEL", T::CANCEL},
+        {"CHAIN", T::CHAIN},
+        {"COMMIT", T::COMMIT},
+        {"DELETE", T::DELETE},
+        {"DISABLE", T::DISABLE},
+        {"DISPLAY-1", T::DISPLAY_1},
+        {"EJECT", T::EJECT},
+        {"ENABLE", T::ENABLE},
+        {"END-INVOKE", T::END_INVOKE},
+        {"END-PERFORM", T::END_PERFORM},
+        {"ENTER", T::ENTER},
+        {"ENTRY", T::ENTRY},
+        {"EXAMINE", T::EXAMINE},
+        {"EXECUTE", T::EXECUTE},
+        {"EXHIBIT", T::EXHIBIT},
+        {"GENERATE", T::GENERATE},
+        {"GOBACK", T::GOBACK},
+        {"INITIALIZE", T::INITIALIZE},
+        {"INITIATE", T::INITIATE},
+        {"INSPECT", T::INSPECT},
+        {"INVOKE", T::INVOKE},
+        {"MERGE", T::MERGE},
+        {"NEXT", T::NEXT},
+        {"NOTE", T::NOTE},
+        {"ON", T::ON},
+        {"READY", T::READY},
+        {"RECEIVE", T::RECEIVE},
+        {"RECOVER", T::RECOVER},
+        {"RELEASE", T::RELEASE},
+        {"RESET", T::RESET},
+        {"REWRITE", T::REWRITE},
+        {"ROLLBACK", T::ROLLBACK},
+        {"SEARCH", T::SEARCH},
+        {"SEND", T::SEND},
+        {"SERVICE", T::SERVICE},
+        {"SET", T::SET},
+        {"SORT", T::SORT},
+        {"START", T::START},
+        {"STRING", T::STRING},
+        {"SUPPRESS", T::SUPPRESS},
+        {"TERMINATE", T::TERMINATE},
+        {"TRANSFORM", T::TRANSFORM},
+        {"UNLOCK", T::UNLOCK},
+        {"UNSTRING", T::UNSTRING},
+        {"USE", T::USE},
+        {"SELECT", T::SELECT},
+        {"READ", T::READ},
+        {"WRITE", T::WRITE},
+        {"OPEN", T::OPEN},
+        {"CLOSE", T::CLOSE},
+        {"ACCEPT", T::ACCEPT},
+        {"INVALID", T::INVALID},
+        {"END-OF-PAGE", T::END_OF_PAGE},
+        {"EOP", T::END_OF_PAGE},
+        {"REWIND", T::NO_REWIND},
+        {"REEL", T::REEL},
+        {"UNIT", T::UNIT},
+        {"ADVANCING", T::ADVANCING},
+        {"POSITION", T::POSITION},
+        {"TIMES", T::TIMES},
+        {"UNTIL", T::UNTIL},
+        {"VARYING", T::VARYING},
+        {"FROM", T::FROM},
+        {"TO", T::TO},
+        {"BY", T::BY},
+        {"AFTER", T::AFTER},
+        {"BEFORE", T::BEFORE},
+        {"TEST", T::TEST},
+        {"INTO", T::INTO},
+        {"USING", T::USING},
+        {"EQUAL", T::EQUAL},
+        {"NOT", T::NOT},
+        {"AND", T::AND},
+        {"OR", T::OR},
+        {"GREATER", T::GREATER},
+        {"LESS", T::LESS},
+        {"THAN", T::THAN},
+        {"EXEC", T::EXEC},
+        {"SQL", T::SQL},
+        {"CICS", T::CICS},
+        {"END-EXEC", T::END_EXEC},
+        {"INCLUDE", T::INCLUDE},
+        {"COPY", T::COPY},
+        {"REPLACING", T::REPLACING},
+    });
+    return table;
+}
+
+const WordSet& CobolLexerPure::FIGURATIVE_CONSTANTS() {
+    static const WordSet set({"ZERO", "ZEROS", "ZEROES", "SPACE", "SPACES", "HIGH-VALUE", "HIGH-VALUES",
+                              "LOW-VALUE", "LOW-VALUES", "QUOTE", "QUOTES", "ALL", "NULL", "NULLS"});
+    return set;
+}
+
+const WordSet& CobolLexerPure::LITERAL_PREFIXES() {
+    static const WordSet set({"X", "N", "G", "Z", "U", "B"});
+    return set;
+}
+
+const support::Regex& LEVEL_NUM_RE() {
+    static const support::Regex re(R"(^\d{2}$)");
+    return re;
+}
+
+const support::Regex& LEVEL_NUMBER_1_2DIGIT_RE() {
+    static const support::Regex re(R"(^\d{1,2}$)");
+    return re;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- shared helpers
+
+namespace detail::lexer {
+
+LineText::LineText(std::string_view text) : bytes_(text), ascii_(support::is_ascii(text)) {
+    if (ascii_) return;
+    cps_.reserve(text.size());
+    offsets_.reserve(text.size() + 1);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        offsets_.push_back(pos);
+        cps_.push_back(support::next_code_point(text, pos));
+    }
+    offsets_.push_back(text.size());
+}
+
+std::string_view LineText::slice(std::size_t from, std::size_t to) const noexcept {
+    const std::size_t n = size();
+    to = std::min(to, n);
+    from = std::min(from, to);
+    return bytes_.substr(byte(from), byte(to) - byte(from));
+}
+
+bool upper_is(char32_t c, char upper_letter) {
+    if (c < 0x80) {
+        const char32_t up = (c >= U'a' && c <= U'z') ? c - 0x20 : c;
+        return up == static_cast<char32_t>(upper_letter);
+    }
+    const std::u32string up = support::upper(c);
+    return up.size() == 1 && up[0] == static_cast<char32_t>(upper_letter);
+}
+
+std::optional<char32_t> code_point_at(std::string_view text, std::size_t index) noexcept {
+    if (index < text.size() && support::is_ascii(text.substr(0, index + 1))) {
+        return static_cast<unsigned char>(text[index]);
+    }
+    std::size_t pos = 0;
+    for (std::size_t i = 0; pos < text.size(); ++i) {
+        const char32_t c = support::next_code_point(text, pos);
+        if (i == index) return c;
+    }
+    return std::nullopt;
+}
+
+std::string upper_text(std::string_view text) {
+    if (support::is_ascii(text)) {
+        std::string out(text);
+        for (char& ch : out) {
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 0x20);
+        }
+        return out;
+    }
+    return support::upper(text);
+}
+
+namespace {
+
+// Longest key of KEYWORDS and FIGURATIVE_CONSTANTS ("WORKING-STORAGE"): a longer ASCII word
+// is neither, so its upper-casing and lookups are skipped.
+constexpr std::size_t LONGEST_VOCABULARY_WORD = 15;
+
+}  // namespace
+
+TokenType classify_word(std::string_view word) {
+    std::optional<TokenType> kind;
+    bool figurative = false;
+    if (support::is_ascii(word)) {
+        if (word.size() <= LONGEST_VOCABULARY_WORD) {
+            char buffer[LONGEST_VOCABULARY_WORD];
+            for (std::size_t i = 0; i < word.size(); ++i) {
+                const char ch = word[i];
+                buffer[i] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 0x20) : ch;
+            }
+            const std::string_view key(buffer, word.size());
+            kind = CobolLexerPure::KEYWORDS().find(key);
+            if (!kind) figurative = CobolLexerPure::FIGURATIVE_CONSTANTS().contains(key);
+        }
+    } else {
+        const std::string key = support::upper(word);
+        kind = CobolLexerPure::KEYWORDS().find(key);
+        if (!kind) figurative = CobolLexerPure::FIGURATIVE_CONSTANTS().contains(key);
+    }
+    if (kind) return *kind;
+    if (figurative) return TokenType::FIGURATIVE_CONSTANT;
+    if (is_two_decimal_digits(word)) return TokenType::LEVEL_NUMBER;
+    return TokenType::IDENTIFIER;
+}
+
+bool is_two_decimal_digits(std::string_view text) noexcept {
+    if (text.size() == 2) return is_ascii_digit(static_cast<unsigned char>(text[0])) &&
+                                 is_ascii_digit(static_cast<unsigned char>(text[1]));
+    if (text.size() < 2 || support::is_ascii(text)) return false;
+    std::size_t count = 0;
+    for (const char32_t c : support::CodePoints(text)) {
+        if (++count > 2 || !support::is_decimal_digit(c)) return false;
+    }
+    return count == 2;
+}
+
+bool is_level_number_1_to_99(std::string_view text) noexcept {
+    int value = 0;
+    std::size_t count = 0;
+    for (const char32_t c : support::CodePoints(text)) {
+        if (++count > 2) return false;
+        if (!(c < 0x80 ? is_ascii_digit(c) : support::is_decimal_digit(c))) return false;
+        value = value * 10 + support::digit_value(c);
+    }
+    return count >= 1 && value >= 1 && value <= 99;
+}
+
+namespace {
+
+// Lines and columns are computed as index + 1 and start_col + position: arguments are kept
+// far from the limits of int64_t.
+constexpr std::int64_t ARGUMENT_LIMIT = std::int64_t{1} << 48;
+
+}  // namespace
+
+void require_line_index(std::int64_t line_num) {
+    if (line_num < 0 || line_num > ARGUMENT_LIMIT) {
+        throw std::out_of_range("line index " + std::to_string(line_num) + " is out of range");
+    }
+}
+
+void require_position(std::int64_t position, std::size_t size, const char* what) {
+    if (position < 0 || static_cast<std::uint64_t>(position) >= size) {
+        throw std::out_of_range(std::string(what) + " " + std::to_string(position) + " is outside the text of " +
+                                std::to_string(size) + " characters");
+    }
+}
+
+void require_column(std::int64_t start_col) {
+    if (start_col > ARGUMENT_LIMIT || start_col < -ARGUMENT_LIMIT) {
+        throw std::out_of_range("start column " + std::to_string(start_col) + " is out of range");
+    }
+}
+
+}  // namespace detail::lexer
+
+}  // namespace ferrowick

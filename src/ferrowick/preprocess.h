@@ -1,0 +1,48 @@
+// Source preprocessing: fixed-format normalization, which turns the physical lines of a
+// fixed-format program into free-format text that keeps every line number and column.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ferrowick/core/exceptions.h"
+
+namespace ferrowick::preprocess {
+
+// ---------------------------------------------------------------- fixed-format normalization
+
+/// Fixed-format text that cannot be normalized: a continued alphanumeric literal whose
+/// continuation line does not begin with the literal's delimiter. The tokenization pipeline
+/// catches this kind alone and normalizes again without merging continued literals.
+class FixedFormatError : public ValueError {
+public:
+    using ValueError::ValueError;
+};
+
+/// Normalizes fixed-format physical lines (without terminators) into free-format text, one
+/// output line per physical line, joined by line feeds:
+/// - tabs are expanded to multiples of 8 first;
+/// - a line shorter than 7 characters, or with the indicator "*", "/", "D" or "d" in column 7,
+///   becomes an empty line (comment and debugging lines are restored by the pipeline), and no
+///   other line is ever empty;
+/// - every other line keeps columns 8-72 at their columns, with columns 1-7 blanked and
+///   columns 73 on dropped, so token columns stay those of the file;
+/// - a continuation line ("-" in column 7) joins the line it continues: an alphanumeric literal
+///   open at column 72 goes on with the text after the continuation's delimiter (the blanks up
+///   to column 72 belong to the literal), and a continued word goes on with the first text of
+///   the continuation line. The part joined moves onto the line where the literal or word
+///   starts and is blanked where it stood; whatever follows stays at its own columns.
+/// With `merge_continued_literals` false a continued literal is left as written (each line's
+/// part lexes as a literal of its own); continued words are still joined. Problems that do
+/// not stop normalization are appended to `warnings` when given. Throws FixedFormatError for
+/// a literal continuation without its delimiter when merging.
+std::string normalize_fixed_format(const std::vector<std::string>& lines, bool merge_continued_literals = true,
+                                   std::vector<std::string>* warnings = nullptr);
+
+/// `line` with every tab replaced by spaces up to the next column that is a multiple of
+/// `tab_size` (columns counted in code points from 0).
+std::string expand_tabs(std::string_view line, std::size_t tab_size = 8);
+
+}  // namespace ferrowick::preprocess

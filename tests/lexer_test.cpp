@@ -1,0 +1,352 @@
+// Token model, vocabulary tables, the lexer object's fields, line splitting, the character
+// cursor and the cursor readers.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "ferrowick/lexer.h"
+#include "ferrowick/support/regex.h"
+
+namespace ferrowick {
+namespace {
+
+using Lexer = detail::CobolLexerPure;
+using models::SourceLocation;
+
+// ---------------------------------------------------------------- token kinds
+
+TEST(LexerTokenType, ValuesAndNamesFollowTheFixedOrder) {
+    EXPECT_EQ(all_token_types().size(), 237u);
+    struct Case {
+        TokenType type;
+        int value;
+        const char* name;
+    };
+    const Case cases[] = {
+        {TokenType::STRING_LITERAL, 1, "STRING_LITERAL"},     {TokenType::IDENTIFIER, 5, "IDENTIFIER"},
+        {TokenType::PROCEDURE_DIVISION, 10, "PROCEDURE_DIVISION"}, {TokenType::THEN, 82, "THEN"},
+        {TokenType::DISPLAY, 92, "DISPLAY"},                   {TokenType::MOVE, 93, "MOVE"},
+        {TokenType::DISPLAY_1, 119, "DISPLAY_1"},              {TokenType::DISPLAY_STMT, 167, "DISPLAY_STMT"},
+        {TokenType::PERIOD, 214, "PERIOD"},                    {TokenType::NEWLINE, 223, "NEWLINE"},
+        {TokenType::EOF_, 224, "EOF"},                         {TokenType::LEVEL_NUMBER, 236, "LEVEL_NUMBER"},
+        {TokenType::INVALID_TOKEN, 237, "INVALID_TOKEN"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(to_int(c.type), c.value) << c.name;
+        EXPECT_EQ(name(c.type), c.name);
+        EXPECT_EQ(token_type_from_name(c.name), c.type);
+        EXPECT_EQ(token_type_from_int(c.value), c.type);
+    }
+    // Every value 1..237 names one member, and names are unique.
+    std::set<std::string_view> names;
+    for (int v = 1; v <= 237; ++v) names.insert(name(*token_type_from_int(v)));
+    EXPECT_EQ(names.size(), 237u);
+    EXPECT_FALSE(token_type_from_int(0));
+    EXPECT_FALSE(token_type_from_int(238));
+    EXPECT_FALSE(token_type_from_name("EOF_"));
+    EXPECT_THROW(static_cast<void>(name(static_cast<TokenType>(0))), std::out_of_range);
+}
+
+TEST(LexerTokenType, MembersCompareAndHashAsIntegers) {
+    EXPECT_TRUE(TokenType::PERIOD == 214);
+    EXPECT_TRUE(214 == TokenType::PERIOD);
+    EXPECT_TRUE(TokenType::PERIOD != 215);
+    const std::unordered_set<TokenType> kinds{TokenType::PERIOD};
+    EXPECT_TRUE(kinds.contains(*token_type_from_int(214)));
+    EXPECT_EQ(std::hash<TokenType>{}(TokenType::PERIOD), std::hash<int>{}(214));
+    EXPECT_NE(TokenType::DISPLAY, TokenType::DISPLAY_STMT);
+    EXPECT_NE(TokenType::GO, TokenType::GOTO);
+}
+
+// ---------------------------------------------------------------- tokens and errors
+
+TEST(LexerToken, TextAndDebuggingForms) {
+    const Token period(TokenType::PERIOD, ".", SourceLocation(3, 12, 1));
+    EXPECT_EQ(period.str(), "PERIOD(.)");
+    EXPECT_EQ(period.repr(), "Token(PERIOD, '.', 3:12)");
+    EXPECT_EQ(Token(TokenType::EOF_, "", SourceLocation(1, 1, 1)).str(), "EOF()");
+    const Token odd(TokenType::STRING_LITERAL, "it's\nhere", SourceLocation(1, 2, 1), "X'00'");
+    EXPECT_EQ(odd.repr(), "Token(STRING_LITERAL, 'it's\nhere', 1:2)");
+    std::ostringstream out;
+    out << period;
+    EXPECT_EQ(out.str(), "PERIOD(.)");
+}
+
+TEST(LexerToken, EqualityComparesAllFourFields) {
+    const Token a(TokenType::IDENTIFIER, "A", SourceLocation(1, 1, 1));
+    EXPECT_EQ(a, Token(TokenType::IDENTIFIER, "A", SourceLocation(1, 1, 1)));
+    EXPECT_NE(a, Token(TokenType::IDENTIFIER, "A", SourceLocation(1, 1, 1), "A"));
+    EXPECT_NE(a, Token(TokenType::IDENTIFIER, "A", SourceLocation(1, 2, 1)));
+    EXPECT_NE(a, Token(TokenType::LEVEL_NUMBER, "A", SourceLocation(1, 1, 1)));
+    Token b = a;
+    b.raw_value = "raw";
+    EXPECT_NE(a, b);
+}
+
+TEST(LexerError, CarriesLocationTokenTextAndBasePlace) {
+    const LexerError plain("Bad thing", SourceLocation(4, 9, 1));
+    EXPECT_STREQ(plain.what(), "Bad thing");
+    EXPECT_EQ(plain.line_number, 4);
+    EXPECT_EQ(plain.column, 9);
+    EXPECT_EQ(plain.location, SourceLocation(4, 9, 1));
+    EXPECT_EQ(plain.token_value, "");
+    const LexerError with_text("Invalid character: @", SourceLocation(1, 2, 1), "@");
+    EXPECT_EQ(with_text.token_value, "@");
+    // Kept and rethrown through the base without slicing.
+    const std::unique_ptr<plugins::ParseError> copy = with_text.clone();
+    EXPECT_THROW(copy->rethrow(), LexerError);
+}
+
+// ---------------------------------------------------------------- tables
+
+TEST(LexerTables, KeywordTableHasTheDesignedEntries) {
+    const auto& keywords = Lexer::KEYWORDS();
+    EXPECT_EQ(keywords.size(), 183u);
+    EXPECT_EQ(keywords.begin()->first, "PROGRAM-ID");
+    EXPECT_EQ((keywords.end() - 1)->first, "REPLACING");
+    struct Case {
+        const char* word;
+        std::optional<TokenType> kind;
+    };
+    const Case cases[] = {
+        {"MOVE", TokenType::MOVE},
+        {"move", std::nullopt},
+        {"PROGRAM-ID", TokenType::PROGRAM_ID},
+        {"COMP-3", TokenType::COMP_3},
+        {"FILE", TokenType::FILE_SECTION},
+        {"LINKAGE", TokenType::LINKAGE_SECTION},
+        {"WORKING-STORAGE", TokenType::WORKING_STORAGE_SECTION},
+        {"NO", TokenType::NO},
+        {"REWIND", TokenType::NO_REWIND},
+        {"END-OF-PAGE", TokenType::END_OF_PAGE},
+        {"EOP", TokenType::END_OF_PAGE},
+        {"ASSIGN", TokenType::ASSIGN_TO},
+        {"GREATER", TokenType::GREATER},
+        {"LESS", TokenType::LESS},
+        {"THEN", TokenType::THEN},
+        {"SECTION", std::nullopt},
+        {"FUNCTION", std::nullopt},
+        {"PROCEDURE", std::nullopt},
+        {"DIVISION", std::nullopt},
+        {"END-READ", std::nullopt},
+        {"ZERO", std::nullopt},
+        {"ALL", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keywords.find(c.word), c.kind) << c.word;
+    for (const auto& [word, kind] : keywords) {
+        EXPECT_FALSE(Lexer::FIGURATIVE_CONSTANTS().contains(word)) << word;
+    }
+}
+
+TEST(LexerTables, PunctuationFiguratesAndPrefixes) {
+    const auto& single = Lexer::SINGLE_CHAR_TOKENS();
+    EXPECT_EQ(single.size(), 14u);
+    EXPECT_EQ(single.find("="), TokenType::ASSIGN);
+    EXPECT_EQ(single.find(">"), TokenType::GREATER);
+    EXPECT_EQ(single.find("$"), TokenType::CURRENCY);
+    EXPECT_FALSE(single.find("\""));
+    EXPECT_EQ(Lexer::FIGURATIVE_CONSTANTS().size(), 14u);
+    EXPECT_TRUE(Lexer::FIGURATIVE_CONSTANTS().contains("HIGH-VALUES"));
+    EXPECT_TRUE(Lexer::FIGURATIVE_CONSTANTS().contains("ALL"));
+    EXPECT_EQ(Lexer::LITERAL_PREFIXES().size(), 6u);
+    EXPECT_TRUE(Lexer::LITERAL_PREFIXES().contains("N"));
+    EXPECT_FALSE(Lexer::LITERAL_PREFIXES().contains("NX"));
+    EXPECT_FALSE(Lexer::LITERAL_PREFIXES().contains("x"));
+    EXPECT_NE(detail::DIVISION_FIRST.find('d'), std::string_view::npos);
+    EXPECT_EQ(detail::DIVISION_FIRST.find('A'), std::string_view::npos);
+}
+
+TEST(LexerTables, LevelNumberPatterns) {
+    const auto& two = detail::LEVEL_NUM_RE();
+    const auto& one_or_two = detail::LEVEL_NUMBER_1_2DIGIT_RE();
+    EXPECT_TRUE(two.match("05"));
+    EXPECT_TRUE(two.match("99"));
+    EXPECT_FALSE(two.match("5"));
+    EXPECT_TRUE(two.match("\u0661\u0662"));  // Arabic-Indic digits
+    EXPECT_TRUE(one_or_two.match("5"));
+    EXPECT_TRUE(one_or_two.match("05"));
+    EXPECT_FALSE(one_or_two.match("005"));
+    EXPECT_FALSE(one_or_two.match("5A"));
+    EXPECT_FALSE(one_or_two.match(""));
+}
+
+// ---------------------------------------------------------------- lexer object
+
+TEST(LexerObject, ConstructorDefaultsAndEmptyResults) {
+    Lexer lexer("A");
+    EXPECT_EQ(lexer.filename, "<string>");
+    EXPECT_EQ(lexer.dialect, plugins::DialectType::MAINFRAMEDIALECT);
+    EXPECT_FALSE(lexer.free_form);
+    EXPECT_FALSE(lexer.has_errors());
+    EXPECT_FALSE(lexer.has_warnings());
+    EXPECT_TRUE(lexer.get_errors().empty());
+    EXPECT_FALSE(lexer._open_string_quote);
+    EXPECT_TRUE(lexer._open_string_value.empty());
+    EXPECT_FALSE(lexer._open_string_location);
+}
+
+TEST(LexerObject, LineSplittingRule) {
+    struct Case {
+        std::string source;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"A", {"A"}},
+        {"A\n", {"A"}},
+        {"A\n\n", {"A", ""}},
+        {"A\r\nB", {"A", "B"}},
+        {"A\rB", {"A", "B"}},
+        {"A\fB\vC", {"A", "B", "C"}},
+        {"A\x1c" "B\x1d" "C\x1e" "D", {"A", "B", "C", "D"}},
+        {"A\x1f" "B", {"A\x1f" "B"}},
+        {"A\u0085B\u2028C\u2029D", {"A", "B", "C", "D"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Lexer(c.source).lines, c.lines) << c.source;
+}
+
+TEST(LexerCursor, WalksCharactersAndLines) {
+    Lexer lexer("AB\nC");
+    EXPECT_EQ(lexer.get_current_location(), SourceLocation(1, 1, 1));
+    EXPECT_EQ(lexer.peek_char(1), "B");
+    EXPECT_EQ(lexer.peek_char(4), std::nullopt);
+    EXPECT_EQ(lexer.advance_char(), "A");
+    EXPECT_EQ(lexer.get_current_location(), SourceLocation(1, 2, 1));
+    EXPECT_EQ(lexer.advance_char(), "B");
+    EXPECT_EQ(lexer.get_current_location(), SourceLocation(1, 3, 1));
+    EXPECT_EQ(lexer.advance_char(), "\n");
+    EXPECT_EQ(lexer.get_current_location(), SourceLocation(2, 1, 1));
+    EXPECT_EQ(lexer.advance_char(), "C");
+    EXPECT_EQ(lexer.advance_char(), std::nullopt);
+    EXPECT_EQ(lexer.get_current_location(), SourceLocation(2, 2, 1));
+    EXPECT_THROW(static_cast<void>(lexer.peek_char(-1)), std::out_of_range);
+}
+
+TEST(LexerCursor, CarriageReturnIsAnOrdinaryColumnAndWhitespaceStopsAtLineFeed) {
+    Lexer cr("A\rB");
+    for (int i = 0; i < 3; ++i) cr.advance_char();
+    EXPECT_EQ(cr.get_current_location(), SourceLocation(1, 4, 1));
+    EXPECT_EQ(cr.lines.size(), 2u);
+
+    Lexer ws(" \t\r\nX");
+    ws.skip_whitespace();
+    EXPECT_EQ(ws.get_current_location(), SourceLocation(1, 4, 1));
+    EXPECT_EQ(ws.peek_char(), "\n");
+}
+
+TEST(LexerCursor, CountsCodePointsAndResynchronisesAfterOutsideChanges) {
+    Lexer lexer("\u00e9\u00df\nZ");
+    EXPECT_EQ(lexer.peek_char(1), "\u00df");
+    EXPECT_EQ(lexer.advance_char(), "\u00e9");
+    EXPECT_EQ(lexer.get_current_location(), SourceLocation(1, 2, 1));
+    lexer.current_pos = 3;  // moved by hand: the cursor follows
+    EXPECT_EQ(lexer.peek_char(), "Z");
+    lexer.current_pos = 0;
+    EXPECT_EQ(lexer.peek_char(), "\u00e9");
+    lexer.current_pos = 99;
+    EXPECT_EQ(lexer.peek_char(), std::nullopt);
+    EXPECT_EQ(lexer.advance_char(), std::nullopt);
+    lexer.current_pos = -1;
+    EXPECT_THROW(static_cast<void>(lexer.peek_char()), std::out_of_range);
+}
+
+TEST(LexerObject, FigurativeConstantTest) {
+    const Lexer lexer("");
+    EXPECT_TRUE(lexer._is_figurative_constant(" zeros "));
+    EXPECT_TRUE(lexer._is_figurative_constant("HIGH-VALUES"));
+    EXPECT_FALSE(lexer._is_figurative_constant("MOVE"));
+    EXPECT_FALSE(lexer._is_figurative_constant(""));
+}
+
+// ---------------------------------------------------------------- cursor readers
+
+TEST(LexerCursorReaders, StringLiteral) {
+    {
+        Lexer lexer("'It''s' X");
+        const Token t = lexer.read_string_literal("'");
+        EXPECT_EQ(t.type, TokenType::STRING_LITERAL);
+        EXPECT_EQ(t.value, "It's");
+        EXPECT_EQ(t.location, SourceLocation(1, 1, 1));
+        EXPECT_EQ(lexer.peek_char(), " ");
+    }
+    {
+        Lexer lexer("\"\"\"\"");
+        EXPECT_EQ(lexer.read_string_literal("\"").value, "\"");
+        EXPECT_FALSE(lexer.has_errors());
+    }
+    {
+        Lexer lexer("'A\"B'");
+        EXPECT_EQ(lexer.read_string_literal("'").value, "A\"B");
+    }
+    {
+        Lexer lexer("'AB\nC");
+        const Token t = lexer.read_string_literal("'");
+        EXPECT_EQ(t.value, "AB\nC");
+        ASSERT_EQ(lexer.get_errors().size(), 1u);
+        EXPECT_STREQ(lexer.get_errors()[0].what(), "Unterminated string literal");
+        EXPECT_EQ(lexer.get_errors()[0].token_value, "'AB\nC");
+        EXPECT_EQ(lexer.get_errors()[0].location, SourceLocation(1, 1, 1));
+        EXPECT_EQ(lexer.get_current_location(), SourceLocation(2, 2, 1));
+    }
+}
+
+TEST(LexerCursorReaders, NumericLiteral) {
+    struct Case {
+        const char* text;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"12.5 ", "12.5"}, {"1.2.3", "1.2"}, {"1E5", "1E5"},   {"1e+5", "1e+5"}, {"1.5E-3", "1.5E-3"},
+        {"1E5.3", "1E5"},  {"1E+-5", "1E+"}, {".5", ".5"},     {"5. ", "5."},    {"12AB", "12"},
+        {"E5", ""},        {"-5", ""},
+    };
+    for (const auto& c : cases) {
+        Lexer lexer(c.text);
+        const Token t = lexer.read_numeric_literal();
+        EXPECT_EQ(t.type, TokenType::NUMERIC_LITERAL);
+        EXPECT_EQ(t.value, c.value) << c.text;
+        EXPECT_EQ(lexer.current_pos, static_cast<std::int64_t>(std::string_view(c.value).size())) << c.text;
+    }
+}
+
+TEST(LexerCursorReaders, IdentifierAndComment) {
+    struct Case {
+        const char* text;
+        TokenType kind;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"move X", TokenType::MOVE, "move"},
+        {"01 ", TokenType::LEVEL_NUMBER, "01"},
+        {"88", TokenType::LEVEL_NUMBER, "88"},
+        {"1", TokenType::IDENTIFIER, "1"},
+        {"001", TokenType::IDENTIFIER, "001"},
+        {"1A", TokenType::IDENTIFIER, "1A"},
+        {"WS-TOTAL_1.", TokenType::IDENTIFIER, "WS-TOTAL_1"},
+        {"zeros", TokenType::FIGURATIVE_CONSTANT, "zeros"},
+        {"All", TokenType::FIGURATIVE_CONSTANT, "All"},
+        {" X", TokenType::IDENTIFIER, ""},
+    };
+    for (const auto& c : cases) {
+        Lexer lexer(c.text);
+        const Token t = lexer.read_identifier();
+        EXPECT_EQ(t.type, c.kind) << c.text;
+        EXPECT_EQ(t.value, c.value) << c.text;
+    }
+    Lexer lexer("*> note\nNEXT");
+    EXPECT_EQ(lexer.read_comment().value, "*> note");
+    EXPECT_EQ(lexer.read_comment().value, "");  // on the line feed: nothing, no move
+    lexer.advance_char();
+    const Token last = lexer.read_comment();
+    EXPECT_EQ(last.type, TokenType::COMMENT);
+    EXPECT_EQ(last.value, "NEXT");
+    EXPECT_EQ(last.location, SourceLocation(2, 1, 1));
+}
+
+}  // namespace
+}  // namespace ferrowick

@@ -50,60 +50,6 @@ const Token* first_meaningful(const core::ITokenStream& stream, std::int64_t& of
     return nullptr;
 }
 
-// Reads one operand: a signed number, an identifier with its subscript folded in (qualifiers
-// and further groups consumed, not recorded), or a literal / figurative constant / level
-// number. nullopt and nothing consumed when no operand stands next.
-std::optional<std::string> read_operand(core::ITokenStream& stream) {
-    const Token* token = stream.peek(0);
-    if (token == nullptr) return std::nullopt;
-    if (token->type == TokenType::PLUS || token->type == TokenType::MINUS) {
-        const Token* number = stream.peek(1);
-        if (number != nullptr && !number->value.empty() &&
-            (number->type == TokenType::NUMERIC_LITERAL || number->type == TokenType::LEVEL_NUMBER)) {
-            std::string text = token->value + number->value;
-            stream.consume();
-            stream.consume();
-            return text;
-        }
-        return std::nullopt;
-    }
-    if (token->value.empty()) return std::nullopt;
-    if (token->type == TokenType::STRING_LITERAL) {
-        std::string text = literal_operand_text(*token);
-        stream.consume();
-        return text;
-    }
-    if (ARITHMETIC_OPERAND_TOKEN_TYPES().count(token->type) == 0) return std::nullopt;
-    if (is_statement_boundary(*token)) return std::nullopt;
-    const Token& first = stream.consume();
-    if (first.type != TokenType::IDENTIFIER) return literal_operand_text(first);
-
-    std::vector<std::string> parts{first.value};
-    consume_optional_subscript(stream, parts);
-    // Qualifiers (OF / IN name) and any later group are consumed but not recorded.
-    for (;;) {
-        const Token* next = stream.peek(0);
-        if (next == nullptr) break;
-        if (next->type == TokenType::LEFT_PAREN) {
-            std::vector<std::string> dropped;
-            consume_optional_subscript(stream, dropped);
-            continue;
-        }
-        if (next->type != TokenType::OF && next->type != TokenType::IN) break;
-        const Token* qualifier = stream.peek(1);
-        if (qualifier == nullptr || qualifier->type != TokenType::IDENTIFIER || qualifier->value.empty()) break;
-        stream.consume();
-        stream.consume();
-    }
-    std::string text;
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        if (!text.empty()) text += ' ';
-        text += part;
-    }
-    return text;
-}
-
 // The host of a context, or nullptr.
 core::IHostParser* host_of(core::ParseContext* context) { return context == nullptr ? nullptr : context->host; }
 
@@ -323,7 +269,7 @@ std::optional<std::string> consume_keyword_and_operand(core::ITokenStream& token
     if (token == nullptr || keyword_of(*token) != support::upper(word)) return std::nullopt;
     token_stream.consume();
     _skip_newlines(token_stream);
-    return read_operand(token_stream).value_or(std::string());
+    return consume_operand_text(token_stream, false).value_or(std::string());
 }
 
 void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<std::string>& parts) {
@@ -339,6 +285,82 @@ void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<st
         token_stream.consume();
         if (depth == 0) break;
     }
+}
+
+std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream, bool keep_qualifiers) {
+    const Token* token = token_stream.peek(0);
+    if (token == nullptr) return std::nullopt;
+    if (token->type == TokenType::PLUS || token->type == TokenType::MINUS) {
+        const Token* number = token_stream.peek(1);
+        if (number != nullptr && !number->value.empty() &&
+            (number->type == TokenType::NUMERIC_LITERAL || number->type == TokenType::LEVEL_NUMBER)) {
+            std::string text = token->value + number->value;
+            token_stream.consume();
+            token_stream.consume();
+            return text;
+        }
+        return std::nullopt;
+    }
+    if (token->value.empty()) return std::nullopt;
+    if (token->type == TokenType::STRING_LITERAL) return literal_operand_text(token_stream.consume());
+    const std::string word = keyword_of(*token);
+    // ALL literal (a figurative repetition).
+    if (word == "ALL") {
+        const Token* literal = token_stream.peek(1);
+        if (literal != nullptr && literal->type == TokenType::STRING_LITERAL) {
+            std::string text = token->value + " " + literal_operand_text(*literal);
+            token_stream.consume();
+            token_stream.consume();
+            return text;
+        }
+    }
+    std::vector<std::string> parts;
+    if (word == "FUNCTION") {
+        const Token* function_name = token_stream.peek(1);
+        if (function_name == nullptr || function_name->value.empty() || is_layout_token(*function_name) ||
+            function_name->type == TokenType::PERIOD) {
+            return std::nullopt;
+        }
+        parts.push_back(token->value);
+        parts.push_back(function_name->value);
+        token_stream.consume();
+        token_stream.consume();
+        consume_optional_subscript(token_stream, parts);
+    } else {
+        if (ARITHMETIC_OPERAND_TOKEN_TYPES().count(token->type) == 0) return std::nullopt;
+        if (is_statement_boundary(*token)) return std::nullopt;
+        const Token& first = token_stream.consume();
+        if (first.type != TokenType::IDENTIFIER) return first.value;
+        parts.push_back(first.value);
+        consume_optional_subscript(token_stream, parts);
+    }
+    // Qualifiers (OF / IN name) and further groups (reference modification).
+    for (;;) {
+        const Token* next = token_stream.peek(0);
+        if (next == nullptr) break;
+        if (next->type == TokenType::LEFT_PAREN) {
+            std::vector<std::string> group;
+            consume_optional_subscript(token_stream, group);
+            if (keep_qualifiers) parts.insert(parts.end(), group.begin(), group.end());
+            continue;
+        }
+        if (next->type != TokenType::OF && next->type != TokenType::IN) break;
+        const Token* qualifier = token_stream.peek(1);
+        if (qualifier == nullptr || qualifier->type != TokenType::IDENTIFIER || qualifier->value.empty()) break;
+        if (keep_qualifiers) {
+            parts.push_back(next->value);
+            parts.push_back(qualifier->value);
+        }
+        token_stream.consume();
+        token_stream.consume();
+    }
+    std::string text;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += part;
+    }
+    return text;
 }
 
 // ---------------------------------------------------------------- boundaries
@@ -529,7 +551,7 @@ ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, c
             token_stream.consume();
             continue;
         }
-        std::optional<std::string> operand = read_operand(token_stream);
+        std::optional<std::string> operand = consume_operand_text(token_stream, false);
         if (!operand) break;
         result.operands.push_back(std::move(*operand));
     }

@@ -106,6 +106,15 @@ std::optional<std::string> consume_keyword_and_operand(core::ITokenStream& token
 /// parentheses included, to `parts`. Nothing happens otherwise.
 void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<std::string>& parts);
 
+/// Consumes one operand and returns its text, or nullopt with nothing consumed: a signed
+/// number ("-1.5"), a string literal in its stored form (`literal_operand_text`), ALL and a
+/// literal, a numeric literal, level number or figurative constant, FUNCTION name with its
+/// argument group, or an identifier with its subscript group ("TAB ( I )"). Qualifiers
+/// (OF / IN name) and reference modifications after an identifier are consumed; with
+/// `keep_qualifiers` they are part of the text ("A OF B", "X ( 1 : 2 )"), else dropped.
+/// A statement verb or scope word is no operand.
+std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream, bool keep_qualifiers = true);
+
 // ---------------------------------------------------------------- boundaries
 
 /// True when `token` begins another statement or otherwise cannot belong to the current one:

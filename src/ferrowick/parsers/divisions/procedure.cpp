@@ -1,0 +1,348 @@
+#include "ferrowick/parsers/divisions/procedure.h"
+
+#include <typeinfo>
+
+#include "ferrowick/_errors.h"
+#include "ferrowick/core/nodeforge.h"
+#include "ferrowick/core/registry.h"
+#include "ferrowick/models/fielddefs.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/parser.h"
+#include "ferrowick/parsers/divisions/paragraphedges.h"
+#include "ferrowick/parsers/divisions/verbcatalog.h"
+#include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/support/json.h"
+#include "ferrowick/support/logging.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::parsers::divisions {
+
+namespace {
+
+const support::Logger& log() {
+    static const support::Logger logger = support::get_logger("ferrowick.parsers.divisions.procedure");
+    return logger;
+}
+
+std::unique_ptr<core::StatementParserRegistry>& shared_registry_slot() {
+    static std::unique_ptr<core::StatementParserRegistry> registry;
+    return registry;
+}
+
+std::string parser_class_name(const core::IStatementParser& parser) {
+    return core::detail::demangled_short_name(typeid(parser));
+}
+
+std::string word_of(const Token& token) { return statements::token_value_upper(token); }
+
+bool is_division_word(const std::string& word) {
+    return word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA" || word == "IDENTIFICATION DIVISION" ||
+           word == "ENVIRONMENT DIVISION" || word == "DATA DIVISION";
+}
+
+bool is_header_kind(TokenType type) noexcept {
+    return type == TokenType::IDENTIFICATION_DIVISION || type == TokenType::ENVIRONMENT_DIVISION ||
+           type == TokenType::DATA_DIVISION || type == TokenType::PROCEDURE_DIVISION;
+}
+
+// The seven words that never open a paragraph.
+bool is_reserved_header_word(const std::string& word) {
+    return word == "SECTION" || word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA" || word == "END" ||
+           word == "PROGRAM" || word == "DIVISION";
+}
+
+models::SourceLocation location_or_zero(const Token& token) { return token.location; }
+
+// Drops trailing empty implicit paragraphs.
+void clean_implicit(std::vector<ParagraphEntry>& paragraphs) {
+    while (!paragraphs.empty() && paragraphs.back()._is_implicit_paragraph && paragraphs.back().statements.empty()) {
+        paragraphs.pop_back();
+    }
+}
+
+std::shared_ptr<models::CobolParagraph> build_paragraph(const ParagraphEntry& entry,
+                                                        const models::SourceLocation& fallback) {
+    auto paragraph = std::make_shared<models::CobolParagraph>(entry.name, entry.location.value_or(fallback));
+    for (const StatementEntry& statement : entry.statements) {
+        if (statement.statement) paragraph->add_statement(statement.statement);
+    }
+    return paragraph;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- content
+
+SectionEntry* ProcedureDivisionContent::find_section(const std::string& name) {
+    for (auto& [key, section] : sections) {
+        if (key == name) return &section;
+    }
+    return nullptr;
+}
+
+const SectionEntry* ProcedureDivisionContent::find_section(const std::string& name) const {
+    return const_cast<ProcedureDivisionContent*>(this)->find_section(name);
+}
+
+// ---------------------------------------------------------------- construction
+
+ProcedureDivisionParser::ProcedureDivisionParser(core::IHostParser* host_) : host(host_), _recovery(*this) {
+    std::unique_ptr<core::StatementParserRegistry>& slot = shared_registry_slot();
+    if (!slot) slot = _create_statement_registry();
+    _statement_registry = slot.get();
+}
+
+ProcedureDivisionParser::~ProcedureDivisionParser() = default;
+
+core::StatementParserRegistry* ProcedureDivisionParser::_SHARED_REGISTRY() { return shared_registry_slot().get(); }
+
+void ProcedureDivisionParser::reset_shared_registry() { shared_registry_slot().reset(); }
+
+std::unique_ptr<core::StatementParserRegistry> ProcedureDivisionParser::_create_statement_registry() const {
+    return create_statement_registry();
+}
+
+core::NameSetPtr ProcedureDivisionParser::_collect_known_data_names() const {
+    models::CobolProgram* program = host == nullptr ? nullptr : host->current_program();
+    if (program == nullptr) return core::empty_name_set();
+    std::shared_ptr<models::CobolDivision> data = program->data_division();
+    if (!data) return core::empty_name_set();
+    auto names = std::make_shared<core::NameSet>();
+    for (const models::NodePtr& node : data->find_all_by_type("CobolDataItem")) {
+        const auto* item = dynamic_cast<const models::CobolDataItem*>(node.get());
+        if (item == nullptr || item->name.empty()) continue;
+        names->insert(support::upper(item->name));
+    }
+    return names;
+}
+
+// ---------------------------------------------------------------- boundary forwards
+
+bool ProcedureDivisionParser::_is_paragraph_or_section_start(const core::ITokenStream& token_stream) {
+    return is_paragraph_or_section_start(token_stream);
+}
+bool ProcedureDivisionParser::_is_section_marker(const core::ITokenStream& token_stream) {
+    return is_section_marker(token_stream);
+}
+bool ProcedureDivisionParser::_is_statement_keyword(std::string_view word) { return is_statement_keyword(word); }
+
+// ---------------------------------------------------------------- the division loop
+
+ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStream& token_stream) {
+    ProcedureDivisionContent content;
+    bool in_section = false;
+    std::string current_section_name;
+    // The active list is looked up afresh: a later section of the same name replaces the
+    // entry, so a kept pointer could go stale.
+    auto active_paragraphs = [&]() -> std::vector<ParagraphEntry>& {
+        if (in_section) {
+            if (SectionEntry* section = content.find_section(current_section_name)) return section->paragraphs;
+        }
+        return content.paragraphs;
+    };
+
+    _known_data_names = _collect_known_data_names();
+    statements::skip_whitespace(token_stream);
+
+    while (!token_stream.is_empty()) {
+        statements::skip_whitespace(token_stream);
+        const Token* token = token_stream.peek(0);
+        if (token == nullptr || token->type == TokenType::EOF_) break;
+        const std::string word = word_of(*token);
+
+        // A following division (or program) begins.
+        if (is_division_word(word) || is_header_kind(token->type)) break;
+        if (word == "END") {
+            const Token* next = token_stream.peek(1);
+            if (next != nullptr && !next->value.empty()) {
+                const std::string next_word = word_of(*next);
+                if (next_word == "PROGRAM" || next_word == "DIVISION") break;
+            }
+        }
+        if (word == "ELSE" || word == "WHEN" || word == "END-IF" || word == "END-PERFORM" || word == "END-EVALUATE" ||
+            token->value == ".") {
+            token_stream.consume();
+            continue;
+        }
+        if (_is_section_marker(token_stream)) {
+            SectionEntry section;
+            section.name = word;
+            section.location = location_or_zero(*token);
+            token_stream.consume();
+            while (!token_stream.is_empty()) {
+                const Token* part = token_stream.peek(0);
+                if (part == nullptr || part->value.empty() || word_of(*part) == "SECTION") break;
+                token_stream.consume();
+            }
+            if (!token_stream.is_empty()) token_stream.consume();
+            if (!token_stream.is_empty()) {
+                const Token* period = token_stream.peek(0);
+                if (period != nullptr && period->value == ".") token_stream.consume();
+            }
+            if (std::find(content.section_order.begin(), content.section_order.end(), section.name) ==
+                content.section_order.end()) {
+                content.section_order.push_back(section.name);
+            }
+            current_section_name = section.name;
+            in_section = true;
+            if (SectionEntry* existing = content.find_section(section.name)) {
+                *existing = std::move(section);
+            } else {
+                content.sections.emplace_back(current_section_name, std::move(section));
+            }
+            continue;
+        }
+        if (_is_statement_keyword(word)) {
+            std::vector<ParagraphEntry>& paragraphs = active_paragraphs();
+            if (paragraphs.empty() || !paragraphs.back()._is_implicit_paragraph) {
+                ParagraphEntry implicit;
+                implicit.location = location_or_zero(*token);
+                implicit._is_implicit_paragraph = true;
+                paragraphs.push_back(std::move(implicit));
+            }
+            dispatch_statement(token_stream, *token, active_paragraphs().back().statements, DispatchSite::DIVISION);
+            continue;
+        }
+        if (!is_reserved_header_word(word)) {
+            ParagraphEntry paragraph;
+            paragraph.name = word;
+            paragraph.location = location_or_zero(*token);
+            token_stream.consume();
+            if (!token_stream.is_empty()) {
+                const Token* period = token_stream.peek(0);
+                if (period != nullptr && period->value == ".") token_stream.consume();
+            }
+            paragraph.statements = _parse_paragraph_statements(token_stream);
+            active_paragraphs().push_back(std::move(paragraph));
+            continue;
+        }
+        token_stream.consume();
+    }
+
+    clean_implicit(content.paragraphs);
+    for (auto& [name, section] : content.sections) clean_implicit(section.paragraphs);
+    return content;
+}
+
+// ---------------------------------------------------------------- the paragraph loop
+
+std::vector<StatementEntry> ProcedureDivisionParser::_parse_paragraph_statements(core::ITokenStream& token_stream) {
+    std::vector<StatementEntry> statements;
+    while (!token_stream.is_empty()) {
+        statements::skip_whitespace(token_stream);
+        if (token_stream.is_empty()) break;
+        const Token* token = token_stream.peek(0);
+        if (token == nullptr) break;
+        if (_is_paragraph_or_section_start(token_stream)) break;
+        if (!token->value.empty()) {
+            const std::string word = word_of(*token);
+            if (word == "END" || word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA") break;
+        }
+        if (is_header_kind(token->type)) break;
+        if (log().is_enabled_for(support::LogLevel::DEBUG)) {
+            log().debug("Looking for parser for token " + std::string(name(token->type)) + "=" +
+                        support::repr(token->value));
+        }
+        dispatch_statement(token_stream, *token, statements, DispatchSite::PARAGRAPH);
+    }
+    return statements;
+}
+
+void ProcedureDivisionParser::_attach_context(core::ITokenStream& token_stream) {
+    auto* stream = dynamic_cast<TokenStream*>(&token_stream);
+    if (stream != nullptr && !stream->has_registry()) stream->set_registry(_statement_registry);
+    auto context = std::make_shared<core::ParseContext>(host, _statement_registry,
+                                                        _known_data_names.value_or(core::empty_name_set()));
+    if (stream != nullptr) {
+        stream->attach_context(std::move(context));
+    } else {
+        token_stream.context(context.get());
+        fallback_context_ = std::move(context);
+    }
+}
+
+void ProcedureDivisionParser::dispatch_statement(core::ITokenStream& token_stream, const Token& token,
+                                                 std::vector<StatementEntry>& target, DispatchSite site) {
+    const Token* start = token_stream.peek(0);
+    core::IStatementParser* parser =
+        _statement_registry == nullptr ? nullptr : _statement_registry->find_parser(token_stream);
+    if (parser != nullptr) {
+        if (log().is_enabled_for(support::LogLevel::DEBUG)) {
+            const std::string value = site == DispatchSite::PARAGRAPH ? support::repr(token.value) : token.value;
+            log().debug("Dispatch " + value + " -> " + parser_class_name(*parser));
+        }
+        _attach_context(token_stream);
+        try {
+            models::NodePtr statement = parser->parse(token_stream);
+            if (statement) target.push_back({"statement", statement->class_name(), std::move(statement)});
+        } catch (const plugins::ParseError& error) {
+            _handle_statement_error(error, &token, token_stream);
+        } catch (const std::exception& exc) {
+            _handle_statement_error(_wrap_unexpected(exc, &token), &token, token_stream);
+        } catch (...) {
+            _handle_statement_error(_recovery.wrap_unexpected(std::current_exception(), &token), &token,
+                                    token_stream);
+        }
+    } else {
+        if (site == DispatchSite::PARAGRAPH && token.value == ".") {
+            token_stream.consume();
+            return;
+        }
+        if (log().is_enabled_for(support::LogLevel::DEBUG)) {
+            log().debug("No statement parser matched " + std::string(name(token.type)) + "=" +
+                        support::repr(token.value) + "; skipping");
+        }
+        _warn_unsupported_statement(&token);
+        _skip_to_next_statement(token_stream);
+    }
+    // The dispatch never loops: when the statement (and its resynchronisation) consumed
+    // nothing, one token is consumed.
+    if (!token_stream.is_empty() && token_stream.peek(0) == start) token_stream.consume();
+}
+
+// ---------------------------------------------------------------- the division node
+
+models::NodePtr ProcedureDivisionParser::_create_ast_node(const Token* division_token,
+                                                          const ProcedureDivisionContent& division_content,
+                                                          const models::SourceLocation& start_location) {
+    (void)division_token;
+    auto division = std::make_shared<models::CobolDivision>("PROCEDURE", start_location);
+    for (const ParagraphEntry& entry : division_content.paragraphs) {
+        division->add_paragraph(build_paragraph(entry, start_location));
+    }
+
+    std::vector<std::string> order = division_content.section_order;
+    if (order.empty()) {
+        for (const auto& [name, section] : division_content.sections) order.push_back(name);
+    }
+    for (const std::string& name : order) {
+        const SectionEntry* entry = division_content.find_section(name);
+        const models::SourceLocation section_location =
+            entry == nullptr ? start_location : entry->location.value_or(start_location);
+        auto section = std::make_shared<models::CobolSection>(name, section_location);
+        if (entry != nullptr) {
+            for (const ParagraphEntry& paragraph : entry->paragraphs) {
+                section->add_paragraph(build_paragraph(paragraph, section_location));
+            }
+        }
+        division->add_section(section);
+    }
+
+    std::int64_t paragraph_count = static_cast<std::int64_t>(division_content.paragraphs.size());
+    std::int64_t statement_count = 0;
+    for (const ParagraphEntry& paragraph : division_content.paragraphs) {
+        statement_count += static_cast<std::int64_t>(paragraph.statements.size());
+    }
+    for (const auto& [name, section] : division_content.sections) {
+        paragraph_count += static_cast<std::int64_t>(section.paragraphs.size());
+        for (const ParagraphEntry& paragraph : section.paragraphs) {
+            statement_count += static_cast<std::int64_t>(paragraph.statements.size());
+        }
+    }
+    division->set_metadata("paragraph_count", paragraph_count);
+    division->set_metadata("section_count", static_cast<std::int64_t>(division_content.sections.size()));
+    division->set_metadata("statement_count", statement_count);
+    return division;
+}
+
+}  // namespace ferrowick::parsers::divisions

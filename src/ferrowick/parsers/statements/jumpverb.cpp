@@ -1,0 +1,126 @@
+#include "ferrowick/parsers/statements/jumpverb.h"
+
+#include <vector>
+
+#include "ferrowick/models/statements/control.h"
+#include "ferrowick/parsers/statements/_utils.h"
+
+namespace ferrowick::parsers::statements {
+
+namespace {
+
+constexpr const char* MISSING_TARGET = "GO statement requires a target paragraph";
+
+// The layout tokens of this statement: NEWLINE, WHITESPACE and COMMENT (not CONTINUATION).
+bool is_go_layout(const Token& token) {
+    return token.type == TokenType::NEWLINE || token.type == TokenType::WHITESPACE || token.type == TokenType::COMMENT;
+}
+
+void skip_layout(core::ITokenStream& stream) {
+    while (!stream.is_empty()) {
+        const Token* token = stream.peek(0);
+        if (token == nullptr || !is_go_layout(*token)) return;
+        stream.consume();
+    }
+}
+
+bool word_is(const Token* token, const char* word) {
+    return token != nullptr && !token->value.empty() && token_value_upper(*token) == word;
+}
+
+// DEPENDING ON identifier.
+void parse_depending_on_clause(core::ITokenStream& stream, models::statements::GoStatement& stmt) {
+    skip_layout(stream);
+    if (stream.is_empty() || !word_is(stream.peek(0), "DEPENDING")) return;
+    stream.consume();
+    skip_layout(stream);
+    if (stream.is_empty() || !word_is(stream.peek(0), "ON")) return;
+    stream.consume();
+    skip_layout(stream);
+    if (stream.is_empty()) return;
+    const Token* identifier = stream.peek(0);
+    if (identifier == nullptr || identifier->value.empty() || identifier->value == ".") return;
+    stmt.set_depending_on_variable(identifier->value);
+    stream.consume();
+}
+
+}  // namespace
+
+bool GoStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::GO, "GO");
+}
+
+models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {
+    (void)context;
+    const Token& verb = token_stream.consume();
+    core::ParseContext* ctx = get_parse_context(token_stream);
+    auto node = std::make_shared<models::statements::GoStatement>(token_location(verb));
+    auto missing = [&]() {
+        report_parse_error(ctx, MISSING_TARGET, node->location.value_or(models::SourceLocation(0, 0)));
+        return node;
+    };
+
+    if (token_stream.is_empty()) return missing();
+    const Token* token = token_stream.peek(0);
+    if (token == nullptr || token->value.empty()) return missing();
+    if (token_value_upper(*token) == "TO") token_stream.consume();
+
+    if (token_stream.is_empty()) return missing();
+    // Commas before the target are separators.
+    for (token = token_stream.peek(0); token != nullptr && token->type == TokenType::COMMA; token = token_stream.peek(0)) {
+        token_stream.consume();
+    }
+    if (token == nullptr || token->value.empty()) return missing();
+    // GO TO. : the target is supplied by an ALTER statement; the period ends the statement.
+    if (token->type == TokenType::PERIOD) return node;
+
+    node->set_target_paragraph(token->value);
+    token_stream.consume();
+
+    // Further targets count only when DEPENDING follows them.
+    std::vector<std::string> extra_targets;
+    bool depending = false;
+    for (std::int64_t idx = 0;; ++idx) {
+        const Token* look = token_stream.peek(idx);
+        if (look == nullptr) break;
+        if (is_go_layout(*look) || look->type == TokenType::COMMA) continue;
+        const std::string look_upper = token_value_upper(*look);
+        if (look_upper == "DEPENDING") {
+            depending = true;
+            break;
+        }
+        if (look->value.empty() || look_upper == "." || STATEMENT_KEYWORDS().count(look_upper) != 0 ||
+            look->type != TokenType::IDENTIFIER) {
+            break;
+        }
+        extra_targets.push_back(look->value);
+    }
+    if (depending) {
+        std::size_t taken = 0;
+        while (taken < extra_targets.size()) {
+            const Token* next = token_stream.peek(0);
+            if (next == nullptr) break;
+            if (is_go_layout(*next) || next->type == TokenType::COMMA) {
+                token_stream.consume();
+                continue;
+            }
+            node->add_target_paragraph(next->value);
+            token_stream.consume();
+            ++taken;
+        }
+        while (!token_stream.is_empty()) {
+            const Token* next = token_stream.peek(0);
+            if (next == nullptr || !(is_go_layout(*next) || next->type == TokenType::COMMA)) break;
+            token_stream.consume();
+        }
+    }
+    parse_depending_on_clause(token_stream, *node);
+
+    if (!token_stream.is_empty()) {
+        const Token* period = token_stream.peek(0);
+        if (period != nullptr && period->value == ".") token_stream.consume();
+    }
+    return node;
+}
+
+}  // namespace ferrowick::parsers::statements

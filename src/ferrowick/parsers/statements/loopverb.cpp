@@ -1,0 +1,501 @@
+#include "ferrowick/parsers/statements/loopverb.h"
+
+#include <typeinfo>
+
+#include "ferrowick/core/exceptions.h"
+#include "ferrowick/core/nodeforge.h"
+#include "ferrowick/models/statements/control.h"
+#include "ferrowick/parsers/statements/_conditions.h"
+#include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/support/integers.h"
+#include "ferrowick/support/logging.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::parsers::statements {
+
+namespace {
+
+using models::statements::PerformStatement;
+
+const support::Logger& log() {
+    static const support::Logger logger = support::get_logger("ferrowick.parsers.statements.loopverb");
+    return logger;
+}
+
+// "<format> ErrorClass('message')", written only when debug lines are on.
+void log_suppressed(const char* what, const std::exception& error) {
+    if (!log().is_enabled_for(support::LogLevel::DEBUG)) return;
+    log().debug(std::string(what) + " parse suppressed " + core::detail::demangled_short_name(typeid(error)) + "(" +
+                support::repr(error.what()) + ")");
+}
+
+bool is_numeric_token(const Token* token) {
+    return token != nullptr && (token->type == TokenType::NUMERIC_LITERAL || token->type == TokenType::LEVEL_NUMBER);
+}
+
+bool is_identifier_word(const Token* token, const char* word) {
+    return token != nullptr && token->type == TokenType::IDENTIFIER && !token->value.empty() &&
+           token_value_upper(*token) == word;
+}
+
+bool is_times_word(const Token* token) {
+    if (token == nullptr) return false;
+    if (token->type == TokenType::TIMES) return true;
+    return is_identifier_word(token, "TIMES") || is_identifier_word(token, "TIME");
+}
+
+bool is_end_perform(const Token* token) {
+    return token != nullptr && (token->type == TokenType::END_PERFORM || is_identifier_word(token, "END-PERFORM"));
+}
+
+// Words test on any kind: FROM and BY.
+bool word_test(const Token* token, const char* word) {
+    return token != nullptr && !token->value.empty() && token_value_upper(*token) == word;
+}
+
+std::string location_part(std::int64_t line) { return line != 0 ? " at line " + std::to_string(line) : std::string(); }
+
+models::SourceLocation node_location(const PerformStatement& stmt) {
+    return stmt.location.value_or(models::SourceLocation(0, 0));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- module functions
+
+namespace detail::loopverb {
+
+bool _is_procedure_name_token(const Token* token) {
+    if (token == nullptr || token->value.empty()) return false;
+    if (token->type == TokenType::IDENTIFIER) return true;
+    if (is_numeric_token(token)) return support::is_digit_text(token->value);
+    return false;
+}
+
+const Token* _peek_next_meaningful(const core::ITokenStream& stream, std::int64_t start_offset) {
+    for (std::int64_t offset = start_offset;; ++offset) {
+        const Token* token = stream.peek(offset);
+        if (token == nullptr || !is_layout_token(*token)) return token;
+    }
+}
+
+models::statements::ExpressionPtr _make_until_condition_expression(const std::vector<std::string>& condition_tokens) {
+    std::string text;
+    for (std::size_t i = 0; i < condition_tokens.size(); ++i) {
+        if (i > 0) text += ' ';
+        text += condition_tokens[i];
+    }
+    auto node = std::make_shared<models::statements::CobolExpression>("CONDITION", models::SourceLocation(0, 0));
+    node->operands = {support::strip(text)};
+    models::statements::ExpressionPtr tree;
+    try {
+        tree = build_condition_expression(std::vector<std::string>(condition_tokens), models::SourceLocation(0, 0));
+    } catch (...) {
+        tree = nullptr;  // a condition without a tree is still a condition
+    }
+    if (tree) node->set_condition_tree(std::move(tree));
+    return node;
+}
+
+void _warn_stray_trailing_token(const core::ITokenStream& stream, const Token* token) {
+    const std::string value = token == nullptr ? std::string() : token->value;
+    if (value.empty()) return;
+    const std::string message = "PERFORM statement: unexpected token '" + value + "'" +
+                                location_part(token->location.line) +
+                                " after the target paragraph skipped: not a valid TIMES clause; token discarded";
+    report_warning(get_parse_context(stream), message);
+}
+
+void _warn_incomplete_varying_clause(const core::ITokenStream& stream, const PerformStatement& stmt) {
+    const std::string message =
+        "PERFORM VARYING clause" + location_part(node_location(stmt).line) +
+        ": FROM/BY/UNTIL not fully recognized -- varying_clause left unset (perform_type is still recorded as "
+        "'VARYING', not the default 'SIMPLE')";
+    report_warning(get_parse_context(stream), message);
+}
+
+}  // namespace detail::loopverb
+
+using namespace detail::loopverb;
+
+// ---------------------------------------------------------------- entry and form decision
+
+bool PerformStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::PERFORM, "PERFORM");
+}
+
+void PerformStatementParser::test_phrase(core::ITokenStream& stream, PerformStatement& stmt) {
+    try {
+        stream.consume();  // WITH
+        const Token* token = stream.peek(0);
+        if (token != nullptr && token->type == TokenType::TEST) {
+            stream.consume();
+            token = stream.peek(0);
+            if (token != nullptr && (token->type == TokenType::BEFORE || token->type == TokenType::AFTER)) {
+                stmt.set_test_timing(name(token->type));
+                stream.consume();
+            }
+        }
+    } catch (const core::TokenMismatch&) {
+    } catch (const core::UnexpectedEndOfInput&) {
+    }
+}
+
+models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {
+    (void)context;
+    const Token& verb = token_stream.consume();
+    const models::SourceLocation location = token_location(verb);
+    std::shared_ptr<PerformStatement> node = core::get_factory()->create<PerformStatement>(location);
+    core::ParseContext* ctx = get_parse_context(token_stream);
+    skip_whitespace(token_stream);
+
+    const Token* token = token_stream.peek(0);
+    if (token == nullptr || token->type == TokenType::PERIOD) {
+        report_parse_error(ctx, "PERFORM statement requires a target paragraph or inline clause", location);
+        if (token != nullptr) token_stream.consume();
+        return node;
+    }
+    if (token->type == TokenType::VARYING) {
+        _parse_varying_clause(token_stream, *node);
+        return node;
+    }
+    if (token->type == TokenType::WITH) {
+        test_phrase(token_stream, *node);
+        skip_whitespace(token_stream);
+        token = token_stream.peek(0);
+    }
+    if (token != nullptr && token->type == TokenType::UNTIL) {
+        _parse_until_clause(token_stream, *node);
+        return node;
+    }
+
+    // Inline count: n TIMES with a body.
+    if (token != nullptr && (is_numeric_token(token) || (token->type == TokenType::IDENTIFIER && !token->value.empty() &&
+                                                         support::is_digit_text(token->value)))) {
+        if (is_times_word(_peek_next_meaningful(token_stream, 1))) {
+            if (const std::optional<std::int64_t> count = support::parse_int(token->value)) {
+                try {
+                    token_stream.consume();
+                    skip_whitespace(token_stream);
+                    token_stream.consume();  // TIMES
+                    node->set_times_clause(*count);
+                    _parse_inline_statements(token_stream, *node);
+                    return node;
+                } catch (const core::TokenMismatch&) {
+                } catch (const core::UnexpectedEndOfInput&) {
+                }
+            }
+        }
+        skip_whitespace(token_stream);
+        token = token_stream.peek(0);
+    }
+
+    // Out-of-line: the target procedure and its phrases.
+    if (_is_procedure_name_token(token)) {
+        node->set_target_paragraph(token->value);
+        try {
+            token_stream.consume();
+        } catch (const core::TokenMismatch&) {
+        } catch (const core::UnexpectedEndOfInput&) {
+        }
+        skip_whitespace(token_stream);
+        token = token_stream.peek(0);
+
+        if (is_identifier_word(token, "THRU") || is_identifier_word(token, "THROUGH")) {
+            try {
+                token_stream.consume();
+                skip_whitespace(token_stream);
+                token = token_stream.peek(0);
+                if (_is_procedure_name_token(token)) {
+                    node->set_thru_paragraph(token->value);
+                    token_stream.consume();
+                } else {
+                    report_parse_error(ctx, "PERFORM THRU requires an ending paragraph name", location);
+                }
+            } catch (const core::TokenMismatch&) {
+            } catch (const core::UnexpectedEndOfInput&) {
+            }
+            skip_whitespace(token_stream);
+            token = token_stream.peek(0);
+        }
+
+        if (token != nullptr && token->type == TokenType::IDENTIFIER) {
+            if (is_times_word(_peek_next_meaningful(token_stream, 1))) {
+                const std::string value = token->value;
+                token_stream.consume();
+                skip_whitespace(token_stream);
+                models::statements::TimesCount count = value;
+                if (const std::optional<std::int64_t> number = support::parse_int(value)) count = *number;
+                token_stream.consume();  // TIMES
+                node->set_times_clause(std::move(count));
+            } else if (!is_statement_boundary(*token)) {
+                _warn_stray_trailing_token(token_stream, token);
+                token_stream.consume();
+            }
+            token = token_stream.peek(0);
+        } else if (is_numeric_token(token)) {
+            if (is_times_word(_peek_next_meaningful(token_stream, 1))) {
+                if (const std::optional<std::int64_t> number = support::parse_int(token->value)) {
+                    token_stream.consume();
+                    skip_whitespace(token_stream);
+                    token_stream.consume();  // TIMES
+                    node->set_times_clause(*number);
+                }
+            } else {
+                _warn_stray_trailing_token(token_stream, token);
+                token_stream.consume();
+            }
+            token = token_stream.peek(0);
+        }
+
+        skip_whitespace(token_stream);
+        token = token_stream.peek(0);
+        if (token != nullptr && token->type == TokenType::WITH) {
+            test_phrase(token_stream, *node);
+            skip_whitespace(token_stream);
+            token = token_stream.peek(0);
+        }
+        if (token != nullptr && token->type == TokenType::VARYING) {
+            _parse_out_of_line_varying_clause(token_stream, *node);
+        } else if (token != nullptr && token->type == TokenType::UNTIL) {
+            try {
+                _parse_until_condition_only(token_stream, *node);
+            } catch (const plugins::ParseError& error) {
+                log_suppressed("PERFORM UNTIL condition", error);
+            }
+        }
+    }
+
+    // Tail: the period, or END-PERFORM written as a word.
+    token = token_stream.peek(0);
+    if (token != nullptr && (token->type == TokenType::PERIOD || is_identifier_word(token, "END-PERFORM"))) {
+        token_stream.consume();
+    }
+    return node;
+}
+
+// ---------------------------------------------------------------- inline bodies
+
+void PerformStatementParser::_parse_inline_statements(core::ITokenStream& stream, PerformStatement& stmt) {
+    try {
+        skip_whitespace(stream);
+        while (!stream.is_empty()) {
+            skip_whitespace(stream);
+            const Token* token = stream.peek(0);
+            if (token == nullptr) break;
+            if (is_end_perform(token)) {
+                stream.consume();
+                _try_consume_period(stream);
+                break;
+            }
+            if (token->type == TokenType::PERIOD) {
+                stream.consume();
+                break;
+            }
+            if (models::NodePtr statement = try_parse_nested_statement(stream)) {
+                stmt.add_inline_statement(std::move(statement));
+            } else if (!stream.is_empty()) {
+                stream.consume();  // no statement starts here: drop the token
+            }
+        }
+    } catch (const plugins::ParseError& error) {
+        log_suppressed("PERFORM inline statement body", error);
+    }
+}
+
+void PerformStatementParser::_try_consume_period(core::ITokenStream& stream) {
+    try {
+        const Token* token = stream.peek(0);
+        if (token != nullptr && token->type == TokenType::PERIOD) stream.consume();
+    } catch (const core::TokenMismatch&) {
+    } catch (const core::UnexpectedEndOfInput&) {
+    }
+}
+
+// ---------------------------------------------------------------- VARYING and AFTER
+
+void PerformStatementParser::_parse_varying_header(core::ITokenStream& stream, PerformStatement& stmt) {
+    auto operand = [](const Token* token) { return token != nullptr && !token->value.empty(); };
+    stream.consume();  // VARYING
+    stmt.mark_varying();
+    skip_whitespace(stream);
+
+    const Token* token = stream.peek(0);
+    if (token == nullptr || token->type != TokenType::IDENTIFIER) return;
+    const std::string variable = token->value;
+    stream.consume();
+    skip_whitespace(stream);
+    if (!word_test(stream.peek(0), "FROM")) return;
+    stream.consume();
+    skip_whitespace(stream);
+    token = stream.peek(0);
+    if (!operand(token)) return;
+    const std::string from_value = token->value;
+    stream.consume();
+    skip_whitespace(stream);
+    if (!word_test(stream.peek(0), "BY")) return;
+    stream.consume();
+    skip_whitespace(stream);
+    token = stream.peek(0);
+    if (!operand(token)) return;
+    const std::string by_value = token->value;
+    stream.consume();
+    skip_whitespace(stream);
+
+    token = stream.peek(0);
+    if (token != nullptr && token->type == TokenType::WITH) {
+        test_phrase(stream, stmt);
+        skip_whitespace(stream);
+    }
+    token = stream.peek(0);
+    if (token != nullptr && token->type == TokenType::UNTIL) {
+        if (models::statements::ExpressionPtr condition = _collect_until_expression(stream)) {
+            stmt.set_varying_clause(variable, from_value, by_value, std::move(condition));
+        }
+    }
+    _parse_after_clauses(stream, stmt);
+}
+
+void PerformStatementParser::_parse_after_clauses(core::ITokenStream& stream, PerformStatement& stmt) {
+    auto operand = [](const Token* token) { return token != nullptr && !token->value.empty(); };
+    for (;;) {
+        skip_whitespace(stream);
+        const Token* token = stream.peek(0);
+        if (token == nullptr) return;
+        if (token->type != TokenType::AFTER && !is_identifier_word(token, "AFTER")) return;
+        stream.consume();
+        skip_whitespace(stream);
+        token = stream.peek(0);
+        if (token == nullptr || token->type != TokenType::IDENTIFIER) return;
+        const std::string variable = token->value;
+        stream.consume();
+        skip_whitespace(stream);
+        if (!word_test(stream.peek(0), "FROM")) {
+            stmt.add_after_clause(variable, "", "");
+            return;
+        }
+        stream.consume();
+        skip_whitespace(stream);
+        token = stream.peek(0);
+        if (!operand(token)) {
+            stmt.add_after_clause(variable, "", "");
+            return;
+        }
+        const std::string from_value = token->value;
+        stream.consume();
+        skip_whitespace(stream);
+        if (!word_test(stream.peek(0), "BY")) {
+            stmt.add_after_clause(variable, from_value, "");
+            return;
+        }
+        stream.consume();
+        skip_whitespace(stream);
+        token = stream.peek(0);
+        if (!operand(token)) {
+            stmt.add_after_clause(variable, from_value, "");
+            return;
+        }
+        const std::string by_value = token->value;
+        stream.consume();
+        skip_whitespace(stream);
+        models::statements::ExpressionPtr condition;
+        token = stream.peek(0);
+        if (token != nullptr && token->type == TokenType::UNTIL) condition = _collect_until_expression(stream);
+        stmt.add_after_clause(variable, from_value, by_value, std::move(condition));
+    }
+}
+
+void PerformStatementParser::_parse_varying_clause(core::ITokenStream& stream, PerformStatement& stmt) {
+    try {
+        _parse_varying_header(stream, stmt);
+        if (!stmt.varying_clause) _warn_incomplete_varying_clause(stream, stmt);
+        _parse_inline_statements(stream, stmt);
+    } catch (const plugins::ParseError& error) {
+        log_suppressed("PERFORM VARYING clause", error);
+    }
+}
+
+void PerformStatementParser::_parse_out_of_line_varying_clause(core::ITokenStream& stream, PerformStatement& stmt) {
+    try {
+        _parse_varying_header(stream, stmt);
+        if (!stmt.varying_clause) _warn_incomplete_varying_clause(stream, stmt);
+    } catch (const plugins::ParseError& error) {
+        log_suppressed("PERFORM VARYING clause (out-of-line)", error);
+    }
+}
+
+// ---------------------------------------------------------------- UNTIL
+
+std::vector<std::string> PerformStatementParser::_collect_until_condition_tokens(core::ITokenStream& stream,
+                                                                                 bool for_varying) {
+    std::vector<std::string> words;
+    for (;;) {
+        const Token* token = stream.peek(0);
+        // The end-of-input token is never part of a condition.
+        if (token == nullptr || token->type == TokenType::PERIOD || token->type == TokenType::END_PERFORM ||
+            token->type == TokenType::EOF_) {
+            break;
+        }
+        if (for_varying && (token->type == TokenType::AFTER || word_test(token, "AFTER"))) break;
+        if (STATEMENT_TOKEN_TYPES().count(token->type) != 0) break;
+        if (for_varying && token->type == TokenType::IDENTIFIER &&
+            STATEMENT_KEYWORDS().count(token_value_upper(*token)) != 0) {
+            break;
+        }
+        words.push_back(condition_token_text(*token));
+        stream.consume();
+    }
+    return words;
+}
+
+void PerformStatementParser::_parse_until_clause(core::ITokenStream& stream, PerformStatement& stmt) {
+    try {
+        stream.consume();  // UNTIL
+        skip_whitespace(stream);
+        const std::vector<std::string> words = _collect_until_condition_tokens(stream);
+        if (!words.empty()) stmt.set_until_clause(_make_until_condition_expression(words));
+        _parse_inline_statements(stream, stmt);
+    } catch (const plugins::ParseError& error) {
+        log_suppressed("PERFORM UNTIL inline clause", error);
+    }
+}
+
+models::statements::ExpressionPtr PerformStatementParser::_collect_until_expression(core::ITokenStream& stream) {
+    try {
+        stream.consume();  // UNTIL
+        skip_whitespace(stream);
+        const std::vector<std::string> words = _collect_until_condition_tokens(stream, true);
+        if (words.empty()) return nullptr;
+        return _make_until_condition_expression(words);
+    } catch (const plugins::ParseError& error) {
+        log_suppressed("PERFORM VARYING ... AFTER UNTIL expression", error);
+        return nullptr;
+    }
+}
+
+void PerformStatementParser::_parse_until_condition_only(core::ITokenStream& stream, PerformStatement& stmt) {
+    try {
+        if (token_value_upper(stream.peek(0)) == "UNTIL") stream.consume();
+        skip_whitespace(stream);
+        std::vector<std::string> words;
+        for (;;) {
+            const Token* token = stream.peek(0);
+            if (token == nullptr || token->type == TokenType::EOF_) break;
+            if (token->type == TokenType::PERIOD || is_identifier_word(token, "END-PERFORM")) {
+                stream.consume();
+                break;
+            }
+            if (STATEMENT_TOKEN_TYPES().count(token->type) != 0) break;
+            if (token->type == TokenType::IDENTIFIER && STATEMENT_KEYWORDS().count(token_value_upper(*token)) != 0) {
+                break;
+            }
+            words.push_back(condition_token_text(*token));
+            stream.consume();
+        }
+        if (!words.empty()) stmt.set_until_clause(_make_until_condition_expression(words));
+    } catch (const core::TokenMismatch&) {
+    } catch (const core::UnexpectedEndOfInput&) {
+    }
+}
+
+}  // namespace ferrowick::parsers::statements

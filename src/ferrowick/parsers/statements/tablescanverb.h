@@ -1,0 +1,14 @@
+#pragma once
+// The statement parser of SEARCH [ALL] table [VARYING index] [AT END body] {WHEN condition body} [END-SEARCH]; WHEN conditions are kept as text.
+
+#include "ferrowick/core/interfaces.h"
+
+namespace ferrowick::parsers::statements {
+
+class SearchStatementParser : public core::IStatementParser {
+public:
+    models::NodePtr parse(core::ITokenStream& token_stream, core::ParseContext* context = nullptr) override;
+    bool matches(core::ITokenStream& token_stream) override;
+};
+
+}  // namespace ferrowick::parsers::statements

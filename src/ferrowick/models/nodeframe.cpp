@@ -40,12 +40,16 @@ ASTNode::~ASTNode() {
 namespace {
 
 // Gives `node` the context that `parent` answers with; absent answers leave it unchanged.
-void take_context(ASTNode& node, const ASTNode& parent) {
+// True when the node's context changed.
+bool take_context(ASTNode& node, const ASTNode& parent) {
     auto division = parent.division_name();
     auto section = parent.section_name();
-    if (!division && !section) return;
-    node.set_division_context(division ? std::move(division) : node.context_division(),
-                              section ? std::move(section) : node.context_section());
+    bool new_division = division && division != node.context_division();
+    bool new_section = section && section != node.context_section();
+    if (!new_division && !new_section) return false;
+    node.set_division_context(new_division ? std::move(division) : node.context_division(),
+                              new_section ? std::move(section) : node.context_section());
+    return true;
 }
 
 }  // namespace
@@ -53,23 +57,29 @@ void take_context(ASTNode& node, const ASTNode& parent) {
 void ASTNode::add_child(NodePtr child) {
     if (!child) return;
     if (child.get() == this) throw std::logic_error("add_child: a node cannot be its own child");
-    for (NodePtr up = parent.lock(); up; up = up->parent.lock()) {
-        if (up == child) throw std::logic_error("add_child: the child is an ancestor of this node");
+    // Only a node with children can be an ancestor of this one.
+    if (!child->children.empty()) {
+        for (NodePtr up = parent.lock(); up; up = up->parent.lock()) {
+            if (up == child) {
+                throw std::logic_error("add_child: the child is an ancestor of this node");
+            }
+        }
     }
     children.push_back(child);
     child->parent = weak_from_this();
-    take_context(*child, *this);
-    if (child->children.empty()) return;
-    // The child's own subtree follows its new context; only links where the child node
-    // names this parent are tree links (parent links never form a cycle).
+    if (!take_context(*child, *this) || child->children.empty()) return;
+    // The child's subtree follows its new context. Only links where the node names this
+    // parent are tree links (parent links never form a cycle), and a node whose context
+    // did not change keeps a subtree that already agrees with it.
     std::vector<ASTNode*> stack{child.get()};
     while (!stack.empty()) {
         ASTNode* node = stack.back();
         stack.pop_back();
         for (const NodePtr& grandchild : node->children) {
             if (!grandchild || grandchild->parent.lock().get() != node) continue;
-            take_context(*grandchild, *node);
-            if (!grandchild->children.empty()) stack.push_back(grandchild.get());
+            if (take_context(*grandchild, *node) && !grandchild->children.empty()) {
+                stack.push_back(grandchild.get());
+            }
         }
     }
 }

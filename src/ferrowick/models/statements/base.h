@@ -84,7 +84,8 @@ public:
     // --- clause store ---
     // The statements held under `name`, or nullptr when none were ever stored there (an empty
     // list stored is present and empty). Node classes that keep a clause in a typed field of
-    // their own override the ClauseName form so that every reader sees it.
+    // their own override the ClauseName form so that every reader sees it (and add
+    // `using CobolStatement::clause;` to keep the text form visible).
     virtual const NodeList* clause(ClauseName name) const;
     // By text; nullptr also for a text that is no clause name.
     const NodeList* clause(std::string_view name) const;

@@ -1,0 +1,302 @@
+#include "ferrowick/models/nodeframe.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ferrowick/support/json.h"
+
+namespace ferrowick::models {
+namespace {
+
+// Small stand-ins for the structural nodes: a division answers with its own division name, a
+// section and a paragraph with their own section name.
+class Division : public ASTNode {
+public:
+    explicit Division(std::string name) : ASTNode("Division", SourceLocation(1, 1)), name_(name) {
+        set_division_context(name_);
+    }
+    std::string class_name() const override { return "TestDivision"; }
+    std::optional<std::string> division_name() const override { return name_; }
+
+private:
+    std::string name_;
+};
+
+class Named : public ASTNode {
+public:
+    Named(std::string node_type, std::string name)
+        : ASTNode(std::move(node_type), SourceLocation(1, 1)), name_(std::move(name)) {}
+    std::string class_name() const override { return "TestNamed"; }
+    std::optional<std::string> section_name() const override { return name_; }
+
+private:
+    std::string name_;
+};
+
+NodePtr leaf(const std::string& type = "Statement", int64_t line = 1) {
+    return std::make_shared<ASTNode>(type, SourceLocation(line, 1));
+}
+
+std::vector<std::string> types_of(const NodeList& nodes) {
+    std::vector<std::string> out;
+    for (const auto& n : nodes) out.push_back(n->node_type());
+    return out;
+}
+
+TEST(SourceLocationTest, DefaultsEqualityAndForms) {
+    SourceLocation def;
+    EXPECT_EQ(def.line, 1);
+    EXPECT_EQ(def.column, 1);
+    EXPECT_EQ(SourceLocation(3, 7, 1), SourceLocation(3, 7));
+    EXPECT_NE(SourceLocation(3, 7), SourceLocation(3, 8));
+    EXPECT_NE(SourceLocation(3, 7), SourceLocation(4, 7));
+
+    Json d = SourceLocation(12, 8).to_dict();
+    EXPECT_EQ(support::dumps(d), R"({"line": 12, "column": 8})");
+    EXPECT_EQ(SourceLocation(12, 8).to_string(), "12:8");
+    EXPECT_EQ(SourceLocation(0, 0).to_string(), "0:0");
+}
+
+TEST(ASTNodeTest, AddChildSetsParentAndKeepsOrder) {
+    auto root = leaf("Root");
+    auto a = leaf("A");
+    auto b = leaf("B");
+    root->add_child(a);
+    root->add_child(b);
+    root->add_child(nullptr);  // ignored
+    ASSERT_EQ(root->children.size(), 2u);
+    EXPECT_EQ(root->children[0], a);
+    EXPECT_EQ(root->children[1], b);
+    EXPECT_EQ(a->parent_node(), root);
+    EXPECT_EQ(root->parent_node(), nullptr);
+}
+
+TEST(ASTNodeTest, AddChildRefusesCycles) {
+    auto root = leaf("Root");
+    auto mid = leaf("Mid");
+    auto low = leaf("Low");
+    root->add_child(mid);
+    mid->add_child(low);
+    EXPECT_THROW(root->add_child(root), std::logic_error);
+    EXPECT_THROW(low->add_child(root), std::logic_error);
+    EXPECT_THROW(low->add_child(mid), std::logic_error);
+    EXPECT_EQ(low->children.size(), 0u);
+}
+
+// The context a statement ends up with, for the different orders in which the tree can be
+// assembled: attach-then-fill and fill-then-attach must agree.
+TEST(ASTNodeTest, ContextReachesStatementsWhateverTheBuildOrder) {
+    struct Case {
+        const char* name;
+        bool statement_first;
+        bool paragraph_in_section;
+    };
+    const Case cases[] = {
+        {"top-down, paragraph in section", false, true},
+        {"bottom-up, paragraph in section", true, true},
+        {"top-down, paragraph in division", false, false},
+        {"bottom-up, paragraph in division", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto division = std::make_shared<Division>("PROCEDURE");
+        auto section = std::make_shared<Named>("Section", "MAIN-SECTION");
+        auto paragraph = std::make_shared<Named>("Paragraph", "P-100");
+        auto nested_if = leaf("Statement");
+        auto inner = leaf("Statement");
+        ASTNode& holder = c.paragraph_in_section ? static_cast<ASTNode&>(*section) : *division;
+        if (c.statement_first) {
+            nested_if->add_child(inner);
+            paragraph->add_child(nested_if);
+            if (c.paragraph_in_section) section->add_child(paragraph);
+            if (c.paragraph_in_section) division->add_child(section);
+            else division->add_child(paragraph);
+        } else {
+            if (c.paragraph_in_section) division->add_child(section);
+            holder.add_child(paragraph);
+            paragraph->add_child(nested_if);
+            nested_if->add_child(inner);
+        }
+        EXPECT_EQ(paragraph->division_name(), "PROCEDURE");
+        for (const NodePtr& stmt : {nested_if, inner}) {
+            EXPECT_EQ(stmt->division_name(), "PROCEDURE");
+            // A paragraph answers with its own name, so its statements carry it.
+            EXPECT_EQ(stmt->section_name(), "P-100");
+        }
+        if (c.paragraph_in_section) {
+            EXPECT_EQ(paragraph->context_section(), "MAIN-SECTION");
+        } else {
+            EXPECT_EQ(paragraph->context_section(), std::nullopt);
+        }
+    }
+}
+
+TEST(ASTNodeTest, AbsentParentContextLeavesChildContext) {
+    auto child = leaf();
+    child->set_division_context("DATA", "FILE");
+    auto bare = leaf("Group");
+    bare->add_child(child);
+    EXPECT_EQ(child->division_name(), "DATA");
+    EXPECT_EQ(child->section_name(), "FILE");
+
+    auto division = std::make_shared<Division>("PROCEDURE");
+    division->add_child(child);
+    EXPECT_EQ(child->division_name(), "PROCEDURE");
+    EXPECT_EQ(child->section_name(), "FILE");  // the division answers no section
+}
+
+TEST(ASTNodeTest, MetadataKeepsInsertionOrderAndPlaceOnReassignment) {
+    auto node = leaf();
+    EXPECT_FALSE(node->has_any_metadata());
+    EXPECT_TRUE(node->get_metadata("missing").is_null());
+    EXPECT_EQ(node->get_metadata("missing", Json(7)), Json(7));
+    EXPECT_EQ(support::dumps(std::as_const(*node).metadata()), "{}");
+
+    node->set_metadata("zeta", 1);
+    node->set_metadata("alpha", "x");
+    node->set_metadata("mid", Json::array({1, 2}));
+    node->set_metadata("zeta", true);  // keeps first place
+    node->metadata()["alpha"] = "y";   // in-place access
+    EXPECT_EQ(support::dumps(node->metadata()), R"({"zeta": true, "alpha": "y", "mid": [1, 2]})");
+    EXPECT_TRUE(node->has_metadata("mid"));
+    EXPECT_EQ(node->get_metadata("alpha"), Json("y"));
+    // A stored null is present and comes back as null, not as the default.
+    node->set_metadata("none", nullptr);
+    EXPECT_TRUE(node->has_metadata("none"));
+    EXPECT_TRUE(node->get_metadata("none", Json(5)).is_null());
+}
+
+// Tree:  R(A(A1, A2(A2x)), B, C(C1))
+struct TreeFixture : ::testing::Test {
+    NodePtr r = leaf("R"), a = leaf("A"), a1 = leaf("A1"), a2 = leaf("A2"), a2x = leaf("A2x"),
+            b = leaf("B"), c = leaf("C"), c1 = leaf("C1");
+    void SetUp() override {
+        r->add_child(a);
+        a->add_child(a1);
+        a->add_child(a2);
+        a2->add_child(a2x);
+        r->add_child(b);
+        r->add_child(c);
+        c->add_child(c1);
+    }
+};
+
+TEST_F(TreeFixture, TraversalIsPreOrderFromTheNodeItself) {
+    const std::vector<std::string> expected{"R", "A", "A1", "A2", "A2x", "B", "C", "C1"};
+    EXPECT_EQ(types_of(r->traverse_depth_first()), expected);
+
+    std::vector<std::string> seen;
+    std::as_const(*r).traverse_depth_first([&](const ASTNode& n) { seen.push_back(n.node_type()); });
+    EXPECT_EQ(seen, expected);
+
+    EXPECT_EQ(types_of(a2->traverse_depth_first()), (std::vector<std::string>{"A2", "A2x"}));
+}
+
+TEST_F(TreeFixture, SharedChildIsVisitedOnceAndCyclesEnd) {
+    b->add_child(a1);  // a1 now under A and B
+    EXPECT_EQ(types_of(r->traverse_depth_first()),
+              (std::vector<std::string>{"R", "A", "A1", "A2", "A2x", "B", "C", "C1"}));
+    // A cycle that the parent links cannot see (a1's parent is now B): traversal still ends.
+    a1->children.push_back(a);
+    EXPECT_EQ(r->traverse_depth_first().size(), 8u);
+    a1->children.clear();
+}
+
+TEST_F(TreeFixture, FindAllByTypeMatchesNodeTypeOrClassNameAmongDescendants) {
+    auto named = std::make_shared<Named>("Paragraph", "P");
+    c1->add_child(named);
+    EXPECT_EQ(types_of(r->find_all_by_type("A2x")), (std::vector<std::string>{"A2x"}));
+    EXPECT_EQ(r->find_all_by_type("TestNamed").size(), 1u);
+    EXPECT_EQ(r->find_all_by_type("Paragraph").front(), named);
+    EXPECT_TRUE(r->find_all_by_type("R").empty());  // the node itself is not a descendant
+    EXPECT_EQ(r->find_all_by_type("ASTNode").size(), 7u);
+}
+
+TEST(ASTNodeTest, TraversalOfAVeryDeepTreeDoesNotRecurse) {
+    constexpr int depth = 200000;
+    auto root = leaf("Root");
+    NodePtr tip = root;
+    for (int i = 0; i < depth; ++i) {
+        auto next = leaf("Statement", i + 2);
+        tip->add_child(next);
+        tip = next;
+    }
+    auto all = root->traverse_depth_first();
+    ASSERT_EQ(all.size(), static_cast<size_t>(depth) + 1);
+    EXPECT_EQ(all.back()->location->line, depth + 1);
+    EXPECT_EQ(root->find_all_by_type("Statement").size(), static_cast<size_t>(depth));
+    all.clear();
+    tip.reset();
+    root.reset();  // releasing the chain must not recurse either
+}
+
+TEST(ASTNodeTest, AttachingADeepSubtreeBuiltBottomUpGivesEveryNodeTheContext) {
+    constexpr int depth = 200000;
+    NodePtr top = leaf("Statement");
+    NodePtr bottom = top;
+    for (int i = 0; i < depth; ++i) {
+        auto outer = leaf("Statement");
+        outer->add_child(top);
+        top = outer;
+    }
+    auto division = std::make_shared<Division>("PROCEDURE");
+    auto paragraph = std::make_shared<Named>("Paragraph", "DEEP");
+    paragraph->add_child(top);
+    division->add_child(paragraph);
+    EXPECT_EQ(bottom->division_name(), "PROCEDURE");
+    EXPECT_EQ(bottom->section_name(), "DEEP");
+}
+
+TEST(ASTNodeTest, TraversalListNeedsSharedOwnership) {
+    ASTNode on_stack("Root", std::nullopt);
+    EXPECT_THROW(on_stack.traverse_depth_first(), std::logic_error);
+    int visited = 0;
+    on_stack.traverse_depth_first([&](ASTNode&) { ++visited; });
+    EXPECT_EQ(visited, 1);
+}
+
+TEST(ASTNodeTest, ToDictKeyOrderLocationAndChildren) {
+    auto root = std::make_shared<ASTNode>("Root", SourceLocation(4, 9));
+    auto kid = std::make_shared<ASTNode>("Kid", std::nullopt);
+    root->add_child(kid);
+    root->set_metadata("k", "v");
+    EXPECT_EQ(support::dumps(root->to_dict()),
+              R"({"node_type": "Root", "location": {"line": 4, "column": 9}, "children": )"
+              R"([{"node_type": "Kid", "location": null, "children": [], "metadata": {}}], )"
+              R"("metadata": {"k": "v"}})");
+}
+
+TEST(ASTNodeTest, FieldsByName) {
+    auto node = leaf("Thing");
+    node->set_division_context("DATA");
+    ASSERT_TRUE(node->field("node_type"));
+    EXPECT_EQ(std::get<std::string>(*node->field("node_type")), "Thing");
+    EXPECT_EQ(std::get<std::string>(*node->field("division_name")), "DATA");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(*node->field("section_name")));
+    EXPECT_FALSE(node->field("no_such_field").has_value());
+}
+
+TEST(ValidationResultTest, CollectsInOrderAndExtends) {
+    ValidationResult r;
+    EXPECT_TRUE(r.is_valid());
+    r.add_warning("w1");
+    EXPECT_TRUE(r.is_valid());
+    r.add_error("e1");
+    ValidationResult more;
+    more.add_error("e2");
+    more.add_warning("w2");
+    r.extend(more);
+    EXPECT_FALSE(r.is_valid());
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"e1", "e2"}));
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"w1", "w2"}));
+    EXPECT_EQ(support::dumps(r.to_dict()),
+              R"({"is_valid": false, "errors": ["e1", "e2"], "warnings": ["w1", "w2"]})");
+}
+
+}  // namespace
+}  // namespace ferrowick::models

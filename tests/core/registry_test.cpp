@@ -1,0 +1,107 @@
+#include "ferrowick/core/registry.h"
+
+#include <gtest/gtest.h>
+
+#include "ferrowick/lexer.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::core {
+namespace {
+
+using models::SourceLocation;
+
+class OneTokenStream : public ITokenStream {
+public:
+    explicit OneTokenStream(std::optional<Token> token) : token_(std::move(token)) {}
+    const Token* peek(std::int64_t offset = 0) const override {
+        return offset == 0 && token_ ? &*token_ : nullptr;
+    }
+    const Token& consume() override { throw std::logic_error("find_parser must not consume"); }
+    const Token& expect(std::string_view) override { throw std::logic_error("find_parser must not consume"); }
+    bool is_empty() const override { return !token_; }
+    void skip_whitespace_and_comments() override {}
+
+private:
+    std::optional<Token> token_;
+};
+
+// Claims tokens whose value is in its set (any value when the set is empty); records calls.
+class SetParser : public IStatementParser {
+public:
+    SetParser(std::string name, std::vector<std::string> claims, std::vector<std::string>* log)
+        : name(std::move(name)), claims_(std::move(claims)), log_(log) {}
+    models::NodePtr parse(ITokenStream&, ParseContext* = nullptr) override { return nullptr; }
+    bool matches(ITokenStream& stream) override {
+        log_->push_back(name);
+        const Token* next = stream.peek();
+        if (next == nullptr) return false;
+        if (claims_.empty()) return true;
+        return std::find(claims_.begin(), claims_.end(), support::upper(next->value)) != claims_.end();
+    }
+    std::string name;
+
+private:
+    std::vector<std::string> claims_;
+    std::vector<std::string>* log_;
+};
+
+TEST(StatementParserRegistry, FirstRegisteredMatchWinsWithOrWithoutTheIndex) {
+    std::vector<std::string> log;
+    StatementParserRegistry indexed;
+    StatementParserRegistry unindexed;
+    auto fill = [&](StatementParserRegistry& r, bool use_index) {
+        auto words = [&](std::initializer_list<std::string_view> w) {
+            return use_index ? std::vector<std::string>(w.begin(), w.end()) : std::vector<std::string>{};
+        };
+        r.register_parser(std::make_unique<SetParser>("exec", std::vector<std::string>{"EXEC"}, &log), words({"exec"}));
+        r.register_parser(std::make_unique<SetParser>("catch-move", std::vector<std::string>{"MOVE", "GO"}, &log));
+        r.register_parser(std::make_unique<SetParser>("move", std::vector<std::string>{"MOVE"}, &log), words({"MOVE"}));
+        r.register_parser(std::make_unique<SetParser>("go", std::vector<std::string>{"GO"}, &log), words({"GO", "go"}));
+        r.register_parser(std::make_unique<SetParser>("anything", std::vector<std::string>{}, &log));
+    };
+    fill(indexed, true);
+    fill(unindexed, false);
+
+    struct Case {
+        std::optional<std::string> value;
+        const char* expected;  // nullptr: none
+        std::vector<std::string> asked_indexed;
+    };
+    const Case cases[] = {
+        {"move", "catch-move", {"catch-move"}},
+        {"Exec", "exec", {"exec"}},
+        {"DISPLAY", "anything", {"catch-move", "anything"}},
+        {std::nullopt, nullptr, {"catch-move", "anything"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.value_or("<end>"));
+        std::optional<Token> token;
+        if (c.value) token.emplace(TokenType::IDENTIFIER, *c.value, SourceLocation(1, 12));
+        for (auto* registry : {&indexed, &unindexed}) {
+            OneTokenStream stream(token);
+            log.clear();
+            IStatementParser* found = registry->find_parser(stream);
+            if (c.expected == nullptr) {
+                EXPECT_EQ(found, nullptr);
+            } else {
+                ASSERT_NE(found, nullptr);
+                EXPECT_EQ(static_cast<SetParser*>(found)->name, c.expected);
+            }
+            if (registry == &indexed) {
+                EXPECT_EQ(log, c.asked_indexed);
+            }
+        }
+    }
+    EXPECT_EQ(indexed.size(), 5u);
+    EXPECT_THROW(indexed.register_parser(nullptr), std::invalid_argument);
+}
+
+TEST(StatementParserRegistry, EmptyRegistryFindsNothing) {
+    StatementParserRegistry registry;
+    OneTokenStream stream(Token(TokenType::IDENTIFIER, "MOVE", SourceLocation(1, 12)));
+    EXPECT_EQ(registry.find_parser(stream), nullptr);
+    EXPECT_TRUE(registry.empty());
+}
+
+}  // namespace
+}  // namespace ferrowick::core

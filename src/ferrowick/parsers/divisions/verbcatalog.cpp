@@ -9,6 +9,13 @@
 #include "ferrowick/parsers/statements/loopverb.h"
 #include "ferrowick/parsers/statements/methodcallverb.h"
 #include "ferrowick/parsers/statements/tablescanverb.h"
+#include "ferrowick/parsers/statements/eraseverb.h"       // DELETE
+#include "ferrowick/parsers/statements/inputverb.h"       // ACCEPT
+#include "ferrowick/parsers/statements/joinsplitverbs.h"  // STRING, UNSTRING
+#include "ferrowick/parsers/statements/markupverbs.h"     // XML / JSON GENERATE and PARSE
+#include "ferrowick/parsers/statements/positionverb.h"    // START
+#include "ferrowick/parsers/statements/showverb.h"        // DISPLAY
+#include "ferrowick/parsers/statements/shutverb.h"        // CLOSE
 
 namespace ferrowick::parsers::divisions {
 
@@ -17,6 +24,7 @@ std::unique_ptr<core::StatementParserRegistry> create_statement_registry() {
     auto registry = std::make_unique<core::StatementParserRegistry>();
     // Each parser claims only its own verb, so the order matters only among parsers of one
     // word; the first words let the registry ask just the parsers that can claim a token.
+    registry->add<XmlJsonStatementParser>("XML", "JSON");  // first: before any parser that claims any identifier
     registry->add<MoveStatementParser>("MOVE");
     registry->add<PerformStatementParser>("PERFORM");
     registry->add<IfStatementParser>("IF");
@@ -27,6 +35,13 @@ std::unique_ptr<core::StatementParserRegistry> create_statement_registry() {
     registry->add<EntryStatementParser>("ENTRY");
     registry->add<StopStatementParser>("STOP");
     registry->add<NextSentenceStatementParser>("NEXT");
+    registry->add<StringStatementParser>("STRING");      // STRING
+    registry->add<UnstringStatementParser>("UNSTRING");  // UNSTRING
+    registry->add<DisplayStatementParser>("DISPLAY");    // DISPLAY
+    registry->add<AcceptStatementParser>("ACCEPT");      // ACCEPT
+    registry->add<DeleteStatementParser>("DELETE");      // DELETE
+    registry->add<CloseStatementParser>("CLOSE");        // CLOSE
+    registry->add<StartStatementParser>("START");        // START
     return registry;
 }
 

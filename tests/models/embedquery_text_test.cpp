@@ -208,11 +208,22 @@ TEST(SqlPatterns, HostileTextFinishes) {
         "FETCH C INTO " + [] { std::string s; for (int i = 0; i < 5000; ++i) s += ":A :B , "; return s; }(),
         "DECLARE T TABLE (" + std::string(50000, '(') + ")",
         std::string(30000, '-') + "\nSELECT 1 FROM T",
+        "SELECT A INTO :X\xff\xfe FROM T\xc3 WHERE B = :\xe2\x82",
     };
     for (const std::string& text : texts) {
         ExecSQLPtr node = parse_exec_sql(text, SourceLocation(1, 1));
         ASSERT_NE(node, nullptr);
     }
+
+    // Thousands of distinct names stay linear to collect.
+    std::string many = "SELECT A FROM T0";
+    std::string values = "INSERT INTO T (A) VALUES (";
+    for (int i = 1; i < 40000; ++i) {
+        many += ", T" + std::to_string(i);
+        values += ":V" + std::to_string(i) + ",";
+    }
+    EXPECT_EQ(parse_exec_sql(many, SourceLocation(1, 1))->tables.size(), 40000u);
+    EXPECT_EQ(parse_exec_sql(values + ")", SourceLocation(1, 1))->host_variables.size(), 39999u);
 }
 
 TEST(Db2Types, PictureAndUsageByTypeWord) {

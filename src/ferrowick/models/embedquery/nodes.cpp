@@ -1,6 +1,7 @@
 // EXEC SQL statement nodes, their text analysis, and the factory parse_exec_sql.
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "ferrowick/models/embedquery.h"
@@ -17,6 +18,15 @@ namespace {
 
 void append_unique(std::vector<std::string>& list, std::string value) {
     if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(std::move(value));
+}
+
+// Appends each value not yet in `list`, in order; one pass, so that a text naming thousands of
+// variables stays linear.
+void append_all_unique(std::vector<std::string>& list, std::vector<std::string> values) {
+    std::unordered_set<std::string> seen(list.begin(), list.end());
+    for (std::string& value : values) {
+        if (seen.insert(value).second) list.push_back(std::move(value));
+    }
 }
 
 Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
@@ -89,7 +99,7 @@ void ExecSQLStatement::_parse_sql_statement() {
     _sql_type = std::string(eq::_sql_kind_of(tokens));
     _extract_host_variables(analysis_text_);
     _extract_tables(analysis_text_);
-    for (std::string& table : eq::_extract_tables_tokenized(tokens, _sql_type)) append_unique(tables, std::move(table));
+    append_all_unique(tables, eq::_extract_tables_tokenized(tokens, _sql_type));
     select_columns = _sql_type == SQLStatementType::SELECT ? eq::_extract_select_columns(tokens)
                                                            : std::vector<std::string>{};
     where_present = has_top_word(tokens, "WHERE");
@@ -98,18 +108,18 @@ void ExecSQLStatement::_parse_sql_statement() {
 }
 
 void ExecSQLStatement::_extract_host_variables(std::string_view sql) {
+    std::vector<std::string> names;
     for (const support::Match& m : eq::SQL_HOST_VAR_RE().finditer(sql)) {
         std::string name(*m.group(1));
         const std::string upper_name = support::upper(name);
         if (upper_name == "NULL" || upper_name == "INDICATOR") continue;
-        append_unique(host_variables, std::move(name));
+        names.push_back(std::move(name));
     }
-    for (const support::Match& m : eq::SQL_INDICATOR_RE().finditer(sql)) {
-        append_unique(null_indicators, std::string(*m.group(2)));
-    }
-    for (const support::Match& m : eq::SQL_INDICATOR_KW_RE().finditer(sql)) {
-        append_unique(null_indicators, std::string(*m.group(1)));
-    }
+    append_all_unique(host_variables, std::move(names));
+    std::vector<std::string> indicators;
+    for (const support::Match& m : eq::SQL_INDICATOR_RE().finditer(sql)) indicators.emplace_back(*m.group(2));
+    for (const support::Match& m : eq::SQL_INDICATOR_KW_RE().finditer(sql)) indicators.emplace_back(*m.group(1));
+    append_all_unique(null_indicators, std::move(indicators));
 }
 
 void ExecSQLStatement::_extract_tables(std::string_view sql) {
@@ -123,13 +133,14 @@ void ExecSQLStatement::_extract_tables(std::string_view sql) {
     } else if (_sql_type == SQLStatementType::DELETE) {
         patterns = {&eq::SQL_FROM_TABLE_RE()};
     }
+    std::vector<std::string> names;
     for (const support::Regex* pattern : patterns) {
         for (const support::Match& m : pattern->finditer(sql)) {
             std::string name(*m.group(1));
-            if (eq::is_sql_keyword(support::upper(name))) continue;
-            append_unique(tables, std::move(name));
+            if (!eq::is_sql_keyword(support::upper(name))) names.push_back(std::move(name));
         }
     }
+    append_all_unique(tables, std::move(names));
 }
 
 void ExecSQLStatement::_extract_into_variables(std::string_view sql) {
@@ -215,13 +226,14 @@ void DeclareCursorStatement::set_select_statement(std::string_view select_sql) {
 void DeclareCursorStatement::_extract_tables_from_select(std::string_view sql) {
     static constexpr std::string_view SKIPPED[] = {"SELECT", "WHERE", "AND", "OR", "NOT", "IN"};
     const std::string scrubbed = eq::_strip_sql_literals_and_comments(sql);
+    std::vector<std::string> names;
     for (const support::Regex* pattern : {&eq::SQL_FROM_TABLE_RE(), &eq::SQL_JOIN_TABLE_RE()}) {
         for (const support::Match& m : pattern->finditer(scrubbed)) {
             std::string name(*m.group(1));
-            if (std::ranges::find(SKIPPED, support::upper(name)) != std::end(SKIPPED)) continue;
-            append_unique(tables, std::move(name));
+            if (std::ranges::find(SKIPPED, support::upper(name)) == std::end(SKIPPED)) names.push_back(std::move(name));
         }
     }
+    append_all_unique(tables, std::move(names));
 }
 
 void DeclareCursorStatement::add_cursor_option(std::string option) { append_unique(cursor_options, std::move(option)); }
@@ -468,7 +480,7 @@ ExecSQLPtr parse_exec_sql(std::string_view sql_text, SourceLocation location) {
         auto node = std::make_shared<DynamicSQLStatement>(location);
         node->set_sql_text(sql_text);
         if (auto m = eq::SQL_USING_VARS_RE().search(analysis)) {
-            for (std::string& name : eq::_host_list_names(*m->group(1))) node->add_using_variable(std::move(name));
+            append_all_unique(node->using_variables, eq::_host_list_names(*m->group(1)));
         }
         return node;
     }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <unordered_set>
+#include <utility>
 
 #include "ferrowick/support/integers.h"
 #include "ferrowick/support/json.h"
@@ -367,10 +370,11 @@ QualifiedName _read_qualified_name(const SqlTokens& tokens, std::size_t index) {
 
 std::vector<std::string> _extract_tables_tokenized(const SqlTokens& tokens, std::string_view sql_type) {
     std::vector<std::string> tables;
+    std::unordered_set<std::string> seen;
     const std::size_t n = tokens.size();
     auto add = [&](const std::string& name) {
         if (name.empty() || is_sql_table_stop_keyword(support::upper(name))) return;
-        if (std::find(tables.begin(), tables.end(), name) == tables.end()) tables.push_back(name);
+        if (seen.insert(name).second) tables.push_back(name);
     };
     auto read_table_list = [&](std::size_t index) {
         while (true) {

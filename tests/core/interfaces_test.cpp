@@ -7,6 +7,7 @@
 #include "ferrowick/core/exceptions.h"
 #include "ferrowick/core/registry.h"
 #include "ferrowick/lexer.h"
+#include "ferrowick/parser.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/plugins/core.h"
 #include "ferrowick/support/text.h"
@@ -16,49 +17,12 @@ namespace {
 
 using models::SourceLocation;
 
-// A stream over a token list, carrying a context like the front end's.
-class ListStream : public ITokenStream {
-public:
-    explicit ListStream(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
-
-    const Token* peek(std::int64_t offset = 0) const override {
-        const std::int64_t at = static_cast<std::int64_t>(pos_) + offset;
-        if (at < 0 || at >= static_cast<std::int64_t>(tokens_.size())) return nullptr;
-        return &tokens_[static_cast<std::size_t>(at)];
-    }
-    const Token& consume() override {
-        if (pos_ >= tokens_.size()) throw UnexpectedEndOfInput();
-        return tokens_[pos_++];
-    }
-    const Token& expect(std::string_view value) override {
-        if (pos_ >= tokens_.size()) throw UnexpectedEndOfInput(std::string(value));
-        if (!support::equals_ci(tokens_[pos_].value, value)) throw TokenMismatch(std::string(value), tokens_[pos_].value);
-        return tokens_[pos_++];
-    }
-    bool is_empty() const override { return pos_ >= tokens_.size(); }
-    void skip_whitespace_and_comments() override {
-        while (pos_ < tokens_.size() && (tokens_[pos_].type == TokenType::WHITESPACE ||
-                                         tokens_[pos_].type == TokenType::NEWLINE ||
-                                         tokens_[pos_].type == TokenType::COMMENT ||
-                                         tokens_[pos_].type == TokenType::CONTINUATION)) {
-            ++pos_;
-        }
-    }
-    ParseContext* context() const override { return context_; }
-    void context(ParseContext* value) override { context_ = value; }
-
-    std::size_t position() const { return pos_; }
-
-private:
-    std::vector<Token> tokens_;
-    std::size_t pos_ = 0;
-    ParseContext* context_ = nullptr;
-};
+using ListStream = TokenStream;
 
 // A stream that keeps the base context accessors.
-class PlainStream : public ListStream {
+class PlainStream : public TokenStream {
 public:
-    using ListStream::ListStream;
+    using TokenStream::TokenStream;
     ParseContext* context() const override { return ITokenStream::context(); }
     void context(ParseContext* value) override { ITokenStream::context(value); }
 };

@@ -3,27 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "ferrowick/lexer.h"
+#include "ferrowick/parser.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::core {
 namespace {
 
 using models::SourceLocation;
-
-class OneTokenStream : public ITokenStream {
-public:
-    explicit OneTokenStream(std::optional<Token> token) : token_(std::move(token)) {}
-    const Token* peek(std::int64_t offset = 0) const override {
-        return offset == 0 && token_ ? &*token_ : nullptr;
-    }
-    const Token& consume() override { throw std::logic_error("find_parser must not consume"); }
-    const Token& expect(std::string_view) override { throw std::logic_error("find_parser must not consume"); }
-    bool is_empty() const override { return !token_; }
-    void skip_whitespace_and_comments() override {}
-
-private:
-    std::optional<Token> token_;
-};
 
 // Claims tokens whose value is in its set (any value when the set is empty); records calls.
 class SetParser : public IStatementParser {
@@ -75,10 +61,10 @@ TEST(StatementParserRegistry, FirstRegisteredMatchWinsWithOrWithoutTheIndex) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.value_or("<end>"));
-        std::optional<Token> token;
-        if (c.value) token.emplace(TokenType::IDENTIFIER, *c.value, SourceLocation(1, 12));
+        std::vector<Token> tokens;
+        if (c.value) tokens.emplace_back(TokenType::IDENTIFIER, *c.value, SourceLocation(1, 12));
         for (auto* registry : {&indexed, &unindexed}) {
-            OneTokenStream stream(token);
+            TokenStream stream(tokens);
             log.clear();
             IStatementParser* found = registry->find_parser(stream);
             if (c.expected == nullptr) {
@@ -87,6 +73,7 @@ TEST(StatementParserRegistry, FirstRegisteredMatchWinsWithOrWithoutTheIndex) {
                 ASSERT_NE(found, nullptr);
                 EXPECT_EQ(static_cast<SetParser*>(found)->name, c.expected);
             }
+            EXPECT_EQ(stream.position(), 0u);
             if (registry == &indexed) {
                 EXPECT_EQ(log, c.asked_indexed);
             }
@@ -98,7 +85,7 @@ TEST(StatementParserRegistry, FirstRegisteredMatchWinsWithOrWithoutTheIndex) {
 
 TEST(StatementParserRegistry, EmptyRegistryFindsNothing) {
     StatementParserRegistry registry;
-    OneTokenStream stream(Token(TokenType::IDENTIFIER, "MOVE", SourceLocation(1, 12)));
+    TokenStream stream({Token(TokenType::IDENTIFIER, "MOVE", SourceLocation(1, 12))});
     EXPECT_EQ(registry.find_parser(stream), nullptr);
     EXPECT_TRUE(registry.empty());
 }

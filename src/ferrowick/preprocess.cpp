@@ -1,6 +1,7 @@
 // Fixed-format normalization.
 #include "ferrowick/preprocess.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -16,20 +17,27 @@ constexpr std::size_t PROGRAM_WIDTH = 65; // columns 8-72
 const std::string BLANK_AREA(PROGRAM_START, ' ');
 
 /// Where the scan of a line's program text ends: inside a literal (its delimiter) and/or in a
-/// floating comment ("*>"), after which nothing is program text.
+/// floating comment ("*>"), after which nothing is program text. `quote_at_72` is the delimiter
+/// of a literal that the scanned line closed in column 72, its last program column.
 struct LineState {
     std::optional<char32_t> open_quote;
     bool in_comment = false;
+    std::optional<char32_t> quote_at_72;
 };
 
 constexpr bool is_quote(char32_t c) noexcept { return c == U'"' || c == U'\''; }
 
-/// Scans `text` from `state`, following literals (doubled delimiters stay inside) and stopping
-/// at a floating comment. Returns the state at the end and, through `close_end`, the code-point
-/// position just past the delimiter that closed the literal open on entry (npos when none).
-LineState scan(std::u32string_view text, LineState state, std::size_t* close_end = nullptr) {
+constexpr std::size_t LAST_PROGRAM_COLUMN = PROGRAM_START + PROGRAM_WIDTH;  // 72
+
+/// Scans `text`, whose first character stands in column `first_column`, from `state`: literals
+/// are followed (doubled delimiters stay inside) and a floating comment ends the scan. Returns
+/// the state at the end and, through `close_end`, the position just past the delimiter that
+/// closed the literal open on entry (npos when none).
+LineState scan(std::u32string_view text, std::size_t first_column, LineState state,
+               std::size_t* close_end = nullptr) {
     if (close_end) *close_end = support::npos;
-    bool closed_entry_literal = !state.open_quote.has_value();
+    state.quote_at_72.reset();
+    bool entry_literal_closed = !state.open_quote.has_value();
     for (std::size_t i = 0; i < text.size() && !state.in_comment; ++i) {
         const char32_t c = text[i];
         if (state.open_quote) {
@@ -39,8 +47,9 @@ LineState scan(std::u32string_view text, LineState state, std::size_t* close_end
                 continue;
             }
             state.open_quote.reset();
-            if (!closed_entry_literal) {
-                closed_entry_literal = true;
+            if (first_column + i == LAST_PROGRAM_COLUMN) state.quote_at_72 = c;
+            if (!entry_literal_closed) {
+                entry_literal_closed = true;
                 if (close_end) *close_end = i + 1;
             }
         } else if (is_quote(c)) {
@@ -62,11 +71,6 @@ bool is_blank(std::u32string_view text) { return leading_blanks(text) == text.si
 
 void append(std::string& out, std::u32string_view text) {
     for (const char32_t c : text) support::encode_utf8(c, out);
-}
-
-std::u32string_view rstrip_blanks(std::u32string_view text) {
-    while (!text.empty() && text.back() == U' ') text.remove_suffix(1);
-    return text;
 }
 
 /// The line being normalized into, kept as code points while it can still grow.
@@ -120,7 +124,7 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
         flush();
         target = Target{i, std::u32string(PROGRAM_START, U' '), {}};
         target->text += program;
-        target->state = scan(program, {});
+        target->state = scan(program, PROGRAM_START + 1, {});
     };
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -150,32 +154,49 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
         }
 
         const std::size_t lead = leading_blanks(program);
-        if (target->state.open_quote) {
+        const auto starts_with = [&](char32_t quote, std::size_t count) {
+            return lead + count <= program.size() &&
+                   std::all_of(program.begin() + static_cast<std::ptrdiff_t>(lead),
+                               program.begin() + static_cast<std::ptrdiff_t>(lead + count),
+                               [quote](char32_t c) { return c == quote; });
+        };
+        // A literal closed by a delimiter in column 72 goes on when the continuation line
+        // begins with two delimiters: with the one in column 72 they make a doubled delimiter.
+        const bool reopened = target->state.quote_at_72 && starts_with(*target->state.quote_at_72, 2);
+        if (target->state.open_quote || reopened) {
             if (!merge_continued_literals) {
                 ordinary(i, program);
                 continue;
             }
-            const char32_t quote = *target->state.open_quote;
-            if (lead == program.size() || program[lead] != quote) {
+            const char32_t quote = reopened ? *target->state.quote_at_72 : *target->state.open_quote;
+            if (!starts_with(quote, 1)) {
                 throw FixedFormatError("Line " + line_number + ": the continuation of the literal begun on line " +
                                        std::to_string(target->index + 1) + " does not begin with its delimiter");
             }
-            // The open literal runs through column 72 of the line that left it open.
-            while (target->text.size() < PROGRAM_START + PROGRAM_WIDTH) target->text += U' ';
+            // An open literal runs through column 72 of the line that left it open.
+            if (!reopened) {
+                while (target->text.size() < LAST_PROGRAM_COLUMN) target->text += U' ';
+            }
+            // The text joined starts after the continuation's delimiter; the search for the
+            // closing delimiter starts after the doubled one when reopened.
             const std::u32string_view body = program.substr(lead + 1);
+            const std::size_t skip = reopened ? 1 : 0;
             std::size_t close_end = support::npos;
-            const LineState after = scan(body, target->state, &close_end);
+            LineState open_state;
+            open_state.open_quote = quote;
+            const LineState after =
+                scan(body.substr(skip), PROGRAM_START + 1 + lead + 1 + skip, open_state, &close_end);
             if (close_end == support::npos) {
                 target->text += body;
                 target->state = after;
-                // Pad again below: the literal goes on through column 72 of this line too.
-                const std::size_t used = lead + 1 + body.size();
-                if (used < PROGRAM_WIDTH) target->text.append(PROGRAM_WIDTH - used, U' ');
+                // The literal goes on through column 72 of this line too.
+                target->text.append(PROGRAM_WIDTH - program.size(), U' ');
                 out[i] = BLANK_AREA;
                 continue;
             }
+            close_end += skip;
             target->text += body.substr(0, close_end);
-            target->state = scan(body.substr(0, close_end), target->state);
+            target->state = scan(body.substr(skip, close_end - skip), PROGRAM_START + 1 + lead + 1 + skip, open_state);
             const std::u32string_view rest = body.substr(close_end);
             const std::size_t rest_offset = PROGRAM_START + lead + 1 + close_end;
             if (is_blank(rest)) {
@@ -184,7 +205,7 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
                 flush();
                 target = Target{i, std::u32string(rest_offset, U' '), {}};
                 target->text += rest;
-                target->state = scan(rest, {});
+                target->state = scan(rest, rest_offset + 1, {});
             }
             continue;
         }
@@ -201,9 +222,9 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
         std::size_t end = lead;
         while (end < program.size() && program[end] != U' ' && !is_quote(program[end])) ++end;
         const std::u32string_view fragment = program.substr(lead, end - lead);
-        target->text = std::u32string(rstrip_blanks(target->text));
+        while (!target->text.empty() && target->text.back() == U' ') target->text.pop_back();
         target->text += fragment;
-        target->state = scan(fragment, target->state);
+        target->state = scan(fragment, PROGRAM_START + 1 + lead, target->state);
         const std::u32string_view rest = program.substr(end);
         if (is_blank(rest)) {
             out[i] = BLANK_AREA;
@@ -211,7 +232,7 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
             flush();
             target = Target{i, std::u32string(PROGRAM_START + end, U' '), {}};
             target->text += rest;
-            target->state = scan(rest, {});
+            target->state = scan(rest, PROGRAM_START + end + 1, {});
         }
     }
     flush();
@@ -220,9 +241,9 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
     for (const auto& line : out) size += line.size() + 1;
     std::string text;
     text.reserve(size);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += out[i];
+    for (const auto& line : out) {
+        text += line;
+        text += '\n';  // every line ended, so an empty last line still counts as a line
     }
     return text;
 }

@@ -22,7 +22,7 @@ public:
 };
 
 /// Normalizes fixed-format physical lines (without terminators) into free-format text, one
-/// output line per physical line, joined by line feeds:
+/// output line per physical line, each ended by a line feed:
 /// - tabs are expanded to multiples of 8 first;
 /// - a line shorter than 7 characters, or with the indicator "*", "/", "D" or "d" in column 7,
 ///   becomes an empty line (comment and debugging lines are restored by the pipeline), and no

@@ -98,13 +98,6 @@ std::string hex_warning_list(std::string_view content) {
     return rendered;
 }
 
-bool only_blanks_before(const LineText& text, std::size_t position) {
-    for (std::size_t i = 0; i < position; ++i) {
-        if (!is_blank(text[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 CobolLexerPure::DivisionHeader check_division_header(const LineText& text, std::size_t start_pos) {
@@ -244,10 +237,10 @@ namespace {
 
 /// Rule 3 of the scanner: a literal at `pos`. Returns the position to go on at, or absent when
 /// the literal was left open for the next line (the scan ends).
+/// `line_start_quote`: only blanks stand before the quote in `text`.
 std::optional<std::size_t> scan_literal(Lexer& lexer, const LineText& text, std::size_t pos, std::int64_t line_num,
-                                        std::int64_t start_col, std::vector<Token>& out) {
+                                        std::int64_t start_col, bool line_start_quote, std::vector<Token>& out) {
     const char32_t quote = text[pos];
-    const bool line_start_quote = only_blanks_before(text, pos);
     SingleLine literal = try_single_line_string(text, pos, line_num, start_col);
     if (!literal.unterminated) {
         if (literal.token) out.push_back(std::move(*literal.token));
@@ -302,14 +295,17 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
     const auto& single_kinds = single_char_kinds();
     const std::size_t length = text.size();
     std::size_t pos = 0;
+    bool only_blanks_so_far = true;
     while (pos < length) {
         const char32_t c = text[pos];
         if (is_blank(c)) {
             ++pos;
             continue;
         }
+        const bool line_start = only_blanks_so_far;
+        only_blanks_so_far = false;
         if (is_quote(c)) {
-            const auto next = scan_literal(lexer, text, pos, line_num, start_col, out);
+            const auto next = scan_literal(lexer, text, pos, line_num, start_col, line_start, out);
             if (!next) return;
             pos = *next;
             continue;

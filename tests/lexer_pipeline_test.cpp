@@ -1,0 +1,276 @@
+// The tokenization pipeline: detection, normalization, comment restoration and the merge, the
+// convenience entry, the example program, the corpus, and random and broken inputs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ferrowick/lexer.h"
+#include "ferrowick/parser.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick {
+namespace {
+
+using models::SourceLocation;
+using T = TokenType;
+
+std::string card(char indicator, const std::string& text) { return "000100" + std::string(1, indicator) + text; }
+
+std::string join(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += line + "\n";
+    return out;
+}
+
+std::vector<std::string> values(const std::vector<Token>& tokens) {
+    std::vector<std::string> out;
+    for (const auto& t : tokens) out.push_back(t.value);
+    return out;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---------------------------------------------------------------- pipeline paths
+
+TEST(LexerPipeline, FixedSourceIsNormalizedLexedFreeAndCommentsRestored) {
+    const std::string source = join({
+        card('*', " HEADER COMMENT" + std::string(60, ' ') + "ID"),
+        card(' ', "IDENTIFICATION DIVISION."),
+        card('D', "    DISPLAY X."),
+        card(' ', "    MOVE A TO B."),
+        card('/', "EJECT"),
+    });
+    const TokenizeResult result = _tokenize_source(source);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_EQ(values(result.tokens), (std::vector<std::string>{"* HEADER COMMENT", "IDENTIFICATION", "DIVISION", ".",
+                                                               "\n", "D    DISPLAY X.", "MOVE", "A", "TO", "B", ".",
+                                                               "\n", "/ PAGE BREAK", ""}));
+    EXPECT_EQ(result.tokens[0].location, SourceLocation(1, 7, 1));
+    EXPECT_EQ(result.tokens[1].location, SourceLocation(2, 8, 1));  // the file's own column
+    EXPECT_EQ(result.tokens[5].location, SourceLocation(3, 7, 1));
+    EXPECT_EQ(result.tokens[12].location, SourceLocation(5, 7, 1));
+    EXPECT_EQ(result.tokens.back().location, SourceLocation(6, 1, 1));
+
+    const TokenizeResult bare = _tokenize_source(source, {.keep_comments = false});
+    EXPECT_EQ(values(bare.tokens), (std::vector<std::string>{"IDENTIFICATION", "DIVISION", ".", "\n", "MOVE", "A",
+                                                             "TO", "B", ".", "\n", ""}));
+}
+
+TEST(LexerPipeline, FreeFormAndUndetectedSourcesAreLexedDirectly) {
+    const std::string free_source = "*> note\nMOVE A TO B.\n";
+    const TokenizeResult free_result = _tokenize_source(free_source, {.free_form = true});
+    EXPECT_EQ(values(free_result.tokens), (std::vector<std::string>{"*> note", "\n", "MOVE", "A", "TO", "B", ".", "\n", ""}));
+    // Not fixed-format by the detector: the lexer's own fixed-format handling reads it.
+    const std::string undetected = "IDENTIFICATION DIVISION.\nPROGRAM-ID. SAMPLE.\n";
+    ASSERT_FALSE(_detect_fixed_format(undetected));
+    const TokenizeResult direct = _tokenize_source(undetected);
+    CobolLexer lexer(undetected);
+    EXPECT_EQ(direct.tokens, lexer.tokenize());
+}
+
+TEST(LexerPipeline, NormalizationFailureIsRecordedAndRetriedWithoutMerging) {
+    const std::vector<std::string> lines = {card(' ', "    DISPLAY 'ABC"), card('-', "    DEF'."),
+                                            card(' ', "    STOP RUN.")};
+    const TokenizeResult result = _tokenize_source(join(lines));
+    ASSERT_FALSE(result.errors.empty());
+    EXPECT_STREQ(result.errors[0].what(),
+                 "Line 2: the continuation of the literal begun on line 1 does not begin with its delimiter");
+    EXPECT_EQ(result.errors[0].location, SourceLocation(3, 1, 1));
+    EXPECT_EQ(result.errors[0].token_value, "");
+    EXPECT_EQ(result.errors.size(), 1u);          // the free-format lexer warns instead
+    EXPECT_EQ(result.warnings.size(), 2u);        // two literals closed at the end of their lines
+    try {
+        tokenize_cobol(join(lines));
+        FAIL() << "expected a LexerError";
+    } catch (const LexerError& error) {
+        EXPECT_EQ(error.location, SourceLocation(3, 1, 1));
+    }
+}
+
+TEST(LexerPipeline, WarningsOfNormalizationComeFirst) {
+    const TokenizeResult result = _tokenize_source(join({card('$', "    DISPLAY 'ABC"), card(' ', "    STOP RUN."),
+                                                          card(' ', "    EXIT."), card(' ', "    GOBACK.")}));
+    ASSERT_EQ(result.warnings.size(), 2u);
+    EXPECT_EQ(result.warnings[0], "Line 1: unknown indicator '$' in column 7; the line is read as program text");
+    EXPECT_EQ(result.warnings[1],
+              "Unterminated string literal at line 1, column 20: closed at end of line instead of a matching quote");
+}
+
+TEST(LexerPipeline, TokenizeCobolRaisesTheFirstErrorOrReturnsTheTokens) {
+    const std::string clean = join({card(' ', "    MOVE A TO B.")});
+    EXPECT_EQ(tokenize_cobol(clean), _tokenize_source(clean).tokens);
+    try {
+        tokenize_cobol(join({card(' ', "    MOVE @ TO #.")}));
+        FAIL() << "expected a LexerError";
+    } catch (const LexerError& error) {
+        EXPECT_STREQ(error.what(), "Invalid character: @");
+    }
+}
+
+// ---------------------------------------------------------------- comment restoration
+
+TEST(LexerPipeline, CommentPlaceholdersPairWithEmptyNormalizedLines) {
+    const std::vector<std::string> physical = {
+        card('*', " first   "),
+        "00010",                       // short: pairs, yields nothing
+        "12345\t*not a comment",       // tab expands: column 7 is blank
+        card('d', " debug"),
+        card('*', "\tTAB"),
+    };
+    const std::string normalized = "\n\n       x\n\n\n";
+    const auto comments = _fixed_format_comment_tokens(physical, normalized);
+    EXPECT_EQ(comments, (std::vector<Token>{Token(T::COMMENT, "* first", SourceLocation(1, 7, 1)),
+                                            Token(T::COMMENT, "d debug", SourceLocation(4, 7, 1)),
+                                            Token(T::COMMENT, "* TAB", SourceLocation(5, 7, 1))}));
+    // More empty lines than placeholders: pairing stops; fewer: the rest yields nothing.
+    EXPECT_EQ(_fixed_format_comment_tokens({card('*', "A")}, "\n\n\n").size(), 1u);
+    EXPECT_TRUE(_fixed_format_comment_tokens({card('*', "A"), card('*', "B")}, "x").empty());
+}
+
+TEST(LexerPipeline, MergePlacesCommentsBeforeTheFirstLaterToken) {
+    const std::vector<Token> tokens = {Token(T::IDENTIFIER, "A", SourceLocation(2, 8, 1)),
+                                       Token(T::PERIOD, ".", SourceLocation(2, 9, 1)),
+                                       Token(T::EOF_, "", SourceLocation(4, 1, 1))};
+    const std::vector<Token> comments = {Token(T::COMMENT, "*1", SourceLocation(1, 7, 1)),
+                                         Token(T::COMMENT, "*2", SourceLocation(2, 7, 1)),
+                                         Token(T::COMMENT, "*3", SourceLocation(3, 7, 1)),
+                                         Token(T::COMMENT, "*9", SourceLocation(9, 7, 1))};
+    EXPECT_EQ(values(_merge_comment_tokens(tokens, comments)),
+              (std::vector<std::string>{"*1", "A", ".", "*2", "*3", "", "*9"}));
+    EXPECT_EQ(_merge_comment_tokens(tokens, {}), tokens);
+}
+
+// ---------------------------------------------------------------- real programs
+
+TEST(LexerPipeline, ExampleProgramLexesWithoutErrors) {
+    const std::filesystem::path examples = std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples";
+    const std::string program = read_file(examples / "PAYROLL.cbl");
+    ASSERT_FALSE(program.empty());
+    ASSERT_TRUE(_detect_fixed_format(program));
+    const TokenizeResult result = _tokenize_source(program);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_TRUE(result.warnings.empty());
+    ASSERT_EQ(result.tokens.back().type, T::EOF_);
+    EXPECT_EQ(result.tokens.back().location.line, 92);
+    std::size_t comments = 0;
+    bool saw_copy = false;
+    for (const Token& t : result.tokens) {
+        comments += t.type == T::COMMENT;
+        saw_copy = saw_copy || t.type == T::COPY;
+        EXPECT_NE(t.type, T::INVALID_TOKEN);
+        if (t.type == T::EOF_) continue;
+        EXPECT_GE(t.location.column, 7) << t.repr();
+        EXPECT_LE(t.location.column, 73) << t.repr();
+    }
+    EXPECT_EQ(comments, 4u);
+    EXPECT_TRUE(saw_copy);
+
+    // With the copybook spliced in where COPY stands, as expansion would.
+    const std::string copybook = read_file(examples / "copybooks" / "EMPREC.cpy");
+    std::string expanded;
+    for (const std::string& line : support::splitlines(program)) {
+        expanded += line.find("COPY EMPREC.") != std::string::npos ? copybook : line + "\n";
+    }
+    const TokenizeResult with_copybook = _tokenize_source(expanded);
+    EXPECT_TRUE(with_copybook.errors.empty());
+    EXPECT_TRUE(with_copybook.warnings.empty());
+    EXPECT_GT(with_copybook.tokens.size(), result.tokens.size());
+}
+
+TEST(LexerPipeline, CorpusLexesWithoutCrashOrSpuriousErrors) {
+    const std::filesystem::path corpus = std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist";
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    std::size_t files = 0;
+    std::size_t tokens = 0;
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const auto ext = entry.path().extension();
+        if (ext != ".CBL" && ext != ".CPY") continue;
+        const TokenizeResult result = _tokenize_source(read_file(entry.path()));
+        ++files;
+        tokens += result.tokens.size();
+        errors += result.errors.size();
+        warnings += result.warnings.size();
+        EXPECT_TRUE(result.errors.empty()) << entry.path() << ": " << result.errors.front().to_string();
+        ASSERT_FALSE(result.tokens.empty());
+        EXPECT_EQ(result.tokens.back().type, T::EOF_);
+    }
+    RecordProperty("files", static_cast<int>(files));
+    std::cout << "corpus: " << files << " files, " << tokens << " tokens, " << errors << " errors, " << warnings
+              << " warnings\n";
+    EXPECT_GT(files, 0u);
+}
+
+// ---------------------------------------------------------------- broken and random input
+
+TEST(LexerRobustness, RandomAndTruncatedInputsInBothFormats) {
+    std::mt19937_64 random(20261231);
+    const std::vector<std::string> pieces = {
+        "'", "\"", "X'", "NX\"", "''", "\"\"", " ", "\t", "\n", "\r", "\r\n", "\f", "\v", "-", "*", "*>", "/",
+        "D", "VALUE", " IS ", "PIC", "01", "1E", "1E+", ".", "..", "5", "\u00df", "\u0130", "\u00e9", "\u0661",
+        "\u00b2", "\u2028", "\u0085", "\u00a0", "\U0001F600", "\xff", "\xc3", "\xe2\x80", "IDENTIFICATION DIVISION",
+        "000100", "      -", "      *", "      /", "      D", "       ", "MOVE", "@", "&", "ZEROS", std::string(1, '\0'),
+    };
+    std::vector<std::string> sources;
+    for (int n = 0; n < 300; ++n) {
+        std::string text;
+        const int parts = static_cast<int>(random() % 60);
+        for (int k = 0; k < parts; ++k) text += pieces[random() % pieces.size()];
+        sources.push_back(text);
+    }
+    for (int n = 0; n < 50; ++n) {
+        std::string bytes(random() % 300, '\0');
+        for (char& ch : bytes) ch = static_cast<char>(random() % 256);
+        sources.push_back(bytes);
+    }
+    // Unterminated literals, continuation chains and very long lines.
+    sources.push_back(join({card(' ', "    DISPLAY 'AB"), card('-', "    'CD"), card('-', "    'EF")}));
+    sources.push_back(join({card(' ', "    05 X VALUE \"AB"), card('-', "    \"CD"), card('-', "    ")}));
+    sources.push_back(join({card('-', "'"), card('-', "\""), card('-', "X'")}));
+    sources.push_back(std::string(200000, 'A') + "\n" + std::string(100000, '\'') + "\n" + card(' ', std::string(5000, '"')));
+    sources.push_back(std::string(50000, '\n'));
+    std::string pairs;
+    for (int k = 0; k < 20000; ++k) pairs += "'' ";
+    sources.push_back(pairs);
+    sources.push_back(join(std::vector<std::string>(3000, card('-', "    WORD"))));
+
+    const std::string program = read_file(std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples" / "PAYROLL.cbl");
+    for (std::size_t cut = 0; cut < program.size(); cut += 97) sources.push_back(program.substr(0, cut));
+
+    for (const std::string& source : sources) {
+        for (const bool free_form : {false, true}) {
+            const TokenizeResult result = _tokenize_source(source, {.free_form = free_form});
+            ASSERT_FALSE(result.tokens.empty());
+            EXPECT_EQ(result.tokens.back().type, T::EOF_);
+            CobolLexer lexer(source, "<string>", plugins::DialectType::MAINFRAMEDIALECT, free_form);
+            ASSERT_EQ(lexer.tokenize().back().type, T::EOF_);
+            EXPECT_FALSE(lexer._open_string_quote);
+            // The cursor readers walk the same text to its end.
+            for (int step = 0; step < 64 && lexer.peek_char(); ++step) {
+                lexer.read_identifier();
+                lexer.read_numeric_literal();
+                lexer.skip_whitespace();
+                if (lexer.peek_char() == "'" || lexer.peek_char() == "\"") {
+                    lexer.read_string_literal(*lexer.peek_char());
+                } else {
+                    lexer.advance_char();
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrowick

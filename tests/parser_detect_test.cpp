@@ -1,0 +1,61 @@
+// Fixed-format detection on fixed and free programs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ferrowick/parser.h"
+
+namespace ferrowick {
+namespace {
+
+TEST(ParserDetectFixedFormat, TellsFixedFromFree) {
+    struct Case {
+        const char* name;
+        std::string source;
+        bool fixed;
+    };
+    const std::string seq_program =
+        "000100 IDENTIFICATION DIVISION.                                         PROG0001\n"
+        "000200 PROGRAM-ID. P.\n"
+        "000300*A COMMENT\n"
+        "000400 PROCEDURE DIVISION.\n"
+        "000500     DISPLAY 'HI'.\n";
+    const std::string blank_seq_program =
+        "      * no sequence numbers\n"
+        "       IDENTIFICATION DIVISION.\n"
+        "       PROGRAM-ID. P.\n"
+        "       PROCEDURE DIVISION.\n"
+        "           DISPLAY 'A LONG\n"
+        "      -    'LITERAL'.\n"
+        "      D    DISPLAY 'DEBUG'.\n";
+    const std::string free_program =
+        "IDENTIFICATION DIVISION.\n"
+        "PROGRAM-ID. P.\n"
+        "*> free-format comment\n"
+        "PROCEDURE DIVISION.\n"
+        "    DISPLAY 'HI'.\n"
+        "    STOP RUN.\n";
+    const Case cases[] = {
+        {"sequence numbers", seq_program, true},
+        {"blank sequence area", blank_seq_program, true},
+        {"tabs expanded", "\tIDENTIFICATION DIVISION.\n\tPROGRAM-ID. P.\n", true},
+        {"CR LF lines", "000100 IDENTIFICATION DIVISION.\r\n000200 PROGRAM-ID. P.\r\n", true},
+        {"free format", free_program, false},
+        {"free format, indented six", "      DISPLAY 'X'.\n      DIVIDE A BY B.\n", false},
+        {"long lines", std::string("       ") + std::string(90, 'X') + "\n       MOVE A TO B.\n", false},
+        {"empty", "", false},
+        {"blank lines only", "\n   \n\t\n", false},
+        {"sequence numbers only", "000100\n000200\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_detect_fixed_format(c.source), c.fixed) << c.name;
+}
+
+TEST(ParserDetectFixedFormat, AFewOddLinesDoNotOutvoteAFixedProgram) {
+    std::string source;
+    for (int i = 1; i <= 40; ++i) source += "00" + std::to_string(1000 + i) + "     MOVE A TO B.\n";
+    source += "MOVE C TO D.\n";
+    EXPECT_TRUE(_detect_fixed_format(source));
+}
+
+}  // namespace
+}  // namespace ferrowick

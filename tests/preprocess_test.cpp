@@ -1,0 +1,123 @@
+// Fixed-format normalization: line layout, emptied lines, continued literals and words.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ferrowick/preprocess.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::preprocess {
+namespace {
+
+std::string card(char indicator, const std::string& text) { return "000100" + std::string(1, indicator) + text; }
+
+std::vector<std::string> normalized_lines(const std::vector<std::string>& lines, bool merge = true,
+                                          std::vector<std::string>* warnings = nullptr) {
+    const std::string text = normalize_fixed_format(lines, merge, warnings);
+    // Every line is ended by a line feed: one entry per input line, empty ones included.
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    EXPECT_EQ(start, text.size()) << "text after the last line feed";
+    return out;
+}
+
+const std::string B7(7, ' ');
+
+TEST(PreprocessNormalize, LayoutAndEmptiedLines) {
+    const std::vector<std::string> lines = {
+        card(' ', "IDENTIFICATION DIVISION." + std::string(48, ' ') + "PAYROLL"),
+        card('*', " a comment"),
+        card('/', ""),
+        card('D', "    DISPLAY X"),
+        card('d', "    DISPLAY X"),
+        "00010",
+        "",
+        "       ",
+        card('$', "    X"),
+        "\tMOVE A\tTO B.",
+        "000100 caf\u00e9",
+    };
+    std::vector<std::string> warnings;
+    const auto out = normalized_lines(lines, true, &warnings);
+    ASSERT_EQ(out.size(), lines.size());
+    EXPECT_EQ(out[0], B7 + "IDENTIFICATION DIVISION." + std::string(41, ' '));  // through column 72
+    for (const std::size_t i : {1u, 2u, 3u, 4u, 5u, 6u}) EXPECT_EQ(out[i], "") << i;
+    EXPECT_EQ(out[7], B7);  // a blank line never becomes empty
+    EXPECT_EQ(out[8], B7 + "    X");
+    EXPECT_EQ(out[9], B7 + " MOVE A  TO B.");  // tabs expanded to columns 9 and 17
+    EXPECT_EQ(out[10], B7 + "caf\u00e9");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Line 9: unknown indicator '$' in column 7; the line is read as program text");
+    EXPECT_EQ(normalize_fixed_format({}), "");
+    EXPECT_EQ(normalize_fixed_format({card('*', "X")}), "\n");
+}
+
+TEST(PreprocessNormalize, ContinuedLiteralJoinsOntoItsFirstLine) {
+    const std::string first = "    DISPLAY 'ABC";
+    const auto out = normalized_lines({card(' ', first), card('*', " between"), card('-', "    'DEF' UPON X.")});
+    ASSERT_EQ(out.size(), 3u);
+    // The open literal runs through column 72, then goes on after the continuation's delimiter.
+    EXPECT_EQ(out[0], B7 + first + std::string(65 - first.size(), ' ') + "DEF'");
+    EXPECT_EQ(out[1], "");
+    // What follows the literal stays at its own columns.
+    EXPECT_EQ(out[2], std::string(16, ' ') + " UPON X.");
+}
+
+TEST(PreprocessNormalize, LiteralOverThreeLinesAndDoubledDelimiters) {
+    const std::string a = "    MOVE \"A\"\"B";
+    const std::string b = "    \"CD\"\"";
+    const auto out = normalized_lines({card(' ', a), card('-', b), card('-', "    \"E\" TO X.")});
+    EXPECT_EQ(out[0], B7 + a + std::string(65 - a.size(), ' ') + "CD\"\"" + std::string(65 - b.size(), ' ') + "E\"");
+    EXPECT_EQ(out[1], B7);
+    EXPECT_EQ(out[2], std::string(14, ' ') + " TO X.");
+}
+
+TEST(PreprocessNormalize, DelimiterInColumn72ReopenedByTwoDelimiters) {
+    const std::string a = "    X IS \"ABC" + std::string(51, ' ') + "\"";  // closing quote in column 72
+    ASSERT_EQ(a.size(), 65u);
+    const auto out = normalized_lines({card(' ', a), card('-', "    \"\"DEF\".")});
+    EXPECT_EQ(out[0], B7 + a + "\"DEF\"");
+    EXPECT_EQ(out[1], std::string(17, ' ') + ".");
+}
+
+TEST(PreprocessNormalize, ContinuedWordJoinsWithoutABlank) {
+    const auto out = normalized_lines({card(' ', "    MOVE WS-LONG-NA   "), card('-', "    ME TO X.")});
+    EXPECT_EQ(out[0], B7 + "    MOVE WS-LONG-NAME");
+    EXPECT_EQ(out[1], std::string(13, ' ') + " TO X.");
+    // A continuation line with nothing before it to continue is read as it stands.
+    std::vector<std::string> warnings;
+    const auto alone = normalized_lines({card('-', "    X.")}, true, &warnings);
+    EXPECT_EQ(alone[0], B7 + "    X.");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Line 1: continuation line with nothing to continue; the line is read as program text");
+}
+
+TEST(PreprocessNormalize, MalformedLiteralContinuationFailsUnlessMergingIsOff) {
+    const std::vector<std::string> lines = {card(' ', "    DISPLAY 'ABC"), card('-', "    DEF'.")};
+    try {
+        normalize_fixed_format(lines);
+        FAIL() << "expected FixedFormatError";
+    } catch (const FixedFormatError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Line 2: the continuation of the literal begun on line 1 does not begin with its delimiter");
+    }
+    const auto out = normalized_lines(lines, false);
+    EXPECT_EQ(out[0], B7 + "    DISPLAY 'ABC");
+    EXPECT_EQ(out[1], B7 + "    DEF'.");
+}
+
+TEST(PreprocessNormalize, ExpandTabs) {
+    EXPECT_EQ(expand_tabs("12345\t*"), "12345   *");
+    EXPECT_EQ(expand_tabs("\u00e9\tX"), "\u00e9       X");
+    EXPECT_EQ(expand_tabs("A\tB", 4), "A   B");
+    EXPECT_EQ(expand_tabs("A\tB", 0), "AB");
+    EXPECT_EQ(expand_tabs("none"), "none");
+}
+
+}  // namespace
+}  // namespace ferrowick::preprocess

@@ -4,35 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "lexer_test_support.h"
 #include "ferrowick/lexer.h"
 
 namespace ferrowick {
 namespace {
 
+using lexer_testing::card;
+using lexer_testing::join;
+using lexer_testing::kinds;
+using lexer_testing::values;
 using Lexer = detail::CobolLexerPure;
 using models::SourceLocation;
 using T = TokenType;
-
-/// A fixed-format line: sequence number, indicator, program text.
-std::string card(char indicator, const std::string& text) { return "000100" + std::string(1, indicator) + text; }
-
-std::string join(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& line : lines) out += line + "\n";
-    return out;
-}
-
-std::vector<TokenType> kinds(const std::vector<Token>& tokens) {
-    std::vector<TokenType> out;
-    for (const auto& t : tokens) out.push_back(t.type);
-    return out;
-}
-
-std::vector<std::string> values(const std::vector<Token>& tokens) {
-    std::vector<std::string> out;
-    for (const auto& t : tokens) out.push_back(t.value);
-    return out;
-}
 
 Lexer fixed(const std::vector<std::string>& lines) { return Lexer(join(lines)); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lexer_test_support.h"
 #include "ferrowick/lexer.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/support/text.h"
@@ -16,22 +17,11 @@
 namespace ferrowick {
 namespace {
 
+using lexer_testing::card;
+using lexer_testing::join;
+using lexer_testing::values;
 using models::SourceLocation;
 using T = TokenType;
-
-std::string card(char indicator, const std::string& text) { return "000100" + std::string(1, indicator) + text; }
-
-std::string join(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& line : lines) out += line + "\n";
-    return out;
-}
-
-std::vector<std::string> values(const std::vector<Token>& tokens) {
-    std::vector<std::string> out;
-    for (const auto& t : tokens) out.push_back(t.value);
-    return out;
-}
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

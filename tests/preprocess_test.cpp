@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "lexer_test_support.h"
 #include "ferrowick/preprocess.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::preprocess {
 namespace {
 
-std::string card(char indicator, const std::string& text) { return "000100" + std::string(1, indicator) + text; }
-
+using lexer_testing::card;
 std::vector<std::string> normalized_lines(const std::vector<std::string>& lines, bool merge = true,
                                           std::vector<std::string>* warnings = nullptr) {
     const std::string text = normalize_fixed_format(lines, merge, warnings);

@@ -70,7 +70,20 @@ std::size_t leading_blanks(std::u32string_view text) {
 bool is_blank(std::u32string_view text) { return leading_blanks(text) == text.size(); }
 
 void append(std::string& out, std::u32string_view text) {
-    for (const char32_t c : text) support::encode_utf8(c, out);
+    out.reserve(out.size() + text.size());
+    for (const char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            support::encode_utf8(c, out);
+        }
+    }
+}
+
+/// The code points of `text`, with a fast path for ASCII.
+std::u32string widen(std::string_view text) {
+    if (!support::is_ascii(text)) return support::decode_utf8(text);
+    return std::u32string(text.begin(), text.end());
 }
 
 /// The line being normalized into, kept as code points while it can still grow.
@@ -129,7 +142,7 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view physical = lines[i];
-        const std::u32string line = support::decode_utf8(
+        const std::u32string line = widen(
             physical.find('\t') == std::string_view::npos ? physical : std::string_view(expand_tabs(physical)));
         if (line.size() <= INDICATOR) continue;  // short line: empty
         const char32_t indicator = line[INDICATOR];

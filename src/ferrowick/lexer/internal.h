@@ -79,8 +79,8 @@ std::string upper_text(std::string_view text);
 inline void append_cp(std::string& out, char32_t c) { support::encode_utf8(c, out); }
 
 /// The kind of a word read as a whole: keyword, figurative constant, two-digit level number
-/// or identifier.
-TokenType classify_word(std::string_view word);
+/// or identifier. `ascii`: the caller knows the word is ASCII.
+TokenType classify_word(std::string_view word, bool ascii = false);
 /// Exactly two Unicode decimal digits.
 bool is_two_decimal_digits(std::string_view text) noexcept;
 /// One or two Unicode decimal digits with a value from 1 to 99.

@@ -10,8 +10,11 @@
 
 namespace ferrowick {
 
-std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& physical_lines,
-                                                std::string_view normalized) {
+namespace {
+
+/// `_fixed_format_comment_tokens` on normalized text already split into lines.
+std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines,
+                                  const std::vector<std::string>& normalized_lines) {
     using detail::FF_AREA_A;
     using detail::FF_INDICATOR;
     using detail::FF_LINE_END;
@@ -37,7 +40,6 @@ std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& 
 
     std::vector<Token> comments;
     std::size_t next_placeholder = 0;
-    const std::vector<std::string> normalized_lines = support::splitlines(normalized);
     for (std::size_t norm_idx = 0; norm_idx < normalized_lines.size(); ++norm_idx) {
         if (!normalized_lines[norm_idx].empty()) continue;
         if (next_placeholder >= placeholders.size()) break;
@@ -47,6 +49,13 @@ std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& 
                               models::SourceLocation(static_cast<std::int64_t>(norm_idx) + 1, FF_INDICATOR + 1, 1));
     }
     return comments;
+}
+
+}  // namespace
+
+std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& physical_lines,
+                                                std::string_view normalized) {
+    return comment_tokens(physical_lines, support::splitlines(normalized));
 }
 
 std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens, const std::vector<Token>& comments) {
@@ -81,7 +90,7 @@ TokenizeResult _tokenize_source(std::string_view source, const TokenizeOptions& 
         CobolLexer lexer(std::move(normalized), options.filename, options.dialect, true);
         std::vector<Token> tokens = std::move(lexer.tokenize());
         if (options.keep_comments) {
-            tokens = _merge_comment_tokens(std::move(tokens), _fixed_format_comment_tokens(physical_lines, lexer.source));
+            tokens = _merge_comment_tokens(std::move(tokens), comment_tokens(physical_lines, lexer.lines));
         }
         result.tokens = std::move(tokens);
         for (auto& error : lexer.get_errors()) result.errors.push_back(std::move(error));

@@ -107,7 +107,7 @@ CobolLexerPure::DivisionHeader check_division_header(const LineText& text, std::
     char buffer[HEADER_WINDOW];
     std::string expanded;
     std::string_view upper;
-    if (support::is_ascii(window)) {
+    if (text.ascii() || support::is_ascii(window)) {
         for (std::size_t i = 0; i < window.size(); ++i) {
             const char ch = window[i];
             buffer[i] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 0x20) : ch;
@@ -140,7 +140,7 @@ Read read_word(const LineText& text, std::size_t start_pos, std::int64_t line_nu
     std::size_t pos = start_pos;
     while (pos < length && is_word_char(text[pos])) ++pos;
     const std::string_view word = text.slice(start_pos, pos);
-    return {Token(classify_word(word), std::string(word), location), pos};
+    return {Token(classify_word(word, text.ascii()), std::string(word), location), pos};
 }
 
 Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_num, std::int64_t start_col) {

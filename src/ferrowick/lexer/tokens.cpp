@@ -401,10 +401,10 @@ constexpr std::size_t LONGEST_VOCABULARY_WORD = 15;
 
 }  // namespace
 
-TokenType classify_word(std::string_view word) {
+TokenType classify_word(std::string_view word, bool ascii) {
     std::optional<TokenType> kind;
     bool figurative = false;
-    if (support::is_ascii(word)) {
+    if (ascii || support::is_ascii(word)) {
         if (word.size() <= LONGEST_VOCABULARY_WORD) {
             char buffer[LONGEST_VOCABULARY_WORD];
             for (std::size_t i = 0; i < word.size(); ++i) {

@@ -281,6 +281,38 @@ TEST(ASTNodeTest, FieldsByName) {
     EXPECT_FALSE(node->field("no_such_field").has_value());
 }
 
+// A node kind with fields of every shape, read through the typed helpers.
+class FieldHolder : public ASTNode {
+public:
+    FieldHolder() : ASTNode("Holder", std::nullopt) {}
+    NodePtr single = leaf("One");
+    std::optional<FieldValue> field(std::string_view name) const override {
+        if (name == "flag") return FieldValue(true);
+        if (name == "count") return FieldValue(std::int64_t{3});
+        if (name == "names") return FieldValue(std::vector<std::string>{"A", "B"});
+        if (name == "one") return FieldValue(single);
+        if (name == "unset") return FieldValue(std::monostate{});
+        return ASTNode::field(name);
+    }
+};
+
+TEST(ASTNodeTest, TypedFieldReads) {
+    FieldHolder h;
+    h.add_child(leaf("Kid"));
+    EXPECT_EQ(h.field_bool("flag"), true);
+    EXPECT_EQ(h.field_int("count"), 3);
+    EXPECT_EQ(h.field_texts("names"), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(h.field_text("node_type"), "Holder");
+    // Wrong kind, no value and no field all read as absent.
+    EXPECT_EQ(h.field_text("flag"), std::nullopt);
+    EXPECT_EQ(h.field_bool("unset"), std::nullopt);
+    EXPECT_EQ(h.field_int("missing"), std::nullopt);
+    EXPECT_EQ(h.field_nodes("one"), NodeList{h.single});
+    EXPECT_EQ(h.field_nodes("children").size(), 1u);
+    EXPECT_TRUE(h.field_nodes("names").empty());
+    EXPECT_TRUE(h.field_nodes("unset").empty());
+}
+
 TEST(ValidationResultTest, CollectsInOrderAndExtends) {
     ValidationResult r;
     EXPECT_TRUE(r.is_valid());

@@ -187,6 +187,42 @@ std::optional<FieldValue> ASTNode::field(std::string_view name) const {
     return std::nullopt;
 }
 
+namespace {
+
+template <class T>
+std::optional<T> field_as(const ASTNode& node, std::string_view name) {
+    std::optional<FieldValue> value = node.field(name);
+    if (!value) return std::nullopt;
+    if (T* typed = std::get_if<T>(&*value)) return std::move(*typed);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ASTNode::field_text(std::string_view name) const {
+    return field_as<std::string>(*this, name);
+}
+
+std::optional<bool> ASTNode::field_bool(std::string_view name) const {
+    return field_as<bool>(*this, name);
+}
+
+std::optional<std::int64_t> ASTNode::field_int(std::string_view name) const {
+    return field_as<std::int64_t>(*this, name);
+}
+
+std::optional<std::vector<std::string>> ASTNode::field_texts(std::string_view name) const {
+    return field_as<std::vector<std::string>>(*this, name);
+}
+
+NodeList ASTNode::field_nodes(std::string_view name) const {
+    std::optional<FieldValue> value = field(name);
+    if (!value) return {};
+    if (NodeList* list = std::get_if<NodeList>(&*value)) return std::move(*list);
+    if (NodePtr* node = std::get_if<NodePtr>(&*value); node && *node) return {std::move(*node)};
+    return {};
+}
+
 Json ASTNode::location_dict() const {
     return location ? location->to_dict() : Json();
 }

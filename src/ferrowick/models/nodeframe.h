@@ -117,6 +117,15 @@ public:
     // without a value gives std::monostate). The base knows "node_type", "children",
     // "division_name" and "section_name"; node classes add their own fields.
     virtual std::optional<FieldValue> field(std::string_view name) const;
+    // Typed reads of `field(name)`: the value when the field exists and holds that kind,
+    // std::nullopt otherwise (no such field, no value, another kind).
+    std::optional<std::string> field_text(std::string_view name) const;
+    std::optional<bool> field_bool(std::string_view name) const;
+    std::optional<std::int64_t> field_int(std::string_view name) const;
+    std::optional<std::vector<std::string>> field_texts(std::string_view name) const;
+    // The nodes the field holds: a node list as it is, a single node as a list of one; empty
+    // for anything else.
+    NodeList field_nodes(std::string_view name) const;
 
     // JSON-ready map: "node_type", "location" (map or null), "children" (their maps),
     // "metadata" (an empty map when none).

@@ -355,3 +355,22 @@ TEST(RenamesItem, ThroughIsOptional) {
 
 }  // namespace
 }  // namespace ferrowick::models
+
+namespace ferrowick::models {
+namespace {
+
+TEST(CobolDataItem, FieldsByNameTellMissingFromEmpty) {
+    CobolDataItem entry("WS-A", 5, SourceLocation(2, 12));
+    ASSERT_TRUE(entry.field("name"));
+    EXPECT_EQ(std::get<std::string>(*entry.field("name")), "WS-A");
+    EXPECT_EQ(std::get<std::int64_t>(*entry.field("level")), 5);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(*entry.field("picture_clause")));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(*entry.field("redefines")));
+    EXPECT_FALSE(entry.field("no_such_field"));
+    PictureClause pic("X(3)", SourceLocation(2, 30));
+    EXPECT_EQ(std::get<std::int64_t>(*pic.field("size")), 3);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(*pic.field("total_digits")));
+}
+
+}  // namespace
+}  // namespace ferrowick::models

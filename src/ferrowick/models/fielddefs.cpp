@@ -155,6 +155,13 @@ std::string remove_all(std::string text, std::string_view what) {
 Json optional_json(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
+// A field value, or "no value" for an absent one.
+template <class T>
+FieldValue optional_field(const std::optional<T>& value) {
+    return value ? FieldValue(*value) : FieldValue(std::monostate{});
+}
+FieldValue node_field(const NodePtr& node) { return node ? FieldValue(node) : FieldValue(std::monostate{}); }
+
 // Max occurrences of an OCCURS node for sizing: absent, 0 or less counts 1.
 std::int64_t occurs_factor(const std::shared_ptr<OccursClause>& occurs) {
     if (!occurs || !occurs->max_times || *occurs->max_times <= 0) return 1;
@@ -700,6 +707,67 @@ Json CobolDataItem::to_dict() const {
     if (!kids.empty()) out["children"] = std::move(kids);
     if (!conditions.empty()) out["condition_names"] = std::move(conditions);
     return out;
+}
+
+// ------------------------------------------------------------------ fields by name
+
+std::optional<FieldValue> PictureClause::field(std::string_view field_name) const {
+    if (field_name == "pattern") return pattern;
+    if (field_name == "size") return optional_field(size);
+    if (field_name == "integer_digits") return optional_field(integer_digits);
+    if (field_name == "decimal_digits") return optional_field(decimal_digits);
+    if (field_name == "total_digits") return optional_field(total_digits);
+    if (field_name == "is_signed") return is_signed;
+    if (field_name == "has_scaling_factor") return has_scaling_factor;
+    if (field_name == "scaling_factor") return scaling_factor;
+    if (field_name == "is_edited") return is_edited;
+    if (field_name == "is_numeric_edited") return is_numeric_edited;
+    if (field_name == "is_alphanumeric_edited") return is_alphanumeric_edited;
+    if (field_name == "is_valid") return is_valid;
+    if (field_name == "validation_errors") return validation_errors;
+    return ASTNode::field(field_name);
+}
+
+std::optional<FieldValue> OccursClause::field(std::string_view field_name) const {
+    if (field_name == "min_times") return optional_field(min_times);
+    if (field_name == "max_times") return optional_field(max_times);
+    if (field_name == "times") return optional_field(times());
+    if (field_name == "depending_on") return optional_field(depending_on);
+    if (field_name == "indexed_by") return optional_field(indexed_by);
+    if (field_name == "index_names") return index_names;
+    if (field_name == "key_clauses") return to_dict().value("key_clauses", Json::array());
+    return ASTNode::field(field_name);
+}
+
+std::optional<FieldValue> ConditionNameItem::field(std::string_view field_name) const {
+    if (field_name == "name") return name;
+    if (field_name == "values") return values;
+    return ASTNode::field(field_name);
+}
+
+std::optional<FieldValue> RenamesItem::field(std::string_view field_name) const {
+    if (field_name == "name") return name;
+    if (field_name == "renames_from") return renames_from;
+    if (field_name == "renames_through") return optional_field(renames_through);
+    return ASTNode::field(field_name);
+}
+
+std::optional<FieldValue> CobolDataItem::field(std::string_view field_name) const {
+    if (field_name == "name") return name;
+    if (field_name == "level") return level;
+    if (field_name == "picture_clause") return node_field(picture_clause);
+    if (field_name == "usage") return usage;
+    if (field_name == "value_clause" || field_name == "initial_value") return optional_field(value_clause);
+    if (field_name == "occurs_clause") return node_field(occurs_clause);
+    if (field_name == "redefines") return optional_field(redefines);
+    if (field_name == "is_filler") return is_filler;
+    if (field_name == "sign_clause") return optional_field(sign_clause);
+    if (field_name == "synchronized") return synchronized;
+    if (field_name == "justified") return justified;
+    if (field_name == "blank_when_zero") return blank_when_zero;
+    if (field_name == "is_external") return is_external;
+    if (field_name == "is_global") return is_global;
+    return ASTNode::field(field_name);
 }
 
 void update_cobol_data_item_placeholder() {}

@@ -23,6 +23,7 @@ public:
     PictureClause(std::string pattern, SourceLocation location);
 
     std::string class_name() const override { return "PictureClause"; }
+    std::optional<FieldValue> field(std::string_view field_name) const override;
 
     std::string pattern;  // as written: not trimmed, not upper-cased
     std::optional<std::int64_t> size;
@@ -75,6 +76,7 @@ public:
     explicit OccursClause(SourceLocation location);
 
     std::string class_name() const override { return "OccursClause"; }
+    std::optional<FieldValue> field(std::string_view field_name) const override;
 
     struct KeyClause {
         std::string direction;  // ASCENDING / DESCENDING, upper-cased
@@ -106,6 +108,7 @@ public:
     ConditionNameItem(std::string name, SourceLocation location);
 
     std::string class_name() const override { return "ConditionNameItem"; }
+    std::optional<FieldValue> field(std::string_view field_name) const override;
 
     std::string name;
     std::vector<std::string> values;
@@ -121,6 +124,7 @@ public:
                 std::optional<std::string> renames_through = std::nullopt);
 
     std::string class_name() const override { return "RenamesItem"; }
+    std::optional<FieldValue> field(std::string_view field_name) const override;
 
     std::string name;
     std::string renames_from;
@@ -136,6 +140,7 @@ public:
     CobolDataItem(std::string name, std::int64_t level, SourceLocation location);
 
     std::string class_name() const override { return "CobolDataItem"; }
+    std::optional<FieldValue> field(std::string_view field_name) const override;
 
     std::string name;
     std::int64_t level;

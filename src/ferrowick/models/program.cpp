@@ -9,6 +9,7 @@
 #include "ferrowick/core/exceptions.h"
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/statements/base.h"
+#include "ferrowick/models/statements.h"
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/plugins.h"
 #include "ferrowick/support/json.h"
@@ -784,8 +785,10 @@ void CobolFileDescription::set_code_set(std::string code_set_name, std::optional
 void CobolFileDescription::set_recording_mode(std::string_view mode) { recording_mode = support::upper(mode); }
 
 namespace {
-Json opt(const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(nullptr); }
-Json opt(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+using statements::detail::int_json;
+using statements::detail::text_json;
+Json opt(const std::optional<std::int64_t>& v) { return int_json(v); }
+Json opt(const std::optional<std::string>& v) { return text_json(v); }
 Json opt(const std::optional<CobolFileDescription::LinageValue>& v) {
     if (!v) return nullptr;
     return std::visit([](const auto& x) { return Json(x); }, *v);
@@ -832,6 +835,77 @@ Json CobolFileDescription::to_dict() const {
     if (is_global) out["is_global"] = true;
     if (!report_names.empty()) out["report_names"] = report_names;
     return out;
+}
+
+// ------------------------------------------------------------------ fields by name
+
+namespace {
+using statements::detail::int_field;
+using statements::detail::text_field;
+
+template <class T>
+NodeList as_nodes(const std::vector<std::shared_ptr<T>>& list) {
+    return NodeList(list.begin(), list.end());
+}
+
+FieldValue linage_field(const std::optional<CobolFileDescription::LinageValue>& v) {
+    if (!v) return std::monostate{};
+    return std::visit([](const auto& x) { return FieldValue(x); }, *v);
+}
+}  // namespace
+
+std::optional<FieldValue> CobolSection::field(std::string_view field_name) const {
+    if (field_name == "paragraphs") return as_nodes(paragraphs);
+    if (field_name == "fielddefs") return as_nodes(fielddefs);
+    return ASTNode::field(field_name);
+}
+
+std::optional<FieldValue> CobolDivision::field(std::string_view field_name) const {
+    if (field_name == "paragraphs") return as_nodes(paragraphs);
+    if (field_name == "sections") return NodeList(sections());
+    return ASTNode::field(field_name);
+}
+
+std::optional<FieldValue> CobolParagraph::field(std::string_view field_name) const {
+    if (field_name == "paragraph_name") return paragraph_name;
+    if (field_name == "statements") return statements;
+    return ASTNode::field(field_name);
+}
+
+std::optional<FieldValue> CobolProgram::field(std::string_view field_name) const {
+    if (field_name == "program_name") return program_name;
+    if (field_name == "contained_programs") return as_nodes(contained_programs);
+    if (field_name == "divisions") return as_nodes(divisions());
+    return ASTNode::field(field_name);
+}
+
+std::optional<FieldValue> CobolFileDescription::field(std::string_view field_name) const {
+    if (field_name == "file_name") return file_name;
+    if (field_name == "record_type") return record_type;
+    if (field_name == "data_records") return data_records;
+    if (field_name == "block_contains") return int_field(block_contains);
+    if (field_name == "block_contains_min") return int_field(block_contains_min);
+    if (field_name == "block_contains_max") return int_field(block_contains_max);
+    if (field_name == "block_contains_unit") return text_field(block_contains_unit);
+    if (field_name == "record_contains") return int_field(record_contains);
+    if (field_name == "record_contains_min") return int_field(record_contains_min);
+    if (field_name == "record_contains_max") return int_field(record_contains_max);
+    if (field_name == "record_varying_depending_on") return text_field(record_varying_depending_on);
+    if (field_name == "label_records") return text_field(label_records);
+    if (field_name == "value_of") return Json(value_of);
+    if (field_name == "data_record_names") return data_record_names;
+    if (field_name == "linage_value") return linage_field(linage_value);
+    if (field_name == "linage_footing") return linage_field(linage_footing);
+    if (field_name == "linage_top") return linage_field(linage_top);
+    if (field_name == "linage_bottom") return linage_field(linage_bottom);
+    if (field_name == "code_set") return text_field(code_set);
+    if (field_name == "code_set_for_alphanumeric") return text_field(code_set_for_alphanumeric);
+    if (field_name == "code_set_for_national") return text_field(code_set_for_national);
+    if (field_name == "recording_mode") return text_field(recording_mode);
+    if (field_name == "is_external") return is_external;
+    if (field_name == "is_global") return is_global;
+    if (field_name == "report_names") return Json(report_names);
+    return ASTNode::field(field_name);
 }
 
 }  // namespace ferrowick::models

@@ -39,6 +39,7 @@ public:
     CobolSection(std::string section_name, SourceLocation location);
 
     std::string class_name() const override { return "CobolSection"; }
+    std::optional<FieldValue> field(std::string_view field_name) const override;
     // Always the name given at construction.
     std::optional<std::string> section_name() const override { return own_section_name_; }
 
@@ -66,6 +67,7 @@ public:
     CobolDivision(std::string division_name, SourceLocation location);
 
     std::string class_name() const override { return "CobolDivision"; }
+    std::optional<FieldValue> field(std::string_view field_name) const override;
     std::optional<std::string> division_name() const override { return own_division_name_; }
 
     // Paragraphs added to the division itself, outside any section.
@@ -103,6 +105,7 @@ public:
     CobolParagraph(std::string paragraph_name, SourceLocation location);
 
     std::string class_name() const override { return "CobolParagraph"; }
+    std::optional<FieldValue> field(std::string_view field_name) const override;
     // The name given at construction, also after paragraph_name changed.
     std::optional<std::string> section_name() const override { return own_section_name_; }
 
@@ -125,6 +128,7 @@ public:
     CobolProgram(std::string program_name, SourceLocation location);
 
     std::string class_name() const override { return "CobolProgram"; }
+    std::optional<FieldValue> field(std::string_view field_name) const override;
 
     std::string program_name;
     std::vector<std::shared_ptr<CobolProgram>> contained_programs;
@@ -221,6 +225,7 @@ public:
     CobolFileDescription(std::string file_name, SourceLocation location, std::string record_type = "FD");
 
     std::string class_name() const override { return "CobolFileDescription"; }
+    std::optional<FieldValue> field(std::string_view field_name) const override;
 
     using LinageValue = std::variant<std::int64_t, std::string>;
 

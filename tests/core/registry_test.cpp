@@ -92,3 +92,28 @@ TEST(StatementParserRegistry, EmptyRegistryFindsNothing) {
 
 }  // namespace
 }  // namespace ferrowick::core
+
+namespace ferrowick::core {
+namespace {
+
+TEST(StatementParserRegistry, IndexLooksPastLayoutTokens) {
+    // A parser that skips layout in `matches` is still found through its first word.
+    class SkippingParser : public IStatementParser {
+    public:
+        models::NodePtr parse(ITokenStream&, ParseContext* = nullptr) override { return nullptr; }
+        bool matches(ITokenStream& stream) override {
+            std::int64_t offset = 0;
+            while (stream.peek(offset) && stream.peek(offset)->type == TokenType::NEWLINE) ++offset;
+            return stream.peek(offset) && stream.peek(offset)->value == "MOVE";
+        }
+    };
+    StatementParserRegistry registry;
+    auto& parser = registry.register_parser(std::make_unique<SkippingParser>(), {"MOVE"});
+    TokenStream stream({Token(TokenType::NEWLINE, "\n", SourceLocation(1, 1)),
+                        Token(TokenType::IDENTIFIER, "MOVE", SourceLocation(2, 12))});
+    EXPECT_EQ(registry.find_parser(stream), &parser);
+    EXPECT_EQ(stream.position(), 0u);
+}
+
+}  // namespace
+}  // namespace ferrowick::core

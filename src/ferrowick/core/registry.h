@@ -24,8 +24,10 @@ public:
 
     // Appends `parser` after every parser registered so far (lower priority) and returns it.
     // `first_words` narrows the look-up: when given, the registrant promises that `matches`
-    // can only be true when the next token's value, upper-cased, is one of these words, so the
-    // registry skips asking it otherwise. An empty list means "ask on every token".
+    // can only be true when the first token at the stream's position that is not layout
+    // (WHITESPACE, NEWLINE, COMMENT, CONTINUATION) has one of these words as its value,
+    // upper-cased; the registry skips asking it otherwise. An empty list means "ask on every
+    // token". The index never changes which parser is found, only how many are asked.
     // Throws std::invalid_argument for a null parser.
     IStatementParser& register_parser(std::unique_ptr<IStatementParser> parser,
                                       std::initializer_list<std::string_view> first_words = {});

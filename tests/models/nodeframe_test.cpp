@@ -279,6 +279,9 @@ TEST(ASTNodeTest, FieldsByName) {
     EXPECT_EQ(std::get<std::string>(*node->field("division_name")), "DATA");
     EXPECT_TRUE(std::holds_alternative<std::monostate>(*node->field("section_name")));
     EXPECT_FALSE(node->field("no_such_field").has_value());
+    EXPECT_EQ(std::get<Json>(*node->field("location")), SourceLocation(1, 1).to_dict());
+    ASTNode nowhere("X", std::nullopt);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(*nowhere.field("location")));
 }
 
 // A node kind with fields of every shape, read through the typed helpers.

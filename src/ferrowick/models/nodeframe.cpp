@@ -182,6 +182,10 @@ std::optional<FieldValue> ASTNode::field(std::string_view name) const {
     };
     if (name == "node_type") return FieldValue(node_type_);
     if (name == "children") return FieldValue(children);
+    if (name == "location") {
+        if (location) return FieldValue(location->to_dict());
+        return FieldValue(std::monostate{});
+    }
     if (name == "division_name") return text_or_none(division_name());
     if (name == "section_name") return text_or_none(section_name());
     return std::nullopt;

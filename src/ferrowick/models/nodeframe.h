@@ -114,8 +114,8 @@ public:
 
     // --- fields by name ---
     // The value of the field `name`, std::nullopt when the node has no such field (a field
-    // without a value gives std::monostate). The base knows "node_type", "children",
-    // "division_name" and "section_name"; node classes add their own fields.
+    // without a value gives std::monostate). The base knows "node_type", "location" (its
+    // map), "children", "division_name" and "section_name"; node classes add their own.
     virtual std::optional<FieldValue> field(std::string_view name) const;
     // Typed reads of `field(name)`: the value when the field exists and holds that kind,
     // std::nullopt otherwise (no such field, no value, another kind).

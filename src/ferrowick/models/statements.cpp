@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 #include <utility>
 
 #include "ferrowick/support/json.h"
@@ -9,44 +10,39 @@
 namespace ferrowick::models::statements::detail {
 
 void set_clause_children(CobolStatement& statement, ClauseName name, NodeList statements) {
-    if (const NodeList* previous = statement.clause(name)) {
-        // Drop the earlier list's statements from the children unless the new list keeps them.
-        // A statement that another clause of this node also holds stays a child.
-        auto held_elsewhere = [&](const NodePtr& node) {
-            for (std::size_t i = 0; i < CLAUSE_COUNT; ++i) {
-                auto other = static_cast<ClauseName>(i);
-                if (other == name) continue;
-                const NodeList* list = statement.clause(other);
-                if (list && std::find(list->begin(), list->end(), node) != list->end()) return true;
-            }
-            return false;
-        };
-        NodeList stale;
-        for (const NodePtr& node : *previous) {
-            if (std::find(statements.begin(), statements.end(), node) == statements.end() &&
-                !held_elsewhere(node)) {
-                stale.push_back(node);
+    using NodeSet = std::unordered_set<const models::ASTNode*>;
+    if (const NodeList* previous = statement.clause(name); previous && !previous->empty()) {
+        // Drop the earlier list's statements from the children, unless the new list or another
+        // clause of this node still holds them.
+        NodeSet kept;
+        for (const NodePtr& node : statements) kept.insert(node.get());
+        for (std::size_t i = 0; i < CLAUSE_COUNT; ++i) {
+            auto other = static_cast<ClauseName>(i);
+            if (other == name) continue;
+            if (const NodeList* list = statement.clause(other)) {
+                for (const NodePtr& node : *list) kept.insert(node.get());
             }
         }
-        for (const NodePtr& node : stale) {
-            if (node && node->parent_node().get() == &statement) node->parent.reset();
+        NodeSet stale;
+        for (const NodePtr& node : *previous) {
+            if (node && !kept.count(node.get())) stale.insert(node.get());
         }
         if (!stale.empty()) {
             auto& kids = statement.children;
+            for (const NodePtr& child : kids) {
+                if (stale.count(child.get()) && child->parent_node().get() == &statement) {
+                    child->parent.reset();
+                }
+            }
             kids.erase(std::remove_if(kids.begin(), kids.end(),
-                                      [&stale](const NodePtr& child) {
-                                          return std::find(stale.begin(), stale.end(), child) !=
-                                                 stale.end();
-                                      }),
+                                      [&stale](const NodePtr& child) { return stale.count(child.get()) > 0; }),
                        kids.end());
         }
     }
+    NodeSet present;
+    for (const NodePtr& child : statement.children) present.insert(child.get());
     for (const NodePtr& node : statements) {
-        if (!node) continue;
-        if (std::find(statement.children.begin(), statement.children.end(), node) ==
-            statement.children.end()) {
-            statement.add_child(node);
-        }
+        if (node && present.insert(node.get()).second) statement.add_child(node);
     }
     statement._set_clause(name, std::move(statements));
 }

@@ -17,20 +17,17 @@ using models::FieldValue;
 // ---------------------------------------------------------------- TextMap
 
 void TextMap::set(std::string key, std::string value) {
-    for (auto& entry : entries_) {
-        if (entry.first == key) {
-            entry.second = std::move(value);
-            return;
-        }
+    if (auto it = index_.find(key); it != index_.end()) {
+        entries_[it->second].second = std::move(value);
+        return;
     }
+    index_.emplace(key, entries_.size());
     entries_.emplace_back(std::move(key), std::move(value));
 }
 
 const std::string* TextMap::find(std::string_view key) const noexcept {
-    for (const auto& entry : entries_) {
-        if (entry.first == key) return &entry.second;
-    }
-    return nullptr;
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 
 Json TextMap::to_dict() const {

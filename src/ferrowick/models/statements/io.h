@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,8 +23,8 @@
 
 namespace ferrowick::models::statements {
 
-// A small insertion-ordered map from text to text: setting a key again replaces its value
-// where it stands. Lookups are linear; the maps here hold a handful of entries.
+// An insertion-ordered map from text to text: setting a key again replaces its value where it
+// stands. Keys are compared exactly.
 class TextMap {
 public:
     using Entry = std::pair<std::string, std::string>;
@@ -43,6 +45,14 @@ public:
 
 private:
     std::vector<Entry> entries_;
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+    // key -> position in entries_
+    std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
 };
 
 // OPEN {INPUT | OUTPUT | I-O | EXTEND} file ... (several mode groups). Statement type "OPEN".

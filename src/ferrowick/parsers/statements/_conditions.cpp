@@ -37,6 +37,16 @@ std::string negated(const std::string& op) {
     return "GREATER";  // LESS_OR_EQUAL
 }
 
+// The relation symbol of an operator name.
+const char* symbol_of(const std::string& op) {
+    if (op == "EQUAL") return "=";
+    if (op == "NOT_EQUAL") return "<>";
+    if (op == "GREATER") return ">";
+    if (op == "LESS") return "<";
+    if (op == "GREATER_OR_EQUAL") return ">=";
+    return "<=";
+}
+
 // One relation whose subject and operator an abbreviated relation may take over.
 struct LastRelation {
     std::string subject;
@@ -160,7 +170,7 @@ private:
         const bool bare_name = pos_ == operand_start + 1 && is_name_word(operand_start);
         if (bare_name || is_relation_start(pos_) || is_class_test_start(pos_)) return nullptr;
         std::string op = negate ? negated(last_->op) : last_->op;
-        return leaf(op, last_->subject, object, last_->subject + " " + join(start, pos_));
+        return leaf(op, last_->subject, object, last_->subject + " " + symbol_of(op) + " " + join(operand_start, pos_));
     }
 
     // not := NOT not | primary

@@ -150,9 +150,10 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
     skip_whitespace(token_stream);
 
     const Token* token = token_stream.peek(0);
-    if (token == nullptr || token->type == TokenType::PERIOD) {
+    // The end-of-input token counts as no token.
+    if (token == nullptr || token->type == TokenType::PERIOD || token->type == TokenType::EOF_) {
         report_parse_error(ctx, "PERFORM statement requires a target paragraph or inline clause", location);
-        if (token != nullptr) token_stream.consume();
+        if (token != nullptr && token->type == TokenType::PERIOD) token_stream.consume();
         return node;
     }
     if (token->type == TokenType::VARYING) {

@@ -7,6 +7,10 @@
 // base's `operands`, in source order, so that readers of `operands` alone (fingerprints,
 // summaries, the written-field fallback of constant folding) see every item the statement
 // touches.
+//
+// The clause setters (set_..._clause) store the nested statements under the base's clause
+// names and make them children of the node too, so walks over `children` reach them; the
+// statements of a replaced list stop being children.
 #pragma once
 
 #include <cstdint>

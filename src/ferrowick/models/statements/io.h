@@ -5,6 +5,10 @@
 // other I/O record, so that a statement passes exactly one of the analyses' kind tests (a
 // REWRITE is never taken for a WRITE). Every node is built from its location alone; texts are
 // stored as written. Setters also record the names in the base's `operands`, in source order.
+//
+// The clause setters (set_..._clause) store the nested statements under the base's clause
+// names and make them children of the node too, so walks over `children` reach them; the
+// statements of a replaced list stop being children.
 #pragma once
 
 #include <cstddef>

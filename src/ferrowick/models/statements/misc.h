@@ -5,6 +5,10 @@
 // Every node is a CobolStatement filled through setters (a few fields are written directly,
 // as noted). Names are stored as written; setters also record them in the base's
 // `operands`, in source order.
+//
+// The clause setters (set_..._clause) store the nested statements under the base's clause
+// names and make them children of the node too, so walks over `children` reach them; the
+// statements of a replaced list stop being children.
 #pragma once
 
 #include <cstdint>

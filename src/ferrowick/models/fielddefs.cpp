@@ -50,8 +50,8 @@ std::vector<ScannedRun> scan_runs(std::string_view pattern) {
     std::size_t pos = 0;
     const std::size_t n = pattern.size();
     while (pos < n) {
-        std::size_t start = pos;
-        char32_t ch = support::next_code_point(pattern, pos);  // pos now after ch
+        const std::size_t start = pos;
+        static_cast<void>(support::next_code_point(pattern, pos));  // moves pos past one character
         std::string written(pattern.substr(start, pos - start));
         char up = written.size() == 1 ? ascii_up(written[0]) : '\0';
         char next_up = pos < n ? ascii_up(pattern[pos]) : '\0';
@@ -61,19 +61,16 @@ std::vector<ScannedRun> scan_runs(std::string_view pattern) {
             pos += 1;
             continue;
         }
+        std::string upper_sym = written.size() == 1 ? std::string(1, up) : support::upper(written);
+        std::int64_t count = 1;
         if (pos < n && pattern[pos] == '(') {
-            std::size_t close = pattern.find(')', pos + 1);
+            const std::size_t close = pattern.find(')', pos + 1);
             if (close != std::string_view::npos) {
-                std::int64_t count = read_repeat_count(pattern.substr(pos + 1, close - pos - 1));
-                std::string upper_sym = written.size() == 1 ? std::string(1, up) : support::upper(written);
-                runs.push_back({written, upper_sym, count});
+                count = read_repeat_count(pattern.substr(pos + 1, close - pos - 1));
                 pos = close + 1;
-                continue;
             }
         }
-        (void)ch;
-        std::string upper_sym = written.size() == 1 ? std::string(1, up) : support::upper(written);
-        runs.push_back({written, upper_sym, 1});
+        runs.push_back({std::move(written), std::move(upper_sym), count});
     }
     return runs;
 }

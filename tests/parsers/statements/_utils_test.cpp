@@ -1,0 +1,241 @@
+#include "ferrowick/parsers/statements/_utils.h"
+
+#include <gtest/gtest.h>
+
+#include "ferrowick/core/exceptions.h"
+#include "ferrowick/models/statements/base.h"
+#include "ferrowick/support/logging.h"
+#include "verbkit.h"
+
+namespace ferrowick::parsers::statements {
+namespace {
+
+using testkit::lex;
+using testkit::next_value;
+using testkit::tok;
+using testkit::VerbHarness;
+
+TEST(StatementUtils, SkippingLayout) {
+    TokenStream stream({tok(TokenType::WHITESPACE, " "), tok(TokenType::NEWLINE, "\n"), tok(TokenType::COMMENT, "*> c"),
+                        tok(TokenType::CONTINUATION, "-"), tok(TokenType::MOVE, "MOVE")});
+    skip_whitespace(stream);
+    EXPECT_EQ(next_value(stream), "MOVE");
+
+    TokenStream lines({tok(TokenType::NEWLINE, "\n"), tok(TokenType::WHITESPACE, " "), tok(TokenType::COMMENT, "*> c")});
+    _skip_newlines(lines);
+    EXPECT_EQ(next_value(lines), "*> c");
+}
+
+TEST(StatementUtils, WordSets) {
+    for (const char* verb : {"MOVE", "PERFORM", "NEXT", "EXEC", "XML", "EXHIBIT", "GOTO", "READY", "CONTINUE"}) {
+        EXPECT_TRUE(STATEMENT_KEYWORDS().count(verb)) << verb;
+    }
+    for (const char* word : {"ELSE", "WHEN", "THEN", "END-IF", "AND", "OR", "NOT", "TO", "UNTIL", "END-PERFORM"}) {
+        EXPECT_FALSE(STATEMENT_KEYWORDS().count(word)) << word;
+    }
+    EXPECT_TRUE(SCOPE_TERMINATORS().count("END-READ"));
+    EXPECT_FALSE(SCOPE_TERMINATORS().count("END"));
+    EXPECT_TRUE(CONTROL_FLOW_BOUNDARIES().count("ELSE"));
+    EXPECT_TRUE(STATEMENT_TOKEN_TYPES().count(TokenType::DISPLAY));
+    EXPECT_FALSE(STATEMENT_TOKEN_TYPES().count(TokenType::ELSE));
+}
+
+TEST(StatementUtils, StatementBoundaries) {
+    struct Case {
+        Token token;
+        bool boundary;
+    };
+    const Case cases[] = {
+        {tok(TokenType::MOVE, "MOVE"), true},          {tok(TokenType::IDENTIFIER, "exhibit"), true},
+        {tok(TokenType::IDENTIFIER, "END-READ"), true}, {tok(TokenType::ELSE, "ELSE"), true},
+        {tok(TokenType::WHEN, "WHEN"), true},           {tok(TokenType::PERIOD, "."), true},
+        {tok(TokenType::EOF_, ""), true},               {tok(TokenType::IDENTIFIER, "WS-A"), false},
+        {tok(TokenType::STRING_LITERAL, "MOVE"), false}, {tok(TokenType::NOT, "NOT"), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_statement_boundary(c.token), c.boundary) << c.token.str();
+    EXPECT_FALSE(is_statement_boundary(static_cast<const Token*>(nullptr)));
+}
+
+TEST(StatementUtils, ParagraphBoundaryAfterAMissingPeriod) {
+    struct Case {
+        const char* label;
+        std::vector<Token> tokens;
+        bool fixed_format;
+        bool expected;
+    };
+    const Token before = tok(TokenType::IDENTIFIER, "B", 1, 20);
+    const Case cases[] = {
+        {"name and period on a new line", {before, tok(TokenType::IDENTIFIER, "NEXT-PARA", 2, 8), tok(TokenType::PERIOD, ".", 2, 17)}, false, true},
+        {"name, SECTION and period", {before, tok(TokenType::IDENTIFIER, "S1", 2, 8), tok(TokenType::IDENTIFIER, "SECTION", 2, 11), tok(TokenType::PERIOD, ".", 2, 18)}, false, true},
+        {"numeric name", {before, tok(TokenType::NUMERIC_LITERAL, "1000", 2, 8), tok(TokenType::PERIOD, ".", 2, 12)}, false, true},
+        {"same line as the operand before", {before, tok(TokenType::IDENTIFIER, "C", 1, 22), tok(TokenType::PERIOD, ".", 1, 23)}, false, false},
+        {"known data name", {before, tok(TokenType::IDENTIFIER, "ws-total", 2, 8), tok(TokenType::PERIOD, ".", 2, 16)}, false, false},
+        {"verb", {before, tok(TokenType::IDENTIFIER, "EXHIBIT", 2, 8), tok(TokenType::PERIOD, ".", 2, 15)}, false, false},
+        {"no period", {before, tok(TokenType::IDENTIFIER, "C", 2, 8), tok(TokenType::IDENTIFIER, "D", 2, 10)}, false, false},
+        {"fixed format, Area B", {before, tok(TokenType::IDENTIFIER, "C", 2, 12), tok(TokenType::PERIOD, ".", 2, 13)}, true, false},
+        {"fixed format, Area A", {before, tok(TokenType::IDENTIFIER, "C", 2, 11), tok(TokenType::PERIOD, ".", 2, 12)}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        VerbHarness harness(TokenStream(std::vector<Token>(c.tokens), c.fixed_format));
+        harness.context.known_data_names = std::make_shared<const core::NameSet>(core::NameSet{"WS-TOTAL"});
+        harness.stream.consume();  // the operand before
+        EXPECT_EQ(looks_like_paragraph_boundary(harness.stream), c.expected);
+        EXPECT_EQ(harness.stream.position(), 1u);
+    }
+}
+
+TEST(StatementUtils, NestedStatements) {
+    VerbHarness harness(lex("ELSE MOVE 1 TO A"));
+    EXPECT_EQ(try_parse_nested_statement(harness.stream), nullptr);  // no parser claims ELSE
+    EXPECT_EQ(next_value(harness.stream), "ELSE");
+    harness.stream.consume();
+    models::NodePtr node = try_parse_nested_statement(harness.stream);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->class_name(), "MoveStatement");
+    EXPECT_EQ(try_parse_nested_statement(harness.stream), nullptr);  // at the end-of-input token
+
+    TokenStream bare = lex("MOVE 1 TO A");  // no registry attached
+    EXPECT_EQ(try_parse_nested_statement(bare), nullptr);
+
+    VerbHarness failing(lex("ENTRY."));
+    EXPECT_THROW(try_parse_nested_statement(failing.stream), ValueError);  // the parser's exception passes
+}
+
+// Claims PROBE and returns a node without consuming anything.
+class ClaimsWithoutConsuming : public core::IStatementParser {
+public:
+    bool matches(core::ITokenStream& stream) override { return next_value(stream) == "PROBE"; }
+    models::NodePtr parse(core::ITokenStream&, core::ParseContext*) override {
+        return std::make_shared<models::statements::CobolStatement>("PROBE", models::SourceLocation(1, 1));
+    }
+};
+
+TEST(StatementUtils, AParserThatConsumesNothingCountsAsNoParse) {
+    testkit::Harness<ClaimsWithoutConsuming> harness(lex("PROBE X"));
+    EXPECT_EQ(try_parse_nested_statement(harness.stream), nullptr);
+    EXPECT_EQ(next_value(harness.stream), "PROBE");
+}
+
+TEST(StatementUtils, ReportingThroughTheContext) {
+    VerbHarness harness(lex("X"));
+    report_parse_error(&harness.context, "bad", models::SourceLocation(3, 4));
+    EXPECT_EQ(harness.host.errors, std::vector<std::string>{"bad"});
+    report_or_raise(&harness.context, "worse", models::SourceLocation(3, 4));
+    EXPECT_EQ(harness.host.errors.size(), 2u);
+
+    support::LogCapture capture("ferrowick.parsers.statements._utils", support::LogLevel::WARNING);
+    report_parse_error(nullptr, "no host here", models::SourceLocation(1, 1));
+    report_warning(nullptr, "a warning");
+    EXPECT_EQ(capture.messages(), (std::vector<std::string>{"no host here", "a warning"}));
+}
+
+TEST(StatementUtils, ReportOrRaiseThrowsUnderFailFast) {
+    struct FailFastHost : testkit::RecordingHost {
+        std::optional<plugins::ErrorRecoveryMode> error_recovery() const override {
+            return plugins::ErrorRecoveryMode::FAIL_FAST;
+        }
+    } host;
+    core::ParseContext context(&host);
+    try {
+        report_or_raise(&context, "stop here", models::SourceLocation(2, 9));
+        FAIL() << "expected a ParseError";
+    } catch (const plugins::ParseError& error) {
+        EXPECT_STREQ(error.what(), "stop here");
+        EXPECT_TRUE(error._already_recorded);
+        EXPECT_EQ(error.line_number, 2);
+    }
+    EXPECT_EQ(host.errors, std::vector<std::string>{"stop here"});
+}
+
+TEST(StatementUtils, OperandTexts) {
+    struct Case {
+        const char* source;
+        bool keep_qualifiers;
+        const char* text;  // nullptr: no operand
+        const char* next;
+    };
+    const Case cases[] = {
+        {"A OF B (1) C", true, "A OF B ( 1 )", "C"},
+        {"A (I) OF B (1:2) C", false, "A ( I )", "C"},
+        {"- 5 X", true, "-5", "X"},
+        {"'Q\"' X", true, "\"Q\"\"\"", "X"},
+        {"ALL 'AB' X", true, "ALL \"AB\"", "X"},
+        {"ZEROS X", true, "ZEROS", "X"},
+        {"FUNCTION MAX (A B) X", true, "FUNCTION MAX ( A B )", "X"},
+        {"MOVE X", true, nullptr, "MOVE"},
+        {". X", true, nullptr, "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        TokenStream stream = lex(c.source);
+        const std::optional<std::string> text = consume_operand_text(stream, c.keep_qualifiers);
+        if (c.text == nullptr) {
+            EXPECT_FALSE(text.has_value());
+        } else {
+            EXPECT_EQ(text.value_or("<none>"), c.text);
+        }
+        EXPECT_EQ(next_value(stream), c.next);
+    }
+    Token typed = tok(TokenType::STRING_LITERAL, "1F");
+    typed.raw_value = "X'1F'";
+    EXPECT_EQ(literal_operand_text(typed), "X'1F'");
+    EXPECT_EQ(strip_quotes("\"'NAME'\""), "NAME");
+}
+
+TEST(StatementUtils, KeywordReaders) {
+    TokenStream giving = lex("GIVING WS-T (2) ROUNDED");
+    EXPECT_EQ(consume_keyword_and_operand(giving, "GIVING"), "WS-T ( 2 )");
+    EXPECT_EQ(next_value(giving), "ROUNDED");
+    EXPECT_EQ(consume_keyword_and_operand(giving, "REMAINDER"), std::nullopt);
+    EXPECT_EQ(next_value(giving), "ROUNDED");
+
+    TokenStream key = lex("KEY IS > K-1");
+    EXPECT_TRUE(consume_key_is(key));
+    EXPECT_EQ(next_value(key), ">");
+    EXPECT_FALSE(consume_key_is(key));
+
+    TokenStream end = lex("END-DELETE . X");
+    EXPECT_TRUE(consume_end_keyword_and_period(end, "END-DELETE"));
+    EXPECT_EQ(next_value(end), "X");
+
+    TokenStream subscript = lex("(A (1) , B) C");
+    std::vector<std::string> parts{"T"};
+    consume_optional_subscript(subscript, parts);
+    EXPECT_EQ(parts, (std::vector<std::string>{"T", "(", "A", "(", "1", ")", ",", "B", ")"}));
+    EXPECT_EQ(next_value(subscript), "C");
+
+    TokenStream operands = lex("A, -1 B (I) TO C");
+    const ArithmeticOperands read = parse_arithmetic_operands(operands, {"TO", "GIVING"});
+    EXPECT_EQ(read.operands, (std::vector<std::string>{"A", "-1", "B ( I )"}));
+    EXPECT_EQ(read.stop_word, "TO");
+    EXPECT_EQ(next_value(operands), "TO");
+}
+
+TEST(StatementUtils, ClauseBodies) {
+    VerbHarness harness(lex("ON SIZE ERROR MOVE 1 TO A NOT ON SIZE ERROR MOVE 2 TO B MOVE 3 TO C END-ADD"));
+    models::statements::CobolStatement statement("ADD", models::SourceLocation(1, 1));
+    parse_size_error_clauses(harness.stream, statement);
+    ASSERT_TRUE(statement.on_size_error() && statement.not_on_size_error());
+    EXPECT_EQ(statement.on_size_error()->size(), 1u);
+    EXPECT_EQ(statement.not_on_size_error()->size(), 2u);
+    EXPECT_EQ(next_value(harness.stream), "END-ADD");
+
+    VerbHarness keys(lex("INVALID KEY MOVE 1 TO A 'X' MOVE 2 TO B NOT INVALID MOVE 3 TO C END-WRITE."));
+    models::statements::CobolStatement write("WRITE", models::SourceLocation(1, 1));
+    parse_invalid_key_clauses(keys.stream, write, "END-WRITE");
+    ASSERT_TRUE(write.invalid_key_clause() && write.not_invalid_key_clause());
+    EXPECT_EQ(write.invalid_key_clause()->size(), 2u);  // the stray literal is dropped
+    EXPECT_EQ(write.not_invalid_key_clause()->size(), 1u);
+    EXPECT_EQ(next_value(keys.stream), "END-WRITE");
+
+    VerbHarness stops(lex("MOVE 1 TO A WHEN X"));
+    EXPECT_EQ(collect_clause_stmts(stops.stream, {}).size(), 1u);
+    EXPECT_EQ(next_value(stops.stream), "WHEN");
+    VerbHarness custom(lex("STOP RUN OVERFLOW X"));
+    EXPECT_EQ(collect_clause_stmts(custom.stream, {"OVERFLOW"}).size(), 1u);
+    EXPECT_EQ(next_value(custom.stream), "OVERFLOW");
+}
+
+}  // namespace
+}  // namespace ferrowick::parsers::statements

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ferrowick/models/statements/misc.h"
+#include "ferrowick/parsers/divisions/procedure.h"
+#include "ferrowick/parsers/divisions/verbcatalog.h"
 #include "tokenkit.h"
 
 namespace ferrowick::parsers::statements {
@@ -85,6 +87,25 @@ TEST(XmlJsonParse, MatchesOnlyTheVerbFollowedByAnAction) {
         EXPECT_EQ(XmlJsonStatementParser().matches(stream), c.expected) << c.tokens.front().value << " "
                                                                          << c.tokens.size();
     }
+}
+
+TEST(StatementCatalog, EachVerbReachesItsParserThroughTheProcedureDivision) {
+    testkit::RecordingHost host;
+    divisions::ProcedureDivisionParser parser{&host};
+    TokenStream stream = lex(
+        "P1.\n STRING A DELIMITED BY SIZE INTO T ON OVERFLOW DISPLAY X END-STRING\n"
+        " UNSTRING S INTO A B\n DISPLAY 'OK' UPON CONSOLE\n ACCEPT WS-D FROM DATE\n"
+        " XML GENERATE DOC FROM REC END-XML\n JSON PARSE SRC INTO DEST\n"
+        " DELETE F1 RECORD\n START F1 KEY IS EQUAL TO K1\n CLOSE F1, F2.\n");
+    const divisions::ProcedureDivisionContent content = parser.parse_division(stream);
+    ASSERT_EQ(content.paragraphs.size(), 1U);
+    std::vector<std::string> kinds;
+    for (const auto& entry : content.paragraphs[0].statements) kinds.push_back(entry.statement->class_name());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"StringStatement", "UnstringStatement", "DisplayStatement",
+                                               "IOAcceptStatement", "XmlJsonStatement", "XmlJsonStatement",
+                                               "IODeleteStatement", "IOStartStatement", "IOCloseStatement"}));
+    EXPECT_TRUE(host.warnings.empty()) << host.warnings.front();
+    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
 }
 
 }  // namespace

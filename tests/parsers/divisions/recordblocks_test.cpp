@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         // No period: the entry ends at the first record's level number, or at a division header.
         FdCase{"RECORDING MODE F\n01 IN-REC.", R"({"recording_mode": "F"})", "01"},
         FdCase{"RECORDING MODE F 01 FILLER.", R"({"recording_mode": "F"})", "01"},
-        FdCase{"RECORDING MODE F\nPROCEDURE DIVISION.", R"({"recording_mode": "F"})", "PROCEDURE"}));
+        FdCase{"RECORDING MODE F\nPROCEDURE DIVISION.", R"({"recording_mode": "F"})", "PROCEDURE"},
+        FdCase{"RECORDING MODE F\nWORKING-STORAGE SECTION.", R"({"recording_mode": "F"})", "WORKING-STORAGE"},
+        FdCase{"RECORDING MODE F\nFD NEXT-FILE.", R"({"recording_mode": "F"})", "FD"}));
 
 TEST(FdClauses, LevelNumberTests) {
     // A level number followed (past line ends) by a name begins a record; by a keyword it does not.

@@ -18,6 +18,14 @@ namespace {
 constexpr std::array<std::string_view, 10> FD_CLAUSE_STARTS{
     "BLOCK", "RECORD", "LABEL", "RECORDING", "CODE-SET", "DATA", "LINAGE", "VALUE", "GLOBAL", "EXTERNAL"};
 
+// Kinds that begin the next entry or section of the DATA DIVISION: an entry whose period is
+// missing ends before them, so that the section and entry structure survives.
+bool begins_next_entry(TokenType type) {
+    return type == TokenType::FD || type == TokenType::SD || type == TokenType::FILE_SECTION ||
+           type == TokenType::WORKING_STORAGE_SECTION || type == TokenType::LOCAL_STORAGE_SECTION ||
+           type == TokenType::LINKAGE_SECTION;
+}
+
 bool is_clause_start(std::string_view word) {
     return std::find(FD_CLAUSE_STARTS.begin(), FD_CLAUSE_STARTS.end(), word) != FD_CLAUSE_STARTS.end();
 }
@@ -52,7 +60,7 @@ Json FileDescriptionClauseParser::parse_fd_clauses(core::ITokenStream& token_str
             token_stream.consume();
             break;
         }
-        if (detail::DIVISION_TOKEN_TYPES().contains(token->type)) break;
+        if (detail::DIVISION_TOKEN_TYPES().contains(token->type) || begins_next_entry(token->type)) break;
         if (token->type == TokenType::LEVEL_NUMBER) {
             if (_level_starts_record(token_stream)) break;
             if (current && !token->value.empty()) raw[*current].second.push_back(token->value);

@@ -22,8 +22,9 @@ using FdClauseMap = std::vector<std::pair<std::string, std::vector<std::string>>
 class FileDescriptionClauseParser {
 public:
     /// Walks the clauses up to and including the terminating period, or up to the level number
-    /// that begins the first record description, a division header or the end of the stream,
-    /// and returns the structured map (keys in the order the clauses first appear).
+    /// that begins the first record description, the next FD or SD entry, a section or
+    /// division header or the end of the stream, and returns the structured map (keys in the
+    /// order the clauses first appear).
     Json parse_fd_clauses(core::ITokenStream& token_stream) const;
 
     /// Whether the level number at the stream's position begins a record description: the next

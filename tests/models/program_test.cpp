@@ -498,3 +498,25 @@ TEST(CobolFileDescription, ClausesRenderOnlyWhenSet) {
 
 }  // namespace
 }  // namespace ferrowick::models
+
+namespace ferrowick::models {
+namespace {
+
+TEST(ProgramModel, NullNodesAreRefusedClearly) {
+    auto program = std::make_shared<CobolProgram>("P", SourceLocation(1, 8));
+    auto division = std::make_shared<CobolDivision>("PROCEDURE", SourceLocation(2, 8));
+    auto section = std::make_shared<CobolSection>("S", SourceLocation(3, 8));
+    auto paragraph = std::make_shared<CobolParagraph>("P1", SourceLocation(4, 8));
+    EXPECT_THROW(program->add_division(nullptr), std::invalid_argument);
+    EXPECT_THROW(program->add_contained_program(nullptr), std::invalid_argument);
+    EXPECT_THROW(division->add_section(nullptr), std::invalid_argument);
+    EXPECT_THROW(division->add_statement(nullptr), std::invalid_argument);
+    EXPECT_THROW(section->add_paragraph(nullptr), std::invalid_argument);
+    EXPECT_THROW(paragraph->add_statement(nullptr), std::invalid_argument);
+    // A program cannot contain itself.
+    EXPECT_THROW(program->add_contained_program(program), std::logic_error);
+    EXPECT_TRUE(program->contained_programs.empty());
+}
+
+}  // namespace
+}  // namespace ferrowick::models

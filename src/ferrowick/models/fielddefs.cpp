@@ -558,6 +558,7 @@ CobolDataItem::CobolDataItem(std::string item_name, std::int64_t item_level, Sou
 }
 
 void CobolDataItem::set_picture_clause(std::shared_ptr<PictureClause> picture) {
+    if (!picture) throw std::invalid_argument("CobolDataItem::set_picture_clause: the node is null");
     picture_clause = picture;
     add_child(std::move(picture));
 }
@@ -567,6 +568,7 @@ void CobolDataItem::set_usage(std::string usage_text) { usage = std::move(usage_
 void CobolDataItem::set_value_clause(std::string value) { value_clause = std::move(value); }
 
 void CobolDataItem::set_occurs_clause(std::shared_ptr<OccursClause> occurs) {
+    if (!occurs) throw std::invalid_argument("CobolDataItem::set_occurs_clause: the node is null");
     occurs_clause = occurs;
     add_child(std::move(occurs));
 }

@@ -26,6 +26,12 @@ namespace {
 
 SourceLocation origin() { return SourceLocation(1, 1); }
 
+// Model containers hold real nodes only.
+template <class T>
+void require_node(const std::shared_ptr<T>& node, const char* operation) {
+    if (!node) throw std::invalid_argument(std::string(operation) + ": the node is null");
+}
+
 // Contained programs nest at most this deep in the statement collection.
 constexpr std::size_t MAX_PROGRAM_NESTING = 256;
 
@@ -37,11 +43,13 @@ CobolSection::CobolSection(std::string section_name, SourceLocation location)
     : ASTNode("Section", std::move(location)), own_section_name_(std::move(section_name)) {}
 
 void CobolSection::add_paragraph(std::shared_ptr<CobolParagraph> paragraph) {
+    require_node(paragraph, "CobolSection::add_paragraph");
     add_child(paragraph);
     paragraphs.push_back(std::move(paragraph));
 }
 
 void CobolSection::add_data_item(std::shared_ptr<CobolDataItem> data_item) {
+    require_node(data_item, "CobolSection::add_data_item");
     add_child(data_item);
     fielddefs.push_back(std::move(data_item));
 }
@@ -92,6 +100,7 @@ std::vector<CobolProcedure> CobolDivision::sections() const {
 }
 
 void CobolDivision::add_section(std::shared_ptr<CobolSection> section) {
+    require_node(section, "CobolDivision::add_section");
     add_child(section);
     std::string key = section->section_name().value_or("");
     for (auto& entry : sections_) {
@@ -104,16 +113,19 @@ void CobolDivision::add_section(std::shared_ptr<CobolSection> section) {
 }
 
 void CobolDivision::add_paragraph(std::shared_ptr<CobolParagraph> paragraph) {
+    require_node(paragraph, "CobolDivision::add_paragraph");
     add_child(paragraph);
     paragraphs.push_back(std::move(paragraph));
 }
 
 void CobolDivision::add_data_item(std::shared_ptr<CobolDataItem> data_item) {
+    require_node(data_item, "CobolDivision::add_data_item");
     if (!has_section("WORKING-STORAGE")) add_section(std::make_shared<CobolSection>("WORKING-STORAGE", origin()));
     find_section("WORKING-STORAGE")->add_data_item(std::move(data_item));
 }
 
 void CobolDivision::add_statement(NodePtr statement) {
+    require_node(statement, "CobolDivision::add_statement");
     if (paragraphs.empty()) add_paragraph(std::make_shared<CobolParagraph>("MAIN", origin()));
     paragraphs.back()->add_statement(std::move(statement));
 }
@@ -166,6 +178,7 @@ CobolParagraph::CobolParagraph(std::string name, SourceLocation location)
     : ASTNode("Paragraph", std::move(location)), paragraph_name(name), own_section_name_(std::move(name)) {}
 
 void CobolParagraph::add_statement(NodePtr statement) {
+    require_node(statement, "CobolParagraph::add_statement");
     add_child(statement);
     statements.push_back(std::move(statement));
 }
@@ -195,6 +208,7 @@ std::vector<std::shared_ptr<CobolDivision>> CobolProgram::divisions() const {
 }
 
 void CobolProgram::add_division(std::shared_ptr<CobolDivision> division) {
+    require_node(division, "CobolProgram::add_division");
     add_child(division);
     std::string key = division->division_name().value_or("");
     auto hit = std::find_if(divisions_.begin(), divisions_.end(), [&](const auto& entry) { return entry.first == key; });
@@ -207,6 +221,7 @@ void CobolProgram::add_division(std::shared_ptr<CobolDivision> division) {
 }
 
 void CobolProgram::add_contained_program(std::shared_ptr<CobolProgram> program) {
+    require_node(program, "CobolProgram::add_contained_program");
     add_child(program);
     contained_programs.push_back(std::move(program));
     cached_all_statements_.reset();

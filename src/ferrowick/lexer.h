@@ -152,6 +152,24 @@ public:
 
 // ---------------------------------------------------------------- vocabulary tables
 
+namespace detail {
+
+/// Open-addressing hash index over the few hundred short texts of a vocabulary table: the
+/// position of a key in building order, or -1.
+class TextIndex {
+public:
+    explicit TextIndex(const std::vector<std::string_view>& keys);
+    std::int32_t find(std::string_view key) const noexcept;
+
+private:
+    static std::uint64_t hash(std::string_view key) noexcept;
+    std::vector<std::string_view> keys_;
+    std::vector<std::int32_t> slots_;  // -1: empty
+    std::size_t mask_ = 0;
+};
+
+}  // namespace detail
+
 /// An immutable table from texts to token kinds with a hash index; iteration gives the entries
 /// in the order in which the table was built.
 class TokenTypeTable {
@@ -159,15 +177,19 @@ public:
     using Entry = std::pair<std::string_view, TokenType>;
     explicit TokenTypeTable(std::vector<Entry> entries);
 
-    std::optional<TokenType> find(std::string_view key) const;
-    bool contains(std::string_view key) const { return index_.contains(key); }
+    std::optional<TokenType> find(std::string_view key) const noexcept {
+        const std::int32_t i = index_.find(key);
+        if (i < 0) return std::nullopt;
+        return entries_[static_cast<std::size_t>(i)].second;
+    }
+    bool contains(std::string_view key) const noexcept { return index_.find(key) >= 0; }
     std::size_t size() const noexcept { return entries_.size(); }
     auto begin() const noexcept { return entries_.begin(); }
     auto end() const noexcept { return entries_.end(); }
 
 private:
     std::vector<Entry> entries_;
-    std::unordered_map<std::string_view, TokenType> index_;
+    detail::TextIndex index_;
 };
 
 /// An immutable set of texts with a hash index; iteration in building order.
@@ -175,14 +197,14 @@ class WordSet {
 public:
     explicit WordSet(std::vector<std::string_view> words);
 
-    bool contains(std::string_view word) const { return index_.contains(word); }
+    bool contains(std::string_view word) const noexcept { return index_.find(word) >= 0; }
     std::size_t size() const noexcept { return words_.size(); }
     auto begin() const noexcept { return words_.begin(); }
     auto end() const noexcept { return words_.end(); }
 
 private:
     std::vector<std::string_view> words_;
-    std::unordered_set<std::string_view> index_;
+    detail::TextIndex index_;
 };
 
 namespace support {

@@ -240,19 +240,25 @@ std::vector<Token>& CobolLexerPure::tokenize() {
     lexer::close_open_literal(*this);
 
     std::vector<Token>& out = *tokens;
-    out.reserve(lines.size() * 8 + 1);
+    // About one token per eight characters and one NEWLINE per line: enough for typical source
+    // without reserving much more than the text's own size for odd input.
+    out.reserve(source.size() / 8 + lines.size() + 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const auto line_num = static_cast<std::int64_t>(i);
         const std::size_t first = out.size();
+        std::size_t length = 0;  // in code points
         if (free_form) {
-            lexer::scan_program_text(*this, lexer::LineText(line), line_num, 1, out);
+            const lexer::LineText text(line);
+            length = text.size();
+            lexer::scan_program_text(*this, text, line_num, 1, out);
         } else {
             lexer::handle_line(*this, line, line_num, out);
+            if (out.size() > first) length = support::code_point_count(line);
         }
         if (out.size() > first && (free_form || out[first].type != TokenType::COMMENT)) {
-            const auto length = static_cast<std::int64_t>(support::code_point_count(line));
-            out.emplace_back(TokenType::NEWLINE, "\n", models::SourceLocation(line_num + 1, length + 1, 1));
+            out.emplace_back(TokenType::NEWLINE, "\n",
+                             models::SourceLocation(line_num + 1, static_cast<std::int64_t>(length) + 1, 1));
         }
     }
     // A literal still open after the last line has no continuation left: close and report it.

@@ -8,6 +8,7 @@
 
 #include "ferrowick/lexer.h"
 #include "ferrowick/lexer/internal.h"
+#include "ferrowick/support/integers.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::detail {
@@ -380,7 +381,9 @@ bool CobolLexerPure::_is_figurative_constant(std::string_view word) const {
 }
 
 models::SourceLocation CobolLexerPure::get_current_location() const {
-    return models::SourceLocation(current_line + 1, current_column + 1, 1);
+    // The counters are public: a value set by hand must not overflow here.
+    return models::SourceLocation(support::saturating_add<std::int64_t>(current_line, 1),
+                                  support::saturating_add<std::int64_t>(current_column, 1), 1);
 }
 
 std::size_t CobolLexerPure::cursor_byte() const {
@@ -417,10 +420,10 @@ std::optional<char32_t> CobolLexerPure::advance_cp() {
     cached_pos_ = current_pos;
     cached_byte_ = byte;
     if (c == U'\n') {
-        ++current_line;
+        current_line = support::saturating_add<std::int64_t>(current_line, 1);
         current_column = 0;
     } else {
-        ++current_column;
+        current_column = support::saturating_add<std::int64_t>(current_column, 1);
     }
     return c;
 }

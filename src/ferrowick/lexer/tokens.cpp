@@ -96,21 +96,54 @@ void LexerError::rethrow() const { throw *this; }
 
 // ---------------------------------------------------------------- tables
 
-TokenTypeTable::TokenTypeTable(std::vector<Entry> entries) : entries_(std::move(entries)) {
-    index_.reserve(entries_.size());
-    for (const auto& [key, type] : entries_) index_.emplace(key, type);
+namespace {
+
+std::vector<std::string_view> keys_of(const std::vector<TokenTypeTable::Entry>& entries) {
+    std::vector<std::string_view> keys;
+    keys.reserve(entries.size());
+    for (const auto& entry : entries) keys.push_back(entry.first);
+    return keys;
 }
 
-std::optional<TokenType> TokenTypeTable::find(std::string_view key) const {
-    const auto it = index_.find(key);
-    if (it == index_.end()) return std::nullopt;
-    return it->second;
+}  // namespace
+
+namespace detail {
+
+TextIndex::TextIndex(const std::vector<std::string_view>& keys) : keys_(keys) {
+    std::size_t capacity = 16;
+    while (capacity < keys_.size() * 4) capacity *= 2;  // at most a quarter full
+    slots_.assign(capacity, -1);
+    mask_ = capacity - 1;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        if (find(keys_[i]) >= 0) throw std::logic_error("duplicate key in a vocabulary table");
+        std::size_t slot = hash(keys_[i]) & mask_;
+        while (slots_[slot] >= 0) slot = (slot + 1) & mask_;
+        slots_[slot] = static_cast<std::int32_t>(i);
+    }
 }
 
-WordSet::WordSet(std::vector<std::string_view> words) : words_(std::move(words)) {
-    index_.reserve(words_.size());
-    for (const auto word : words_) index_.insert(word);
+std::uint64_t TextIndex::hash(std::string_view key) noexcept {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (const char ch : key) {
+        h ^= static_cast<unsigned char>(ch);
+        h *= 1099511628211ull;
+    }
+    return h ^ (h >> 29);
 }
+
+std::int32_t TextIndex::find(std::string_view key) const noexcept {
+    for (std::size_t slot = hash(key) & mask_;; slot = (slot + 1) & mask_) {
+        const std::int32_t i = slots_[slot];
+        if (i < 0) return -1;
+        if (keys_[static_cast<std::size_t>(i)] == key) return i;
+    }
+}
+
+}  // namespace detail
+
+TokenTypeTable::TokenTypeTable(std::vector<Entry> entries) : entries_(std::move(entries)), index_(keys_of(entries_)) {}
+
+WordSet::WordSet(std::vector<std::string_view> words) : words_(std::move(words)), index_(words_) {}
 
 namespace detail {
 

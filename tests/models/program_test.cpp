@@ -10,6 +10,7 @@
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/control.h"
+#include "ferrowick/models/statements/data.h"
 #include "ferrowick/plugins.h"
 #include "ferrowick/support/json.h"
 
@@ -344,6 +345,20 @@ TEST(ProgramQueries, EmbeddedTechnologiesAndRuntimeServices) {
 }
 
 // ---------------------------------------------------------------- validation and statistics
+
+TEST(ProgramQueries, IntrinsicFunctionsInSourceAndExpressionTexts) {
+    // The source is also the first operand: the same text of one statement is scanned once,
+    // while the expression text is another text and is scanned too.
+    auto move = std::make_shared<statements::MoveStatement>(at(10));
+    move->set_source("FUNCTION CURRENT-DATE");
+    auto compute = std::make_shared<statements::ComputeStatement>(at(11));
+    compute->set_expression(std::string("FUNCTION MAX(A B) + FUNCTION MIN(C D)"));
+    compute->add_operand("FUNCTION MAX(A B)");
+    auto program = program_with({move, compute});
+    EXPECT_EQ(program->get_intrinsic_function_usages(),
+              (std::vector<std::string>{"CURRENT-DATE", "MAX", "MAX", "MIN"}));
+    EXPECT_TRUE(program->uses_intrinsic_functions());
+}
 
 TEST(ProgramValidation, FindingsInOrder) {
     auto bare = std::make_shared<CobolProgram>("", at(1));

@@ -89,6 +89,22 @@ TEST(StringParse, DelimiterPairsWithEveryOperandSinceThePreviousOne) {
     EXPECT_EQ(stmt->sources[2].delimiter, "SIZE");
 }
 
+TEST(StringParse, AnOverflowBodyEndsWithTheSentence) {
+    // The nested DISPLAY consumes the period: the sentences after it belong to no body.
+    const char* sources[] = {"STRING A INTO T ON OVERFLOW DISPLAY X.\n DISPLAY Y.\nNEXT-PARA.\n",
+                             "STRING A INTO T NOT ON OVERFLOW DISPLAY X.\n DISPLAY Y.\nNEXT-PARA.\n",
+                             "UNSTRING S INTO A ON OVERFLOW DISPLAY X.\n DISPLAY Y.\nNEXT-PARA.\n"};
+    for (const char* source : sources) {
+        StringHarness h(lex(source));
+        auto stmt = std::dynamic_pointer_cast<models::statements::CobolStatement>(
+            h.registry.find_parser(h.stream)->parse(h.stream));
+        const models::NodeList* body = stmt->on_overflow() ? stmt->on_overflow() : stmt->not_on_overflow();
+        EXPECT_EQ(clause_size(body), 1U) << source;
+        EXPECT_EQ(next_value(h.stream), "DISPLAY") << source;
+        EXPECT_TRUE(h.host.warnings.empty()) << source;
+    }
+}
+
 TEST(StringParse, StopsBeforeAParagraphNameWithTheWarning) {
     StringHarness h(lex("STRING A INTO T\nNEXT-PARA.\n DISPLAY X."));
     StringStatementParser().parse(h.stream);

@@ -19,8 +19,37 @@ const WordSet& OVERFLOW_CLAUSE_STOP() {
     return words;
 }
 
+// True when the token consumed last (layout passed over) is a period.
+bool sentence_ended(const core::ITokenStream& token_stream) {
+    for (std::int64_t offset = -1;; --offset) {
+        const Token* token = token_stream.peek(offset);
+        if (token == nullptr) return false;
+        if (!is_layout_token(*token)) return token->type == TokenType::PERIOD;
+    }
+}
+
+// The statements of an overflow body, read as `collect_clause_stmts` reads a clause body,
+// except that a nested statement that consumed the sentence's period (DISPLAY X.) ends the
+// body: the sentences after it are no part of it.
 std::vector<models::NodePtr> parse_overflow_stmts(core::ITokenStream& token_stream) {
-    return collect_clause_stmts(token_stream, OVERFLOW_CLAUSE_STOP());
+    std::vector<models::NodePtr> body;
+    while (!token_stream.is_empty()) {
+        skip_whitespace(token_stream);
+        const Token* token = token_stream.peek(0);
+        if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
+        const std::string word = token->type == TokenType::STRING_LITERAL ? std::string() : token_value_upper(*token);
+        if (OVERFLOW_CLAUSE_STOP().count(word) != 0 || word == "NOT" || SCOPE_TERMINATORS().count(word) != 0 ||
+            CONTROL_FLOW_BOUNDARIES().count(word) != 0 || looks_like_paragraph_boundary(token_stream)) {
+            break;
+        }
+        if (models::NodePtr statement = try_parse_nested_statement(token_stream)) {
+            body.push_back(std::move(statement));
+            if (sentence_ended(token_stream)) break;
+        } else if (token_stream.peek(0) == token) {
+            token_stream.consume();  // no parser takes the token: dropped
+        }
+    }
+    return body;
 }
 
 // A token that a phrase takes by position: anything but the period and the end of input.
@@ -69,14 +98,17 @@ bool consume_phrase_word(core::ITokenStream& token_stream, std::string_view seco
     return true;
 }
 
-// OVERFLOW and its body, when OVERFLOW is next; an empty body is not handed on.
+// OVERFLOW and its body, when OVERFLOW is next; an empty body is not handed on. True when the
+// body's last statement consumed the period that ends the sentence, and so the statement.
 template <class Setter>
-void read_overflow_body(core::ITokenStream& token_stream, Setter&& set_clause) {
-    if (!is_word(token_stream.peek(0), "OVERFLOW")) return;
+bool read_overflow_body(core::ITokenStream& token_stream, Setter&& set_clause) {
+    if (!is_word(token_stream.peek(0), "OVERFLOW")) return false;
     token_stream.consume();
     skip_whitespace(token_stream);
     std::vector<models::NodePtr> body = parse_overflow_stmts(token_stream);
-    if (!body.empty()) set_clause(std::move(body));
+    if (body.empty()) return false;
+    set_clause(std::move(body));
+    return sentence_ended(token_stream);
 }
 
 // The ends both statements share. True when the statement ends at the token.
@@ -99,9 +131,17 @@ bool ends_statement(core::ITokenStream& token_stream, const Token& token, std::s
     return false;
 }
 
+// What a phrase reader made of the token at hand.
+enum class Phrase {
+    NOT_MINE,       // no phrase of this parser: the token is dropped
+    READ,           // the phrase was read
+    ENDS_SENTENCE,  // an overflow body consumed the sentence's period: the statement ends
+};
+
+Phrase overflow_result(bool ended) { return ended ? Phrase::ENDS_SENTENCE : Phrase::READ; }
+
 // The phrase loop of both parsers: the statement's ends, then WITH POINTER, ON OVERFLOW and
-// NOT [ON] OVERFLOW, then `read_phrase(token, word)` for the parser's own phrases; a token
-// that none of them takes (false) is dropped.
+// NOT [ON] OVERFLOW, then `read_phrase(token, word)` for the parser's own phrases.
 template <class Statement, class ReadPhrase>
 void read_phrases(core::ITokenStream& token_stream, Statement& stmt, std::string_view terminator,
                   ReadPhrase&& read_phrase) {
@@ -109,6 +149,7 @@ void read_phrases(core::ITokenStream& token_stream, Statement& stmt, std::string
         const Token* token = token_stream.peek(0);
         if (token == nullptr || ends_statement(token_stream, *token, terminator)) break;
         const std::string word = token_value_upper(*token);
+        Phrase result = Phrase::READ;
         if (word == "WITH") {
             if (consume_phrase_word(token_stream, "POINTER") && takes_position(token_stream.peek(0))) {
                 stmt.set_pointer_variable(take_reference(token_stream));
@@ -116,13 +157,17 @@ void read_phrases(core::ITokenStream& token_stream, Statement& stmt, std::string
         } else if (word == "ON") {
             token_stream.consume();
             skip_whitespace(token_stream);
-            read_overflow_body(token_stream, [&](auto body) { stmt.set_on_overflow_clause(std::move(body)); });
+            result = overflow_result(
+                read_overflow_body(token_stream, [&](auto body) { stmt.set_on_overflow_clause(std::move(body)); }));
         } else if (word == "NOT") {
             consume_phrase_word(token_stream, "ON");
-            read_overflow_body(token_stream, [&](auto body) { stmt.set_not_on_overflow_clause(std::move(body)); });
-        } else if (!read_phrase(*token, word)) {
-            token_stream.consume();
+            result = overflow_result(read_overflow_body(
+                token_stream, [&](auto body) { stmt.set_not_on_overflow_clause(std::move(body)); }));
+        } else {
+            result = read_phrase(*token, word);
         }
+        if (result == Phrase::ENDS_SENTENCE) break;
+        if (result == Phrase::NOT_MINE) token_stream.consume();
         skip_whitespace(token_stream);
     }
 }
@@ -156,13 +201,14 @@ models::NodePtr StringStatementParser::parse(core::ITokenStream& token_stream, c
             skip_whitespace(token_stream);
             if (takes_position(token_stream.peek(0))) stmt->set_into_target(take_reference(token_stream));
         } else if (word == "OVERFLOW") {
-            read_overflow_body(token_stream, [&](auto body) { stmt->set_on_overflow_clause(std::move(body)); });
+            return overflow_result(
+                read_overflow_body(token_stream, [&](auto body) { stmt->set_on_overflow_clause(std::move(body)); }));
         } else if (is_string_operand_kind(token.type)) {
             stmt->add_operand(take_reference(token_stream));
         } else {
-            return false;
+            return Phrase::NOT_MINE;
         }
-        return true;
+        return Phrase::READ;
     });
     return stmt;
 }
@@ -183,7 +229,7 @@ models::NodePtr UnstringStatementParser::parse(core::ITokenStream& token_stream,
 
     read_phrases(token_stream, *stmt, "END-UNSTRING", [&](const Token&, const std::string& word) {
         if (word == "DELIMITED") {
-            if (!consume_phrase_word(token_stream, "BY")) return true;
+            if (!consume_phrase_word(token_stream, "BY")) return Phrase::READ;
             for (;;) {
                 if (is_word(token_stream.peek(0), "ALL")) {
                     token_stream.consume();
@@ -205,9 +251,9 @@ models::NodePtr UnstringStatementParser::parse(core::ITokenStream& token_stream,
                 stmt->set_tallying_variable(take_reference(token_stream));
             }
         } else {
-            return false;
+            return Phrase::NOT_MINE;
         }
-        return true;
+        return Phrase::READ;
     });
     return stmt;
 }

@@ -42,14 +42,6 @@ std::size_t first_quotation_mark(std::string_view text) {
     return support::code_point_index(text, text.find('"'));
 }
 
-/// The first white-space-separated word of an already trimmed text.
-std::string_view leading_word(std::string_view text) {
-    for (auto it = support::CodePoints(text).begin(); it != support::CodePoints(text).end(); ++it) {
-        if (support::is_space(*it)) return text.substr(0, it.offset());
-    }
-    return text;
-}
-
 }  // namespace
 
 /// Continues the open literal with one line's program text; appends the tokens to add to the
@@ -149,7 +141,7 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
             if (upper_text(support::substr_cp(after_value, 0, 2)).starts_with("IS")) {
                 after_value = support::strip_view(support::substr_cp(after_value, 2));
             }
-            const std::string_view word = leading_word(after_value);
+            const std::string_view word = first_word(after_value);
             const std::string_view content_after_quote = support::substr_cp(after_value, 1);
             if (!lexer._is_figurative_constant(word) && after_value.starts_with('"') &&
                 content_after_quote.find('"') == std::string_view::npos && next_continues) {

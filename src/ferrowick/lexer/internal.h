@@ -73,6 +73,8 @@ std::optional<char32_t> code_point_at(std::string_view text, std::size_t index) 
 inline bool is_continuation_line(std::string_view line) noexcept {
     return code_point_at(line, static_cast<std::size_t>(FF_INDICATOR)) == U'-';
 }
+/// The first white-space-separated word of `text` after trimming; empty when there is none.
+std::string_view first_word(std::string_view text) noexcept;
 /// Upper-cased text, with an ASCII fast path that avoids ICU.
 std::string upper_text(std::string_view text);
 /// Appends the UTF-8 form of `c`.
@@ -126,5 +128,13 @@ void require_position(std::int64_t position, std::size_t size, const char* what)
 /// Throws std::out_of_range for a column so large that columns computed from it could
 /// overflow.
 void require_column(std::int64_t start_col);
+/// The checks of a line reader's arguments: a start position inside the text, a valid line
+/// index and a start column.
+inline void require_reader_arguments(const LineText& text, std::int64_t start_pos, std::int64_t line_num,
+                                     std::int64_t start_col) {
+    require_position(start_pos, text.size(), "start position");
+    require_line_index(line_num);
+    require_column(start_col);
+}
 
 }  // namespace ferrowick::detail::lexer

@@ -56,15 +56,6 @@ std::optional<char32_t> single_code_point(std::string_view text) {
     return c;
 }
 
-/// The first white-space-delimited word of `text` (after trimming).
-std::string_view first_word(std::string_view text) {
-    text = support::strip_view(text);
-    for (auto it = support::CodePoints(text).begin(); it != support::CodePoints(text).end(); ++it) {
-        if (support::is_space(*it)) return text.substr(0, it.offset());
-    }
-    return text;
-}
-
 struct HeaderText {
     std::string_view text;
     TokenType kind;
@@ -545,9 +536,7 @@ std::vector<Token> CobolLexerPure::tokenize_program_text(std::string_view text, 
 std::optional<CobolLexerPure::ReadResult> CobolLexerPure::read_prefixed_literal_from_text(
     std::string_view text, std::int64_t start_pos, std::int64_t line_num, std::int64_t start_col) {
     const LineText line(text);
-    lexer::require_position(start_pos, line.size(), "start position");
-    lexer::require_line_index(line_num);
-    lexer::require_column(start_col);
+    lexer::require_reader_arguments(line, start_pos, line_num, start_col);
     auto read = lexer::read_prefixed_literal(*this, line, static_cast<std::size_t>(start_pos), line_num, start_col);
     if (!read) return std::nullopt;
     return ReadResult{std::move(read->token), static_cast<std::int64_t>(read->position)};
@@ -556,9 +545,7 @@ std::optional<CobolLexerPure::ReadResult> CobolLexerPure::read_prefixed_literal_
 CobolLexerPure::ReadResult CobolLexerPure::read_string_from_text(std::string_view text, std::int64_t start_pos,
                                                                  std::int64_t line_num, std::int64_t start_col) {
     const LineText line(text);
-    lexer::require_position(start_pos, line.size(), "start position");
-    lexer::require_line_index(line_num);
-    lexer::require_column(start_col);
+    lexer::require_reader_arguments(line, start_pos, line_num, start_col);
     const auto start = static_cast<std::size_t>(start_pos);
     const char32_t delimiter = line[start];
     const models::SourceLocation location = lexer::location_at(line_num, start_col, start);
@@ -606,9 +593,7 @@ CobolLexerPure::SingleLineString CobolLexerPure::_try_single_line_string(std::st
                                                                          std::int64_t line_num,
                                                                          std::int64_t start_col) const {
     const LineText line(text);
-    lexer::require_position(start_pos, line.size(), "start position");
-    lexer::require_line_index(line_num);
-    lexer::require_column(start_col);
+    lexer::require_reader_arguments(line, start_pos, line_num, start_col);
     auto read = lexer::try_single_line_string(line, static_cast<std::size_t>(start_pos), line_num, start_col);
     return {std::move(read.token), static_cast<std::int64_t>(read.position), read.unterminated};
 }
@@ -640,9 +625,7 @@ std::string CobolLexerPure::_compress_doubled_quotes(std::string_view text, std:
 CobolLexerPure::ReadResult CobolLexerPure::read_number_from_text(std::string_view text, std::int64_t start_pos,
                                                                  std::int64_t line_num, std::int64_t start_col) const {
     const LineText line(text);
-    lexer::require_position(start_pos, line.size(), "start position");
-    lexer::require_line_index(line_num);
-    lexer::require_column(start_col);
+    lexer::require_reader_arguments(line, start_pos, line_num, start_col);
     auto read = lexer::read_number(line, static_cast<std::size_t>(start_pos), line_num, start_col);
     return {std::move(read.token), static_cast<std::int64_t>(read.position)};
 }
@@ -658,9 +641,7 @@ CobolLexerPure::DivisionHeader CobolLexerPure::check_division_header(std::string
 CobolLexerPure::ReadResult CobolLexerPure::read_word_from_text(std::string_view text, std::int64_t start_pos,
                                                                std::int64_t line_num, std::int64_t start_col) const {
     const LineText line(text);
-    lexer::require_position(start_pos, line.size(), "start position");
-    lexer::require_line_index(line_num);
-    lexer::require_column(start_col);
+    lexer::require_reader_arguments(line, start_pos, line_num, start_col);
     auto read = lexer::read_word(line, static_cast<std::size_t>(start_pos), line_num, start_col);
     return {std::move(read.token), static_cast<std::int64_t>(read.position)};
 }

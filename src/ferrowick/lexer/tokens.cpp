@@ -415,6 +415,14 @@ std::optional<char32_t> code_point_at(std::string_view text, std::size_t index) 
     return std::nullopt;
 }
 
+std::string_view first_word(std::string_view text) noexcept {
+    text = support::strip_view(text);
+    for (auto it = support::CodePoints(text).begin(); it != support::CodePoints(text).end(); ++it) {
+        if (support::is_space(*it)) return text.substr(0, it.offset());
+    }
+    return text;
+}
+
 std::string upper_text(std::string_view text) {
     if (support::is_ascii(text)) {
         std::string out(text);

@@ -90,7 +90,8 @@ TEST(InputOutputSection, SelectMapsInSourceOrder) {
     TokenStream stream = lex(
         "INPUT-OUTPUT SECTION.\nFILE-CONTROL.\n    SELECT A ASSIGN TO X.\n    SELECT B ASSIGN TO Y.\n"
         "I-O-CONTROL.\n    SAME RECORD AREA FOR A B.\nDATA DIVISION.");
-    Json map = InputOutputSectionParser(SelectClauseParser()).parse_input_output_section(stream);
+    SelectClauseParser select;
+    Json map = InputOutputSectionParser(select).parse_input_output_section(stream);
     ASSERT_EQ(map["select_statements"].size(), 2U);
     EXPECT_EQ(map["select_statements"][0]["file_name"], "A");
     EXPECT_EQ(map["select_statements"][1]["file_name"], "B");

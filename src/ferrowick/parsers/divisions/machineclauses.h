@@ -52,7 +52,9 @@ private:
 /// dropped with the SELECT reader's dropped-token warning.
 class InputOutputSectionParser {
 public:
+    /// Keeps a reference: `select_parser` must outlive this parser.
     explicit InputOutputSectionParser(const SelectClauseParser& select_parser) : _select_parser(select_parser) {}
+    explicit InputOutputSectionParser(SelectClauseParser&&) = delete;
 
     /// Reads from the INPUT-OUTPUT word up to the next section or division boundary, which
     /// stays in the stream. The first word is consumed unseen: an empty stream throws.

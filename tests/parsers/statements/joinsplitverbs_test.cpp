@@ -162,6 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
         UnstringCase{"UNSTRING S INTO WITH POINTER P.", "S", {}, {}, "P", {}, 0, ""},
         UnstringCase{"UNSTRING S INTO A TALLYING T.", "S", {}, {{"A", {}, {}}}, {}, {}, 0, ""},
         UnstringCase{"UNSTRING S INTO A MOVE X TO Y", "S", {}, {{"A", {}, {}}}, {}, {}, 0, "MOVE"},
+        // The source is the token after the verb, whatever it is.
+        UnstringCase{"UNSTRING DELIMITED BY D INTO A.", "DELIMITED", {}, {{"A", {}, {}}}, {}, {}, 0, ""},
+        // OVERFLOW without ON is a receiving field here; the verb after it ends the statement.
+        UnstringCase{"UNSTRING S INTO A OVERFLOW DISPLAY X", "S", {}, {{"A", {}, {}}, {"OVERFLOW", {}, {}}}, {}, {},
+                     0, "DISPLAY"},
         UnstringCase{"UNSTRING.", {}, {}, {}, {}, {}, 0, ""}));
 
 }  // namespace

@@ -89,6 +89,11 @@ TEST(PreprocessNormalize, ContinuedWordJoinsWithoutABlank) {
     const auto out = normalized_lines({card(' ', "    MOVE WS-LONG-NA   "), card('-', "    ME TO X.")});
     EXPECT_EQ(out[0], B7 + "    MOVE WS-LONG-NAME");
     EXPECT_EQ(out[1], std::string(13, ' ') + " TO X.");
+    // Comment and blank lines between the two do not break the join.
+    const auto apart = normalized_lines({card(' ', "    MOVE WS-A"), card('*', "x"), card(' ', "   "),
+                                         card('-', "    B TO C."), card(' ', "    STOP RUN.")});
+    EXPECT_EQ(apart, (std::vector<std::string>{B7 + "    MOVE WS-AB", "", B7, std::string(12, ' ') + " TO C.",
+                                               B7 + "    STOP RUN."}));
     // A continuation line with nothing before it to continue is read as it stands.
     std::vector<std::string> warnings;
     const auto alone = normalized_lines({card('-', "    X.")}, true, &warnings);

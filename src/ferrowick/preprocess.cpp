@@ -140,8 +140,51 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
         target->state = scan(program, PROGRAM_START + 1, {});
     };
 
+    // Only a line that a continuation line follows (past emptied and blank lines) can take a
+    // join; every other line is copied as it stands, without the work of a join target.
+    std::vector<bool> continued(lines.size(), false);
+    bool next_is_continuation = false;
+    for (std::size_t i = lines.size(); i-- > 0;) {
+        continued[i] = next_is_continuation;
+        std::string expanded;
+        std::string_view line = lines[i];
+        if (line.find('\t') != std::string_view::npos) line = expanded = expand_tabs(line);
+        const bool ascii = support::is_ascii(line);
+        const std::string_view indicator = ascii ? line.substr(std::min(line.size(), INDICATOR), 1)
+                                                 : support::substr_cp(line, INDICATOR, 1);
+        const std::string_view program = ascii ? line.substr(std::min(line.size(), PROGRAM_START), PROGRAM_WIDTH)
+                                               : support::substr_cp(line, PROGRAM_START, PROGRAM_WIDTH);
+        if (indicator == "-") {
+            next_is_continuation = true;
+        } else if (!indicator.empty() && indicator != "*" && indicator != "/" && indicator != "D" &&
+                   indicator != "d" && program.find_first_not_of(' ') != std::string_view::npos) {
+            next_is_continuation = false;
+        }
+    }
+
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view physical = lines[i];
+        if (!continued[i] && physical.size() > PROGRAM_START && support::is_ascii(physical) &&
+            physical.find('\t') == std::string_view::npos) {
+            const char indicator = physical[INDICATOR];
+            if (indicator != '*' && indicator != '/' && indicator != 'D' && indicator != 'd' && indicator != '-') {
+                if (indicator != ' ') {
+                    warn("Line " + std::to_string(i + 1) + ": unknown indicator " +
+                         support::repr(std::string(1, indicator)) + " in column 7; the line is read as program text");
+                }
+                const std::string_view program = physical.substr(PROGRAM_START, PROGRAM_WIDTH);
+                if (program.find_first_not_of(' ') == std::string_view::npos) {
+                    out[i] = BLANK_AREA;
+                } else {
+                    flush();
+                    target.reset();
+                    out[i].reserve(PROGRAM_START + program.size());
+                    out[i] = BLANK_AREA;
+                    out[i] += program;
+                }
+                continue;
+            }
+        }
         const std::u32string line = widen(
             physical.find('\t') == std::string_view::npos ? physical : std::string_view(expand_tabs(physical)));
         if (line.size() <= INDICATOR) continue;  // short line: empty

@@ -75,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                    ", \"is_optional\": false, \"record_delimiter\": \"STANDARD-1\"}", ""},
         SelectCase{"SELECT F FILE STATUS IS WS-STAT WS-VSAM-STAT.",
                    ", \"is_optional\": false, \"file_status\": \"WS-STAT\", \"file_status_vsam\": \"WS-VSAM-STAT\"}", ""},
+        SelectCase{"SELECT F STATUS IS WS-STAT.", ", \"is_optional\": false, \"file_status\": \"WS-STAT\"}", ""},
+        // Separator commas and semicolons are passed over like spaces.
+        SelectCase{"SELECT F; ASSIGN TO A, B; FILE STATUS IS S1, S2.",
+                   ", \"is_optional\": false, \"assign_to\": \"A B\", \"file_status\": \"S1\", \"file_status_vsam\": \"S2\"}",
+                   ""},
         SelectCase{"SELECT F FILE STATUS IS WS-STAT ACCESS SEQUENTIAL.",
                    ", \"is_optional\": false, \"file_status\": \"WS-STAT\", \"access_mode\": \"SEQUENTIAL\"}", ""},
         SelectCase{"SELECT F ALTERNATE RECORD KEY IS K1 WITH DUPLICATES ALTERNATE KEY DUPLICATES-KEY DUPLICATES "

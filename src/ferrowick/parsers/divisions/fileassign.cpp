@@ -32,7 +32,10 @@ bool member(const std::array<std::string_view, N>& words, std::string_view word)
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-bool is_blank(const Token& token) { return token.value.empty() || support::is_space_text(token.value); }
+// Empty or white-space text, or a separator comma or semicolon (which COBOL reads as a space).
+bool is_blank(const Token& token) {
+    return token.value.empty() || token.value == "," || token.value == ";" || support::is_space_text(token.value);
+}
 bool is_period(const Token& token) { return token.value == "."; }
 std::string upper_text(const Token& token) { return support::upper(token.value); }
 
@@ -180,7 +183,7 @@ std::optional<Json> SelectClauseParser::parse_select_statement(core::ITokenStrea
             _parse_record_key_clause(token_stream, select_data);
         } else if (word == "RELATIVE") {
             _parse_relative_key_clause(token_stream, select_data);
-        } else if (word == "FILE") {
+        } else if (word == "FILE" || word == "STATUS") {  // the word FILE is optional
             _parse_file_status_clause(token_stream, select_data);
         } else if (word == "ALTERNATE") {
             _parse_alternate_key_clause(token_stream, select_data);

@@ -75,6 +75,7 @@ public:
     void _parse_access_mode_clause(core::ITokenStream& token_stream, Json& select_data) const;
     void _parse_record_key_clause(core::ITokenStream& token_stream, Json& select_data) const;
     void _parse_relative_key_clause(core::ITokenStream& token_stream, Json& select_data) const;
+    /// [FILE] STATUS [IS] name [name]: the stream at FILE, or at STATUS when FILE is left out.
     void _parse_file_status_clause(core::ITokenStream& token_stream, Json& select_data) const;
     void _parse_alternate_key_clause(core::ITokenStream& token_stream, Json& select_data) const;
     void _parse_padding_clause(core::ITokenStream& token_stream, Json& select_data) const;
@@ -83,7 +84,8 @@ public:
     void _parse_lock_mode_clause(core::ITokenStream& token_stream, Json& select_data) const;
     void _parse_password_clause(core::ITokenStream& token_stream, Json& select_data) const;
 
-    /// Consumes the blank tokens (empty or white-space text) standing next.
+    /// Consumes the blank tokens (empty or white-space text, separator commas and semicolons)
+    /// standing next.
     static void _skip_select_blanks(core::ITokenStream& token_stream);
     /// After the blanks: consumes the next token and answers true when its upper-cased text is
     /// one of `words`; false otherwise (the blanks stay consumed).

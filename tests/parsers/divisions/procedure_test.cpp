@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "divisionkit.h"
 #include "ferrowick/core/registry.h"
@@ -374,6 +376,32 @@ TEST(ProcedureRobustness, RandomTokenStreamsNeverCrashOrHang) {
         ASSERT_TRUE(node);
         (void)node->to_dict();
     }
+}
+
+// Every PROCEDURE DIVISION of the NIST suite parses to the end without an exception escaping,
+// in fixed format as the front end lexes it.
+TEST(ProcedureRobustness, TheNistCorpusParses) {
+    const std::filesystem::path corpus = std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist";
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    int parsed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".CBL") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        TokenStream stream = TokenStream::from_lexer_tokens(_tokenize_source(text.str()).tokens, true);
+        std::size_t header = 0;
+        while (header < stream.size() && stream.tokens()[header].type != TokenType::PROCEDURE_DIVISION) ++header;
+        if (header == stream.size()) continue;
+        stream.seek(header);
+        ModeHost host;
+        ProcedureDivisionParser parser(&host);
+        models::NodePtr node;
+        ASSERT_NO_THROW(node = parser.parse(stream)) << entry.path();
+        ASSERT_TRUE(node);
+        ++parsed;
+    }
+    EXPECT_GT(parsed, 400);
 }
 
 }  // namespace

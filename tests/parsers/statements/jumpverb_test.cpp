@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoCase{"GO TO A B DEPENDING X.", "A", {"A", "B"}, "", "X", false},
                       GoCase{"GO TO A B DEPENDING ON. STOP", "A", {"A", "B"}, "", "STOP", false},
                       GoCase{"GO TO A B A DEPENDING ON X. STOP", "A", {"A", "B"}, "X", "STOP", false},
+                      GoCase{"GO TO A B DEPENDING ON TAB (7). STOP", "A", {"A", "B"}, "TAB ( 7 )", "STOP", false},
+                      GoCase{"GO TO PARA-5C OF SECTION-1. STOP", "PARA-5C", {"PARA-5C"}, "", "STOP", false},
                       // GO TO. : the target comes from an ALTER; nothing is reported, the period stays.
                       GoCase{"GO TO. STOP", "", {}, "", ".", false},
                       GoCase{"GO TO", "", {}, "", "", true},

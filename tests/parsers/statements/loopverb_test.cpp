@@ -93,7 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "X = 1 end-perform", 0, 0, "STOP"},
         PerformCase{"PERFORM WS-N TIMES MOVE 1 TO A END-PERFORM", "SIMPLE", "WS-N", "", "", "BEFORE", "", "", 0, 0,
                     "TIMES"},
-        PerformCase{"PERFORM TEST AFTER UNTIL X.", "SIMPLE", "", "", "", "BEFORE", "", "", 0, 0, "TEST"},
+        // WITH is optional before TEST.
+        PerformCase{"PERFORM TEST AFTER UNTIL X MOVE 1 TO A END-PERFORM", "UNTIL", "", "", "", "AFTER", "", "X", 0, 1, ""},
+        PerformCase{"PERFORM P THRU Q TEST AFTER UNTIL X.", "UNTIL", "P", "Q", "", "AFTER", "", "X", 0, 0, ""},
+        // Signed and subscripted phrase operands stay whole.
+        PerformCase{"PERFORM VARYING I FROM 10 BY -1 UNTIL I < 1 MOVE I TO A END-PERFORM", "VARYING", "", "", "",
+                    "BEFORE", "I/10/-1", "I < 1", 0, 1, ""},
+        PerformCase{"PERFORM P VARYING T (S1) FROM A (2) BY 1 UNTIL T (S1) > 9 AFTER J FROM 5 BY - 1.", "VARYING",
+                    "P", "", "", "BEFORE", "T ( S1 )/A ( 2 )/1", "T ( S1 ) > 9", 1, 0, ""},
+        // Procedure names qualified by their section.
+        PerformCase{"PERFORM P OF S1 THRU Q IN S1. STOP", "SIMPLE", "P", "Q", "", "BEFORE", "", "", 0, 0, "STOP"},
         PerformCase{"PERFORM WITH X.", "SIMPLE", "X", "", "", "BEFORE", "", "", 0, 0, ""},
         PerformCase{"PERFORM 3 TIMES PERFORM 2 TIMES MOVE 1 TO A END-PERFORM MOVE 2 TO B END-PERFORM STOP", "TIMES",
                     "", "", "3", "BEFORE", "", "", 0, 2, "STOP"},

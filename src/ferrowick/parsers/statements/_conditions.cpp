@@ -114,34 +114,47 @@ private:
         return text;
     }
 
-    // or := and { OR and };  and := not { AND not }
-    ExpressionPtr read_or() { return read_connected_list("OR", &ConditionReader::read_and); }
-    ExpressionPtr read_and() { return read_connected_list("AND", &ConditionReader::read_not); }
-
-    ExpressionPtr read_connected_list(const char* op, ExpressionPtr (ConditionReader::*read_side)()) {
-        ExpressionPtr left = (this->*read_side)();
-        while (left && current() == op) {
+    // or := and { OR and }
+    ExpressionPtr read_or() {
+        ExpressionPtr left = read_and(false);
+        while (left && current() == "OR") {
             const std::size_t save = pos_;
             ++pos_;
-            ExpressionPtr right = read_connected(read_side);
+            ExpressionPtr right = read_and(true);
             if (!right) {
                 pos_ = save;
                 return nullptr;
             }
-            left = logical(op, std::move(left), std::move(right));
+            left = logical("OR", std::move(left), std::move(right));
+        }
+        return left;
+    }
+
+    // and := not { AND not }; after a connective its first condition may be abbreviated.
+    ExpressionPtr read_and(bool after_connective) {
+        ExpressionPtr left = after_connective ? read_connected() : read_not();
+        while (left && current() == "AND") {
+            const std::size_t save = pos_;
+            ++pos_;
+            ExpressionPtr right = read_connected();
+            if (!right) {
+                pos_ = save;
+                return nullptr;
+            }
+            left = logical("AND", std::move(left), std::move(right));
         }
         return left;
     }
 
     // The condition after AND / OR: an abbreviated relation when the previous condition was
     // a relation and what follows is no complete condition of its own.
-    ExpressionPtr read_connected(ExpressionPtr (ConditionReader::*read_side)()) {
+    ExpressionPtr read_connected() {
         if (last_) {
             const std::size_t save = pos_;
             if (ExpressionPtr abbreviated = read_abbreviated()) return abbreviated;
             pos_ = save;
         }
-        return (this->*read_side)();
+        return read_not();
     }
 
     ExpressionPtr read_abbreviated() {
@@ -161,14 +174,13 @@ private:
             last_ = LastRelation{last_->subject, *op};
             return leaf(*op, last_->subject, right, last_->subject + " " + join(start, pos_));
         }
-        // [NOT] operand with no relation of its own: subject and operator carried over. A bare
-        // name stays a condition name.
+        // [NOT] operand with no relation of its own: subject and operator carried over, also
+        // for a bare name (A = B OR C means A = B OR A = C).
         pos_ = after_not;
         const std::size_t operand_start = pos_;
         std::optional<std::string> object = read_operand();
         if (!object) return nullptr;
-        const bool bare_name = pos_ == operand_start + 1 && is_name_word(operand_start);
-        if (bare_name || is_relation_start(pos_) || is_class_test_start(pos_)) return nullptr;
+        if (is_relation_start(pos_) || is_class_test_start(pos_)) return nullptr;
         std::string op = negate ? negated(last_->op) : last_->op;
         return leaf(op, last_->subject, object, last_->subject + " " + symbol_of(op) + " " + join(operand_start, pos_));
     }
@@ -246,6 +258,10 @@ private:
             return leaf(*op, *left, right, join(start, pos_));
         }
         if (std::optional<std::string> test = read_class_test(); test) {
+            last_.reset();
+            return leaf(*test, *left, std::nullopt, join(start, pos_));
+        }
+        if (std::optional<std::string> test = read_user_class_test(); test) {
             last_.reset();
             return leaf(*test, *left, std::nullopt, join(start, pos_));
         }
@@ -377,6 +393,27 @@ private:
         return std::string(negate ? "IS NOT " : "IS ") + w;
     }
 
+    // [IS] [NOT] class-name for a class of SPECIAL-NAMES: a bare name that ends the simple
+    // condition (the end, AND, OR or a closing parenthesis follows it).
+    std::optional<std::string> read_user_class_test() {
+        const std::size_t save = pos_;
+        if (current() == "IS") ++pos_;
+        bool negate = false;
+        if (current() == "NOT") {
+            negate = true;
+            ++pos_;
+        }
+        const std::size_t name_at = pos_;
+        const std::string& after = word(name_at + 1);
+        if (is_name_word(name_at) && word(name_at) != "ALL" && word(name_at) != "FUNCTION" &&
+            (name_at + 1 >= words_.size() || after == "AND" || after == "OR" || after == ")")) {
+            pos_ = name_at + 1;
+            return std::string(negate ? "IS NOT " : "IS ") + word(name_at);
+        }
+        pos_ = save;
+        return std::nullopt;
+    }
+
     // operand := term { arithmetic-operator term }; its text joined by blanks.
     std::optional<std::string> read_operand() {
         const std::size_t start = pos_;
@@ -387,6 +424,7 @@ private:
         while (is_arithmetic_operator(current())) {
             const std::size_t save = pos_;
             ++pos_;
+            if (word(save) == "*" && current() == "*") ++pos_;  // ** written as two tokens
             if (!read_term()) {
                 pos_ = save;
                 break;
@@ -419,6 +457,12 @@ private:
         if (!is_operand_word(pos_)) {
             // ZERO is a sign word after an operand but a value where an operand is due.
             if (current() != "ZERO" && current() != "ZEROS" && current() != "ZEROES") return false;
+        }
+        // ALL literal / ALL figurative constant: one operand.
+        if (current() == "ALL" && pos_ + 1 < texts_.size() &&
+            (is_operand_word(pos_ + 1) || word(pos_ + 1).rfind("ZERO", 0) == 0)) {
+            pos_ += 2;
+            return true;
         }
         const bool function = current() == "FUNCTION";
         ++pos_;
@@ -457,8 +501,18 @@ std::string condition_token_text(const Token& token) { return literal_operand_te
 
 models::statements::ExpressionPtr build_condition_expression(const std::vector<std::string>& texts,
                                                              const models::SourceLocation& location) {
-    if (texts.empty()) return nullptr;
-    ConditionReader reader(texts, location);
+    // Commas and semicolons outside parentheses are separators, not words.
+    std::vector<std::string> words;
+    words.reserve(texts.size());
+    int depth = 0;
+    for (const std::string& text : texts) {
+        if (text == "(") ++depth;
+        if (text == ")") --depth;
+        if (depth <= 0 && (text == "," || text == ";")) continue;
+        words.push_back(text);
+    }
+    if (words.empty()) return nullptr;
+    ConditionReader reader(words, location);
     return reader.read_all();
 }
 

@@ -215,7 +215,8 @@ bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std
 }
 
 void skip_whitespace(core::ITokenStream& token_stream) {
-    for (const Token* token = token_stream.peek(0); token != nullptr && is_layout_token(*token);
+    for (const Token* token = token_stream.peek(0);
+         token != nullptr && (is_layout_token(*token) || token->type == TokenType::SEMICOLON);
          token = token_stream.peek(0)) {
         token_stream.consume();
     }

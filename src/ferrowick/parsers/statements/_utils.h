@@ -82,7 +82,8 @@ std::string peek_value_upper(const core::ITokenStream& token_stream);
 /// True when the next token has kind `kind`, or its upper-cased value is `word`; consumes
 /// nothing. This is the whole `matches` of most statement parsers.
 bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std::string_view word);
-/// Consumes every layout token standing next (all four kinds).
+/// Consumes every layout token standing next (all four kinds), and semicolons, which COBOL
+/// allows wherever a blank separates words.
 void skip_whitespace(core::ITokenStream& token_stream);
 /// Consumes NEWLINE and WHITESPACE tokens standing next (line ends between an operand and
 /// its keyword); comments and continuations stay.

@@ -40,7 +40,24 @@ void parse_depending_on_clause(core::ITokenStream& stream, models::statements::G
     if (stream.is_empty()) return;
     const Token* identifier = stream.peek(0);
     if (identifier == nullptr || identifier->value.empty() || identifier->value == ".") return;
+    // A subscripted or qualified identifier keeps its subscript and qualifiers.
+    if (identifier->type == TokenType::IDENTIFIER) {
+        if (std::optional<std::string> text = consume_operand_text(stream)) {
+            stmt.set_depending_on_variable(std::move(*text));
+            return;
+        }
+    }
     stmt.set_depending_on_variable(identifier->value);
+    stream.consume();
+}
+
+// "OF section" / "IN section" after a procedure name: consumed; the target stays unqualified.
+void skip_section_qualifier(core::ITokenStream& stream) {
+    const Token* word = stream.peek(0);
+    const Token* section = stream.peek(1);
+    if (word == nullptr || (word->type != TokenType::OF && word->type != TokenType::IN)) return;
+    if (section == nullptr || section->value.empty() || section->type == TokenType::PERIOD) return;
+    stream.consume();
     stream.consume();
 }
 
@@ -76,6 +93,7 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
 
     node->set_target_paragraph(token->value);
     token_stream.consume();
+    skip_section_qualifier(token_stream);
 
     // Further targets count only when DEPENDING follows them.
     std::vector<std::string> extra_targets;

@@ -53,6 +53,19 @@ bool word_test(const Token* token, const char* word) {
     return token != nullptr && !token->value.empty() && token_value_upper(*token) == word;
 }
 
+// "OF section" / "IN section" after a procedure name: consumed; the name stays unqualified.
+void skip_section_qualifier(core::ITokenStream& stream) {
+    skip_whitespace(stream);
+    const Token* word = stream.peek(0);
+    if (word == nullptr || (word->type != TokenType::OF && word->type != TokenType::IN)) return;
+    std::int64_t offset = 1;
+    const Token* section = stream.peek(offset);
+    while (section != nullptr && is_layout_token(*section)) section = stream.peek(++offset);
+    if (!detail::loopverb::_is_procedure_name_token(section)) return;
+    for (std::int64_t i = 0; i <= offset; ++i) stream.consume();
+    skip_whitespace(stream);
+}
+
 std::string location_part(std::int64_t line) { return line != 0 ? " at line " + std::to_string(line) : std::string(); }
 
 models::SourceLocation node_location(const PerformStatement& stmt) {
@@ -126,7 +139,8 @@ bool PerformStatementParser::matches(core::ITokenStream& token_stream) {
 
 void PerformStatementParser::test_phrase(core::ITokenStream& stream, PerformStatement& stmt) {
     try {
-        stream.consume();  // WITH
+        // WITH is optional before TEST.
+        if (const Token* with = stream.peek(0); with != nullptr && with->type == TokenType::WITH) stream.consume();
         const Token* token = stream.peek(0);
         if (token != nullptr && token->type == TokenType::TEST) {
             stream.consume();
@@ -160,7 +174,7 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
         _parse_varying_clause(token_stream, *node);
         return node;
     }
-    if (token->type == TokenType::WITH) {
+    if (token->type == TokenType::WITH || token->type == TokenType::TEST) {
         test_phrase(token_stream, *node);
         skip_whitespace(token_stream);
         token = token_stream.peek(0);
@@ -199,7 +213,7 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
         } catch (const core::TokenMismatch&) {
         } catch (const core::UnexpectedEndOfInput&) {
         }
-        skip_whitespace(token_stream);
+        skip_section_qualifier(token_stream);
         token = token_stream.peek(0);
 
         if (is_identifier_word(token, "THRU") || is_identifier_word(token, "THROUGH")) {
@@ -210,6 +224,7 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
                 if (_is_procedure_name_token(token)) {
                     node->set_thru_paragraph(token->value);
                     token_stream.consume();
+                    skip_section_qualifier(token_stream);
                 } else {
                     report_parse_error(ctx, "PERFORM THRU requires an ending paragraph name", location);
                 }
@@ -251,7 +266,7 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
 
         skip_whitespace(token_stream);
         token = token_stream.peek(0);
-        if (token != nullptr && token->type == TokenType::WITH) {
+        if (token != nullptr && (token->type == TokenType::WITH || token->type == TokenType::TEST)) {
             test_phrase(token_stream, *node);
             skip_whitespace(token_stream);
             token = token_stream.peek(0);
@@ -315,50 +330,80 @@ void PerformStatementParser::_try_consume_period(core::ITokenStream& stream) {
 
 // ---------------------------------------------------------------- VARYING and AFTER
 
+namespace {
+
+// One operand of a VARYING or AFTER phrase: a sign joined to the number after it ("-1"), an
+// identifier with its subscript ("TAB ( I )"), or any other single token. The identifier of
+// the phrase must be an identifier.
+std::optional<std::string> read_phrase_operand(core::ITokenStream& stream, bool identifier_only) {
+    const Token* token = stream.peek(0);
+    if (token == nullptr || token->value.empty()) return std::nullopt;
+    if (identifier_only && token->type != TokenType::IDENTIFIER) return std::nullopt;
+    std::string text;
+    if (token->type == TokenType::PLUS || token->type == TokenType::MINUS) {
+        const Token* number = stream.peek(1);
+        if (is_numeric_token(number) && !number->value.empty()) {
+            text = token->value + number->value;
+            stream.consume();
+            stream.consume();
+            skip_whitespace(stream);
+            return text;
+        }
+    }
+    const Token& first = stream.consume();
+    std::vector<std::string> parts{first.value};
+    if (first.type == TokenType::IDENTIFIER) consume_optional_subscript(stream, parts);
+    for (const std::string& part : parts) text += (text.empty() ? "" : " ") + part;
+    skip_whitespace(stream);
+    return text;
+}
+
+// identifier FROM operand BY operand, as far as it goes.
+struct Dimension {
+    std::optional<std::string> variable;
+    std::optional<std::string> from_value;
+    std::optional<std::string> by_value;
+};
+
+Dimension read_dimension(core::ITokenStream& stream) {
+    Dimension dimension;
+    dimension.variable = read_phrase_operand(stream, true);
+    if (!dimension.variable || !word_test(stream.peek(0), "FROM")) return dimension;
+    stream.consume();
+    skip_whitespace(stream);
+    dimension.from_value = read_phrase_operand(stream, false);
+    if (!dimension.from_value || !word_test(stream.peek(0), "BY")) return dimension;
+    stream.consume();
+    skip_whitespace(stream);
+    dimension.by_value = read_phrase_operand(stream, false);
+    return dimension;
+}
+
+}  // namespace
+
 void PerformStatementParser::_parse_varying_header(core::ITokenStream& stream, PerformStatement& stmt) {
-    auto operand = [](const Token* token) { return token != nullptr && !token->value.empty(); };
     stream.consume();  // VARYING
     stmt.mark_varying();
     skip_whitespace(stream);
+    const Dimension dimension = read_dimension(stream);
+    if (!dimension.by_value) return;
 
     const Token* token = stream.peek(0);
-    if (token == nullptr || token->type != TokenType::IDENTIFIER) return;
-    const std::string variable = token->value;
-    stream.consume();
-    skip_whitespace(stream);
-    if (!word_test(stream.peek(0), "FROM")) return;
-    stream.consume();
-    skip_whitespace(stream);
-    token = stream.peek(0);
-    if (!operand(token)) return;
-    const std::string from_value = token->value;
-    stream.consume();
-    skip_whitespace(stream);
-    if (!word_test(stream.peek(0), "BY")) return;
-    stream.consume();
-    skip_whitespace(stream);
-    token = stream.peek(0);
-    if (!operand(token)) return;
-    const std::string by_value = token->value;
-    stream.consume();
-    skip_whitespace(stream);
-
-    token = stream.peek(0);
-    if (token != nullptr && token->type == TokenType::WITH) {
+    if (token != nullptr && (token->type == TokenType::WITH || token->type == TokenType::TEST)) {
         test_phrase(stream, stmt);
         skip_whitespace(stream);
     }
     token = stream.peek(0);
     if (token != nullptr && token->type == TokenType::UNTIL) {
         if (models::statements::ExpressionPtr condition = _collect_until_expression(stream)) {
-            stmt.set_varying_clause(variable, from_value, by_value, std::move(condition));
+            stmt.set_varying_clause(*dimension.variable, *dimension.from_value, *dimension.by_value,
+                                    std::move(condition));
         }
     }
     _parse_after_clauses(stream, stmt);
 }
 
 void PerformStatementParser::_parse_after_clauses(core::ITokenStream& stream, PerformStatement& stmt) {
-    auto operand = [](const Token* token) { return token != nullptr && !token->value.empty(); };
     for (;;) {
         skip_whitespace(stream);
         const Token* token = stream.peek(0);
@@ -366,43 +411,16 @@ void PerformStatementParser::_parse_after_clauses(core::ITokenStream& stream, Pe
         if (token->type != TokenType::AFTER && !is_identifier_word(token, "AFTER")) return;
         stream.consume();
         skip_whitespace(stream);
-        token = stream.peek(0);
-        if (token == nullptr || token->type != TokenType::IDENTIFIER) return;
-        const std::string variable = token->value;
-        stream.consume();
-        skip_whitespace(stream);
-        if (!word_test(stream.peek(0), "FROM")) {
-            stmt.add_after_clause(variable, "", "");
+        const Dimension dimension = read_dimension(stream);
+        if (!dimension.variable) return;  // the AFTER word is gone, nothing recorded
+        if (!dimension.by_value) {
+            stmt.add_after_clause(*dimension.variable, dimension.from_value.value_or(""), "");
             return;
         }
-        stream.consume();
-        skip_whitespace(stream);
-        token = stream.peek(0);
-        if (!operand(token)) {
-            stmt.add_after_clause(variable, "", "");
-            return;
-        }
-        const std::string from_value = token->value;
-        stream.consume();
-        skip_whitespace(stream);
-        if (!word_test(stream.peek(0), "BY")) {
-            stmt.add_after_clause(variable, from_value, "");
-            return;
-        }
-        stream.consume();
-        skip_whitespace(stream);
-        token = stream.peek(0);
-        if (!operand(token)) {
-            stmt.add_after_clause(variable, from_value, "");
-            return;
-        }
-        const std::string by_value = token->value;
-        stream.consume();
-        skip_whitespace(stream);
         models::statements::ExpressionPtr condition;
         token = stream.peek(0);
         if (token != nullptr && token->type == TokenType::UNTIL) condition = _collect_until_expression(stream);
-        stmt.add_after_clause(variable, from_value, by_value, std::move(condition));
+        stmt.add_after_clause(*dimension.variable, *dimension.from_value, *dimension.by_value, std::move(condition));
     }
 }
 

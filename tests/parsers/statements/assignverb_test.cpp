@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"move corresponding a of b to c in d.", "a of b", {"c in d"}, true, "."},
                       MoveCase{"MOVE WS-NAME (1:3) TO OUT-NAME ELSE", "WS-NAME ( 1 : 3 )", {"OUT-NAME"}, false, "ELSE"},
                       MoveCase{"MOVE FUNCTION UPPER-CASE (WS-A) TO WS-B.", "FUNCTION UPPER-CASE ( WS-A )", {"WS-B"}, false, "."},
-                      MoveCase{"MOVE ALL '*' TO WS-LINE.", "ALL \"*\"", {"WS-LINE"}, false, "."}));
+                      MoveCase{"MOVE ALL '*' TO WS-LINE.", "ALL \"*\"", {"WS-LINE"}, false, "."},
+                      MoveCase{"MOVE , 'F'; TO P-OR-F.", "\"F\"", {"P-OR-F"}, false, "."}));
 
 TEST(MoveParser, Errors) {
     struct Case {

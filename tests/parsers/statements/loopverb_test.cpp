@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         PerformCase{"PERFORM PARA-A 3 TIMES.", "TIMES", "PARA-A", "", "3", "BEFORE", "", "", 0, 0, ""},
         PerformCase{"PERFORM PARA-A 3 TIME.", "TIMES", "PARA-A", "", "3", "BEFORE", "", "", 0, 0, ""},
         PerformCase{"PERFORM PARA-A WS-COUNT TIMES.", "TIMES", "PARA-A", "", "WS-COUNT", "BEFORE", "", "", 0, 0, ""},
+        PerformCase{"PERFORM PARA-A TAB-N (I) TIMES.", "TIMES", "PARA-A", "", "TAB-N ( I )", "BEFORE", "", "", 0, 0, ""},
         PerformCase{"PERFORM PARA-A MOVE 1 TO B", "SIMPLE", "PARA-A", "", "", "BEFORE", "", "", 0, 0, "MOVE"},
         PerformCase{"PERFORM PARA-A 1.5 TIMES.", "SIMPLE", "PARA-A", "", "", "BEFORE", "", "", 0, 0, "1.5"},
         PerformCase{"PERFORM WITH TEST AFTER UNTIL X = 1 MOVE 1 TO A END-PERFORM.", "UNTIL", "", "", "", "AFTER", "",

@@ -6,6 +6,20 @@
 
 namespace ferrowick::parsers::statements {
 
+namespace {
+
+// Layout, and the commas COBOL allows between any two words.
+void skip_separators(core::ITokenStream& stream) {
+    for (;;) {
+        skip_whitespace(stream);
+        const Token* token = stream.peek(0);
+        if (token == nullptr || token->type != TokenType::COMMA) return;
+        stream.consume();
+    }
+}
+
+}  // namespace
+
 bool MoveStatementParser::matches(core::ITokenStream& token_stream) {
     return matches_keyword(token_stream, TokenType::MOVE, "MOVE");
 }
@@ -17,13 +31,13 @@ models::NodePtr MoveStatementParser::parse(core::ITokenStream& token_stream, cor
     const models::SourceLocation location = token_location(verb);
     std::shared_ptr<MoveStatement> node = core::get_factory()->create<MoveStatement>(location);
     core::ParseContext* ctx = get_parse_context(token_stream);
-    skip_whitespace(token_stream);
+    skip_separators(token_stream);
 
     const std::string first = peek_value_upper(token_stream);
     if (first == "CORRESPONDING" || first == "CORR") {
         token_stream.consume();
         node->set_corresponding(true);
-        skip_whitespace(token_stream);
+        skip_separators(token_stream);
     }
 
     if (std::optional<std::string> source = consume_operand_text(token_stream)) {
@@ -31,7 +45,7 @@ models::NodePtr MoveStatementParser::parse(core::ITokenStream& token_stream, cor
     } else {
         report_parse_error(ctx, "MOVE statement requires a source operand", location);
     }
-    skip_whitespace(token_stream);
+    skip_separators(token_stream);
     const Token* to = token_stream.peek(0);
     if (to == nullptr || (to->type != TokenType::TO && token_value_upper(*to) != "TO")) {
         report_parse_error(ctx, "MOVE statement missing TO clause", location);

@@ -53,6 +53,21 @@ bool word_test(const Token* token, const char* word) {
     return token != nullptr && !token->value.empty() && token_value_upper(*token) == word;
 }
 
+// An identifier, a balanced parenthesised group right after it, then a TIMES word.
+bool subscripted_count_follows(const core::ITokenStream& stream) {
+    const Token* open = stream.peek(1);
+    if (open == nullptr || open->type != TokenType::LEFT_PAREN) return false;
+    std::int64_t depth = 0;
+    for (std::int64_t offset = 1;; ++offset) {
+        const Token* token = stream.peek(offset);
+        if (token == nullptr || token->type == TokenType::PERIOD || token->type == TokenType::EOF_) return false;
+        if (token->type == TokenType::LEFT_PAREN) ++depth;
+        if (token->type == TokenType::RIGHT_PAREN && --depth == 0) {
+            return is_times_word(detail::loopverb::_peek_next_meaningful(stream, offset + 1));
+        }
+    }
+}
+
 // "OF section" / "IN section" after a procedure name: consumed; the name stays unqualified.
 void skip_section_qualifier(core::ITokenStream& stream) {
     skip_whitespace(stream);
@@ -242,6 +257,15 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
                 skip_whitespace(token_stream);
                 models::statements::TimesCount count = value;
                 if (const std::optional<std::int64_t> number = support::parse_int(value)) count = *number;
+                token_stream.consume();  // TIMES
+                node->set_times_clause(std::move(count));
+            } else if (subscripted_count_follows(token_stream)) {
+                // A subscripted count: TAB-N (I) TIMES.
+                std::vector<std::string> parts{token_stream.consume().value};
+                consume_optional_subscript(token_stream, parts);
+                std::string count;
+                for (const std::string& part : parts) count += (count.empty() ? "" : " ") + part;
+                skip_whitespace(token_stream);
                 token_stream.consume();  // TIMES
                 node->set_times_clause(std::move(count));
             } else if (!is_statement_boundary(*token)) {

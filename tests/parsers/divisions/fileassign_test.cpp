@@ -88,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"password\": null}, {\"key\": \"DUPLICATES-KEY\", \"duplicates_allowed\": true, \"password\": "
                    "null}, {\"key\": \"K3\", \"duplicates_allowed\": false, \"password\": null}]}",
                    ""},
+        // Qualified keys are kept unqualified; the phrases after the qualifiers are read.
+        SelectCase{"SELECT F RECORD KEY IS K1 IN AREA-1 ALTERNATE RECORD KEY IS K2 OF REC OF FD1 WITH DUPLICATES.",
+                   ", \"is_optional\": false, \"record_key\": \"K1\", \"alternate_keys\": [{\"key\": \"K2\", "
+                   "\"duplicates_allowed\": true, \"password\": null}]}",
+                   ""},
         SelectCase{"SELECT F RESERVE 2 AREAS PADDING CHARACTER IS '*'.",
                    ", \"is_optional\": false, \"reserve_areas\": 2, \"padding_character\": \"*\"}", ""},
         SelectCase{"SELECT F RESERVE TWO AREAS.", ", \"is_optional\": false, \"reserve_areas\": \"TWO\"}", ""},

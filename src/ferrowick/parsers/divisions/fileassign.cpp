@@ -61,6 +61,20 @@ const Token* peek_name(const core::ITokenStream& token_stream) {
     return (token != nullptr && !is_blank(*token) && !is_period(*token)) ? token : nullptr;
 }
 
+// Consumes the qualifiers of a key name (OF / IN record-name ...): the key is kept unqualified.
+void skip_qualifiers(core::ITokenStream& token_stream) {
+    for (;;) {
+        SelectClauseParser::_skip_select_blanks(token_stream);
+        const Token* word = peek_before_end(token_stream);
+        if (word == nullptr || (upper_text(*word) != "OF" && upper_text(*word) != "IN")) return;
+        std::int64_t offset = 1;
+        const Token* name = peek_before_end(token_stream, offset);
+        while (name != nullptr && is_blank(*name)) name = peek_before_end(token_stream, ++offset);
+        if (name == nullptr || is_period(*name)) return;
+        for (std::int64_t i = 0; i <= offset; ++i) token_stream.consume();
+    }
+}
+
 // Reads the `KEY [IS] name` tail that RECORD and RELATIVE share into `key`.
 void read_key_tail(core::ITokenStream& token_stream, Json& select_data, const char* key) {
     consume_if(token_stream, "KEY");
@@ -70,6 +84,7 @@ void read_key_tail(core::ITokenStream& token_stream, Json& select_data, const ch
     if (token != nullptr && !is_period(*token)) {
         select_data[key] = token->value;
         token_stream.consume();
+        skip_qualifiers(token_stream);
     }
 }
 
@@ -321,6 +336,7 @@ void SelectClauseParser::_parse_alternate_key_clause(core::ITokenStream& token_s
     if (token == nullptr) return;
     std::string key = token->value;
     token_stream.consume();
+    skip_qualifiers(token_stream);
     _try_consume_word(token_stream, {"WITH"});
     bool duplicates = _try_consume_word(token_stream, {"DUPLICATES"});
 

@@ -171,7 +171,8 @@ private:
 }  // namespace detail
 
 /// An immutable table from texts to token kinds with a hash index; iteration gives the entries
-/// in the order in which the table was built.
+/// in the order in which the table was built. Keys are views of texts that outlive the table
+/// (the lexer's tables use string literals).
 class TokenTypeTable {
 public:
     using Entry = std::pair<std::string_view, TokenType>;

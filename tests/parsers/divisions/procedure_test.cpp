@@ -378,6 +378,26 @@ TEST(ProcedureRobustness, RandomTokenStreamsNeverCrashOrHang) {
     }
 }
 
+TEST(ProcedureRobustness, DeeplyNestedStatementsAreRefusedNotOverflowed) {
+    std::string source = "P1.\n";
+    for (int i = 0; i < 5000; ++i) source += "IF A ";
+    source += "MOVE 1 TO C.\nP2. STOP RUN.\n";
+    ModeHost host;
+    ProcedureDivisionParser parser(&host);
+    TokenStream stream = lex(source);
+    const ProcedureDivisionContent content = parser.parse_division(stream);
+    EXPECT_EQ(names(content.paragraphs), (std::vector<std::string>{"P1", "P2"}));
+    // Resynchronisation stops at the next IF, so each run of 200 levels is refused in turn.
+    ASSERT_FALSE(host.errors.empty());
+    for (const std::string& error : host.errors) EXPECT_EQ(error, "Statements nested deeper than 200 levels");
+
+    // Inline PERFORM bodies swallow the error and go on; the parse still ends.
+    std::string performs = "P1.\n";
+    for (int i = 0; i < 5000; ++i) performs += "PERFORM UNTIL B IF A ";
+    TokenStream deep = lex(performs + "MOVE 1 TO C.\n");
+    EXPECT_NO_THROW(parser.parse_division(deep));
+}
+
 // Every PROCEDURE DIVISION of the NIST suite parses to the end without an exception escaping,
 // in fixed format as the front end lexes it.
 TEST(ProcedureRobustness, TheNistCorpusParses) {

@@ -19,6 +19,9 @@ const support::Logger& log() {
     return logger;
 }
 
+// Statements nested inside one another (IF in IF ...) beyond this depth are refused.
+constexpr int MAX_NESTING_DEPTH = 200;
+
 // Look-ahead window of the paragraph-name test.
 constexpr std::int64_t BOUNDARY_WINDOW = 10;
 
@@ -477,6 +480,17 @@ models::NodePtr try_parse_nested_statement(core::ITokenStream& token_stream) {
     if (registry == nullptr) return nullptr;
     core::IStatementParser* parser = registry->find_parser(token_stream);
     if (parser == nullptr) return nullptr;
+
+    // Nested statements recurse through their parsers: bound the depth.
+    static int depth = 0;
+    struct DepthGuard {
+        DepthGuard() { ++depth; }
+        ~DepthGuard() { --depth; }
+    } guard;
+    if (depth > MAX_NESTING_DEPTH) {
+        throw plugins::ParseError("Statements nested deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels",
+                                  start->location);
+    }
     models::NodePtr node = parser->parse(token_stream, get_parse_context(token_stream));
     // A parser that consumed nothing made no progress: treat it as no parse, so that the
     // clause-body loops of the callers always end.

@@ -157,7 +157,8 @@ void report_warning(core::ParseContext* context, const std::string& message);
 /// registry of the stream finds, handing it the stream's context. nullptr, with nothing but
 /// layout consumed, when there is no registry, no token, the end-of-input token, or no parser
 /// claims the token (ELSE, WHEN, END-x, a period, ...). A parser that returns nullptr or
-/// consumes nothing counts as no parse. A parser's exception passes through.
+/// consumes nothing counts as no parse. A parser's exception passes through. Statements
+/// nested more than 200 levels deep throw a ParseError instead of recursing further.
 models::NodePtr try_parse_nested_statement(core::ITokenStream& token_stream);
 /// The statements of a clause body, from its first token: nested statements in source order,
 /// passing over (dropping) a token that no parser takes. Stops without consuming at a period,

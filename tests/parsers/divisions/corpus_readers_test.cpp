@@ -1,6 +1,6 @@
-// The IDENTIFICATION, CONFIGURATION, INPUT-OUTPUT, SELECT and FD readers over every program
-// of the shared COBOL corpus (skipped when the corpus is absent): nothing fails, and what they
-// read matches what the programs say.
+// The IDENTIFICATION, CONFIGURATION, INPUT-OUTPUT, SELECT and FD readers and the STRING ...
+// START statement parsers over whole programs: one program through the front end, and every
+// program of the shared COBOL corpus (skipped when the corpus is absent).
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ferrowick/models/program.h"
+#include "ferrowick/models/statements/base.h"
 #include "ferrowick/parsers/divisions/identification.h"
 #include "ferrowick/parsers/divisions/machineclauses.h"
 #include "ferrowick/parsers/divisions/recordblocks.h"
@@ -23,7 +25,51 @@ struct Owner : IEnvironmentOwner {
     mutable testkit::RecordingHost recorder;
 };
 
-TEST(CorpusReaders, EveryProgramReadsWithoutFailure) {
+TEST(WholePrograms, FromSourceTextThroughTheFrontEnd) {
+    const char* source =
+        "       IDENTIFICATION DIVISION.\n"
+        "       PROGRAM-ID. DEMO IS INITIAL PROGRAM.\n"
+        "       AUTHOR. SOMEONE.\n"
+        "       ENVIRONMENT DIVISION.\n"
+        "       INPUT-OUTPUT SECTION.\n"
+        "       FILE-CONTROL.\n"
+        "           SELECT IN-FILE ASSIGN TO UT-S-INFILE\n"
+        "               ORGANIZATION IS INDEXED RECORD KEY IS IN-KEY.\n"
+        "       DATA DIVISION.\n"
+        "       FILE SECTION.\n"
+        "       FD  IN-FILE RECORDING MODE IS F.\n"
+        "       01  IN-REC.\n"
+        "           05  IN-KEY  PIC X(5).\n"
+        "       WORKING-STORAGE SECTION.\n"
+        "       01  WS-A  PIC X(10).\n"
+        "       PROCEDURE DIVISION.\n"
+        "       MAIN-PARA.\n"
+        "           STRING WS-A DELIMITED BY SPACE INTO WS-A\n"
+        "               ON OVERFLOW DISPLAY 'OVF'.\n"
+        "           UNSTRING WS-A DELIMITED BY ',' INTO WS-A\n"
+        "           DISPLAY 'HELLO' WS-A UPON CONSOLE WITH NO ADVANCING\n"
+        "           ACCEPT WS-A FROM DATE YYYYMMDD\n"
+        "           XML GENERATE WS-A FROM IN-REC END-XML\n"
+        "           START IN-FILE KEY IS NOT LESS THAN IN-KEY\n"
+        "               INVALID KEY DISPLAY 'BAD'\n"
+        "           END-START\n"
+        "           DELETE IN-FILE RECORD\n"
+        "           CLOSE IN-FILE.\n"
+        "           STOP RUN.\n";
+    ParseResult result = parse_cobol(source);
+    ASSERT_NE(result.ast, nullptr);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+    std::vector<std::string> kinds;
+    for (const auto& statement : *result.ast->get_all_statements()) kinds.push_back(statement->class_name());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"StringStatement", "DisplayStatement", "UnstringStatement",
+                                               "DisplayStatement", "IOAcceptStatement", "XmlJsonStatement",
+                                               "IOStartStatement", "DisplayStatement", "IODeleteStatement",
+                                               "IOCloseStatement", "StopStatement"}));
+    EXPECT_EQ(result.ast->program_name, "DEMO");
+}
+
+TEST(WholePrograms, EveryCorpusProgramReadsWithoutFailure) {
     const std::filesystem::path corpus = std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist";
     if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
 

@@ -20,7 +20,7 @@ build: configure
 
 # Parse the bundled example program and print its summary.
 run: build
-	$(BUILD)/ferrowick --version
+	$(BUILD)/ferrowick parse examples/PAYROLL.cbl
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
@@ -37,6 +37,11 @@ consumer: build
 	cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH=$(abspath $(STAGE))
 	cmake --build build/consumer
 	LD_LIBRARY_PATH=$(abspath $(STAGE))/lib:$$LD_LIBRARY_PATH build/consumer/consumer
+
+# Parse the shared COBOL corpus when it is present; fails only when a parse breaks down.
+CORPUS ?= ../shared/corpus/nist
+corpus: build
+	@if [ -d "$(CORPUS)" ]; then $(BUILD)/ferrowick corpus $(CORPUS); else echo "corpus: $(CORPUS) not present, skipped"; fi
 
 bench: build
 	$(BUILD)/bench/ferrowick_bench

@@ -1,15 +1,20 @@
 // The front end's parsing services: the concrete token stream handed to the division and
-// statement parsers (its implementation is in tokenstream.cpp), and fixed-format detection.
+// statement parsers (its implementation is in tokenstream.cpp), fixed-format detection, and
+// the whole-program parse (`parse_cobol`, the host parser `Ferrowick`; in parser/*.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/lexer.h"
+#include "ferrowick/plugins/core.h"
 
 namespace ferrowick::core {
 class StatementParserRegistry;
@@ -79,5 +84,119 @@ private:
 /// line runs past column 80. Judged on the first lines that carry text (tabs expanded to
 /// multiples of 8); a source without text is not fixed-format.
 bool _detect_fixed_format(std::string_view source);
+
+// ---------------------------------------------------------------- whole-program parse
+
+/// How `parse_cobol` reads a source.
+struct ParseOptions {
+    /// Names the source in messages.
+    std::string filename = "<string>";
+    /// Format override: true fixed, false free; absent: detected.
+    std::optional<bool> fixed_format;
+    /// FAIL_FAST: the first error reaches the caller. COLLECT_ALL: errors are recorded and the
+    /// parse goes on.
+    plugins::ErrorRecoveryMode error_recovery = plugins::ErrorRecoveryMode::COLLECT_ALL;
+    plugins::DialectType dialect = plugins::DialectType::MAINFRAMEDIALECT;
+    /// Programs nest at most this deep (nested programs inside nested programs).
+    std::size_t max_program_depth = 64;
+};
+
+/// One recorded error or warning with its place (line and column 0 when unknown).
+struct Diagnostic {
+    enum class Severity { ERROR, WARNING };
+    Severity severity = Severity::ERROR;
+    std::string message;
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    bool operator==(const Diagnostic&) const = default;
+};
+
+/// What `parse_cobol` returns. `errors` and `warnings` are texts the caller may extend; an
+/// error text carries its place ("... (line L, column C)").
+struct ParseResult {
+    /// The first program of the source, or null when none was produced.
+    std::shared_ptr<models::CobolProgram> ast;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    /// Every outermost program of the source in order (`ast` is the first); nested programs
+    /// are contained programs of their parent.
+    std::vector<std::shared_ptr<models::CobolProgram>> programs;
+    /// The errors and warnings in the order recorded, with line and column.
+    std::vector<Diagnostic> diagnostics;
+    /// Source lines the parse read (physical lines of the text handed in).
+    std::int64_t line_count = 0;
+};
+
+/// The host parser: drives the lexer pipeline and the division parsers over one source and
+/// records errors and warnings. One object parses one source; `parse` may be called again
+/// for another source and starts afresh.
+class Ferrowick : public core::IHostParser {
+public:
+    explicit Ferrowick(ParseOptions options = {});
+    ~Ferrowick() override;
+    Ferrowick(const Ferrowick&) = delete;
+    Ferrowick& operator=(const Ferrowick&) = delete;
+
+    /// Parses `source` (a text, never taken for a path). Under FAIL_FAST the first error is
+    /// thrown (a ParseError or LexerError); otherwise every error is recorded in the result.
+    ParseResult parse(std::string_view source);
+
+    const ParseOptions& options() const noexcept { return options_; }
+
+    // --- the host contract ---
+    models::CobolProgram* current_program() const override;
+    std::optional<plugins::ErrorRecoveryMode> error_recovery() const override { return options_.error_recovery; }
+    std::optional<std::string> current_section() const override;
+    std::optional<std::string> current_division() const override { return current_division_; }
+    bool has_add_error() const override { return true; }
+    void add_error(const plugins::ParseError& error) override;
+    bool has_add_warning() const override { return true; }
+    void add_warning(const std::string& message) override;
+    bool has_create_error() const override { return true; }
+    plugins::ParseError create_error(const std::string& message, const models::SourceLocation* location) override;
+    bool has_parse_statement() const override { return true; }
+    /// Parses the statement at the host stream's position through the statement registry;
+    /// nullptr when no parser claims it (nothing consumed then) or outside a parse.
+    models::NodePtr parse_statement() override;
+
+    /// The division parsers report the section they are reading here (absent: none).
+    void set_current_section(std::optional<std::string> section) { current_section_ = std::move(section); }
+
+    /// The text the lexer read (fixed format: normalized, so columns are those of the file),
+    /// split into lines; empty outside a parse.
+    const std::vector<std::string>& source_lines() const noexcept { return source_lines_; }
+    /// The source text from `from` (inclusive) to `to` (exclusive), line breaks kept as line
+    /// feeds; locations past the text are clamped.
+    std::string source_slice(const models::SourceLocation& from, const models::SourceLocation& to) const;
+    /// The stream being parsed, or nullptr outside a parse.
+    TokenStream* token_stream() const noexcept { return stream_.get(); }
+
+private:
+    struct Impl;
+    friend struct Impl;
+
+    ParseOptions options_;
+    std::unique_ptr<TokenStream> stream_;
+    std::vector<std::string> source_lines_;
+    std::vector<models::CobolProgram*> program_stack_;
+    std::optional<std::string> current_division_;
+    std::optional<std::string> current_section_;
+    bool in_procedure_ = false;
+    ParseResult* result_ = nullptr;
+    // Procedure section lookup cache: stream position scanned up to and the section found.
+    mutable std::size_t section_scan_position_ = 0;
+    mutable std::size_t section_scan_start_ = 0;
+    mutable std::optional<std::string> section_scan_answer_;
+
+    void record(Diagnostic::Severity severity, std::string message, std::int64_t line, std::int64_t column);
+};
+
+/// Parses one COBOL source text (never taken for a path).
+ParseResult parse_cobol(std::string_view source, const ParseOptions& options = {});
+
+/// Reads `path` and parses its text; the file name in messages is the path unless the options
+/// name one. Bytes that are no UTF-8 become U+FFFD, with a warning. Throws
+/// std::filesystem::filesystem_error when the file cannot be read.
+ParseResult parse_cobol_file(const std::filesystem::path& path, ParseOptions options = {});
 
 }  // namespace ferrowick

@@ -1,0 +1,599 @@
+// The whole-program parse: lexing through the lexer pipeline, the compiler-directing text that
+// the division parsers never see, the division loop over every program of a source (nested
+// programs included), and the host parser that records errors and warnings.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <system_error>
+#include <unordered_map>
+
+#include "ferrowick/core/registry.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/parser.h"
+#include "ferrowick/parsers/divisions/data.h"
+#include "ferrowick/parsers/divisions/environment.h"
+#include "ferrowick/parsers/divisions/identification.h"
+#include "ferrowick/parsers/divisions/procedure.h"
+#include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/preprocess.h"
+#include "ferrowick/support/json.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick {
+
+namespace {
+
+using parsers::divisions::at_division_boundary;
+using parsers::divisions::at_end_program;
+using parsers::statements::token_value_upper;
+
+bool is_layout(const Token& token) noexcept {
+    return token.type == TokenType::WHITESPACE || token.type == TokenType::NEWLINE ||
+           token.type == TokenType::COMMENT || token.type == TokenType::CONTINUATION;
+}
+
+bool is_header_kind(TokenType type) noexcept {
+    return type == TokenType::IDENTIFICATION_DIVISION || type == TokenType::ENVIRONMENT_DIVISION ||
+           type == TokenType::DATA_DIVISION || type == TokenType::PROCEDURE_DIVISION;
+}
+
+// The division that the header at `tokens[i]` opens ("" when it opens none).
+std::string header_at(const std::vector<Token>& tokens, std::size_t i) {
+    const Token& token = tokens[i];
+    const std::string word = token_value_upper(token);
+    const bool division_follows = i + 1 < tokens.size() && token_value_upper(tokens[i + 1]) == "DIVISION";
+    if (!is_header_kind(token.type) && !division_follows) return {};
+    if (word == "ID" || word == "IDENTIFICATION") return "IDENTIFICATION";
+    if (word == "ENVIRONMENT" || word == "DATA" || word == "PROCEDURE") return word;
+    return {};
+}
+
+// Where the stream stands: which division header, if any.
+std::string header_here(const core::ITokenStream& stream) {
+    if (!at_division_boundary(stream)) return {};
+    for (std::int64_t offset = 0; offset < 64; ++offset) {
+        const Token* token = stream.peek(offset);
+        if (token == nullptr) return {};
+        if (is_layout(*token)) continue;
+        const std::string word = token_value_upper(*token);
+        if (word == "ID" || word == "IDENTIFICATION" || token->type == TokenType::IDENTIFICATION_DIVISION) {
+            return "IDENTIFICATION";
+        }
+        if (token->type == TokenType::ENVIRONMENT_DIVISION) return "ENVIRONMENT";
+        if (token->type == TokenType::DATA_DIVISION) return "DATA";
+        if (token->type == TokenType::PROCEDURE_DIVISION) return "PROCEDURE";
+        return word;
+    }
+    return {};
+}
+
+std::string at_line(const Token& token) { return " at line " + std::to_string(token.location.line); }
+
+// A range of lines between DECLARATIVES and END DECLARATIVES.
+struct LineRange {
+    std::int64_t first;
+    std::int64_t last;
+};
+
+// What the filter took out of the token list.
+struct Filtered {
+    std::vector<Token> tokens;
+    std::vector<LineRange> declaratives;
+    std::vector<std::pair<std::string, models::SourceLocation>> copy_members;
+    // Upper-cased program names after END PROGRAM, with their counts.
+    std::unordered_map<std::string, std::int64_t> end_program_names;
+};
+
+bool is_directive_word(const std::string& word) {
+    return word == "SKIP1" || word == "SKIP2" || word == "SKIP3" || word == "EJECT";
+}
+
+// Removes layout tokens and the compiler-directing text that no division parser reads: CBL
+// and PROCESS lines before a program, SKIP1/2/3, EJECT and TITLE outside the PROCEDURE
+// DIVISION, COPY statements (with their member noted), and the DECLARATIVES markers (their
+// line range noted). One pass over the tokens.
+Filtered filter_tokens(std::vector<Token> lexed) {
+    std::vector<Token> tokens;
+    tokens.reserve(lexed.size());
+    for (Token& token : lexed) {
+        if (!is_layout(token)) tokens.push_back(std::move(token));
+    }
+    lexed.clear();
+
+    Filtered out;
+    out.tokens.reserve(tokens.size());
+    bool in_procedure = false;
+    bool between_programs = true;
+    std::int64_t declaratives_start = -1;  // line of the open DECLARATIVES, -1: none
+    const std::size_t n = tokens.size();
+    auto period_at = [&](std::size_t i) { return i < n && tokens[i].type == TokenType::PERIOD; };
+
+    for (std::size_t i = 0; i < n; ++i) {
+        Token& token = tokens[i];
+        if (token.type == TokenType::EOF_) {
+            out.tokens.push_back(std::move(token));
+            continue;
+        }
+        const std::string word = token_value_upper(token);
+        const std::string header = header_at(tokens, i);
+        if (!header.empty()) {
+            in_procedure = header == "PROCEDURE";
+            between_programs = false;
+            out.tokens.push_back(std::move(token));
+            continue;
+        }
+        if (word == "END" && i + 1 < n && token_value_upper(tokens[i + 1]) == "PROGRAM") {
+            in_procedure = false;
+            if (i + 2 < n && tokens[i + 2].type != TokenType::PERIOD && tokens[i + 2].type != TokenType::EOF_) {
+                ++out.end_program_names[token_value_upper(tokens[i + 2])];
+            }
+            between_programs = true;
+            out.tokens.push_back(std::move(token));
+            continue;
+        }
+        if (token.type == TokenType::COPY || word == "COPY") {
+            std::string member = i + 1 < n && tokens[i + 1].type != TokenType::PERIOD && tokens[i + 1].type != TokenType::EOF_
+                                     ? tokens[i + 1].value
+                                     : std::string();
+            out.copy_members.emplace_back(member, token.location);
+            std::size_t j = i + 1;
+            while (j < n && tokens[j].type != TokenType::PERIOD && tokens[j].type != TokenType::EOF_ &&
+                   header_at(tokens, j).empty()) {
+                ++j;
+            }
+            i = period_at(j) ? j : j - 1;
+            continue;
+        }
+        if (between_programs && (word == "CBL" || word == "PROCESS")) {
+            const std::int64_t line = token.location.line;
+            while (i + 1 < n && tokens[i + 1].location.line == line && tokens[i + 1].type != TokenType::EOF_) ++i;
+            continue;
+        }
+        if (!in_procedure && is_directive_word(word)) {
+            if (period_at(i + 1)) ++i;
+            continue;
+        }
+        if (!in_procedure && word == "TITLE" && i + 1 < n && tokens[i + 1].type == TokenType::STRING_LITERAL) {
+            ++i;
+            if (period_at(i + 1)) ++i;
+            continue;
+        }
+        if (in_procedure && word == "DECLARATIVES" && period_at(i + 1)) {
+            declaratives_start = token.location.line;
+            ++i;
+            continue;
+        }
+        if (in_procedure && word == "END" && i + 1 < n && token_value_upper(tokens[i + 1]) == "DECLARATIVES") {
+            out.declaratives.push_back({declaratives_start >= 0 ? declaratives_start : token.location.line, token.location.line});
+            declaratives_start = -1;
+            ++i;
+            if (period_at(i + 1)) ++i;
+            continue;
+        }
+        out.tokens.push_back(std::move(token));
+    }
+    if (declaratives_start >= 0) out.declaratives.push_back({declaratives_start, std::numeric_limits<std::int64_t>::max()});
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the division loop
+
+struct Ferrowick::Impl {
+    Ferrowick& self;
+    TokenStream& stream;
+    ParseResult& result;
+    Filtered& filtered;
+    parsers::divisions::ProcedureDivisionParser procedure_parser;
+
+    Impl(Ferrowick& owner, ParseResult& parse_result, Filtered& filtered_tokens)
+        : self(owner),
+          stream(*owner.stream_),
+          result(parse_result),
+          filtered(filtered_tokens),
+          procedure_parser(&owner) {}
+
+    bool fail_fast() const { return self.options_.error_recovery == plugins::ErrorRecoveryMode::FAIL_FAST; }
+
+    const Token* peek(std::int64_t offset = 0) const {
+        const Token* token = stream.peek(offset);
+        return token == nullptr || token->type == TokenType::EOF_ ? nullptr : token;
+    }
+
+    // Consumes tokens up to the next division header or END PROGRAM (at least one).
+    void skip_to_division() {
+        if (peek() != nullptr) stream.consume();
+        while (peek() != nullptr && !at_division_boundary(stream) && !at_end_program(stream)) stream.consume();
+    }
+
+    void record_failure(const plugins::ParseError& error) {
+        if (!error._already_recorded) self.add_error(error);
+        if (fail_fast()) error.rethrow();
+    }
+
+    void record_unexpected(const std::exception& exc, const std::string& division) {
+        const Token* at = peek();
+        plugins::ParseError wrapped("Unexpected error parsing the " + division + " DIVISION: " + exc.what());
+        if (at != nullptr) {
+            wrapped.line_number = at->location.line;
+            wrapped.column = at->location.column;
+            wrapped.location = at->location;
+        }
+        wrapped.cause = std::current_exception();
+        self.add_error(wrapped);
+        if (fail_fast()) throw wrapped;
+    }
+
+    // Runs one division parser; on failure the division is skipped up to the next header.
+    template <class Parser>
+    std::shared_ptr<models::CobolDivision> run_division(Parser& parser, const std::string& name) {
+        self.current_division_ = name;
+        self.current_section_.reset();
+        const std::size_t before = stream.position();
+        std::shared_ptr<models::CobolDivision> division;
+        bool failed = false;
+        try {
+            division = std::dynamic_pointer_cast<models::CobolDivision>(parser.parse(stream));
+        } catch (const plugins::ParseError& error) {
+            failed = true;
+            record_failure(error);
+        } catch (const std::exception& exc) {
+            failed = true;
+            record_unexpected(exc, name);
+        }
+        if (failed || stream.position() == before) {
+            if (!at_division_boundary(stream) || stream.position() == before) skip_to_division();
+        }
+        self.current_division_.reset();
+        self.current_section_.reset();
+        self.in_procedure_ = false;
+        return division;
+    }
+
+    // The names of the PROCEDURE DIVISION header's USING phrase, read ahead of the header
+    // parser (which passes over them); none when there is no USING phrase.
+    std::optional<std::vector<std::string>> using_parameters() const {
+        std::optional<std::vector<std::string>> names;
+        for (std::int64_t offset = 1; offset < 100000; ++offset) {
+            const Token* token = peek(offset);
+            if (token == nullptr || token->type == TokenType::PERIOD) break;
+            const std::string word = token_value_upper(*token);
+            if (word == "DIVISION") continue;
+            if (word == "USING") {
+                names.emplace();
+                continue;
+            }
+            if (word == "RETURNING" || parsers::statements::is_statement_boundary(*token)) break;
+            if (!names) continue;
+            if (word == "BY" || word == "REFERENCE" || word == "VALUE" || word == "CONTENT" || word == "ADDRESS" ||
+                word == "OF" || token->type == TokenType::COMMA) {
+                continue;
+            }
+            names->push_back(token->value);
+        }
+        return names;
+    }
+
+    void mark_declaratives(models::CobolDivision& division) const {
+        if (filtered.declaratives.empty()) return;
+        for (const auto& [name, section] : division.section_table()) {
+            if (!section || !section->location) continue;
+            const std::int64_t line = section->location->line;
+            for (const LineRange& range : filtered.declaratives) {
+                if (line >= range.first && line <= range.last) {
+                    section->set_metadata("declaratives", true);
+                    break;
+                }
+            }
+        }
+    }
+
+    std::shared_ptr<models::CobolProgram> parse_program(std::size_t depth, std::vector<std::string>& ancestors) {
+        const Token* first = peek();
+        auto program = std::make_shared<models::CobolProgram>("", first != nullptr ? first->location : models::SourceLocation());
+        self.program_stack_.push_back(program.get());
+        struct Pop {
+            std::vector<models::CobolProgram*>& stack;
+            ~Pop() { stack.pop_back(); }
+        } pop{self.program_stack_};
+
+        if (header_here(stream) == "IDENTIFICATION") {
+            parsers::divisions::IdentificationDivisionParser identification;
+            if (auto division = run_division(identification, "IDENTIFICATION")) {
+                const Json program_id = division->get_metadata("program_id");
+                if (program_id.is_string()) program->program_name = program_id.get<std::string>();
+                program->add_division(std::move(division));
+            }
+        } else if (first != nullptr) {
+            self.add_warning("Program" + at_line(*first) + " has no IDENTIFICATION DIVISION");
+        }
+        const std::string own_name = support::upper(program->program_name);
+
+        while (const Token* token = peek()) {
+            const std::string header = header_here(stream);
+            if (header == "ENVIRONMENT") {
+                parsers::divisions::EnvironmentDivisionParser parser(
+                    &self, [this](const std::optional<std::string>& section) { self.current_section_ = section; });
+                if (auto division = run_division(parser, "ENVIRONMENT")) program->add_division(std::move(division));
+            } else if (header == "DATA") {
+                parsers::divisions::DataDivisionParser parser(
+                    &self, parsers::divisions::SourceText(&self.source_lines_),
+                    [this](const std::optional<std::string>& section) { self.current_section_ = section; });
+                // Attached before the PROCEDURE DIVISION is read: its parser reads the names.
+                if (auto division = run_division(parser, "DATA")) program->add_division(std::move(division));
+            } else if (header == "PROCEDURE") {
+                std::optional<std::vector<std::string>> parameters = using_parameters();
+                self.in_procedure_ = true;
+                self.section_scan_start_ = self.section_scan_position_ = stream.position();
+                self.section_scan_answer_.reset();
+                if (auto division = run_division(procedure_parser, "PROCEDURE")) {
+                    division->set_metadata("using_parameters", parameters ? Json(*parameters) : Json(nullptr));
+                    mark_declaratives(*division);
+                    program->add_division(std::move(division));
+                }
+            } else if (header == "IDENTIFICATION") {
+                // A program that an END PROGRAM closes further on contains the programs that
+                // begin before it; otherwise the next program is a sibling.
+                const auto closing = filtered.end_program_names.find(own_name);
+                if (own_name.empty() || closing == filtered.end_program_names.end() || closing->second <= 0 ||
+                    depth + 1 >= self.options_.max_program_depth) {
+                    break;
+                }
+                ancestors.push_back(own_name);
+                auto nested = parse_program(depth + 1, ancestors);
+                ancestors.pop_back();
+                program->add_contained_program(std::move(nested));
+            } else if (at_end_program(stream)) {
+                end_program(*token, own_name, ancestors);
+                break;
+            } else {
+                self.add_warning("Unexpected '" + token->value + "'" + at_line(*token) + " outside any division skipped");
+                skip_to_division();
+            }
+        }
+        return program;
+    }
+
+    // At END PROGRAM: consumes it when it closes this program (or names no open program).
+    void end_program(const Token& end, const std::string& own_name, const std::vector<std::string>& ancestors) {
+        const Token* name_token = peek(2);
+        std::string name;
+        if (name_token != nullptr && name_token->type != TokenType::PERIOD) name = support::upper(name_token->value);
+        const bool names_ancestor = !name.empty() && name != own_name &&
+                                    std::find(ancestors.begin(), ancestors.end(), name) != ancestors.end();
+        if (names_ancestor) {
+            self.add_warning("Program " + own_name + " has no END PROGRAM; END PROGRAM " + name + at_line(end) +
+                             " ends it");
+            return;
+        }
+        if (!name.empty() && name != own_name) {
+            self.add_warning("END PROGRAM " + name + at_line(end) + " does not name the program " + own_name);
+        }
+        stream.consume();  // END
+        stream.consume();  // PROGRAM
+        if (!name.empty()) {
+            stream.consume();
+            if (auto it = filtered.end_program_names.find(name); it != filtered.end_program_names.end()) --it->second;
+        }
+        if (const Token* period = peek(); period != nullptr && period->type == TokenType::PERIOD) stream.consume();
+    }
+
+    void run() {
+        for (const auto& [member, location] : filtered.copy_members) {
+            self.record(Diagnostic::Severity::WARNING,
+                        "COPY " + (member.empty() ? std::string("statement") : member) + " at line " +
+                            std::to_string(location.line) +
+                            " skipped: copybook expansion is not available, so the member's text is missing",
+                        location.line, location.column);
+        }
+        std::vector<std::string> ancestors;
+        while (const Token* token = peek()) {
+            if (token->type == TokenType::PERIOD) {
+                stream.consume();
+                continue;
+            }
+            if (!header_here(stream).empty()) {
+                result.programs.push_back(parse_program(0, ancestors));
+                continue;
+            }
+            if (at_end_program(stream)) {
+                self.add_warning("END PROGRAM" + at_line(*token) + " closes no program");
+                stream.consume();
+                continue;
+            }
+            self.add_warning("Unexpected '" + token->value + "'" + at_line(*token) + " outside any program skipped");
+            skip_to_division();
+        }
+        if (!result.programs.empty()) result.ast = result.programs.front();
+    }
+};
+
+// ---------------------------------------------------------------- the host
+
+Ferrowick::Ferrowick(ParseOptions options) : options_(std::move(options)) {}
+
+Ferrowick::~Ferrowick() = default;
+
+models::CobolProgram* Ferrowick::current_program() const {
+    return program_stack_.empty() ? nullptr : program_stack_.back();
+}
+
+std::optional<std::string> Ferrowick::current_section() const {
+    if (!in_procedure_ || !stream_) return current_section_;
+    // The PROCEDURE DIVISION parser keeps its section to itself: find the last section header
+    // before the stream's position (scanning on from the last answer, so linear overall).
+    const std::size_t position = std::min(stream_->position(), stream_->size());
+    if (position < section_scan_position_) {
+        section_scan_position_ = section_scan_start_;
+        section_scan_answer_.reset();
+    }
+    const std::vector<Token>& tokens = stream_->tokens();
+    for (std::size_t i = section_scan_position_; i + 1 < position; ++i) {
+        if (support::equals_ci(tokens[i + 1].value, "SECTION") && tokens[i].type != TokenType::PERIOD) {
+            section_scan_answer_ = token_value_upper(tokens[i]);
+        }
+    }
+    section_scan_position_ = std::max(section_scan_position_, position > 0 ? position - 1 : 0);
+    return section_scan_answer_;
+}
+
+void Ferrowick::record(Diagnostic::Severity severity, std::string message, std::int64_t line, std::int64_t column) {
+    if (result_ == nullptr) return;
+    if (severity == Diagnostic::Severity::ERROR) {
+        result_->errors.push_back(message);
+    } else {
+        result_->warnings.push_back(message);
+    }
+    result_->diagnostics.push_back({severity, std::move(message), line, column});
+}
+
+void Ferrowick::add_error(const plugins::ParseError& error) {
+    std::string text = error.to_string();
+    // A fail-fast parser records an error and throws it again: keep it once.
+    if (result_ != nullptr && !result_->errors.empty() && result_->errors.back() == text) return;
+    record(Diagnostic::Severity::ERROR, std::move(text), error.line_number.value_or(0), error.column.value_or(0));
+}
+
+void Ferrowick::add_warning(const std::string& message) {
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    if (stream_) {
+        const Token* at = stream_->peek(0);
+        if (at == nullptr || at->type == TokenType::EOF_) at = stream_->peek(-1);
+        if (at != nullptr) {
+            line = at->location.line;
+            column = at->location.column;
+        }
+    }
+    record(Diagnostic::Severity::WARNING, message, line, column);
+}
+
+plugins::ParseError Ferrowick::create_error(const std::string& message, const models::SourceLocation* location) {
+    if (location == nullptr) return plugins::ParseError(message);
+    return plugins::ParseError(message, *location);
+}
+
+models::NodePtr Ferrowick::parse_statement() {
+    if (!stream_) return nullptr;
+    core::StatementParserRegistry* registry = parsers::divisions::ProcedureDivisionParser::_SHARED_REGISTRY();
+    if (registry == nullptr) return nullptr;
+    parsers::statements::skip_whitespace(*stream_);
+    core::IStatementParser* parser = registry->find_parser(*stream_);
+    if (parser == nullptr) return nullptr;
+    core::ParseContext context(this, registry);
+    return parser->parse(*stream_, &context);
+}
+
+std::string Ferrowick::source_slice(const models::SourceLocation& from, const models::SourceLocation& to) const {
+    return parsers::divisions::SourceText(&source_lines_).slice(from, to);
+}
+
+ParseResult Ferrowick::parse(std::string_view source) {
+    ParseResult result;
+    result_ = &result;
+    program_stack_.clear();
+    current_division_.reset();
+    current_section_.reset();
+    in_procedure_ = false;
+    struct Detach {
+        Ferrowick& self;
+        ~Detach() {
+            self.result_ = nullptr;
+            self.program_stack_.clear();
+            self.in_procedure_ = false;
+        }
+    } detach{*this};
+
+    result.line_count = static_cast<std::int64_t>(std::count(source.begin(), source.end(), '\n'));
+    if (!source.empty() && source.back() != '\n') ++result.line_count;
+
+    // The lexer pipeline: detection, normalization of fixed format, free-format lexing.
+    const bool fixed = options_.fixed_format.value_or(_detect_fixed_format(source));
+    std::vector<Token> lexed;
+    {
+        std::vector<std::string> warnings;
+        std::vector<LexerError> errors;
+        std::optional<CobolLexer> lexer;
+        if (fixed) {
+            const std::vector<std::string> physical_lines = support::splitlines(source);
+            std::string normalized;
+            try {
+                normalized = preprocess::normalize_fixed_format(physical_lines, true, &warnings);
+            } catch (const preprocess::FixedFormatError& error) {
+                const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
+                errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
+                warnings.clear();
+                normalized = preprocess::normalize_fixed_format(physical_lines, false, &warnings);
+            }
+            lexer.emplace(std::move(normalized), options_.filename, options_.dialect, true);
+        } else {
+            lexer.emplace(std::string(source), options_.filename, options_.dialect, options_.fixed_format.has_value());
+        }
+        lexer->tokenize();
+        source_lines_ = lexer->lines;
+        lexed = std::move(*lexer->tokens);
+        for (auto& error : lexer->get_errors()) errors.push_back(std::move(error));
+        for (auto& warning : lexer->get_warnings()) warnings.push_back(std::move(warning));
+        for (const LexerError& error : errors) {
+            add_error(error);
+            if (options_.error_recovery == plugins::ErrorRecoveryMode::FAIL_FAST) error.rethrow();
+        }
+        for (const std::string& warning : warnings) record(Diagnostic::Severity::WARNING, warning, 0, 0);
+    }
+
+    Filtered filtered = filter_tokens(std::move(lexed));
+    stream_ = std::make_unique<TokenStream>(TokenStream::from_lexer_tokens(std::move(filtered.tokens), fixed));
+    filtered.tokens.clear();
+    Impl impl(*this, result, filtered);
+    try {
+        impl.run();
+    } catch (const plugins::ParseError&) {
+        throw;
+    } catch (const std::exception& exc) {
+        // A failure outside every division parser: keep what was built.
+        if (options_.error_recovery == plugins::ErrorRecoveryMode::FAIL_FAST) throw;
+        plugins::ParseError wrapped(std::string("Unexpected error: ") + exc.what());
+        add_error(wrapped);
+        if (!result.programs.empty()) result.ast = result.programs.front();
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- entry points
+
+ParseResult parse_cobol(std::string_view source, const ParseOptions& options) {
+    Ferrowick parser(options);
+    return parser.parse(source);
+}
+
+ParseResult parse_cobol_file(const std::filesystem::path& path, ParseOptions options) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::filesystem::filesystem_error("cannot open the source file", path,
+                                                std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw std::filesystem::filesystem_error("cannot read the source file", path,
+                                                std::make_error_code(std::errc::io_error));
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    if (options.filename == ParseOptions{}.filename) options.filename = path.string();
+    std::optional<std::string> decoding_warning;
+    if (!support::is_valid_utf8(bytes)) {
+        bytes = support::sanitize_utf8(bytes);
+        decoding_warning = "File " + options.filename +
+                           " is not valid UTF-8: undecodable bytes were replaced by U+FFFD";
+    }
+    ParseResult result = parse_cobol(bytes, options);
+    if (decoding_warning) {
+        result.warnings.insert(result.warnings.begin(), *decoding_warning);
+        result.diagnostics.insert(result.diagnostics.begin(), {Diagnostic::Severity::WARNING, *decoding_warning, 0, 0});
+    }
+    return result;
+}
+
+}  // namespace ferrowick

@@ -1,6 +1,7 @@
 // Fixed-format normalization: line layout, emptied lines, continued literals and words.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,48 @@ TEST(PreprocessNormalize, MalformedLiteralContinuationFailsUnlessMergingIsOff) {
     const auto out = normalized_lines(lines, false);
     EXPECT_EQ(out[0], B7 + "    DISPLAY 'ABC");
     EXPECT_EQ(out[1], B7 + "    DEF'.");
+}
+
+TEST(PreprocessNormalize, RandomLinesKeepOneLinePerLineAndEmptyOnlyTheEmptiedOnes) {
+    std::mt19937_64 random(72);
+    const std::vector<std::string> texts = {"    MOVE 'AB", "    'CD'.", "    \"X\"\"", "    \"\"Y\".", "    WORD",
+                                            "    ", "", "\t*", "    *> note 'Q", "    X'1F", "\u00e9 '\u00df",
+                                            std::string(80, '\'')};
+    const std::string indicators = " -*/Dd$";
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::string> lines;
+        const int count = static_cast<int>(random() % 12);
+        for (int k = 0; k < count; ++k) {
+            if (random() % 7 == 0) {
+                lines.push_back(std::string(random() % 7, '0'));  // short
+            } else {
+                lines.push_back(card(indicators[random() % indicators.size()], texts[random() % texts.size()]));
+            }
+        }
+        for (const bool merge : {true, false}) {
+            std::string text;
+            try {
+                text = normalize_fixed_format(lines, merge);
+            } catch (const FixedFormatError&) {
+                ASSERT_TRUE(merge) << "only merging can fail";
+                continue;
+            }
+            std::vector<std::string> out;
+            std::size_t start = 0;
+            for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+                out.push_back(text.substr(start, end - start));
+                start = end + 1;
+            }
+            ASSERT_EQ(out.size(), lines.size());
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const std::string expanded = expand_tabs(lines[i]);
+                const std::string_view indicator = support::substr_cp(expanded, 6, 1);
+                const bool emptied = support::code_point_count(expanded) < 7 || indicator == "*" || indicator == "/" ||
+                                     indicator == "D" || indicator == "d";
+                EXPECT_EQ(out[i].empty(), emptied) << i << ": " << lines[i];
+            }
+        }
+    }
 }
 
 TEST(PreprocessNormalize, ExpandTabs) {

@@ -1,0 +1,351 @@
+#include "ferrowick/parsers/statements/plainverbs.h"
+
+#include <memory>
+#include <string>
+
+#include "ferrowick/lexer.h"
+#include "ferrowick/models/statements/call.h"
+#include "ferrowick/models/statements/misc.h"
+#include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/sumverbs.h"
+
+namespace ferrowick::parsers::statements {
+
+namespace ms = models::statements;
+using detail::sumverbs::peek_live;
+
+namespace {
+
+std::string _token_value_upper(const Token* token) { return token_value_upper(token); }
+
+// Consumes the verb and builds the node at its location; layout after the verb skipped.
+template <class Node>
+std::shared_ptr<Node> start_statement(core::ITokenStream& stream) {
+    auto node = std::make_shared<Node>(token_location(stream.consume()));
+    skip_whitespace(stream);
+    return node;
+}
+
+// The next token when it is there and no period (the end-of-input token counts as none).
+const Token* peek_operand(const core::ITokenStream& stream) {
+    const Token* token = peek_live(stream);
+    return token == nullptr || token->type == TokenType::PERIOD ? nullptr : token;
+}
+
+// The next token when its upper-cased text is `word`.
+bool next_is(const core::ITokenStream& stream, std::string_view word) {
+    const Token* token = peek_live(stream);
+    return token != nullptr && _token_value_upper(token) == word;
+}
+
+// Consumes WORK after COMMIT or ROLLBACK; true when it was there.
+bool consume_work(core::ITokenStream& stream) {
+    if (!next_is(stream, "WORK")) return false;
+    stream.consume();
+    skip_whitespace(stream);
+    return true;
+}
+
+// True when the last token consumed is a period: a nested statement of a clause body ended
+// the sentence (CONTINUE, DISPLAY, ... take their period), so the enclosing statement ends
+// too instead of passing over the next sentence's words (a paragraph name among them).
+bool sentence_ended(const core::ITokenStream& stream) {
+    const Token* last = stream.peek(-1);
+    return last != nullptr && last->type == TokenType::PERIOD;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CONTINUE, EJECT, COMMIT, ROLLBACK
+
+bool ContinueStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::CONTINUE, "CONTINUE");
+}
+models::NodePtr ContinueStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::ContinueStatement>(token_stream);
+    consume_period(token_stream);
+    return node;
+}
+
+bool EjectStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::EJECT, "EJECT");
+}
+models::NodePtr EjectStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::EjectStatement>(token_stream);
+    consume_period(token_stream);
+    return node;
+}
+
+bool CommitStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::COMMIT, "COMMIT");
+}
+models::NodePtr CommitStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::CommitStatement>(token_stream);
+    consume_work(token_stream);
+    consume_period(token_stream);
+    return node;
+}
+
+bool RollbackStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::ROLLBACK, "ROLLBACK");
+}
+models::NodePtr RollbackStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::RollbackStatement>(token_stream);
+    if (consume_work(token_stream)) node->set_rollback_work(true);
+    consume_period(token_stream);
+    return node;
+}
+
+// ---------------------------------------------------------------- EXIT, GOBACK, CANCEL
+
+bool ExitStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::EXIT, "EXIT");
+}
+models::NodePtr ExitStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::ExitStatement>(token_stream);
+    if (const Token* token = peek_live(token_stream)) {
+        std::string kind = _token_value_upper(token);
+        if (kind == "PROGRAM" || kind == "SECTION" || kind == "PARAGRAPH" || kind == "PERFORM") {
+            token_stream.consume();
+            if (kind == "PERFORM") {
+                skip_whitespace(token_stream);
+                if (next_is(token_stream, "CYCLE")) {
+                    token_stream.consume();
+                    kind = "PERFORM CYCLE";
+                }
+            }
+            node->set_exit_type(std::move(kind));
+        }
+    }
+    skip_whitespace(token_stream);
+    consume_period(token_stream);
+    return node;
+}
+
+bool GobackStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::GOBACK, "GOBACK");
+}
+models::NodePtr GobackStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::GobackStatement>(token_stream);
+    if (next_is(token_stream, "RETURNING")) {
+        token_stream.consume();
+        skip_whitespace(token_stream);
+        if (peek_operand(token_stream) != nullptr) node->set_returning_value(token_stream.consume().value);
+    }
+    skip_whitespace(token_stream);
+    consume_period(token_stream);
+    return node;
+}
+
+bool CancelStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::CANCEL, "CANCEL");
+}
+models::NodePtr CancelStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::CancelStatement>(token_stream);
+    while (!token_stream.is_empty()) {
+        const Token* token = peek_live(token_stream);
+        if (token == nullptr) break;
+        if (token->type == TokenType::PERIOD) {
+            token_stream.consume();
+            break;
+        }
+        if (token->type == TokenType::IDENTIFIER) {
+            if (is_statement_boundary(*token)) break;
+            if (looks_like_paragraph_boundary(token_stream)) {
+                warn_paragraph_boundary_swallowed(token_stream);
+                break;
+            }
+        }
+        if (token->type == TokenType::COMMA) {
+            token_stream.consume();
+        } else if (token->type == TokenType::IDENTIFIER || token->type == TokenType::STRING_LITERAL) {
+            node->add_program_name(token_stream.consume().value);
+        } else {
+            break;
+        }
+        skip_whitespace(token_stream);
+    }
+    return node;
+}
+
+// ---------------------------------------------------------------- ALTER, GENERATE
+
+bool AlterStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::ALTER, "ALTER");
+}
+models::NodePtr AlterStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::AlterStatement>(token_stream);
+    while (!token_stream.is_empty()) {
+        const Token* token = peek_live(token_stream);
+        if (token == nullptr || token->type == TokenType::PERIOD) {
+            consume_period(token_stream);
+            break;
+        }
+        if (token->type != TokenType::IDENTIFIER) break;
+        std::string from_para = token_stream.consume().value;
+        skip_whitespace(token_stream);
+        if (!next_is(token_stream, "TO")) break;
+        token_stream.consume();
+        skip_whitespace(token_stream);
+        if (next_is(token_stream, "PROCEED")) {
+            token_stream.consume();
+            skip_whitespace(token_stream);
+            if (next_is(token_stream, "TO")) {
+                token_stream.consume();
+                skip_whitespace(token_stream);
+            }
+        }
+        if (peek_operand(token_stream) == nullptr) break;
+        node->add_alteration(std::move(from_para), token_stream.consume().value);
+        skip_whitespace(token_stream);
+    }
+    return node;
+}
+
+bool GenerateStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::GENERATE, "GENERATE");
+}
+models::NodePtr GenerateStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::GenerateStatement>(token_stream);
+    if (peek_operand(token_stream) != nullptr) node->set_report_name(token_stream.consume().value);
+    skip_whitespace(token_stream);
+    consume_period(token_stream);
+    return node;
+}
+
+// ---------------------------------------------------------------- RELEASE, RETURN
+
+bool ReleaseStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::RELEASE, "RELEASE");
+}
+models::NodePtr ReleaseStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::ReleaseStatement>(token_stream);
+    if (peek_operand(token_stream) != nullptr) node->set_record_name(token_stream.consume().value);
+    skip_whitespace(token_stream);
+    if (next_is(token_stream, "FROM")) {
+        token_stream.consume();
+        skip_whitespace(token_stream);
+        if (peek_operand(token_stream) != nullptr) node->set_from_source(token_stream.consume().value);
+    }
+    skip_whitespace(token_stream);
+    consume_period(token_stream);
+    return node;
+}
+
+bool ReturnStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::RETURN, "RETURN");
+}
+
+models::NodePtr ReturnStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::ReturnStatement>(token_stream);
+    if (peek_operand(token_stream) != nullptr) node->set_file_name(token_stream.consume().value);
+    skip_whitespace(token_stream);
+    if (next_is(token_stream, "RECORD")) {
+        token_stream.consume();
+        skip_whitespace(token_stream);
+    }
+    if (next_is(token_stream, "INTO")) {
+        token_stream.consume();
+        skip_whitespace(token_stream);
+        if (peek_operand(token_stream) != nullptr) node->set_into_target(token_stream.consume().value);
+    }
+    skip_whitespace(token_stream);
+
+    while (!token_stream.is_empty()) {
+        const Token* token = peek_live(token_stream);
+        if (token == nullptr) break;
+        if (token->type == TokenType::PERIOD) {
+            token_stream.consume();
+            break;
+        }
+        const std::string word = _token_value_upper(token);
+        if (CONTROL_FLOW_BOUNDARIES().count(word) != 0) break;
+        if (word == "AT") {
+            token_stream.consume();
+            skip_whitespace(token_stream);
+            if (next_is(token_stream, "END")) {
+                token_stream.consume();
+                skip_whitespace(token_stream);
+                if (auto body = _parse_clause_stmts(token_stream); !body.empty()) {
+                    node->set_at_end_clause(std::move(body));
+                    if (sentence_ended(token_stream)) break;
+                }
+            }
+        } else if (word == "NOT") {
+            token_stream.consume();
+            skip_whitespace(token_stream);
+            if (next_is(token_stream, "AT")) {
+                token_stream.consume();
+                skip_whitespace(token_stream);
+            }
+            if (next_is(token_stream, "END")) {
+                token_stream.consume();
+                skip_whitespace(token_stream);
+                if (auto body = _parse_clause_stmts(token_stream); !body.empty()) {
+                    node->set_not_at_end_clause(std::move(body));
+                    if (sentence_ended(token_stream)) break;
+                }
+            }
+        } else if (STATEMENT_KEYWORDS().count(word) != 0) {
+            break;
+        } else {
+            token_stream.consume();
+        }
+        skip_whitespace(token_stream);
+    }
+    return node;
+}
+
+std::vector<models::NodePtr> ReturnStatementParser::_parse_clause_stmts(core::ITokenStream& token_stream) {
+    std::vector<models::NodePtr> statements;
+    while (!token_stream.is_empty()) {
+        skip_whitespace(token_stream);
+        const Token* token = peek_live(token_stream);
+        if (token == nullptr || token->type == TokenType::PERIOD) break;
+        const std::string word = _token_value_upper(token);
+        if (word == "NOT" || word == "END-RETURN" || CONTROL_FLOW_BOUNDARIES().count(word) != 0) break;
+        models::NodePtr statement = try_parse_nested_statement(token_stream);
+        if (!statement) break;
+        statements.push_back(std::move(statement));
+    }
+    return statements;
+}
+
+// ---------------------------------------------------------------- USE
+
+bool UseStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::USE, "USE");
+}
+
+models::NodePtr UseStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    auto node = start_statement<ms::UseStatement>(token_stream);
+    if (next_is(token_stream, "GLOBAL")) {
+        token_stream.consume();
+        node->set_global(true);
+        skip_whitespace(token_stream);
+    }
+    while (!token_stream.is_empty()) {
+        const Token* token = peek_live(token_stream);
+        if (token == nullptr) break;
+        if (token->type == TokenType::PERIOD) {
+            token_stream.consume();
+            break;
+        }
+        const std::string word = _token_value_upper(token);
+        if (CONTROL_FLOW_BOUNDARIES().count(word) != 0 || STATEMENT_KEYWORDS().count(word) != 0) break;
+        if (word == "EXCEPTION" || word == "ERROR" || word == "DEBUGGING") {
+            node->set_use_type(word);
+        } else if (word == "INPUT" || word == "OUTPUT" || word == "I-O" || word == "EXTEND") {
+            node->add_file_name(word);
+        } else if (word == "AFTER" || word == "BEFORE" || word == "STANDARD" || word == "PROCEDURE" || word == "ON") {
+            // noise words
+        } else if (token->type == TokenType::IDENTIFIER) {
+            node->add_file_name(token->value);
+        }
+        token_stream.consume();
+        skip_whitespace(token_stream);
+    }
+    return node;
+}
+
+}  // namespace ferrowick::parsers::statements

@@ -1,0 +1,726 @@
+#include "ferrowick/parsers/statements/sumverbs.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <variant>
+
+#include "ferrowick/core/nodeforge.h"
+#include "ferrowick/lexer.h"
+#include "ferrowick/models/statements/arithmetic.h"
+#include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::parsers::statements {
+
+using models::SourceLocation;
+using models::statements::AddStatement;
+using models::statements::ArithmeticExpression;
+using models::statements::ArithmeticStatement;
+using models::statements::CobolExpression;
+using models::statements::ComputeStatement;
+using models::statements::DivideStatement;
+using models::statements::ExpressionPtr;
+using models::statements::FunctionCall;
+using models::statements::MultiplyStatement;
+using models::statements::Operand;
+using models::statements::SubtractStatement;
+
+namespace {
+
+using detail::sumverbs::peek_live;
+
+bool is_sign(const Token& token) noexcept { return token.type == TokenType::MINUS || token.type == TokenType::PLUS; }
+
+bool is_number(const Token* token) noexcept {
+    return token != nullptr && !token->value.empty() &&
+           (token->type == TokenType::NUMERIC_LITERAL || token->type == TokenType::LEVEL_NUMBER);
+}
+
+// The pieces that are not empty, joined by single blanks.
+std::string join_pieces(const std::vector<std::string>& pieces) {
+    std::string text;
+    for (const std::string& piece : pieces) {
+        if (piece.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += piece;
+    }
+    return text;
+}
+
+// Consumes one balanced parenthesised group (the next token is its "("), appending the text
+// of each token to `pieces` when given. An unclosed group ends with the tokens.
+void consume_group(core::ITokenStream& stream, std::vector<std::string>* pieces) {
+    std::int64_t depth = 0;
+    while (!stream.is_empty()) {
+        const Token* token = peek_live(stream);
+        if (token == nullptr) break;
+        if (token->type == TokenType::LEFT_PAREN) {
+            ++depth;
+            if (pieces != nullptr) pieces->emplace_back("(");
+        } else if (token->type == TokenType::RIGHT_PAREN) {
+            --depth;
+            if (pieces != nullptr) pieces->emplace_back(")");
+        } else if (pieces != nullptr) {
+            pieces->push_back(token->value);
+        }
+        stream.consume();
+        if (depth == 0) break;
+    }
+}
+
+WordSet united_with_statement_words(std::initializer_list<const char*> own) {
+    WordSet words;
+    for (const char* word : own) words.emplace(word);
+    for (const WordSet* set : {&STATEMENT_KEYWORDS(), &CONTROL_FLOW_BOUNDARIES(), &SCOPE_TERMINATORS()}) {
+        words.insert(set->begin(), set->end());
+    }
+    return words;
+}
+
+// Words that end a further-target list, and a further-GIVING list.
+const WordSet& additional_target_stop_keywords() {
+    static const WordSet words = united_with_statement_words({"GIVING", "REMAINDER"});
+    return words;
+}
+const WordSet& additional_giving_stop_keywords() {
+    static const WordSet words = united_with_statement_words({"REMAINDER"});
+    return words;
+}
+
+template <class Setter>
+void consume_further_targets(core::ITokenStream& stream, ArithmeticStatement& stmt, const WordSet& stops,
+                             Setter set) {
+    for (;;) {
+        _skip_newlines(stream);
+        if (peek_value_upper(stream) == ",") {
+            stream.consume();
+            _skip_newlines(stream);
+        }
+        if (stops.count(peek_value_upper(stream)) != 0) return;
+        if (looks_like_paragraph_boundary(stream)) {
+            warn_paragraph_boundary_swallowed(stream);
+            return;
+        }
+        std::optional<std::string> target = detail::sumverbs::_consume_arithmetic_target(stream);
+        if (!target) return;
+        set(stmt, std::move(*target));
+        if (detail::sumverbs::_consume_optional_rounded(stream)) stmt.set_rounded(true);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- operand and target scanning
+
+namespace detail::sumverbs {
+
+const Token* peek_live(const core::ITokenStream& stream, std::int64_t offset) {
+    const Token* token = stream.peek(offset);
+    return token == nullptr || token->type == TokenType::EOF_ ? nullptr : token;
+}
+
+std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& stream) {
+    _skip_newlines(stream);
+    const Token* token = peek_live(stream);
+    if (token == nullptr) return std::nullopt;
+    if (is_sign(*token)) {
+        const Token* number = peek_live(stream, 1);
+        if (is_number(number)) {
+            std::string text = token->value + number->value;
+            stream.consume();
+            stream.consume();
+            return text;
+        }
+    }
+    if (token->value.empty() || ARITHMETIC_OPERAND_TOKEN_TYPES().count(token->type) == 0) return std::nullopt;
+    const Token& operand = stream.consume();
+    if (operand.type != TokenType::IDENTIFIER) return operand.value;
+
+    std::string text = operand.value;
+    const Token* next = peek_live(stream);
+    if (next != nullptr && next->type == TokenType::LEFT_PAREN) {
+        std::vector<std::string> pieces{text};
+        consume_group(stream, &pieces);
+        text = join_pieces(pieces);
+    }
+    // Further groups (reference modification) and OF / IN qualifiers: consumed, not recorded.
+    while (!stream.is_empty()) {
+        _skip_newlines(stream);
+        next = peek_live(stream);
+        if (next == nullptr) break;
+        if (next->type == TokenType::LEFT_PAREN) {
+            consume_group(stream, nullptr);
+            continue;
+        }
+        if (next->type != TokenType::OF && next->type != TokenType::IN) break;
+        stream.consume();
+        _skip_newlines(stream);
+        const Token* qualifier = peek_live(stream);
+        if (qualifier == nullptr || qualifier->type != TokenType::IDENTIFIER || qualifier->value.empty()) break;
+        stream.consume();
+    }
+    return text;
+}
+
+std::optional<std::string> _consume_arithmetic_target(core::ITokenStream& stream) {
+    _skip_newlines(stream);
+    const Token* token = peek_live(stream);
+    if (token == nullptr || token->type != TokenType::IDENTIFIER || token->value.empty()) return std::nullopt;
+    std::vector<std::string> pieces{stream.consume().value};
+    consume_optional_subscript(stream, pieces);
+    return join_pieces(pieces);
+}
+
+bool _consume_optional_rounded(core::ITokenStream& stream) {
+    _skip_newlines(stream);
+    if (peek_value_upper(stream) != "ROUNDED") return false;
+    stream.consume();
+    return true;
+}
+
+void _consume_additional_arithmetic_targets(core::ITokenStream& stream, ArithmeticStatement& stmt) {
+    consume_further_targets(stream, stmt, additional_target_stop_keywords(),
+                            [](ArithmeticStatement& node, std::string text) { node.set_target(std::move(text)); });
+}
+
+void _consume_additional_giving_targets(core::ITokenStream& stream, ArithmeticStatement& stmt) {
+    consume_further_targets(stream, stmt, additional_giving_stop_keywords(),
+                            [](ArithmeticStatement& node, std::string text) { node.set_giving(std::move(text)); });
+}
+
+std::vector<std::vector<std::string>> _split_top_level_commas(const std::vector<std::string>& tokens) {
+    std::vector<std::vector<std::string>> parts(1);
+    std::int64_t depth = 0;
+    for (const std::string& text : tokens) {
+        if (text == "(") {
+            ++depth;
+        } else if (text == ")") {
+            --depth;
+        } else if (text == "," && depth == 0) {
+            parts.emplace_back();
+            continue;
+        }
+        parts.back().push_back(text);
+    }
+    return parts;
+}
+
+}  // namespace detail::sumverbs
+
+using namespace detail::sumverbs;
+
+// ---------------------------------------------------------------- COMPUTE expression tree
+
+namespace {
+
+// A text the tree cannot be read from. Caught inside this unit.
+class ExpressionSyntaxError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// Nesting or tree depth beyond the limits: ends the whole build, also inside an argument.
+class ExpressionTooDeep : public std::runtime_error {
+public:
+    ExpressionTooDeep() : std::runtime_error("expression nested too deeply") {}
+};
+
+bool is_binary_op(std::string_view text) {
+    return std::find(std::begin(EXPR_BINARY_OPS), std::end(EXPR_BINARY_OPS), text) != std::end(EXPR_BINARY_OPS);
+}
+
+bool starts_with_letter(const std::string& text) {
+    if (text.empty()) return false;
+    std::size_t pos = 0;
+    return support::is_letter(support::next_code_point(text, pos));
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// One operand or sub-tree and the depth of its nodes (0 for a leaf text).
+struct Built {
+    Operand value;
+    std::size_t depth = 0;
+};
+
+// Recursive descent over the texts of one expression, loosest level first:
+// expression (+ -), term (* /), unary (prefix + -), power (**, right to left), primary.
+class ExpressionTreeParser {
+public:
+    ExpressionTreeParser(const std::vector<std::string>& tokens, const SourceLocation& location,
+                         std::size_t nesting = 0)
+        : tokens_(tokens), location_(location), nesting_(nesting) {}
+
+    ExpressionPtr parse() {
+        Built result = parse_full();
+        if (const auto* node = std::get_if<models::NodePtr>(&result.value)) {
+            return std::dynamic_pointer_cast<CobolExpression>(*node);
+        }
+        auto wrapper = std::make_shared<CobolExpression>("OPERAND", location_);
+        wrapper->operands = {std::get<std::string>(result.value)};
+        return wrapper;
+    }
+
+    Built parse_full() {
+        Built result = parse_expression();
+        if (const std::string* rest = peek()) throw ExpressionSyntaxError("trailing token " + quoted(*rest));
+        return result;
+    }
+
+private:
+    const std::vector<std::string>& tokens_;
+    std::size_t pos_ = 0;
+    SourceLocation location_;
+    std::size_t nesting_;
+
+    // Counts one level of nesting for the lifetime of a recursive call.
+    class NestingGuard {
+    public:
+        explicit NestingGuard(std::size_t& nesting) : nesting_(nesting) {
+            if (++nesting_ > MAX_EXPRESSION_NESTING) throw ExpressionTooDeep();
+        }
+        ~NestingGuard() { --nesting_; }
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+
+    private:
+        std::size_t& nesting_;
+    };
+
+    const std::string* peek() const { return pos_ < tokens_.size() ? &tokens_[pos_] : nullptr; }
+    const std::string& advance() { return tokens_.at(pos_++); }
+    bool next_is(std::string_view text) const {
+        const std::string* next = peek();
+        return next != nullptr && *next == text;
+    }
+
+    static std::size_t deeper(std::size_t depth) {
+        if (depth + 1 > MAX_EXPRESSION_TREE_DEPTH) throw ExpressionTooDeep();
+        return depth + 1;
+    }
+
+    Built binary(const std::string& op, Built left, Built right) {
+        const std::size_t depth = deeper(std::max(left.depth, right.depth));
+        auto node = std::make_shared<ArithmeticExpression>(op, location_);
+        node->set_left_operand(std::move(left.value));
+        node->set_right_operand(std::move(right.value));
+        return {models::NodePtr(std::move(node)), depth};
+    }
+
+    Built parse_expression() {
+        Built result = parse_term();
+        while (next_is("+") || next_is("-")) {
+            const std::string op = advance();
+            result = binary(op, std::move(result), parse_term());
+        }
+        return result;
+    }
+
+    Built parse_term() {
+        Built result = parse_unary();
+        while (next_is("*") || next_is("/")) {
+            const std::string op = advance();
+            result = binary(op, std::move(result), parse_unary());
+        }
+        return result;
+    }
+
+    Built parse_unary() {
+        NestingGuard guard(nesting_);
+        if (next_is("+")) {
+            advance();
+            return parse_unary();
+        }
+        if (next_is("-")) {
+            advance();
+            auto node = std::make_shared<ArithmeticExpression>("NEGATE", location_);
+            Built operand = parse_unary();
+            const std::size_t depth = deeper(operand.depth);
+            node->set_right_operand(std::move(operand.value));
+            return {models::NodePtr(std::move(node)), depth};
+        }
+        return parse_power();
+    }
+
+    Built parse_power() {
+        Built base = parse_primary();
+        if (!next_is("**")) return base;
+        advance();
+        return binary("**", std::move(base), parse_unary());
+    }
+
+    Built parse_primary() {
+        const std::string* next = peek();
+        if (next == nullptr) throw ExpressionSyntaxError("unexpected end of expression");
+        if (*next == "(") {
+            advance();
+            Built inner = parse_expression();
+            if (!next_is(")")) throw ExpressionSyntaxError("missing closing parenthesis");
+            advance();
+            return inner;
+        }
+        if (support::upper(*next) == "FUNCTION") return parse_function_call();
+        if (is_binary_op(*next) || *next == ")" || *next == ",") {
+            throw ExpressionSyntaxError("unexpected token " + quoted(*next));
+        }
+        std::string operand = advance();
+        if (starts_with_letter(operand) && next_is("(")) {
+            std::vector<std::string> pieces{std::move(operand)};
+            std::vector<std::string> group = consume_balanced_group();
+            pieces.insert(pieces.end(), std::make_move_iterator(group.begin()), std::make_move_iterator(group.end()));
+            return {support::join(pieces, " "), 0};
+        }
+        return {std::move(operand), 0};
+    }
+
+    Built parse_function_call() {
+        advance();  // FUNCTION
+        const std::string* name = peek();
+        if (name == nullptr || is_binary_op(*name) || *name == "(" || *name == ")" || *name == ",") {
+            throw ExpressionSyntaxError("FUNCTION requires a function name");
+        }
+        auto call = std::make_shared<FunctionCall>(advance(), location_);
+        std::size_t depth = 1;
+        if (next_is("(")) {
+            std::vector<std::string> group = consume_balanced_group();
+            const std::vector<std::string> inner(group.begin() + 1, group.end() - 1);
+            for (const std::vector<std::string>& part : _split_top_level_commas(inner)) {
+                if (part.empty()) continue;
+                Built argument;
+                try {
+                    ExpressionTreeParser sub(part, location_, nesting_);
+                    argument = sub.parse_full();
+                } catch (const ExpressionSyntaxError&) {
+                    argument = {support::join(part, " "), 0};
+                }
+                depth = std::max(depth, deeper(argument.depth));
+                call->add_argument(std::move(argument.value));
+            }
+        }
+        return {models::NodePtr(std::move(call)), depth};
+    }
+
+    // The texts of the group that starts at the next "(", both outer parentheses included.
+    std::vector<std::string> consume_balanced_group() {
+        std::vector<std::string> group;
+        std::int64_t depth = 0;
+        for (;;) {
+            if (peek() == nullptr) throw ExpressionSyntaxError("unbalanced parentheses");
+            const std::string& text = advance();
+            group.push_back(text);
+            if (text == "(") ++depth;
+            if (text == ")" && --depth == 0) return group;
+        }
+    }
+};
+
+}  // namespace
+
+ExpressionPtr build_compute_expression_tree(const std::vector<std::string>& tokens, const SourceLocation& location) {
+    try {
+        std::vector<std::string> cleaned;
+        cleaned.reserve(tokens.size());
+        for (const std::string& text : tokens) {
+            if (text.empty() || support::is_space_text(text)) continue;
+            if (text == "*" && !cleaned.empty() && cleaned.back() == "*") {
+                cleaned.back() = "**";
+            } else {
+                cleaned.push_back(text);
+            }
+        }
+        if (cleaned.empty()) return nullptr;
+        ExpressionTreeParser parser(cleaned, location);
+        return parser.parse();
+    } catch (...) {
+        // Best effort: any failure, the depth limits included, means no tree.
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- ADD and SUBTRACT
+
+namespace {
+
+// The words in which ADD and SUBTRACT differ.
+struct AddLikeForm {
+    std::string_view verb;       // "ADD"
+    std::string_view receiving;  // "TO"
+};
+
+template <class Node>
+std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeForm& form) {
+    const SourceLocation location = token_location(stream.consume());
+    auto node = core::create_node<Node>(location);
+    core::ParseContext* context = get_parse_context(stream);
+    const std::string verb(form.verb);
+    const std::string receiving(form.receiving);
+    auto report = [&](const std::string& message) { report_or_raise(context, message, location); };
+
+    skip_whitespace(stream);
+    if (const std::string word = peek_value_upper(stream); word == "CORRESPONDING" || word == "CORR") {
+        stream.consume();
+        node->set_corresponding(true);
+        skip_whitespace(stream);
+    }
+    ArithmeticOperands operands = parse_arithmetic_operands(stream, WordSet{receiving, "GIVING"});
+    for (std::string& operand : operands.operands) node->add_operand(std::move(operand));
+    if (operands.operands.empty()) report(verb + " statement requires at least one operand");
+
+    auto giving_list = [&](const std::string& first) {
+        node->set_giving(first);
+        if (_consume_optional_rounded(stream)) node->set_rounded(true);
+        _consume_additional_giving_targets(stream, *node);
+    };
+
+    if (operands.stop_word == receiving) {
+        bool has_target = false;
+        if (verb == "SUBTRACT") {
+            _skip_newlines(stream);
+            if (peek_value_upper(stream) == receiving) stream.consume();
+            _skip_newlines(stream);
+            // The first FROM target may be a literal, a signed number or a figurative constant.
+            const Token* token = peek_live(stream);
+            if (token != nullptr && is_sign(*token)) {
+                if (const Token* number = peek_live(stream, 1); is_number(number)) {
+                    std::string text = token->value + number->value;
+                    stream.consume();
+                    stream.consume();
+                    node->set_target(std::move(text));
+                    has_target = true;
+                }
+            } else if (token != nullptr && token->type == TokenType::IDENTIFIER && !token->value.empty()) {
+                if (std::optional<std::string> target = _consume_arithmetic_target(stream)) {
+                    node->set_target(std::move(*target));
+                    has_target = true;
+                }
+            } else if (token != nullptr && !token->value.empty() &&
+                       (token->type == TokenType::NUMERIC_LITERAL || token->type == TokenType::LEVEL_NUMBER ||
+                        token->type == TokenType::FIGURATIVE_CONSTANT)) {
+                node->set_target(stream.consume().value);
+                has_target = true;
+            }
+        } else {
+            stream.consume();  // the TO that ended the operands
+            _skip_newlines(stream);
+            if (std::optional<std::string> target = _consume_arithmetic_target(stream)) {
+                node->set_target(std::move(*target));
+                has_target = true;
+            }
+        }
+        if (has_target) {
+            if (_consume_optional_rounded(stream)) node->set_rounded(true);
+            _consume_additional_arithmetic_targets(stream, *node);
+        } else {
+            report(verb + " ... " + receiving + " requires a target identifier");
+        }
+        if (std::optional<std::string> giving = consume_keyword_and_operand(stream, "GIVING");
+            giving && !giving->empty()) {
+            giving_list(*giving);
+        }
+    } else if (operands.stop_word == "GIVING") {
+        std::optional<std::string> giving = consume_keyword_and_operand(stream, "GIVING");
+        if (giving && !giving->empty()) {
+            giving_list(*giving);
+        } else {
+            report(verb + " ... GIVING requires a target identifier");
+        }
+    } else {
+        report(verb + " statement missing " + receiving + " or GIVING clause");
+    }
+    parse_size_error_clauses(stream, *node);
+    return node;
+}
+
+// ---------------------------------------------------------------- MULTIPLY and DIVIDE
+
+// What the shared MULTIPLY / DIVIDE reader calls on its node.
+template <class T>
+concept BinaryArithmeticNode = requires(T& node, std::string text) {
+    node.add_operand(text);
+    node.set_target(text);
+    node.set_giving(text);
+    node.set_rounded(true);
+} && std::derived_from<T, ArithmeticStatement>;
+
+template <BinaryArithmeticNode ArithT>
+std::shared_ptr<ArithT> _parse_binary_arithmetic(core::ITokenStream& token_stream, std::string_view verb_word,
+                                                 std::initializer_list<std::string_view> separator) {
+    const SourceLocation location = token_location(token_stream.consume());
+    auto node = core::create_node<ArithT>(location);
+    core::ParseContext* context = get_parse_context(token_stream);
+    const std::string verb(verb_word);
+    const std::vector<std::string> separators(separator.begin(), separator.end());
+    const bool is_divide = verb == "DIVIDE";
+    auto report = [&](const std::string& message) { report_or_raise(context, message, location); };
+
+    if (std::optional<std::string> first = _consume_arithmetic_operand(token_stream)) {
+        node->add_operand(std::move(*first));
+    } else {
+        report(verb + " statement requires an operand");
+    }
+
+    _skip_newlines(token_stream);
+    const std::string word = peek_value_upper(token_stream);
+    std::optional<std::string> second;
+    if (!word.empty() && std::find(separators.begin(), separators.end(), word) != separators.end()) {
+        token_stream.consume();
+        if constexpr (requires { node->set_division_mode(word); }) {
+            if (is_divide) node->set_division_mode(word);
+        }
+        second = _consume_arithmetic_operand(token_stream);
+        if (second) {
+            node->add_operand(*second);
+        } else {
+            report(verb + " " + word + " requires a second operand");
+        }
+    } else {
+        report(verb + " statement missing " + support::join(separators, "/") + " clause");
+    }
+
+    std::optional<std::string> giving = consume_keyword_and_operand(token_stream, "GIVING");
+    const bool has_giving = giving && !giving->empty();
+    if (has_giving) {
+        node->set_giving(*giving);
+    } else if (second) {
+        node->set_target(*second);
+    }
+    if (_consume_optional_rounded(token_stream)) node->set_rounded(true);
+    if (has_giving) {
+        _consume_additional_giving_targets(token_stream, *node);
+    } else if (second) {
+        _consume_additional_arithmetic_targets(token_stream, *node);
+    }
+    if constexpr (requires { node->set_remainder(word); }) {
+        if (is_divide) {
+            if (std::optional<std::string> remainder = consume_keyword_and_operand(token_stream, "REMAINDER");
+                remainder && !remainder->empty()) {
+                node->set_remainder(std::move(*remainder));
+            }
+        }
+    }
+    parse_size_error_clauses(token_stream, *node);
+    return node;
+}
+
+// Words that end the COMPUTE expression outside parentheses, besides the statement words.
+bool ends_expression(const std::string& word) {
+    return word == "ON" || word == "NOT" || word == "END-COMPUTE" || STATEMENT_KEYWORDS().count(word) != 0 ||
+           CONTROL_FLOW_BOUNDARIES().count(word) != 0 || SCOPE_TERMINATORS().count(word) != 0;
+}
+
+}  // namespace
+
+bool AddStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::ADD, "ADD");
+}
+models::NodePtr AddStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    return parse_add_like<AddStatement>(token_stream, {"ADD", "TO"});
+}
+
+bool SubtractStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::SUBTRACT, "SUBTRACT");
+}
+models::NodePtr SubtractStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    return parse_add_like<SubtractStatement>(token_stream, {"SUBTRACT", "FROM"});
+}
+
+bool MultiplyStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::MULTIPLY, "MULTIPLY");
+}
+models::NodePtr MultiplyStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    return _parse_binary_arithmetic<MultiplyStatement>(token_stream, "MULTIPLY", {"BY"});
+}
+
+bool DivideStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::DIVIDE, "DIVIDE");
+}
+models::NodePtr DivideStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    return _parse_binary_arithmetic<DivideStatement>(token_stream, "DIVIDE", {"BY", "INTO"});
+}
+
+// ---------------------------------------------------------------- COMPUTE
+
+bool ComputeStatementParser::matches(core::ITokenStream& token_stream) {
+    return matches_keyword(token_stream, TokenType::COMPUTE, "COMPUTE");
+}
+
+models::NodePtr ComputeStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
+    const SourceLocation location = token_location(token_stream.consume());
+    auto node = core::create_node<ComputeStatement>(location);
+    core::ParseContext* context = get_parse_context(token_stream);
+    auto report = [&](const std::string& message) { report_or_raise(context, message, location); };
+
+    if (std::optional<std::string> target = _consume_arithmetic_target(token_stream)) {
+        node->add_target(std::move(*target));
+    } else {
+        report("COMPUTE statement requires a target identifier");
+    }
+    // Every identifier before the "=" is a target; ROUNDED and commas may stand between them.
+    for (;;) {
+        if (_consume_optional_rounded(token_stream)) {
+            node->set_rounded(true);
+            continue;
+        }
+        if (peek_value_upper(token_stream) == ",") {
+            token_stream.consume();
+            _skip_newlines(token_stream);
+            continue;
+        }
+        std::optional<std::string> target = _consume_arithmetic_target(token_stream);
+        if (!target) break;
+        node->add_target(std::move(*target));
+    }
+
+    if (const Token* equals = peek_live(token_stream); equals != nullptr && equals->value == "=") {
+        token_stream.consume();
+    } else {
+        report("COMPUTE statement missing '=' operator");
+    }
+
+    std::vector<std::string> texts;
+    std::int64_t depth = 0;
+    while (!token_stream.is_empty()) {
+        const Token* token = peek_live(token_stream);
+        if (token == nullptr) break;
+        if (token->type == TokenType::LEFT_PAREN) {
+            ++depth;
+        } else if (token->type == TokenType::RIGHT_PAREN) {
+            --depth;
+        } else if (depth == 0) {
+            if (token->type == TokenType::PERIOD) break;
+            if (!token->value.empty() && ends_expression(token_value_upper(*token))) break;
+            if (token->type == TokenType::IDENTIFIER && looks_like_paragraph_boundary(token_stream)) {
+                warn_paragraph_boundary_swallowed(token_stream);
+                break;
+            }
+        }
+        if (depth != 0 && is_statement_boundary(*token)) break;
+        texts.push_back(token->value);
+        token_stream.consume();
+    }
+
+    if (texts.empty()) {
+        report("COMPUTE statement missing expression");
+    } else {
+        std::vector<std::string> joined;
+        joined.reserve(texts.size());
+        for (std::string& text : texts) {
+            if (text == "*" && !joined.empty() && joined.back() == "*") {
+                joined.back() = "**";
+            } else {
+                joined.push_back(std::move(text));
+            }
+        }
+        node->set_expression(Operand(support::strip(support::join(joined, " "))));
+        node->set_expression_tree(build_compute_expression_tree(joined, location));
+    }
+    if (depth != 0) report("COMPUTE statement has unbalanced parentheses in expression");
+    parse_size_error_clauses(token_stream, *node);
+    return node;
+}
+
+}  // namespace ferrowick::parsers::statements

@@ -1,0 +1,85 @@
+#pragma once
+// Helpers of the arithmetic, light-verb, SORT/MERGE and INITIALIZE/INSPECT parser tests: a
+// harness whose registry holds those parsers (and DISPLAY and MOVE for nested bodies), and
+// one-statement parsing with a typed node.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ferrowick/parsers/statements/assignverb.h"
+#include "ferrowick/parsers/statements/fillscanverbs.h"
+#include "ferrowick/parsers/statements/orderingverbs.h"
+#include "ferrowick/parsers/statements/plainverbs.h"
+#include "ferrowick/parsers/statements/showverb.h"
+#include "ferrowick/parsers/statements/sumverbs.h"
+#include "tokenkit.h"
+
+namespace ferrowick::testkit {
+
+namespace ps = parsers::statements;
+
+using LedgerHarness =
+    Harness<ps::AddStatementParser, ps::SubtractStatementParser, ps::MultiplyStatementParser,
+            ps::DivideStatementParser, ps::ComputeStatementParser, ps::ContinueStatementParser,
+            ps::EjectStatementParser, ps::ExitStatementParser, ps::GobackStatementParser,
+            ps::CancelStatementParser, ps::AlterStatementParser, ps::GenerateStatementParser,
+            ps::ReleaseStatementParser, ps::ReturnStatementParser, ps::UseStatementParser,
+            ps::CommitStatementParser, ps::RollbackStatementParser, ps::SortStatementParser,
+            ps::MergeStatementParser, ps::InitializeStatementParser, ps::InspectStatementParser,
+            ps::DisplayStatementParser, ps::MoveStatementParser>;
+
+/// A host in a chosen recovery mode that records what it is told.
+class LedgerHost : public RecordingHost {
+public:
+    std::optional<plugins::ErrorRecoveryMode> error_recovery() const override { return mode; }
+    std::optional<plugins::ErrorRecoveryMode> mode;
+};
+
+/// Parses the first statement of `stream` with `Parser` (whose `matches` must claim it).
+template <class Parser, class Node>
+struct LedgerParsed {
+    explicit LedgerParsed(TokenStream s) : harness(std::make_unique<LedgerHarness>(std::move(s))) {
+        Parser parser;
+        claimed = parser.matches(harness->stream);
+        if (claimed) {
+            located_at = harness->stream.peek(0)->location;
+            raw = parser.parse(harness->stream);
+            node = std::dynamic_pointer_cast<Node>(raw);
+        }
+    }
+    explicit LedgerParsed(std::string_view source) : LedgerParsed(lex(source)) {}
+
+    const Node& operator*() const { return *node; }
+    const Node* operator->() const { return node.get(); }
+    std::string next() const { return next_value(harness->stream); }
+    const std::vector<std::string>& errors() const { return harness->host.errors; }
+    const std::vector<std::string>& warnings() const { return harness->host.warnings; }
+
+    std::unique_ptr<LedgerHarness> harness;
+    bool claimed = false;
+    models::SourceLocation located_at;
+    models::NodePtr raw;
+    std::shared_ptr<Node> node;
+};
+
+/// Texts of an optional ("-" when absent).
+inline std::string opt(const std::optional<std::string>& value) { return value ? *value : "-"; }
+
+/// The texts joined by "|".
+inline std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "|" : "") + texts[i];
+    return out;
+}
+
+/// The class names of statement nodes joined by "|".
+inline std::string class_names_of(const models::NodeList& nodes) {
+    std::vector<std::string> names;
+    for (const models::NodePtr& node : nodes) names.push_back(node ? node->class_name() : "null");
+    return joined(names);
+}
+
+}  // namespace ferrowick::testkit

@@ -15,12 +15,7 @@ namespace ms = models::statements;
 using testkit::joined;
 using testkit::opt;
 
-struct FillCase {
-    const char* source;
-    const char* summary;
-    const char* next;
-    std::size_t warnings = 0;
-};
+using FillCase = testkit::SummaryCase;
 
 // "targets F=filler R=category:value|..."
 std::string summary(const ms::InitializeStatement& n) {
@@ -45,15 +40,8 @@ std::string summary(const ms::InspectStatement& n) {
 }
 
 template <class Parser, class Node>
-void check(const FillCase& c) {
-    SCOPED_TRACE(c.source);
-    testkit::LedgerParsed<Parser, Node> p(c.source);
-    ASSERT_TRUE(p.claimed);
-    ASSERT_NE(p.node, nullptr);
-    EXPECT_EQ(summary(*p), c.summary);
-    EXPECT_EQ(p.next(), c.next);
-    EXPECT_EQ(p.warnings().size(), c.warnings);
-    EXPECT_EQ(p->location, p.located_at);
+void check(const testkit::SummaryCase& c) {
+    testkit::check_summary<Parser, Node>(c, [](const Node& node) { return summary(node); });
 }
 
 class InitializeParse : public ::testing::TestWithParam<FillCase> {};

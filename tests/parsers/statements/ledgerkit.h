@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ferrowick/parsers/statements/assignverb.h"
 #include "ferrowick/parsers/statements/fillscanverbs.h"
 #include "ferrowick/parsers/statements/orderingverbs.h"
@@ -73,6 +75,30 @@ inline std::string joined(const std::vector<std::string>& texts) {
     std::string out;
     for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "|" : "") + texts[i];
     return out;
+}
+
+/// One statement, what its node recorded (in a test's own summary form), the token left
+/// next and the number of warnings.
+struct SummaryCase {
+    const char* source;
+    const char* summary;
+    const char* next;
+    std::size_t warnings = 0;
+};
+
+/// Parses `c.source` with `Parser` and checks the summary `summarize(node)`, the token left
+/// next, the warnings, no errors and the node's location at the verb.
+template <class Parser, class Node, class Summarize>
+void check_summary(const SummaryCase& c, Summarize summarize) {
+    SCOPED_TRACE(c.source);
+    LedgerParsed<Parser, Node> p(c.source);
+    ASSERT_TRUE(p.claimed);
+    ASSERT_NE(p.node, nullptr);
+    EXPECT_EQ(summarize(*p), c.summary);
+    EXPECT_EQ(p.next(), c.next);
+    EXPECT_EQ(p.warnings().size(), c.warnings);
+    EXPECT_TRUE(p.errors().empty());
+    EXPECT_EQ(p->location, p.located_at);
 }
 
 /// The class names of statement nodes joined by "|".

@@ -38,23 +38,11 @@ std::string summary(const ms::MergeStatement& n) {
            " O=" + procedure(n.output_procedure, n.output_procedure_thru);
 }
 
-struct OrderCase {
-    const char* source;
-    const char* summary;
-    const char* next;
-    std::size_t warnings = 0;
-};
+using OrderCase = testkit::SummaryCase;
 
 template <class Parser, class Node>
-void check(const OrderCase& c) {
-    SCOPED_TRACE(c.source);
-    testkit::LedgerParsed<Parser, Node> p(c.source);
-    ASSERT_TRUE(p.claimed);
-    ASSERT_NE(p.node, nullptr);
-    EXPECT_EQ(summary(*p), c.summary);
-    EXPECT_EQ(p.next(), c.next);
-    EXPECT_EQ(p.warnings().size(), c.warnings);
-    EXPECT_EQ(p->location, p.located_at);
+void check(const testkit::SummaryCase& c) {
+    testkit::check_summary<Parser, Node>(c, [](const Node& node) { return summary(node); });
 }
 
 class SortParse : public ::testing::TestWithParam<OrderCase> {};

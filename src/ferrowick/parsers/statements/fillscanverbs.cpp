@@ -10,30 +10,14 @@
 namespace ferrowick::parsers::statements {
 
 namespace ms = models::statements;
+using detail::sumverbs::next_word_is;
 using detail::sumverbs::peek_live;
+using detail::sumverbs::peek_operand;
+using detail::sumverbs::skip_word;
 
 namespace {
 
 std::string _val(const Token* token) { return token_value_upper(token); }
-
-bool next_is(const core::ITokenStream& ts, std::string_view word) {
-    const Token* token = peek_live(ts);
-    return token != nullptr && _val(token) == word;
-}
-
-// Consumes `word` (and the layout after it) when it is next; true when it did.
-bool skip_optional(core::ITokenStream& ts, std::string_view word) {
-    if (!next_is(ts, word)) return false;
-    ts.consume();
-    skip_whitespace(ts);
-    return true;
-}
-
-// The next token when it is there and no period.
-const Token* peek_operand(const core::ITokenStream& ts) {
-    const Token* token = peek_live(ts);
-    return token == nullptr || token->type == TokenType::PERIOD ? nullptr : token;
-}
 
 // A figurative constant other than the phrase word ALL (which the lexer may list among them).
 bool is_figurative_value(const Token& token) {
@@ -101,12 +85,12 @@ models::NodePtr InitializeStatementParser::parse(core::ITokenStream& token_strea
         node->add_target(token_stream.consume().value);
         skip_whitespace(token_stream);
     }
-    if (skip_optional(token_stream, "WITH") && next_is(token_stream, "FILLER")) {
+    if (skip_word(token_stream, "WITH") && next_word_is(token_stream, "FILLER")) {
         token_stream.consume();
         node->with_filler = true;
         skip_whitespace(token_stream);
     }
-    if (skip_optional(token_stream, "REPLACING")) _parse_replacing(token_stream, *node);
+    if (skip_word(token_stream, "REPLACING")) _parse_replacing(token_stream, *node);
     consume_period(token_stream);
     return node;
 }
@@ -119,8 +103,8 @@ void InitializeStatementParser::_parse_replacing(core::ITokenStream& ts, ms::Ini
         if (!detail::fillscanverbs::is_replacing_category(category)) return;
         ts.consume();
         skip_whitespace(ts);
-        skip_optional(ts, "DATA");
-        skip_optional(ts, "BY");
+        skip_word(ts, "DATA");
+        skip_word(ts, "BY");
         if (peek_operand(ts) != nullptr) stmt.add_replacing_clause(std::move(category), ts.consume().value);
         skip_whitespace(ts);
     }
@@ -189,7 +173,7 @@ void InspectStatementParser::_parse_tallying(core::ITokenStream& ts, ms::Inspect
         }
         std::string counter = ts.consume().value;
         skip_whitespace(ts);
-        if (!next_is(ts, "FOR")) {
+        if (!next_word_is(ts, "FOR")) {
             stmt.add_tallying_clause(std::move(counter), "CHARACTERS");
             return;
         }
@@ -231,7 +215,7 @@ void InspectStatementParser::_parse_replacing(core::ITokenStream& ts, ms::Inspec
             skip_whitespace(ts);
         }
         std::string to_value;
-        if (skip_optional(ts, "BY") && is_inspect_operand(peek_live(ts))) {
+        if (skip_word(ts, "BY") && is_inspect_operand(peek_live(ts))) {
             to_value = ts.consume().value;
             skip_whitespace(ts);
         }
@@ -252,7 +236,7 @@ std::pair<std::optional<std::string>, std::optional<std::string>> InspectStateme
         if (!take_before && !take_after) break;
         ts.consume();
         skip_whitespace(ts);
-        skip_optional(ts, "INITIAL");
+        skip_word(ts, "INITIAL");
         if (!is_inspect_operand(peek_live(ts))) break;
         (take_before ? before : after) = ts.consume().value;
         skip_whitespace(ts);
@@ -264,7 +248,7 @@ void InspectStatementParser::_parse_converting(core::ITokenStream& ts, ms::Inspe
     if (!is_converting_operand(peek_live(ts))) return;
     std::string from_value = ts.consume().value;
     skip_whitespace(ts);
-    if (!skip_optional(ts, "TO")) return;
+    if (!skip_word(ts, "TO")) return;
     if (!is_converting_operand(peek_live(ts))) return;
     stmt.set_converting(std::move(from_value), ts.consume().value);
 }

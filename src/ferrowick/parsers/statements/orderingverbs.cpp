@@ -12,24 +12,14 @@
 namespace ferrowick::parsers::statements {
 
 namespace ms = models::statements;
+using detail::sumverbs::next_word_is;
 using detail::sumverbs::peek_live;
+using detail::sumverbs::peek_operand;
+using detail::sumverbs::skip_word;
 
 namespace {
 
 std::string _val(const Token* token) { return token_value_upper(token); }
-
-// The next token when its upper-cased text is `word`.
-bool next_is(const core::ITokenStream& ts, std::string_view word) {
-    const Token* token = peek_live(ts);
-    return token != nullptr && _val(token) == word;
-}
-
-// Consumes `word` (and the layout after it) when it is next.
-void skip_optional(core::ITokenStream& ts, std::string_view word) {
-    if (!next_is(ts, word)) return;
-    ts.consume();
-    skip_whitespace(ts);
-}
 
 // The words that end the fields of a key phrase, whatever kind the lexer gave them.
 bool ends_key_fields(const std::string& word) {
@@ -49,13 +39,13 @@ struct Procedure {
     std::optional<std::string> thru;
 };
 std::optional<Procedure> parse_procedure_phrase(core::ITokenStream& ts) {
-    skip_optional(ts, "PROCEDURE");
-    skip_optional(ts, "IS");
+    skip_word(ts, "PROCEDURE");
+    skip_word(ts, "IS");
     const Token* token = peek_live(ts);
     if (token == nullptr || token->type != TokenType::IDENTIFIER) return std::nullopt;
     Procedure procedure{ts.consume().value, std::nullopt};
     skip_whitespace(ts);
-    if (next_is(ts, "THRU") || next_is(ts, "THROUGH")) {
+    if (next_word_is(ts, "THRU") || next_word_is(ts, "THROUGH")) {
         ts.consume();
         skip_whitespace(ts);
         if (const Token* last = peek_live(ts); last != nullptr && last->type == TokenType::IDENTIFIER) {
@@ -97,17 +87,17 @@ std::shared_ptr<Node> parse_ordering(core::ITokenStream& ts) {
         if (is_sort && word == "WITH") {
             ts.consume();
             skip_whitespace(ts);
-            if (!next_is(ts, "DUPLICATES")) continue;
+            if (!next_word_is(ts, "DUPLICATES")) continue;
             ts.consume();
             if constexpr (is_sort) node->duplicates_in_order = true;
             skip_whitespace(ts);
-            skip_optional(ts, "IN");
-            skip_optional(ts, "ORDER");
+            skip_word(ts, "IN");
+            skip_word(ts, "ORDER");
         } else if (word == "COLLATING") {
             ts.consume();
             skip_whitespace(ts);
-            skip_optional(ts, "SEQUENCE");
-            skip_optional(ts, "IS");
+            skip_word(ts, "SEQUENCE");
+            skip_word(ts, "IS");
             if (const Token* alphabet = peek_live(ts); alphabet != nullptr && alphabet->type != TokenType::PERIOD) {
                 node->collating_sequence = ts.consume().value;
             }
@@ -158,7 +148,7 @@ std::vector<ms::SortKey> _parse_keys(core::ITokenStream& ts) {
         const std::string order = word;
         ts.consume();
         skip_whitespace(ts);
-        skip_optional(ts, "KEY");
+        skip_word(ts, "KEY");
         while (!ts.is_empty()) {
             const Token* field = peek_live(ts);
             if (field == nullptr) break;

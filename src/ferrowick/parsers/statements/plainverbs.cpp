@@ -12,7 +12,10 @@
 namespace ferrowick::parsers::statements {
 
 namespace ms = models::statements;
+using detail::sumverbs::next_word_is;
 using detail::sumverbs::peek_live;
+using detail::sumverbs::peek_operand;
+using detail::sumverbs::skip_word;
 
 namespace {
 
@@ -26,25 +29,6 @@ std::shared_ptr<Node> start_statement(core::ITokenStream& stream) {
     return node;
 }
 
-// The next token when it is there and no period (the end-of-input token counts as none).
-const Token* peek_operand(const core::ITokenStream& stream) {
-    const Token* token = peek_live(stream);
-    return token == nullptr || token->type == TokenType::PERIOD ? nullptr : token;
-}
-
-// The next token when its upper-cased text is `word`.
-bool next_is(const core::ITokenStream& stream, std::string_view word) {
-    const Token* token = peek_live(stream);
-    return token != nullptr && _token_value_upper(token) == word;
-}
-
-// Consumes WORK after COMMIT or ROLLBACK; true when it was there.
-bool consume_work(core::ITokenStream& stream) {
-    if (!next_is(stream, "WORK")) return false;
-    stream.consume();
-    skip_whitespace(stream);
-    return true;
-}
 
 // True when the last token consumed is a period: a nested statement of a clause body ended
 // the sentence (CONTINUE, DISPLAY, ... take their period), so the enclosing statement ends
@@ -81,7 +65,7 @@ bool CommitStatementParser::matches(core::ITokenStream& token_stream) {
 }
 models::NodePtr CommitStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::CommitStatement>(token_stream);
-    consume_work(token_stream);
+    skip_word(token_stream, "WORK");
     consume_period(token_stream);
     return node;
 }
@@ -91,7 +75,7 @@ bool RollbackStatementParser::matches(core::ITokenStream& token_stream) {
 }
 models::NodePtr RollbackStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::RollbackStatement>(token_stream);
-    if (consume_work(token_stream)) node->set_rollback_work(true);
+    if (skip_word(token_stream, "WORK")) node->set_rollback_work(true);
     consume_period(token_stream);
     return node;
 }
@@ -109,7 +93,7 @@ models::NodePtr ExitStatementParser::parse(core::ITokenStream& token_stream, cor
             token_stream.consume();
             if (kind == "PERFORM") {
                 skip_whitespace(token_stream);
-                if (next_is(token_stream, "CYCLE")) {
+                if (next_word_is(token_stream, "CYCLE")) {
                     token_stream.consume();
                     kind = "PERFORM CYCLE";
                 }
@@ -127,7 +111,7 @@ bool GobackStatementParser::matches(core::ITokenStream& token_stream) {
 }
 models::NodePtr GobackStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::GobackStatement>(token_stream);
-    if (next_is(token_stream, "RETURNING")) {
+    if (next_word_is(token_stream, "RETURNING")) {
         token_stream.consume();
         skip_whitespace(token_stream);
         if (peek_operand(token_stream) != nullptr) node->set_returning_value(token_stream.consume().value);
@@ -184,13 +168,13 @@ models::NodePtr AlterStatementParser::parse(core::ITokenStream& token_stream, co
         if (token->type != TokenType::IDENTIFIER) break;
         std::string from_para = token_stream.consume().value;
         skip_whitespace(token_stream);
-        if (!next_is(token_stream, "TO")) break;
+        if (!next_word_is(token_stream, "TO")) break;
         token_stream.consume();
         skip_whitespace(token_stream);
-        if (next_is(token_stream, "PROCEED")) {
+        if (next_word_is(token_stream, "PROCEED")) {
             token_stream.consume();
             skip_whitespace(token_stream);
-            if (next_is(token_stream, "TO")) {
+            if (next_word_is(token_stream, "TO")) {
                 token_stream.consume();
                 skip_whitespace(token_stream);
             }
@@ -222,7 +206,7 @@ models::NodePtr ReleaseStatementParser::parse(core::ITokenStream& token_stream, 
     auto node = start_statement<ms::ReleaseStatement>(token_stream);
     if (peek_operand(token_stream) != nullptr) node->set_record_name(token_stream.consume().value);
     skip_whitespace(token_stream);
-    if (next_is(token_stream, "FROM")) {
+    if (next_word_is(token_stream, "FROM")) {
         token_stream.consume();
         skip_whitespace(token_stream);
         if (peek_operand(token_stream) != nullptr) node->set_from_source(token_stream.consume().value);
@@ -240,17 +224,28 @@ models::NodePtr ReturnStatementParser::parse(core::ITokenStream& token_stream, c
     auto node = start_statement<ms::ReturnStatement>(token_stream);
     if (peek_operand(token_stream) != nullptr) node->set_file_name(token_stream.consume().value);
     skip_whitespace(token_stream);
-    if (next_is(token_stream, "RECORD")) {
+    if (next_word_is(token_stream, "RECORD")) {
         token_stream.consume();
         skip_whitespace(token_stream);
     }
-    if (next_is(token_stream, "INTO")) {
+    if (next_word_is(token_stream, "INTO")) {
         token_stream.consume();
         skip_whitespace(token_stream);
         if (peek_operand(token_stream) != nullptr) node->set_into_target(token_stream.consume().value);
     }
     skip_whitespace(token_stream);
 
+    // END and the body after AT or NOT [AT]; a body that yields statements goes to `setter`.
+    // True when the body's last statement took the period.
+    auto read_body = [&](void (ms::ReturnStatement::*setter)(models::NodeList)) {
+        if (!next_word_is(token_stream, "END")) return false;
+        token_stream.consume();
+        skip_whitespace(token_stream);
+        std::vector<models::NodePtr> body = _parse_clause_stmts(token_stream);
+        if (body.empty()) return false;
+        ((*node).*setter)(std::move(body));
+        return sentence_ended(token_stream);
+    };
     while (!token_stream.is_empty()) {
         const Token* token = peek_live(token_stream);
         if (token == nullptr) break;
@@ -263,29 +258,15 @@ models::NodePtr ReturnStatementParser::parse(core::ITokenStream& token_stream, c
         if (word == "AT") {
             token_stream.consume();
             skip_whitespace(token_stream);
-            if (next_is(token_stream, "END")) {
-                token_stream.consume();
-                skip_whitespace(token_stream);
-                if (auto body = _parse_clause_stmts(token_stream); !body.empty()) {
-                    node->set_at_end_clause(std::move(body));
-                    if (sentence_ended(token_stream)) break;
-                }
-            }
+            if (read_body(&ms::ReturnStatement::set_at_end_clause)) break;
         } else if (word == "NOT") {
             token_stream.consume();
             skip_whitespace(token_stream);
-            if (next_is(token_stream, "AT")) {
+            if (next_word_is(token_stream, "AT")) {
                 token_stream.consume();
                 skip_whitespace(token_stream);
             }
-            if (next_is(token_stream, "END")) {
-                token_stream.consume();
-                skip_whitespace(token_stream);
-                if (auto body = _parse_clause_stmts(token_stream); !body.empty()) {
-                    node->set_not_at_end_clause(std::move(body));
-                    if (sentence_ended(token_stream)) break;
-                }
-            }
+            if (read_body(&ms::ReturnStatement::set_not_at_end_clause)) break;
         } else if (STATEMENT_KEYWORDS().count(word) != 0) {
             break;
         } else {
@@ -319,7 +300,7 @@ bool UseStatementParser::matches(core::ITokenStream& token_stream) {
 
 models::NodePtr UseStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::UseStatement>(token_stream);
-    if (next_is(token_stream, "GLOBAL")) {
+    if (next_word_is(token_stream, "GLOBAL")) {
         token_stream.consume();
         node->set_global(true);
         skip_whitespace(token_stream);

@@ -127,6 +127,14 @@ TEST(RandomTokens, StatementParsersEndAndNeverThrow) {
     }
 }
 
+TEST(RandomTokens, DeeplyNestedOverflowBodiesAreRefusedNotOverflowed) {
+    std::string source;
+    for (int i = 0; i < 5000; ++i) source += "STRING A INTO B ON OVERFLOW ";
+    source += "DISPLAY X.";
+    FuzzHarness<StringStatementParser, DisplayStatementParser> h(testkit::lex(source));
+    EXPECT_THROW(StringStatementParser().parse(h.stream), plugins::ParseError);
+}
+
 TEST(RandomTokens, DivisionReadersEnd) {
     struct Owner : IEnvironmentOwner {
         core::IHostParser* host() const override { return &recorder; }

@@ -57,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"START F1 KEY IS K1.", "F1", {}, "K1", 0, ""},
         StartCase{"START F1 KEY IS NOT K1.", "F1", "NOT", "K1", 0, ""},
         StartCase{"START F1 KEY IS TO K1.", "F1", "TO", "K1", 0, ""},
-        StartCase{"START F1 KEY = K1.", "F1", {}, {}, 0, "="},
+        StartCase{"START F1 KEY = K1.", "F1", "=", "K1", 0, ""},
+        StartCase{"START F1 KEY >= K1 INVALID KEY DISPLAY E NOT INVALID KEY DISPLAY F.", "F1", ">=", "K1", 1, ""},
+        StartCase{"START F1 KEY IS NOT < K1.", "F1", "NOT <", "K1", 0, ""},
+        StartCase{"START F1 KEY IS > K1.", "F1", ">", "K1", 0, ""},
         StartCase{"START F1 KEY IS EQUAL END-START.", "F1", "EQUAL", {}, 0, ""},
         StartCase{"START F1 KEY IS EQUAL K1 OF REC.", "F1", "EQUAL", "K1", 0, "OF"},
         StartCase{"START F1 INVALID KEY DISPLAY E.", "F1", {}, {}, 1, ""}));

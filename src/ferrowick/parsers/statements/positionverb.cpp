@@ -30,7 +30,21 @@ std::vector<std::string> read_key_relation(core::ITokenStream& token_stream) {
     const Token* token = token_stream.peek(0);
     if (token != nullptr && token->type == TokenType::NOT) take("NOT");
 
+    // A relational symbol (=, >, <, >=, <=; the lexer gives ">=" as two tokens) is the
+    // relation written as symbols, kept as written.
     std::string word = peek_value_upper(token_stream);
+    if (word == "=" || word == ">" || word == "<") {
+        token_stream.consume();
+        skip_whitespace(token_stream);
+        if (word != "=" && peek_value_upper(token_stream) == "=") {
+            word += "=";
+            token_stream.consume();
+            skip_whitespace(token_stream);
+        }
+        parts.push_back(std::move(word));
+        return parts;
+    }
+
     if (!is_comparison_op(word) && word != "THAN" && word != "TO") return parts;
     take(word);
 

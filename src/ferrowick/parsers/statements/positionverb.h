@@ -8,7 +8,7 @@ namespace ferrowick::parsers::statements {
 
 /// START file-name [KEY [IS] relation key-name] [INVALID KEY ...] [NOT INVALID KEY ...]
 /// [END-START] [.]. The relation is kept as its words in upper case ("EQUAL TO",
-/// "NOT LESS THAN", "GREATER THAN OR EQUAL TO"); symbols (=, >, <) are not read.
+/// "NOT LESS THAN", "GREATER THAN OR EQUAL TO"), or as its symbols (">=", "NOT <").
 class StartStatementParser : public core::IStatementParser {
 public:
     bool matches(core::ITokenStream& token_stream) override;

@@ -14,8 +14,9 @@ bool is_entry_layout(const Token& token) {
     return token.type == TokenType::WHITESPACE || token.type == TokenType::COMMENT || token.type == TokenType::NEWLINE;
 }
 
-// USING parameter ...: stops before BY, GIVING, ON, a period or the next statement.
-void parse_using_clause(core::ITokenStream& stream, models::statements::EntryStatement& stmt) {
+}  // namespace
+
+void EntryStatementParser::_parse_using_clause(core::ITokenStream& stream, models::statements::EntryStatement& stmt) {
     skip_whitespace(stream);
     if (stream.is_empty()) return;
     const Token* token = stream.peek(0);
@@ -42,8 +43,6 @@ void parse_using_clause(core::ITokenStream& stream, models::statements::EntrySta
     }
 }
 
-}  // namespace
-
 bool EntryStatementParser::matches(core::ITokenStream& token_stream) {
     return matches_keyword(token_stream, TokenType::ENTRY, "ENTRY");
 }
@@ -63,7 +62,7 @@ models::NodePtr EntryStatementParser::parse(core::ITokenStream& token_stream, co
                                                                            : name_token.value;
     if (name.empty()) throw ValueError(MISSING_NAME);
     node->set_entry_name(name);
-    parse_using_clause(token_stream, *node);
+    _parse_using_clause(token_stream, *node);
     if (!token_stream.is_empty()) {
         const Token* period = token_stream.peek(0);
         if (period != nullptr && period->value == ".") token_stream.consume();

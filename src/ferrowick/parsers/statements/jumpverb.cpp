@@ -28,8 +28,19 @@ bool word_is(const Token* token, const char* word) {
     return token != nullptr && !token->value.empty() && token_value_upper(*token) == word;
 }
 
-// DEPENDING ON identifier.
-void parse_depending_on_clause(core::ITokenStream& stream, models::statements::GoStatement& stmt) {
+// "OF section" / "IN section" after a procedure name: consumed; the target stays unqualified.
+void skip_section_qualifier(core::ITokenStream& stream) {
+    const Token* word = stream.peek(0);
+    const Token* section = stream.peek(1);
+    if (word == nullptr || (word->type != TokenType::OF && word->type != TokenType::IN)) return;
+    if (section == nullptr || section->value.empty() || section->type == TokenType::PERIOD) return;
+    stream.consume();
+    stream.consume();
+}
+
+}  // namespace
+
+void GoStatementParser::_parse_depending_on_clause(core::ITokenStream& stream, models::statements::GoStatement& stmt) {
     skip_layout(stream);
     if (stream.is_empty() || !word_is(stream.peek(0), "DEPENDING")) return;
     stream.consume();
@@ -50,18 +61,6 @@ void parse_depending_on_clause(core::ITokenStream& stream, models::statements::G
     stmt.set_depending_on_variable(identifier->value);
     stream.consume();
 }
-
-// "OF section" / "IN section" after a procedure name: consumed; the target stays unqualified.
-void skip_section_qualifier(core::ITokenStream& stream) {
-    const Token* word = stream.peek(0);
-    const Token* section = stream.peek(1);
-    if (word == nullptr || (word->type != TokenType::OF && word->type != TokenType::IN)) return;
-    if (section == nullptr || section->value.empty() || section->type == TokenType::PERIOD) return;
-    stream.consume();
-    stream.consume();
-}
-
-}  // namespace
 
 bool GoStatementParser::matches(core::ITokenStream& token_stream) {
     return matches_keyword(token_stream, TokenType::GO, "GO");
@@ -132,7 +131,7 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
             token_stream.consume();
         }
     }
-    parse_depending_on_clause(token_stream, *node);
+    _parse_depending_on_clause(token_stream, *node);
 
     if (!token_stream.is_empty()) {
         const Token* period = token_stream.peek(0);

@@ -5,11 +5,8 @@
 
 namespace ferrowick::parsers::statements {
 
-namespace {
-
-// One USING phrase: arguments with their passing mode, REFERENCE until a BY phrase says
-// otherwise.
-void parse_using_clause(core::ITokenStream& stream, models::statements::InvokeStatement& stmt) {
+// Each USING phrase starts in mode REFERENCE; a BY phrase sets the mode of what follows.
+void InvokeStatementParser::_parse_using_clause(core::ITokenStream& stream, models::statements::InvokeStatement& stmt) {
     std::string mode = "REFERENCE";
     while (!stream.is_empty()) {
         skip_whitespace(stream);
@@ -45,8 +42,6 @@ void parse_using_clause(core::ITokenStream& stream, models::statements::InvokeSt
         return;
     }
 }
-
-}  // namespace
 
 bool InvokeStatementParser::matches(core::ITokenStream& token_stream) {
     return matches_keyword(token_stream, TokenType::INVOKE, "INVOKE");
@@ -102,7 +97,7 @@ models::NodePtr InvokeStatementParser::parse(core::ITokenStream& token_stream, c
         if (word == "USING" || token->type == TokenType::USING) {
             token_stream.consume();
             skip_whitespace(token_stream);
-            parse_using_clause(token_stream, *node);
+            _parse_using_clause(token_stream, *node);
             continue;
         }
         if (word == "RETURNING") {

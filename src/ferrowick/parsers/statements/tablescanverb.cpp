@@ -15,8 +15,9 @@ std::string word_of(const Token& token) {
 
 bool is_search_boundary(const std::string& word) { return word == "WHEN" || word == "END-SEARCH" || word == "AT"; }
 
-// The statements of an AT END or WHEN phrase, up to the next phrase, END-SEARCH or a period.
-models::NodeList parse_nested_statements(core::ITokenStream& stream) {
+}  // namespace
+
+models::NodeList SearchStatementParser::_parse_nested_statements(core::ITokenStream& stream) {
     models::NodeList statements;
     while (!stream.is_empty()) {
         skip_whitespace(stream);
@@ -28,8 +29,6 @@ models::NodeList parse_nested_statements(core::ITokenStream& stream) {
     }
     return statements;
 }
-
-}  // namespace
 
 bool SearchStatementParser::matches(core::ITokenStream& token_stream) {
     return matches_keyword(token_stream, TokenType::SEARCH, "SEARCH");
@@ -84,7 +83,7 @@ models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, c
             if (end != nullptr && word_of(*end) == "END") {
                 token_stream.consume();
                 skip_whitespace(token_stream);
-                models::NodeList statements = parse_nested_statements(token_stream);
+                models::NodeList statements = _parse_nested_statements(token_stream);
                 if (!statements.empty()) node->set_at_end_clause(std::move(statements));
             }
         } else if (word == "WHEN") {
@@ -101,7 +100,7 @@ models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, c
             }
             std::string condition;
             for (std::size_t i = 0; i < parts.size(); ++i) condition += (i == 0 ? "" : " ") + parts[i];
-            node->add_when_clause(std::move(condition), parse_nested_statements(token_stream));
+            node->add_when_clause(std::move(condition), _parse_nested_statements(token_stream));
         } else {
             token_stream.consume();
         }

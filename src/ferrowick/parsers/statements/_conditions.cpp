@@ -328,15 +328,18 @@ private:
         return i < words_.size() && is_class_or_sign_word(word(i));
     }
 
+    // Steps over an optional IS and an optional NOT; true when NOT was there.
+    bool skip_is_not() {
+        if (current() == "IS") ++pos_;
+        if (current() != "NOT") return false;
+        ++pos_;
+        return true;
+    }
+
     // [IS] [NOT] relation; the operator name, or nullopt with the position restored.
     std::optional<std::string> read_relop() {
         const std::size_t save = pos_;
-        if (current() == "IS") ++pos_;
-        bool negate = false;
-        if (current() == "NOT") {
-            negate = true;
-            ++pos_;
-        }
+        const bool negate = skip_is_not();
         std::optional<std::string> op;
         const std::string w = current();
         if (w == "=" || w == "EQUAL" || w == "EQUALS") {
@@ -377,12 +380,7 @@ private:
     // [IS] [NOT] class-or-sign word; "IS [NOT ]WORD", or nullopt with the position restored.
     std::optional<std::string> read_class_test() {
         const std::size_t save = pos_;
-        if (current() == "IS") ++pos_;
-        bool negate = false;
-        if (current() == "NOT") {
-            negate = true;
-            ++pos_;
-        }
+        const bool negate = skip_is_not();
         std::string w = current();
         if (!is_class_or_sign_word(w)) {
             pos_ = save;
@@ -397,12 +395,7 @@ private:
     // condition (the end, AND, OR or a closing parenthesis follows it).
     std::optional<std::string> read_user_class_test() {
         const std::size_t save = pos_;
-        if (current() == "IS") ++pos_;
-        bool negate = false;
-        if (current() == "NOT") {
-            negate = true;
-            ++pos_;
-        }
+        const bool negate = skip_is_not();
         const std::size_t name_at = pos_;
         const std::string& after = word(name_at + 1);
         if (is_name_word(name_at) && word(name_at) != "ALL" && word(name_at) != "FUNCTION" &&

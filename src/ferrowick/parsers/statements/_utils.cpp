@@ -225,6 +225,17 @@ void skip_whitespace(core::ITokenStream& token_stream) {
     }
 }
 
+bool is_line_layout_token(const Token& token) noexcept {
+    return token.type == TokenType::NEWLINE || token.type == TokenType::WHITESPACE || token.type == TokenType::COMMENT;
+}
+
+void skip_line_layout(core::ITokenStream& token_stream) {
+    for (const Token* token = token_stream.peek(0); token != nullptr && is_line_layout_token(*token);
+         token = token_stream.peek(0)) {
+        token_stream.consume();
+    }
+}
+
 void _skip_newlines(core::ITokenStream& token_stream) {
     for (const Token* token = token_stream.peek(0);
          token != nullptr && (token->type == TokenType::NEWLINE || token->type == TokenType::WHITESPACE);

@@ -85,6 +85,11 @@ bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std
 /// Consumes every layout token standing next (all four kinds), and semicolons, which COBOL
 /// allows wherever a blank separates words.
 void skip_whitespace(core::ITokenStream& token_stream);
+/// Consumes NEWLINE, WHITESPACE and COMMENT tokens standing next (a CONTINUATION stays): the
+/// layout that GO TO and ENTRY pass over inside their lists.
+void skip_line_layout(core::ITokenStream& token_stream);
+/// NEWLINE, WHITESPACE or COMMENT.
+bool is_line_layout_token(const Token& token) noexcept;
 /// Consumes NEWLINE and WHITESPACE tokens standing next (line ends between an operand and
 /// its keyword); comments and continuations stay.
 void _skip_newlines(core::ITokenStream& token_stream);

@@ -10,10 +10,6 @@ namespace {
 
 constexpr const char* MISSING_NAME = "ENTRY statement requires a name";
 
-bool is_entry_layout(const Token& token) {
-    return token.type == TokenType::WHITESPACE || token.type == TokenType::COMMENT || token.type == TokenType::NEWLINE;
-}
-
 }  // namespace
 
 void EntryStatementParser::_parse_using_clause(core::ITokenStream& stream, models::statements::EntryStatement& stmt) {
@@ -23,11 +19,7 @@ void EntryStatementParser::_parse_using_clause(core::ITokenStream& stream, model
     if (token == nullptr || token->value.empty() || token_value_upper(*token) != "USING") return;
     stream.consume();
     while (!stream.is_empty()) {
-        while (!stream.is_empty()) {
-            const Token* layout = stream.peek(0);
-            if (layout == nullptr || !is_entry_layout(*layout)) break;
-            stream.consume();
-        }
+        skip_line_layout(stream);
         if (stream.is_empty()) return;
         const Token* parameter = stream.peek(0);
         if (parameter == nullptr) return;

@@ -11,19 +11,6 @@ namespace {
 
 constexpr const char* MISSING_TARGET = "GO statement requires a target paragraph";
 
-// The layout tokens of this statement: NEWLINE, WHITESPACE and COMMENT (not CONTINUATION).
-bool is_go_layout(const Token& token) {
-    return token.type == TokenType::NEWLINE || token.type == TokenType::WHITESPACE || token.type == TokenType::COMMENT;
-}
-
-void skip_layout(core::ITokenStream& stream) {
-    while (!stream.is_empty()) {
-        const Token* token = stream.peek(0);
-        if (token == nullptr || !is_go_layout(*token)) return;
-        stream.consume();
-    }
-}
-
 bool word_is(const Token* token, const char* word) {
     return token != nullptr && !token->value.empty() && token_value_upper(*token) == word;
 }
@@ -41,13 +28,13 @@ void skip_section_qualifier(core::ITokenStream& stream) {
 }  // namespace
 
 void GoStatementParser::_parse_depending_on_clause(core::ITokenStream& stream, models::statements::GoStatement& stmt) {
-    skip_layout(stream);
+    skip_line_layout(stream);
     if (stream.is_empty() || !word_is(stream.peek(0), "DEPENDING")) return;
     stream.consume();
-    skip_layout(stream);
+    skip_line_layout(stream);
     if (stream.is_empty() || !word_is(stream.peek(0), "ON")) return;
     stream.consume();
-    skip_layout(stream);
+    skip_line_layout(stream);
     if (stream.is_empty()) return;
     const Token* identifier = stream.peek(0);
     if (identifier == nullptr || identifier->value.empty() || identifier->value == ".") return;
@@ -100,7 +87,7 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
     for (std::int64_t idx = 0;; ++idx) {
         const Token* look = token_stream.peek(idx);
         if (look == nullptr) break;
-        if (is_go_layout(*look) || look->type == TokenType::COMMA) continue;
+        if (is_line_layout_token(*look) || look->type == TokenType::COMMA) continue;
         const std::string look_upper = token_value_upper(*look);
         if (look_upper == "DEPENDING") {
             depending = true;
@@ -117,7 +104,7 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
         while (taken < extra_targets.size()) {
             const Token* next = token_stream.peek(0);
             if (next == nullptr) break;
-            if (is_go_layout(*next) || next->type == TokenType::COMMA) {
+            if (is_line_layout_token(*next) || next->type == TokenType::COMMA) {
                 token_stream.consume();
                 continue;
             }
@@ -127,7 +114,7 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
         }
         while (!token_stream.is_empty()) {
             const Token* next = token_stream.peek(0);
-            if (next == nullptr || !(is_go_layout(*next) || next->type == TokenType::COMMA)) break;
+            if (next == nullptr || !(is_line_layout_token(*next) || next->type == TokenType::COMMA)) break;
             token_stream.consume();
         }
     }

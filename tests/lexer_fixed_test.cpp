@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "lexer_test_support.h"
 #include "ferrowick/lexer.h"
+#include "lexer_test_support.h"
 
 namespace ferrowick {
 namespace {
@@ -23,20 +23,24 @@ Lexer fixed(const std::vector<std::string>& lines) { return Lexer(join(lines)); 
 // ---------------------------------------------------------------- one line
 
 TEST(LexerFixedLine, IndicatorsAndColumns) {
-    Lexer lexer = fixed({"", "00010", card('*', " NOTE   "), card('/', "EJECT THIS"), card('D', " DISPLAY X"),
-                         card(' ', "MOVE A TO B." + std::string(60, ' ') + "SEQ00001"), "000100*", "000100-"});
+    Lexer lexer = fixed(
+        {"", "00010", card('*', " NOTE   "), card('/', "EJECT THIS"), card('D', " DISPLAY X"),
+         card(' ', "MOVE A TO B." + std::string(60, ' ') + "SEQ00001"), "000100*", "000100-"});
     EXPECT_TRUE(lexer.handle_cobol_line_format(lexer.lines[0], 0).empty());
     EXPECT_TRUE(lexer.handle_cobol_line_format(lexer.lines[1], 1).empty());
     EXPECT_EQ(lexer.handle_cobol_line_format(lexer.lines[2], 2),
               (std::vector<Token>{Token(T::COMMENT, "* NOTE", SourceLocation(3, 7, 1))}));
     EXPECT_EQ(lexer.handle_cobol_line_format(lexer.lines[3], 3),
               (std::vector<Token>{Token(T::COMMENT, "/ PAGE BREAK", SourceLocation(4, 7, 1))}));
-    EXPECT_EQ(values(lexer.handle_cobol_line_format(lexer.lines[4], 4)), (std::vector<std::string>{"DISPLAY", "X"}));
+    EXPECT_EQ(values(lexer.handle_cobol_line_format(lexer.lines[4], 4)),
+              (std::vector<std::string>{"DISPLAY", "X"}));
     const auto program = lexer.handle_cobol_line_format(lexer.lines[5], 5);
     EXPECT_EQ(values(program), (std::vector<std::string>{"MOVE", "A", "TO", "B", "."}));
     EXPECT_EQ(program[0].location, SourceLocation(6, 8, 1));
-    EXPECT_EQ(values(lexer.handle_cobol_line_format(lexer.lines[6], 6)), (std::vector<std::string>{"*"}));
-    EXPECT_EQ(kinds(lexer.handle_cobol_line_format(lexer.lines[7], 7)), (std::vector<TokenType>{T::CONTINUATION}));
+    EXPECT_EQ(values(lexer.handle_cobol_line_format(lexer.lines[6], 6)),
+              (std::vector<std::string>{"*"}));
+    EXPECT_EQ(kinds(lexer.handle_cobol_line_format(lexer.lines[7], 7)),
+              (std::vector<TokenType>{T::CONTINUATION}));
     EXPECT_FALSE(lexer.has_errors());
     EXPECT_THROW(lexer.handle_cobol_line_format("", 8), std::out_of_range);
     EXPECT_THROW(lexer.handle_cobol_line_format("", -1), std::out_of_range);
@@ -52,7 +56,8 @@ TEST(LexerFixedLine, CommentTextStopsAtColumn72) {
 TEST(LexerFixedLine, ContinuationLineWithNoLiteralOpen) {
     Lexer lexer = fixed({card(' ', "    MOVE A"), card('-', "    TO B.")});
     const auto tokens = lexer.handle_cobol_line_format(lexer.lines[1], 1);
-    EXPECT_EQ(kinds(tokens), (std::vector<TokenType>{T::CONTINUATION, T::TO, T::IDENTIFIER, T::PERIOD}));
+    EXPECT_EQ(kinds(tokens),
+              (std::vector<TokenType>{T::CONTINUATION, T::TO, T::IDENTIFIER, T::PERIOD}));
     EXPECT_EQ(tokens[1].location, SourceLocation(2, 12, 1));
 }
 
@@ -61,8 +66,9 @@ TEST(LexerFixedLine, ContinuationLineWithNoLiteralOpen) {
 TEST(LexerFixedLiterals, ApostropheLiteralContinued) {
     Lexer lexer = fixed({card(' ', "    DISPLAY 'ABC"), card('-', "    'DEF'.")});
     const auto& tokens = lexer.tokenize();
-    EXPECT_EQ(kinds(tokens), (std::vector<TokenType>{T::DISPLAY, T::NEWLINE, T::CONTINUATION, T::STRING_LITERAL,
-                                                     T::PERIOD, T::NEWLINE, T::EOF_}));
+    EXPECT_EQ(kinds(tokens),
+              (std::vector<TokenType>{T::DISPLAY, T::NEWLINE, T::CONTINUATION, T::STRING_LITERAL,
+                                      T::PERIOD, T::NEWLINE, T::EOF_}));
     EXPECT_EQ(tokens[3], Token(T::STRING_LITERAL, "ABCDEF", SourceLocation(1, 20, 1)));
     EXPECT_EQ(tokens[4].location, SourceLocation(2, 17, 1));
     EXPECT_FALSE(lexer.has_errors());
@@ -72,12 +78,14 @@ TEST(LexerFixedLiterals, ValueLiteralContinuedAfterValue) {
     for (const std::string value : {"VALUE \"ABC   ", "VALUE IS \"ABC   "}) {
         Lexer lexer = fixed({card(' ', "    05 X PIC X(9) " + value), card('-', "    \"DEF\".")});
         const auto first = lexer.handle_cobol_line_format(lexer.lines[0], 0);
-        EXPECT_EQ(values(first), (std::vector<std::string>{"05", "X", "PIC", "X", "(", "9", ")", "VALUE"}));
+        EXPECT_EQ(values(first),
+                  (std::vector<std::string>{"05", "X", "PIC", "X", "(", "9", ")", "VALUE"}));
         EXPECT_EQ(lexer._open_string_quote, U'"');
         EXPECT_EQ(lexer._open_string_location, SourceLocation(1, 31, 1));  // just after VALUE
         EXPECT_EQ(lexer._open_string_value, (std::vector<std::string>{"ABC"}));
         const auto second = lexer.handle_cobol_line_format(lexer.lines[1], 1);
-        EXPECT_EQ(kinds(second), (std::vector<TokenType>{T::CONTINUATION, T::STRING_LITERAL, T::PERIOD}));
+        EXPECT_EQ(kinds(second),
+                  (std::vector<TokenType>{T::CONTINUATION, T::STRING_LITERAL, T::PERIOD}));
         EXPECT_EQ(second[1].value, "ABCDEF");
         EXPECT_FALSE(lexer._open_string_quote);
     }
@@ -95,7 +103,9 @@ TEST(LexerFixedLiterals, LineBeginningWithAQuotationMark) {
     {
         Lexer lexer = fixed({card(' ', "    05 X VALUE"), card(' ', "    \"ABC  ")});
         const auto tokens = lexer.handle_cobol_line_format(lexer.lines[1], 1);
-        EXPECT_EQ(tokens, (std::vector<Token>{Token(T::STRING_LITERAL, "ABC  ", SourceLocation(2, 12, 1))}));
+        EXPECT_EQ(
+            tokens,
+            (std::vector<Token>{Token(T::STRING_LITERAL, "ABC  ", SourceLocation(2, 12, 1))}));
         EXPECT_FALSE(lexer.has_errors());
     }
     // After a line ending in VALUE, closed on its line: read through the continuation reader.
@@ -111,9 +121,11 @@ TEST(LexerFixedLiterals, CommentLineBetweenLiteralAndContinuation) {
     Lexer lexer = fixed({card('*', " remark"), card('-', "    'CD'")});
     lexer._open_string_quote = U'\'';
     lexer._open_string_value = {"AB"};
-    EXPECT_EQ(values(lexer.handle_cobol_line_format(lexer.lines[0], 0)), (std::vector<std::string>{"* remark"}));
+    EXPECT_EQ(values(lexer.handle_cobol_line_format(lexer.lines[0], 0)),
+              (std::vector<std::string>{"* remark"}));
     EXPECT_TRUE(lexer._open_string_quote);
-    EXPECT_EQ(values(lexer.handle_cobol_line_format(lexer.lines[1], 1)), (std::vector<std::string>{"-", "ABCD"}));
+    EXPECT_EQ(values(lexer.handle_cobol_line_format(lexer.lines[1], 1)),
+              (std::vector<std::string>{"-", "ABCD"}));
 }
 
 TEST(LexerFixedLiterals, LiteralNotContinuedIsClosedAndReportedWhenShort) {
@@ -128,11 +140,13 @@ TEST(LexerFixedLiterals, LiteralNotContinuedIsClosedAndReportedWhenShort) {
         lexer._open_string_location = SourceLocation(3, 20, 1);
         const auto result = lexer._continue_multiline_string("    MOVE A TO B.", 5);
         EXPECT_TRUE(result.closed);
-        EXPECT_EQ(values(result.remainder_tokens), (std::vector<std::string>{c.piece, "MOVE", "A", "TO", "B", "."}));
+        EXPECT_EQ(values(result.remainder_tokens),
+                  (std::vector<std::string>{c.piece, "MOVE", "A", "TO", "B", "."}));
         EXPECT_EQ(result.remainder_tokens[1].location, SourceLocation(6, 12, 1));
         ASSERT_EQ(lexer.get_errors().size(), c.reported ? 1u : 0u);
         if (c.reported) {
-            EXPECT_STREQ(lexer.get_errors()[0].what(), "Unterminated string literal (missing continuation line)");
+            EXPECT_STREQ(lexer.get_errors()[0].what(),
+                         "Unterminated string literal (missing continuation line)");
             EXPECT_EQ(lexer.get_errors()[0].token_value, c.piece);
             EXPECT_EQ(lexer.get_errors()[0].location, SourceLocation(3, 20, 1));
         }
@@ -158,7 +172,8 @@ TEST(LexerFixedLiterals, ContinuationReaderCases) {
         {"    ZZ'Q", false, true, {}, {"ABZZ", "Q"}},
     };
     for (const auto& c : cases) {
-        Lexer lexer(c.continuation_line ? "x\n" + card('-', c.program_text) : "x\n" + card(' ', c.program_text));
+        Lexer lexer(c.continuation_line ? "x\n" + card('-', c.program_text)
+                                        : "x\n" + card(' ', c.program_text));
         lexer._open_string_quote = U'\'';
         lexer._open_string_value = {"AB"};
         lexer._open_string_location = SourceLocation(1, 9, 1);
@@ -180,7 +195,8 @@ TEST(LexerFixedLiterals, ContinuationReaderEdges) {
     Lexer lexer("");
     lexer._open_string_quote = U'"';
     const auto result = lexer._continue_multiline_string("X\"", 9);
-    EXPECT_EQ(result.remainder_tokens.at(0), Token(T::STRING_LITERAL, "X", SourceLocation(10, 8, 1)));
+    EXPECT_EQ(result.remainder_tokens.at(0),
+              Token(T::STRING_LITERAL, "X", SourceLocation(10, 8, 1)));
     // A line index past the lines: not a continuation line, so unterminated.
     lexer._open_string_quote = U'"';
     lexer._open_string_value = {"ABCDE"};
@@ -200,9 +216,12 @@ TEST(LexerFixedLiterals, LiteralOpenAtEndOfRunIsClosedReportedAndDoesNotLeak) {
     Lexer lexer = fixed({card(' ', "    DISPLAY 'AB"), card('-', "    'CD")});
     for (int run = 0; run < 2; ++run) {
         const auto& tokens = lexer.tokenize();
-        EXPECT_EQ(values(tokens), (std::vector<std::string>{"DISPLAY", "\n", "-", "\n", "ABCD", ""})) << run;
+        EXPECT_EQ(values(tokens),
+                  (std::vector<std::string>{"DISPLAY", "\n", "-", "\n", "ABCD", ""}))
+            << run;
         ASSERT_EQ(lexer.get_errors().size(), 1u) << run;
-        EXPECT_STREQ(lexer.get_errors()[0].what(), "Unterminated string literal (missing continuation line)");
+        EXPECT_STREQ(lexer.get_errors()[0].what(),
+                     "Unterminated string literal (missing continuation line)");
         EXPECT_EQ(lexer.get_errors()[0].token_value, "ABCD");
         EXPECT_EQ(lexer.get_errors()[0].location, SourceLocation(1, 20, 1));
         EXPECT_FALSE(lexer._open_string_quote);
@@ -219,9 +238,11 @@ TEST(LexerFixedLiterals, LiteralOpenAtEndOfRunIsClosedReportedAndDoesNotLeak) {
 TEST(LexerDriver, NewlineAndEndTokens) {
     {
         Lexer empty("");
-        EXPECT_EQ(empty.tokenize(), (std::vector<Token>{Token(T::EOF_, "", SourceLocation(1, 1, 1))}));
+        EXPECT_EQ(empty.tokenize(),
+                  (std::vector<Token>{Token(T::EOF_, "", SourceLocation(1, 1, 1))}));
         Lexer one_break("\n");
-        EXPECT_EQ(one_break.tokenize(), (std::vector<Token>{Token(T::EOF_, "", SourceLocation(2, 1, 1))}));
+        EXPECT_EQ(one_break.tokenize(),
+                  (std::vector<Token>{Token(T::EOF_, "", SourceLocation(2, 1, 1))}));
     }
     for (const char* source : {"A", "A\n"}) {
         Lexer lexer(source, "<string>", plugins::DialectType::MAINFRAMEDIALECT, true);
@@ -232,19 +253,23 @@ TEST(LexerDriver, NewlineAndEndTokens) {
         EXPECT_EQ(lexer.tokenize().back().location, SourceLocation(3, 1, 1));
     }
     {
-        Lexer lexer("MOVE A TO B.\n    \n*> only a remark", "<string>", plugins::DialectType::MAINFRAMEDIALECT, true);
+        Lexer lexer("MOVE A TO B.\n    \n*> only a remark", "<string>",
+                    plugins::DialectType::MAINFRAMEDIALECT, true);
         const auto& tokens = lexer.tokenize();
-        EXPECT_EQ(kinds(tokens), (std::vector<TokenType>{T::MOVE, T::IDENTIFIER, T::TO, T::IDENTIFIER, T::PERIOD,
-                                                         T::NEWLINE, T::COMMENT, T::NEWLINE, T::EOF_}));
+        EXPECT_EQ(kinds(tokens),
+                  (std::vector<TokenType>{T::MOVE, T::IDENTIFIER, T::TO, T::IDENTIFIER, T::PERIOD,
+                                          T::NEWLINE, T::COMMENT, T::NEWLINE, T::EOF_}));
         EXPECT_EQ(tokens[5], Token(T::NEWLINE, "\n", SourceLocation(1, 13, 1)));
     }
     {
         Lexer lexer = fixed({card('*', " remark"), card('-', "    X"), "00010",
                              card(' ', "    STOP RUN." + std::string(60, ' ')) + "\tSEQ"});
         const auto& tokens = lexer.tokenize();
-        EXPECT_EQ(kinds(tokens), (std::vector<TokenType>{T::COMMENT, T::CONTINUATION, T::IDENTIFIER, T::NEWLINE,
-                                                         T::STOP, T::IDENTIFIER, T::PERIOD, T::NEWLINE, T::EOF_}));
-        EXPECT_EQ(tokens[7].location, SourceLocation(4, 85, 1));  // the whole line counts, a tab as one
+        EXPECT_EQ(kinds(tokens),
+                  (std::vector<TokenType>{T::COMMENT, T::CONTINUATION, T::IDENTIFIER, T::NEWLINE,
+                                          T::STOP, T::IDENTIFIER, T::PERIOD, T::NEWLINE, T::EOF_}));
+        EXPECT_EQ(tokens[7].location,
+                  SourceLocation(4, 85, 1));  // the whole line counts, a tab as one
     }
 }
 

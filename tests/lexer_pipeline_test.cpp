@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "lexer_test_support.h"
 #include "ferrowick/lexer.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/support/text.h"
+#include "lexer_test_support.h"
 
 namespace ferrowick {
 namespace {
@@ -43,9 +43,10 @@ TEST(LexerPipeline, FixedSourceIsNormalizedLexedFreeAndCommentsRestored) {
     const TokenizeResult result = _tokenize_source(source);
     EXPECT_TRUE(result.errors.empty());
     EXPECT_TRUE(result.warnings.empty());
-    EXPECT_EQ(values(result.tokens), (std::vector<std::string>{"* HEADER COMMENT", "IDENTIFICATION", "DIVISION", ".",
-                                                               "\n", "D    DISPLAY X.", "MOVE", "A", "TO", "B", ".",
-                                                               "\n", "/ PAGE BREAK", ""}));
+    EXPECT_EQ(values(result.tokens),
+              (std::vector<std::string>{"* HEADER COMMENT", "IDENTIFICATION", "DIVISION", ".", "\n",
+                                        "D    DISPLAY X.", "MOVE", "A", "TO", "B", ".", "\n",
+                                        "/ PAGE BREAK", ""}));
     EXPECT_EQ(result.tokens[0].location, SourceLocation(1, 7, 1));
     EXPECT_EQ(result.tokens[1].location, SourceLocation(2, 8, 1));  // the file's own column
     EXPECT_EQ(result.tokens[5].location, SourceLocation(3, 7, 1));
@@ -53,14 +54,16 @@ TEST(LexerPipeline, FixedSourceIsNormalizedLexedFreeAndCommentsRestored) {
     EXPECT_EQ(result.tokens.back().location, SourceLocation(6, 1, 1));
 
     const TokenizeResult bare = _tokenize_source(source, {.keep_comments = false});
-    EXPECT_EQ(values(bare.tokens), (std::vector<std::string>{"IDENTIFICATION", "DIVISION", ".", "\n", "MOVE", "A",
-                                                             "TO", "B", ".", "\n", ""}));
+    EXPECT_EQ(values(bare.tokens),
+              (std::vector<std::string>{"IDENTIFICATION", "DIVISION", ".", "\n", "MOVE", "A", "TO",
+                                        "B", ".", "\n", ""}));
 }
 
 TEST(LexerPipeline, FreeFormAndUndetectedSourcesAreLexedDirectly) {
     const std::string free_source = "*> note\nMOVE A TO B.\n";
     const TokenizeResult free_result = _tokenize_source(free_source, {.free_form = true});
-    EXPECT_EQ(values(free_result.tokens), (std::vector<std::string>{"*> note", "\n", "MOVE", "A", "TO", "B", ".", "\n", ""}));
+    EXPECT_EQ(values(free_result.tokens),
+              (std::vector<std::string>{"*> note", "\n", "MOVE", "A", "TO", "B", ".", "\n", ""}));
     // Not fixed-format by the detector: the lexer's own fixed-format handling reads it.
     const std::string undetected = "IDENTIFICATION DIVISION.\nPROGRAM-ID. SAMPLE.\n";
     ASSERT_FALSE(_detect_fixed_format(undetected));
@@ -75,11 +78,12 @@ TEST(LexerPipeline, NormalizationFailureIsRecordedAndRetriedWithoutMerging) {
     const TokenizeResult result = _tokenize_source(join(lines));
     ASSERT_FALSE(result.errors.empty());
     EXPECT_STREQ(result.errors[0].what(),
-                 "Line 2: the continuation of the literal begun on line 1 does not begin with its delimiter");
+                 "Line 2: the continuation of the literal begun on line 1 does not begin with its "
+                 "delimiter");
     EXPECT_EQ(result.errors[0].location, SourceLocation(3, 1, 1));
     EXPECT_EQ(result.errors[0].token_value, "");
-    EXPECT_EQ(result.errors.size(), 1u);          // the free-format lexer warns instead
-    EXPECT_EQ(result.warnings.size(), 2u);        // two literals closed at the end of their lines
+    EXPECT_EQ(result.errors.size(), 1u);    // the free-format lexer warns instead
+    EXPECT_EQ(result.warnings.size(), 2u);  // two literals closed at the end of their lines
     try {
         tokenize_cobol(join(lines));
         FAIL() << "expected a LexerError";
@@ -89,12 +93,15 @@ TEST(LexerPipeline, NormalizationFailureIsRecordedAndRetriedWithoutMerging) {
 }
 
 TEST(LexerPipeline, WarningsOfNormalizationComeFirst) {
-    const TokenizeResult result = _tokenize_source(join({card('$', "    DISPLAY 'ABC"), card(' ', "    STOP RUN."),
-                                                          card(' ', "    EXIT."), card(' ', "    GOBACK.")}));
+    const TokenizeResult result =
+        _tokenize_source(join({card('$', "    DISPLAY 'ABC"), card(' ', "    STOP RUN."),
+                               card(' ', "    EXIT."), card(' ', "    GOBACK.")}));
     ASSERT_EQ(result.warnings.size(), 2u);
-    EXPECT_EQ(result.warnings[0], "Line 1: unknown indicator '$' in column 7; the line is read as program text");
+    EXPECT_EQ(result.warnings[0],
+              "Line 1: unknown indicator '$' in column 7; the line is read as program text");
     EXPECT_EQ(result.warnings[1],
-              "Unterminated string literal at line 1, column 20: closed at end of line instead of a matching quote");
+              "Unterminated string literal at line 1, column 20: closed at end of line instead of "
+              "a matching quote");
 }
 
 TEST(LexerPipeline, TokenizeCobolRaisesTheFirstErrorOrReturnsTheTokens) {
@@ -113,8 +120,8 @@ TEST(LexerPipeline, TokenizeCobolRaisesTheFirstErrorOrReturnsTheTokens) {
 TEST(LexerPipeline, CommentPlaceholdersPairWithEmptyNormalizedLines) {
     const std::vector<std::string> physical = {
         card('*', " first   "),
-        "00010",                       // short: pairs, yields nothing
-        "12345\t*not a comment",       // tab expands: column 7 is blank
+        "00010",                  // short: pairs, yields nothing
+        "12345\t*not a comment",  // tab expands: column 7 is blank
         card('d', " debug"),
         card('*', "\tTAB"),
     };
@@ -193,13 +200,14 @@ TEST(LexerPipeline, CorpusLexesWithoutCrashOrSpuriousErrors) {
         tokens += result.tokens.size();
         errors += result.errors.size();
         warnings += result.warnings.size();
-        EXPECT_TRUE(result.errors.empty()) << entry.path() << ": " << result.errors.front().to_string();
+        EXPECT_TRUE(result.errors.empty())
+            << entry.path() << ": " << result.errors.front().to_string();
         ASSERT_FALSE(result.tokens.empty());
         EXPECT_EQ(result.tokens.back().type, T::EOF_);
     }
     RecordProperty("files", static_cast<int>(files));
-    std::cout << "corpus: " << files << " files, " << tokens << " tokens, " << errors << " errors, " << warnings
-              << " warnings\n";
+    std::cout << "corpus: " << files << " files, " << tokens << " tokens, " << errors << " errors, "
+              << warnings << " warnings\n";
     EXPECT_GT(files, 0u);
 }
 
@@ -208,10 +216,57 @@ TEST(LexerPipeline, CorpusLexesWithoutCrashOrSpuriousErrors) {
 TEST(LexerRobustness, RandomAndTruncatedInputsInBothFormats) {
     std::mt19937_64 random(20261231);
     const std::vector<std::string> pieces = {
-        "'", "\"", "X'", "NX\"", "''", "\"\"", " ", "\t", "\n", "\r", "\r\n", "\f", "\v", "-", "*", "*>", "/",
-        "D", "VALUE", " IS ", "PIC", "01", "1E", "1E+", ".", "..", "5", "\u00df", "\u0130", "\u00e9", "\u0661",
-        "\u00b2", "\u2028", "\u0085", "\u00a0", "\U0001F600", "\xff", "\xc3", "\xe2\x80", "IDENTIFICATION DIVISION",
-        "000100", "      -", "      *", "      /", "      D", "       ", "MOVE", "@", "&", "ZEROS", std::string(1, '\0'),
+        "'",
+        "\"",
+        "X'",
+        "NX\"",
+        "''",
+        "\"\"",
+        " ",
+        "\t",
+        "\n",
+        "\r",
+        "\r\n",
+        "\f",
+        "\v",
+        "-",
+        "*",
+        "*>",
+        "/",
+        "D",
+        "VALUE",
+        " IS ",
+        "PIC",
+        "01",
+        "1E",
+        "1E+",
+        ".",
+        "..",
+        "5",
+        "\u00df",
+        "\u0130",
+        "\u00e9",
+        "\u0661",
+        "\u00b2",
+        "\u2028",
+        "\u0085",
+        "\u00a0",
+        "\U0001F600",
+        "\xff",
+        "\xc3",
+        "\xe2\x80",
+        "IDENTIFICATION DIVISION",
+        "000100",
+        "      -",
+        "      *",
+        "      /",
+        "      D",
+        "       ",
+        "MOVE",
+        "@",
+        "&",
+        "ZEROS",
+        std::string(1, '\0'),
     };
     std::vector<std::string> sources;
     for (int n = 0; n < 300; ++n) {
@@ -226,18 +281,23 @@ TEST(LexerRobustness, RandomAndTruncatedInputsInBothFormats) {
         sources.push_back(bytes);
     }
     // Unterminated literals, continuation chains and very long lines.
-    sources.push_back(join({card(' ', "    DISPLAY 'AB"), card('-', "    'CD"), card('-', "    'EF")}));
-    sources.push_back(join({card(' ', "    05 X VALUE \"AB"), card('-', "    \"CD"), card('-', "    ")}));
+    sources.push_back(
+        join({card(' ', "    DISPLAY 'AB"), card('-', "    'CD"), card('-', "    'EF")}));
+    sources.push_back(
+        join({card(' ', "    05 X VALUE \"AB"), card('-', "    \"CD"), card('-', "    ")}));
     sources.push_back(join({card('-', "'"), card('-', "\""), card('-', "X'")}));
-    sources.push_back(std::string(200000, 'A') + "\n" + std::string(100000, '\'') + "\n" + card(' ', std::string(5000, '"')));
+    sources.push_back(std::string(200000, 'A') + "\n" + std::string(100000, '\'') + "\n" +
+                      card(' ', std::string(5000, '"')));
     sources.push_back(std::string(50000, '\n'));
     std::string pairs;
     for (int k = 0; k < 20000; ++k) pairs += "'' ";
     sources.push_back(pairs);
     sources.push_back(join(std::vector<std::string>(3000, card('-', "    WORD"))));
 
-    const std::string program = read_file(std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples" / "PAYROLL.cbl");
-    for (std::size_t cut = 0; cut < program.size(); cut += 97) sources.push_back(program.substr(0, cut));
+    const std::string program =
+        read_file(std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples" / "PAYROLL.cbl");
+    for (std::size_t cut = 0; cut < program.size(); cut += 97)
+        sources.push_back(program.substr(0, cut));
 
     for (const std::string& source : sources) {
         for (const bool free_form : {false, true}) {

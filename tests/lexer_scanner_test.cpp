@@ -20,7 +20,8 @@ struct Scanned {
     std::vector<std::string> values;
 };
 
-Scanned scan(Lexer& lexer, std::string_view text, std::int64_t line_num = 0, std::int64_t start_col = 1) {
+Scanned scan(Lexer& lexer, std::string_view text, std::int64_t line_num = 0,
+             std::int64_t start_col = 1) {
     Scanned out;
     for (const Token& t : lexer.tokenize_program_text(text, line_num, start_col)) {
         out.kinds.push_back(t.type);
@@ -41,7 +42,9 @@ TEST(LexerScanner, TokenRules) {
     const ScanCase cases[] = {
         {"", {}, {}},
         {" \t  ", {}, {}},
-        {"MOVE A TO B.", {T::MOVE, T::IDENTIFIER, T::TO, T::IDENTIFIER, T::PERIOD}, {"MOVE", "A", "TO", "B", "."}},
+        {"MOVE A TO B.",
+         {T::MOVE, T::IDENTIFIER, T::TO, T::IDENTIFIER, T::PERIOD},
+         {"MOVE", "A", "TO", "B", "."}},
         {"..", {T::PERIOD, T::PERIOD}, {".", "."}},
         {".5", {T::NUMERIC_LITERAL}, {".5"}},
         {"1.", {T::LEVEL_NUMBER, T::PERIOD}, {"1", "."}},
@@ -51,7 +54,9 @@ TEST(LexerScanner, TokenRules) {
         {">=", {T::GREATER, T::ASSIGN}, {">", "="}},
         {"<>", {T::LESS, T::GREATER}, {"<", ">"}},
         {"==", {T::ASSIGN, T::ASSIGN}, {"=", "="}},
-        {"$,;:()/", {T::CURRENCY, T::COMMA, T::SEMICOLON, T::COLON, T::LEFT_PAREN, T::RIGHT_PAREN, T::DIVIDE_OP},
+        {"$,;:()/",
+         {T::CURRENCY, T::COMMA, T::SEMICOLON, T::COLON, T::LEFT_PAREN, T::RIGHT_PAREN,
+          T::DIVIDE_OP},
          {"$", ",", ";", ":", "(", ")", "/"}},
         {"MOVE A *> remark", {T::MOVE, T::IDENTIFIER, T::COMMENT}, {"MOVE", "A", "*> remark"}},
         {"A * B", {T::IDENTIFIER, T::MULTIPLY_OP, T::IDENTIFIER}, {"A", "*", "B"}},
@@ -65,7 +70,8 @@ TEST(LexerScanner, TokenRules) {
         {"1E-A", {T::IDENTIFIER}, {"1E-A"}},
         {"12", {T::LEVEL_NUMBER}, {"12"}},
         {"12-31", {T::LEVEL_NUMBER, T::MINUS, T::LEVEL_NUMBER}, {"12", "-", "31"}},
-        {"1E5 1e5 1E+5 2E-3", {T::NUMERIC_LITERAL, T::NUMERIC_LITERAL, T::NUMERIC_LITERAL, T::NUMERIC_LITERAL},
+        {"1E5 1e5 1E+5 2E-3",
+         {T::NUMERIC_LITERAL, T::NUMERIC_LITERAL, T::NUMERIC_LITERAL, T::NUMERIC_LITERAL},
          {"1E5", "1e5", "1E+5", "2E-3"}},
         {"MOVE 5 TO X", {T::MOVE, T::LEVEL_NUMBER, T::TO, T::IDENTIFIER}, {"MOVE", "5", "TO", "X"}},
         // typed literals and words beginning with a prefix letter
@@ -121,7 +127,8 @@ TEST(LexerScanner, UnterminatedLiteralInFreeFormatIsClosedWithAWarning) {
     EXPECT_EQ(tokens[1], Token(T::STRING_LITERAL, "ABC", SourceLocation(3, 9, 1)));
     ASSERT_EQ(lexer.get_warnings().size(), 1u);
     EXPECT_EQ(lexer.get_warnings()[0],
-              "Unterminated string literal at line 3, column 9: closed at end of line instead of a matching quote");
+              "Unterminated string literal at line 3, column 9: closed at end of line instead of a "
+              "matching quote");
     EXPECT_FALSE(lexer.has_errors());
 
     const auto empty = lexer.tokenize_program_text("\"", 0, 1);
@@ -231,12 +238,23 @@ TEST(LexerNumbers, NumberTextsAndKinds) {
         const char* value;
     };
     const Case cases[] = {
-        {"5", T::LEVEL_NUMBER, "5"},          {"05", T::LEVEL_NUMBER, "05"},        {"99", T::LEVEL_NUMBER, "99"},
-        {"0", T::NUMERIC_LITERAL, "0"},       {"00", T::NUMERIC_LITERAL, "00"},     {"100", T::NUMERIC_LITERAL, "100"},
-        {"1.5", T::NUMERIC_LITERAL, "1.5"},   {".5", T::NUMERIC_LITERAL, ".5"},     {"1.2.3", T::NUMERIC_LITERAL, "1.2"},
-        {"12.", T::LEVEL_NUMBER, "12"},       {"1E5", T::NUMERIC_LITERAL, "1E5"},   {"1e+5", T::NUMERIC_LITERAL, "1e+5"},
-        {"1.5E-3", T::NUMERIC_LITERAL, "1.5E-3"}, {"1E-", T::NUMERIC_LITERAL, "1E-"}, {"12E", T::NUMERIC_LITERAL, "12E"},
-        {"1E5E6", T::NUMERIC_LITERAL, "1E5"}, {"1E5.5", T::NUMERIC_LITERAL, "1E5"},
+        {"5", T::LEVEL_NUMBER, "5"},
+        {"05", T::LEVEL_NUMBER, "05"},
+        {"99", T::LEVEL_NUMBER, "99"},
+        {"0", T::NUMERIC_LITERAL, "0"},
+        {"00", T::NUMERIC_LITERAL, "00"},
+        {"100", T::NUMERIC_LITERAL, "100"},
+        {"1.5", T::NUMERIC_LITERAL, "1.5"},
+        {".5", T::NUMERIC_LITERAL, ".5"},
+        {"1.2.3", T::NUMERIC_LITERAL, "1.2"},
+        {"12.", T::LEVEL_NUMBER, "12"},
+        {"1E5", T::NUMERIC_LITERAL, "1E5"},
+        {"1e+5", T::NUMERIC_LITERAL, "1e+5"},
+        {"1.5E-3", T::NUMERIC_LITERAL, "1.5E-3"},
+        {"1E-", T::NUMERIC_LITERAL, "1E-"},
+        {"12E", T::NUMERIC_LITERAL, "12E"},
+        {"1E5E6", T::NUMERIC_LITERAL, "1E5"},
+        {"1E5.5", T::NUMERIC_LITERAL, "1E5"},
         {"1\u00b2", T::NUMERIC_LITERAL, "1\u00b2"},
         {"\u0665", T::LEVEL_NUMBER, "\u0665"},
     };
@@ -244,7 +262,8 @@ TEST(LexerNumbers, NumberTextsAndKinds) {
         const auto read = lexer.read_number_from_text(c.text, 0, 0, 1);
         EXPECT_EQ(read.token.type, c.kind) << c.text;
         EXPECT_EQ(read.token.value, c.value) << c.text;
-        EXPECT_EQ(read.position, static_cast<std::int64_t>(support::code_point_count(c.value))) << c.text;
+        EXPECT_EQ(read.position, static_cast<std::int64_t>(support::code_point_count(c.value)))
+            << c.text;
     }
 }
 
@@ -359,8 +378,10 @@ TEST(LexerTypedLiterals, PrefixesRawTextAndHexChecks) {
         {"B'1'", "1", "B'1'", 4, ""},
         {"X''", "", "X''", 3, ""},
         {"X'123'", "123", "X'123'", 6,
-         "Typed literal X'123' at line 1, column 1 has an odd number of hex digits (each byte needs two)"},
-        {"X'12G'", "12G", "X'12G'", 6, "Invalid hex digit(s) ['G'] in typed literal X'12G' at line 1, column 1"},
+         "Typed literal X'123' at line 1, column 1 has an odd number of hex digits (each byte "
+         "needs two)"},
+        {"X'12G'", "12G", "X'12G'", 6,
+         "Invalid hex digit(s) ['G'] in typed literal X'12G' at line 1, column 1"},
         {"X'1F 2A'", "1F 2A", "X'1F 2A'", 8,
          "Invalid hex digit(s) [' '] in typed literal X'1F 2A' at line 1, column 1"},
         {"X'A''B'", "A'B", "X'A''B'", 7,
@@ -388,7 +409,8 @@ TEST(LexerTypedLiterals, PrefixesRawTextAndHexChecks) {
     // The warning carries the location of the prefix.
     Lexer lexer("", "<string>", plugins::DialectType::MAINFRAMEDIALECT, true);
     lexer.read_prefixed_literal_from_text("VALUE X'1G'", 6, 4, 6);
-    EXPECT_EQ(lexer.get_warnings().at(0), "Invalid hex digit(s) ['G'] in typed literal X'1G' at line 5, column 12");
+    EXPECT_EQ(lexer.get_warnings().at(0),
+              "Invalid hex digit(s) ['G'] in typed literal X'1G' at line 5, column 12");
 }
 
 TEST(LexerTypedLiterals, NoTypedLiteralAnswersAbsent) {

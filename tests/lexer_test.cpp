@@ -27,12 +27,18 @@ TEST(LexerTokenType, ValuesAndNamesFollowTheFixedOrder) {
         const char* name;
     };
     const Case cases[] = {
-        {TokenType::STRING_LITERAL, 1, "STRING_LITERAL"},     {TokenType::IDENTIFIER, 5, "IDENTIFIER"},
-        {TokenType::PROCEDURE_DIVISION, 10, "PROCEDURE_DIVISION"}, {TokenType::THEN, 82, "THEN"},
-        {TokenType::DISPLAY, 92, "DISPLAY"},                   {TokenType::MOVE, 93, "MOVE"},
-        {TokenType::DISPLAY_1, 119, "DISPLAY_1"},              {TokenType::DISPLAY_STMT, 167, "DISPLAY_STMT"},
-        {TokenType::PERIOD, 214, "PERIOD"},                    {TokenType::NEWLINE, 223, "NEWLINE"},
-        {TokenType::EOF_, 224, "EOF"},                         {TokenType::LEVEL_NUMBER, 236, "LEVEL_NUMBER"},
+        {TokenType::STRING_LITERAL, 1, "STRING_LITERAL"},
+        {TokenType::IDENTIFIER, 5, "IDENTIFIER"},
+        {TokenType::PROCEDURE_DIVISION, 10, "PROCEDURE_DIVISION"},
+        {TokenType::THEN, 82, "THEN"},
+        {TokenType::DISPLAY, 92, "DISPLAY"},
+        {TokenType::MOVE, 93, "MOVE"},
+        {TokenType::DISPLAY_1, 119, "DISPLAY_1"},
+        {TokenType::DISPLAY_STMT, 167, "DISPLAY_STMT"},
+        {TokenType::PERIOD, 214, "PERIOD"},
+        {TokenType::NEWLINE, 223, "NEWLINE"},
+        {TokenType::EOF_, 224, "EOF"},
+        {TokenType::LEVEL_NUMBER, 236, "LEVEL_NUMBER"},
         {TokenType::INVALID_TOKEN, 237, "INVALID_TOKEN"},
     };
     for (const auto& c : cases) {
@@ -203,8 +209,15 @@ TEST(LexerObject, LineSplittingRule) {
         {"A\r\nB", {"A", "B"}},
         {"A\rB", {"A", "B"}},
         {"A\fB\vC", {"A", "B", "C"}},
-        {"A\x1c" "B\x1d" "C\x1e" "D", {"A", "B", "C", "D"}},
-        {"A\x1f" "B", {"A\x1f" "B"}},
+        {"A\x1c"
+         "B\x1d"
+         "C\x1e"
+         "D",
+         {"A", "B", "C", "D"}},
+        {"A\x1f"
+         "B",
+         {"A\x1f"
+          "B"}},
         {"A\u0085B\u2028C\u2029D", {"A", "B", "C", "D"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Lexer(c.source).lines, c.lines) << c.source;
@@ -301,16 +314,17 @@ TEST(LexerCursorReaders, NumericLiteral) {
         const char* value;
     };
     const Case cases[] = {
-        {"12.5 ", "12.5"}, {"1.2.3", "1.2"}, {"1E5", "1E5"},   {"1e+5", "1e+5"}, {"1.5E-3", "1.5E-3"},
-        {"1E5.3", "1E5"},  {"1E+-5", "1E+"}, {".5", ".5"},     {"5. ", "5."},    {"12AB", "12"},
-        {"E5", ""},        {"-5", ""},
+        {"12.5 ", "12.5"},    {"1.2.3", "1.2"}, {"1E5", "1E5"},   {"1e+5", "1e+5"},
+        {"1.5E-3", "1.5E-3"}, {"1E5.3", "1E5"}, {"1E+-5", "1E+"}, {".5", ".5"},
+        {"5. ", "5."},        {"12AB", "12"},   {"E5", ""},       {"-5", ""},
     };
     for (const auto& c : cases) {
         Lexer lexer(c.text);
         const Token t = lexer.read_numeric_literal();
         EXPECT_EQ(t.type, TokenType::NUMERIC_LITERAL);
         EXPECT_EQ(t.value, c.value) << c.text;
-        EXPECT_EQ(lexer.current_pos, static_cast<std::int64_t>(std::string_view(c.value).size())) << c.text;
+        EXPECT_EQ(lexer.current_pos, static_cast<std::int64_t>(std::string_view(c.value).size()))
+            << c.text;
     }
 }
 

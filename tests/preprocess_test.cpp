@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "lexer_test_support.h"
 #include "ferrowick/preprocess.h"
 #include "ferrowick/support/text.h"
+#include "lexer_test_support.h"
 
 namespace ferrowick::preprocess {
 namespace {
@@ -19,7 +19,8 @@ std::vector<std::string> normalized_lines(const std::vector<std::string>& lines,
     // Every line is ended by a line feed: one entry per input line, empty ones included.
     std::vector<std::string> out;
     std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         end = text.find('\n', start)) {
         out.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -53,14 +54,16 @@ TEST(PreprocessNormalize, LayoutAndEmptiedLines) {
     EXPECT_EQ(out[9], B7 + " MOVE A  TO B.");  // tabs expanded to columns 9 and 17
     EXPECT_EQ(out[10], B7 + "caf\u00e9");
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "Line 9: unknown indicator '$' in column 7; the line is read as program text");
+    EXPECT_EQ(warnings[0],
+              "Line 9: unknown indicator '$' in column 7; the line is read as program text");
     EXPECT_EQ(normalize_fixed_format({}), "");
     EXPECT_EQ(normalize_fixed_format({card('*', "X")}), "\n");
 }
 
 TEST(PreprocessNormalize, ContinuedLiteralJoinsOntoItsFirstLine) {
     const std::string first = "    DISPLAY 'ABC";
-    const auto out = normalized_lines({card(' ', first), card('*', " between"), card('-', "    'DEF' UPON X.")});
+    const auto out =
+        normalized_lines({card(' ', first), card('*', " between"), card('-', "    'DEF' UPON X.")});
     ASSERT_EQ(out.size(), 3u);
     // The open literal runs through column 72, then goes on after the continuation's delimiter.
     EXPECT_EQ(out[0], B7 + first + std::string(65 - first.size(), ' ') + "DEF'");
@@ -73,13 +76,15 @@ TEST(PreprocessNormalize, LiteralOverThreeLinesAndDoubledDelimiters) {
     const std::string a = "    MOVE \"A\"\"B";
     const std::string b = "    \"CD\"\"";
     const auto out = normalized_lines({card(' ', a), card('-', b), card('-', "    \"E\" TO X.")});
-    EXPECT_EQ(out[0], B7 + a + std::string(65 - a.size(), ' ') + "CD\"\"" + std::string(65 - b.size(), ' ') + "E\"");
+    EXPECT_EQ(out[0], B7 + a + std::string(65 - a.size(), ' ') + "CD\"\"" +
+                          std::string(65 - b.size(), ' ') + "E\"");
     EXPECT_EQ(out[1], B7);
     EXPECT_EQ(out[2], std::string(14, ' ') + " TO X.");
 }
 
 TEST(PreprocessNormalize, DelimiterInColumn72ReopenedByTwoDelimiters) {
-    const std::string a = "    X IS \"ABC" + std::string(51, ' ') + "\"";  // closing quote in column 72
+    const std::string a =
+        "    X IS \"ABC" + std::string(51, ' ') + "\"";  // closing quote in column 72
     ASSERT_EQ(a.size(), 65u);
     const auto out = normalized_lines({card(' ', a), card('-', "    \"\"DEF\".")});
     EXPECT_EQ(out[0], B7 + a + "\"DEF\"");
@@ -87,20 +92,25 @@ TEST(PreprocessNormalize, DelimiterInColumn72ReopenedByTwoDelimiters) {
 }
 
 TEST(PreprocessNormalize, ContinuedWordJoinsWithoutABlank) {
-    const auto out = normalized_lines({card(' ', "    MOVE WS-LONG-NA   "), card('-', "    ME TO X.")});
+    const auto out =
+        normalized_lines({card(' ', "    MOVE WS-LONG-NA   "), card('-', "    ME TO X.")});
     EXPECT_EQ(out[0], B7 + "    MOVE WS-LONG-NAME");
     EXPECT_EQ(out[1], std::string(13, ' ') + " TO X.");
     // Comment and blank lines between the two do not break the join.
-    const auto apart = normalized_lines({card(' ', "    MOVE WS-A"), card('*', "x"), card(' ', "   "),
-                                         card('-', "    B TO C."), card(' ', "    STOP RUN.")});
-    EXPECT_EQ(apart, (std::vector<std::string>{B7 + "    MOVE WS-AB", "", B7, std::string(12, ' ') + " TO C.",
-                                               B7 + "    STOP RUN."}));
+    const auto apart =
+        normalized_lines({card(' ', "    MOVE WS-A"), card('*', "x"), card(' ', "   "),
+                          card('-', "    B TO C."), card(' ', "    STOP RUN.")});
+    EXPECT_EQ(apart,
+              (std::vector<std::string>{B7 + "    MOVE WS-AB", "", B7,
+                                        std::string(12, ' ') + " TO C.", B7 + "    STOP RUN."}));
     // A continuation line with nothing before it to continue is read as it stands.
     std::vector<std::string> warnings;
     const auto alone = normalized_lines({card('-', "    X.")}, true, &warnings);
     EXPECT_EQ(alone[0], B7 + "    X.");
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "Line 1: continuation line with nothing to continue; the line is read as program text");
+    EXPECT_EQ(
+        warnings[0],
+        "Line 1: continuation line with nothing to continue; the line is read as program text");
 }
 
 TEST(PreprocessNormalize, MalformedLiteralContinuationFailsUnlessMergingIsOff) {
@@ -110,7 +120,8 @@ TEST(PreprocessNormalize, MalformedLiteralContinuationFailsUnlessMergingIsOff) {
         FAIL() << "expected FixedFormatError";
     } catch (const FixedFormatError& error) {
         EXPECT_STREQ(error.what(),
-                     "Line 2: the continuation of the literal begun on line 1 does not begin with its delimiter");
+                     "Line 2: the continuation of the literal begun on line 1 does not begin with "
+                     "its delimiter");
     }
     const auto out = normalized_lines(lines, false);
     EXPECT_EQ(out[0], B7 + "    DISPLAY 'ABC");
@@ -119,8 +130,17 @@ TEST(PreprocessNormalize, MalformedLiteralContinuationFailsUnlessMergingIsOff) {
 
 TEST(PreprocessNormalize, RandomLinesKeepOneLinePerLineAndEmptyOnlyTheEmptiedOnes) {
     std::mt19937_64 random(72);
-    const std::vector<std::string> texts = {"    MOVE 'AB", "    'CD'.", "    \"X\"\"", "    \"\"Y\".", "    WORD",
-                                            "    ", "", "\t*", "    *> note 'Q", "    X'1F", "\u00e9 '\u00df",
+    const std::vector<std::string> texts = {"    MOVE 'AB",
+                                            "    'CD'.",
+                                            "    \"X\"\"",
+                                            "    \"\"Y\".",
+                                            "    WORD",
+                                            "    ",
+                                            "",
+                                            "\t*",
+                                            "    *> note 'Q",
+                                            "    X'1F",
+                                            "\u00e9 '\u00df",
                                             std::string(80, '\'')};
     const std::string indicators = " -*/Dd$";
     for (int round = 0; round < 400; ++round) {
@@ -130,7 +150,8 @@ TEST(PreprocessNormalize, RandomLinesKeepOneLinePerLineAndEmptyOnlyTheEmptiedOne
             if (random() % 7 == 0) {
                 lines.push_back(std::string(random() % 7, '0'));  // short
             } else {
-                lines.push_back(card(indicators[random() % indicators.size()], texts[random() % texts.size()]));
+                lines.push_back(
+                    card(indicators[random() % indicators.size()], texts[random() % texts.size()]));
             }
         }
         for (const bool merge : {true, false}) {
@@ -143,7 +164,8 @@ TEST(PreprocessNormalize, RandomLinesKeepOneLinePerLineAndEmptyOnlyTheEmptiedOne
             }
             std::vector<std::string> out;
             std::size_t start = 0;
-            for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+            for (std::size_t end = text.find('\n'); end != std::string::npos;
+                 end = text.find('\n', start)) {
                 out.push_back(text.substr(start, end - start));
                 start = end + 1;
             }
@@ -151,8 +173,8 @@ TEST(PreprocessNormalize, RandomLinesKeepOneLinePerLineAndEmptyOnlyTheEmptiedOne
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 const std::string expanded = expand_tabs(lines[i]);
                 const std::string_view indicator = support::substr_cp(expanded, 6, 1);
-                const bool emptied = support::code_point_count(expanded) < 7 || indicator == "*" || indicator == "/" ||
-                                     indicator == "D" || indicator == "d";
+                const bool emptied = support::code_point_count(expanded) < 7 || indicator == "*" ||
+                                     indicator == "/" || indicator == "D" || indicator == "d";
                 EXPECT_EQ(out[i].empty(), emptied) << i << ": " << lines[i];
             }
         }

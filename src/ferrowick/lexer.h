@@ -30,6 +30,7 @@ namespace ferrowick {
 
 /// The 237 token kinds, values 1 to 237 in this fixed order. A member compares equal to its
 /// integer value (`TokenType::PERIOD == 214`) and hashes as that integer.
+// clang-format off
 enum class TokenType : std::uint16_t {
     // literals
     STRING_LITERAL = 1, NUMERIC_LITERAL, BOOLEAN_LITERAL, FIGURATIVE_CONSTANT,
@@ -84,6 +85,7 @@ enum class TokenType : std::uint16_t {
     // last
     FUNCTION, LEVEL_NUMBER, INVALID_TOKEN,
 };
+// clang-format on
 
 inline constexpr std::size_t TOKEN_TYPE_COUNT = 237;
 static_assert(static_cast<int>(TokenType::INVALID_TOKEN) == TOKEN_TYPE_COUNT);
@@ -94,8 +96,8 @@ constexpr int to_int(TokenType type) noexcept { return static_cast<int>(type); }
 
 /// A member compares equal to its integer value (either operand order, by rewriting).
 template <class Int>
-    requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>)
-constexpr bool operator==(TokenType type, Int value) noexcept {
+requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>) constexpr bool operator==(
+    TokenType type, Int value) noexcept {
     return static_cast<long long>(to_int(type)) == static_cast<long long>(value);
 }
 
@@ -125,7 +127,10 @@ struct Token {
         : type(type_), value(std::move(value_)), location(location_) {}
     Token(TokenType type_, std::string value_, models::SourceLocation location_,
           std::optional<std::string> raw_value_)
-        : type(type_), value(std::move(value_)), location(location_), raw_value(std::move(raw_value_)) {}
+        : type(type_),
+          value(std::move(value_)),
+          location(location_),
+          raw_value(std::move(raw_value_)) {}
 
     bool operator==(const Token&) const = default;
 
@@ -321,10 +326,12 @@ public:
     /// The one-line scanner.
     std::vector<Token> tokenize_program_text(std::string_view text, std::int64_t line_num,
                                              std::int64_t start_col);
-    std::optional<ReadResult> read_prefixed_literal_from_text(std::string_view text, std::int64_t start_pos,
-                                                              std::int64_t line_num, std::int64_t start_col);
-    ReadResult read_string_from_text(std::string_view text, std::int64_t start_pos, std::int64_t line_num,
-                                     std::int64_t start_col);
+    std::optional<ReadResult> read_prefixed_literal_from_text(std::string_view text,
+                                                              std::int64_t start_pos,
+                                                              std::int64_t line_num,
+                                                              std::int64_t start_col);
+    ReadResult read_string_from_text(std::string_view text, std::int64_t start_pos,
+                                     std::int64_t line_num, std::int64_t start_col);
     SingleLineString _try_single_line_string(std::string_view text, std::int64_t start_pos,
                                              std::int64_t line_num, std::int64_t start_col) const;
     /// Doubled `quote_char`s (and, for the quotation mark, doubled apostrophes) made single.
@@ -332,11 +339,11 @@ public:
     /// Continues the open literal with the program text of line `line_num`. Throws
     /// std::logic_error when no literal is open.
     Continuation _continue_multiline_string(std::string_view program_text, std::int64_t line_num);
-    ReadResult read_number_from_text(std::string_view text, std::int64_t start_pos, std::int64_t line_num,
-                                     std::int64_t start_col) const;
+    ReadResult read_number_from_text(std::string_view text, std::int64_t start_pos,
+                                     std::int64_t line_num, std::int64_t start_col) const;
     DivisionHeader check_division_header(std::string_view text, std::int64_t start_pos) const;
-    ReadResult read_word_from_text(std::string_view text, std::int64_t start_pos, std::int64_t line_num,
-                                   std::int64_t start_col) const;
+    ReadResult read_word_from_text(std::string_view text, std::int64_t start_pos,
+                                   std::int64_t line_num, std::int64_t start_col) const;
 
     // --- driver and results ---
     /// Lexes the whole source into new lists and returns the token list, which ends with one
@@ -390,7 +397,8 @@ std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& 
                                                 std::string_view normalized);
 /// `comments` interleaved by line into `tokens` (a comment goes before the first token on a
 /// later line). Returns `tokens` unchanged when there are no comments.
-std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens, const std::vector<Token>& comments);
+std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
+                                         const std::vector<Token>& comments);
 
 /// The pipeline: fixed-format source (as the detector judges it) is normalized, lexed in free
 /// format and its comment lines restored; other source is lexed directly. Raises nothing for

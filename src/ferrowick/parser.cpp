@@ -41,7 +41,8 @@ bool _detect_fixed_format(std::string_view source) {
     std::size_t free_votes = 0;
     std::size_t examined = 0;
     // Blank lines do not count, so read a little more than the examined number.
-    for (const std::string& physical : support::splitlines(head_lines(source, 4 * LINES_EXAMINED))) {
+    for (const std::string& physical :
+         support::splitlines(head_lines(source, 4 * LINES_EXAMINED))) {
         if (examined >= LINES_EXAMINED) break;
         const std::string line = preprocess::expand_tabs(physical);
         const std::u32string text = support::decode_utf8(support::rstrip_view(line));
@@ -58,7 +59,8 @@ bool _detect_fixed_format(std::string_view source) {
             continue;
         }
         const std::u32string_view sequence = std::u32string_view(text).substr(0, 6);
-        const bool sequence_digits = sequence.find_first_not_of(U"0123456789") == std::u32string_view::npos;
+        const bool sequence_digits =
+            sequence.find_first_not_of(U"0123456789") == std::u32string_view::npos;
         const bool sequence_blank = sequence.find_first_not_of(U' ') == std::u32string_view::npos;
         if (sequence_digits) {
             fixed_votes += 2;
@@ -67,7 +69,8 @@ bool _detect_fixed_format(std::string_view source) {
         if (!sequence_blank) continue;  // text in columns 1-6: either reading
         const char32_t after = text.size() > 7 ? text[7] : U' ';
         if (indicator == U'*' && after == U'>') continue;  // "*>" comments exist in both formats
-        if ((indicator == U'D' || indicator == U'd') && support::is_letter(after)) continue;  // a word like DISPLAY
+        if ((indicator == U'D' || indicator == U'd') && support::is_letter(after))
+            continue;  // a word like DISPLAY
         ++fixed_votes;
     }
     return fixed_votes > 0 && free_votes * 4 <= fixed_votes;

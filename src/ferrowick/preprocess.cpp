@@ -11,9 +11,9 @@ namespace ferrowick::preprocess {
 
 namespace {
 
-constexpr std::size_t INDICATOR = 6;      // column 7
-constexpr std::size_t PROGRAM_START = 7;  // column 8
-constexpr std::size_t PROGRAM_WIDTH = 65; // columns 8-72
+constexpr std::size_t INDICATOR = 6;       // column 7
+constexpr std::size_t PROGRAM_START = 7;   // column 8
+constexpr std::size_t PROGRAM_WIDTH = 65;  // columns 8-72
 const std::string BLANK_AREA(PROGRAM_START, ' ');
 
 /// Where the scan of a line's program text ends: inside a literal (its delimiter) and/or in a
@@ -114,7 +114,8 @@ std::string expand_tabs(std::string_view line, std::size_t tab_size) {
     return out;
 }
 
-std::string normalize_fixed_format(const std::vector<std::string>& lines, bool merge_continued_literals,
+std::string normalize_fixed_format(const std::vector<std::string>& lines,
+                                   bool merge_continued_literals,
                                    std::vector<std::string>* warnings) {
     std::vector<std::string> out(lines.size());
     std::optional<Target> target;  // the last line with program text: where continuations join
@@ -152,8 +153,9 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
         const bool ascii = support::is_ascii(line);
         const std::string_view indicator = ascii ? line.substr(std::min(line.size(), INDICATOR), 1)
                                                  : support::substr_cp(line, INDICATOR, 1);
-        const std::string_view program = ascii ? line.substr(std::min(line.size(), PROGRAM_START), PROGRAM_WIDTH)
-                                               : support::substr_cp(line, PROGRAM_START, PROGRAM_WIDTH);
+        const std::string_view program =
+            ascii ? line.substr(std::min(line.size(), PROGRAM_START), PROGRAM_WIDTH)
+                  : support::substr_cp(line, PROGRAM_START, PROGRAM_WIDTH);
         if (indicator == "-") {
             next_is_continuation = true;
         } else if (!indicator.empty() && indicator != "*" && indicator != "/" && indicator != "D" &&
@@ -167,10 +169,12 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
         if (!continued[i] && physical.size() > PROGRAM_START && support::is_ascii(physical) &&
             physical.find('\t') == std::string_view::npos) {
             const char indicator = physical[INDICATOR];
-            if (indicator != '*' && indicator != '/' && indicator != 'D' && indicator != 'd' && indicator != '-') {
+            if (indicator != '*' && indicator != '/' && indicator != 'D' && indicator != 'd' &&
+                indicator != '-') {
                 if (indicator != ' ') {
                     warn("Line " + std::to_string(i + 1) + ": unknown indicator " +
-                         support::repr(std::string(1, indicator)) + " in column 7; the line is read as program text");
+                         support::repr(std::string(1, indicator)) +
+                         " in column 7; the line is read as program text");
                 }
                 const std::string_view program = physical.substr(PROGRAM_START, PROGRAM_WIDTH);
                 if (program.find_first_not_of(' ') == std::string_view::npos) {
@@ -185,25 +189,29 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
                 continue;
             }
         }
-        const std::u32string line = widen(
-            physical.find('\t') == std::string_view::npos ? physical : std::string_view(expand_tabs(physical)));
+        const std::u32string line = widen(physical.find('\t') == std::string_view::npos
+                                              ? physical
+                                              : std::string_view(expand_tabs(physical)));
         if (line.size() <= INDICATOR) continue;  // short line: empty
         const char32_t indicator = line[INDICATOR];
-        if (indicator == U'*' || indicator == U'/' || indicator == U'D' || indicator == U'd') continue;
-        const std::u32string_view program =
-            std::u32string_view(line).substr(PROGRAM_START, std::min(PROGRAM_WIDTH, line.size() - PROGRAM_START));
+        if (indicator == U'*' || indicator == U'/' || indicator == U'D' || indicator == U'd')
+            continue;
+        const std::u32string_view program = std::u32string_view(line).substr(
+            PROGRAM_START, std::min(PROGRAM_WIDTH, line.size() - PROGRAM_START));
         const std::string line_number = std::to_string(i + 1);
 
         if (indicator != U'-') {
             if (indicator != U' ') {
-                warn("Line " + line_number + ": unknown indicator " + support::repr(support::encode_utf8(indicator)) +
+                warn("Line " + line_number + ": unknown indicator " +
+                     support::repr(support::encode_utf8(indicator)) +
                      " in column 7; the line is read as program text");
             }
             ordinary(i, program);
             continue;
         }
         if (!target || target->state.in_comment) {
-            warn("Line " + line_number + ": continuation line with nothing to continue; the line is read as "
+            warn("Line " + line_number +
+                 ": continuation line with nothing to continue; the line is read as "
                  "program text");
             ordinary(i, program);
             continue;
@@ -218,16 +226,19 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
         };
         // A literal closed by a delimiter in column 72 goes on when the continuation line
         // begins with two delimiters: with the one in column 72 they make a doubled delimiter.
-        const bool reopened = target->state.quote_at_72 && starts_with(*target->state.quote_at_72, 2);
+        const bool reopened =
+            target->state.quote_at_72 && starts_with(*target->state.quote_at_72, 2);
         if (target->state.open_quote || reopened) {
             if (!merge_continued_literals) {
                 ordinary(i, program);
                 continue;
             }
-            const char32_t quote = reopened ? *target->state.quote_at_72 : *target->state.open_quote;
+            const char32_t quote =
+                reopened ? *target->state.quote_at_72 : *target->state.open_quote;
             if (!starts_with(quote, 1)) {
-                throw FixedFormatError("Line " + line_number + ": the continuation of the literal begun on line " +
-                                       std::to_string(target->index + 1) + " does not begin with its delimiter");
+                throw FixedFormatError(
+                    "Line " + line_number + ": the continuation of the literal begun on line " +
+                    std::to_string(target->index + 1) + " does not begin with its delimiter");
             }
             // An open literal runs through column 72 of the line that left it open.
             if (!reopened) {
@@ -240,8 +251,8 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
             std::size_t close_end = support::npos;
             LineState open_state;
             open_state.open_quote = quote;
-            const LineState after =
-                scan(body.substr(skip), PROGRAM_START + 1 + lead + 1 + skip, open_state, &close_end);
+            const LineState after = scan(body.substr(skip), PROGRAM_START + 1 + lead + 1 + skip,
+                                         open_state, &close_end);
             if (close_end == support::npos) {
                 target->text += body;
                 target->state = after;
@@ -252,7 +263,8 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines, bool m
             }
             close_end += skip;
             target->text += body.substr(0, close_end);
-            target->state = scan(body.substr(skip, close_end - skip), PROGRAM_START + 1 + lead + 1 + skip, open_state);
+            target->state = scan(body.substr(skip, close_end - skip),
+                                 PROGRAM_START + 1 + lead + 1 + skip, open_state);
             const std::u32string_view rest = body.substr(close_end);
             const std::size_t rest_offset = PROGRAM_START + lead + 1 + close_end;
             if (is_blank(rest)) {

@@ -38,7 +38,8 @@ public:
 /// part lexes as a literal of its own); continued words are still joined. Problems that do
 /// not stop normalization are appended to `warnings` when given. Throws FixedFormatError for
 /// a literal continuation without its delimiter when merging.
-std::string normalize_fixed_format(const std::vector<std::string>& lines, bool merge_continued_literals = true,
+std::string normalize_fixed_format(const std::vector<std::string>& lines,
+                                   bool merge_continued_literals = true,
                                    std::vector<std::string>* warnings = nullptr);
 
 /// `line` with every tab replaced by spaces up to the next column that is a multiple of

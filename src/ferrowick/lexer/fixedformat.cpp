@@ -46,7 +46,8 @@ std::size_t first_quotation_mark(std::string_view text) {
 
 /// Continues the open literal with one line's program text; appends the tokens to add to the
 /// line to `out` and answers whether the literal was finished here.
-bool continue_literal(Lexer& lexer, std::string_view program_text, std::int64_t line_num, std::vector<Token>& out) {
+bool continue_literal(Lexer& lexer, std::string_view program_text, std::int64_t line_num,
+                      std::vector<Token>& out) {
     const char32_t quote = *lexer._open_string_quote;
     const LineText text(program_text);
     const std::size_t length = text.size();
@@ -79,12 +80,14 @@ bool continue_literal(Lexer& lexer, std::string_view program_text, std::int64_t 
         if (pos < length) {
             // The rest's first character stands at column 8 + pos of the physical line.
             const LineText rest(text.slice_from(pos));
-            scan_program_text(lexer, rest, line_num, PROGRAM_TEXT_COLUMN + static_cast<std::int64_t>(pos), out);
+            scan_program_text(lexer, rest, line_num,
+                              PROGRAM_TEXT_COLUMN + static_cast<std::int64_t>(pos), out);
         }
         return true;
     }
     const auto index = static_cast<std::size_t>(line_num);
-    const bool continuation = index < lexer.lines.size() && is_continuation_line(lexer.lines[index]);
+    const bool continuation =
+        index < lexer.lines.size() && is_continuation_line(lexer.lines[index]);
     if (lexer.free_form || continuation) {
         if (!content.empty()) lexer._open_string_value.push_back(std::move(content));
         return false;
@@ -94,7 +97,8 @@ bool continue_literal(Lexer& lexer, std::string_view program_text, std::int64_t 
     const models::SourceLocation location = lexer._open_string_location.value_or(fallback);
     std::string value = join_pieces(lexer._open_string_value);
     if (support::code_point_count(value) <= 3) {
-        lexer.errors->emplace_back("Unterminated string literal (missing continuation line)", location, value);
+        lexer.errors->emplace_back("Unterminated string literal (missing continuation line)",
+                                   location, value);
     }
     out.emplace_back(TokenType::STRING_LITERAL, std::move(value), location);
     close_open_literal(lexer);
@@ -103,7 +107,8 @@ bool continue_literal(Lexer& lexer, std::string_view program_text, std::int64_t 
 }
 
 /// The tokens of one fixed-format line, appended to `out`.
-void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num, std::vector<Token>& out) {
+void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num,
+                 std::vector<Token>& out) {
     const LineText line(line_text);
     if (line.size() <= 6) return;
     const auto index = static_cast<std::size_t>(line_num);
@@ -111,8 +116,8 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
     const char32_t indicator = line[static_cast<std::size_t>(FF_INDICATOR)];
     const models::SourceLocation indicator_location(line_num + 1, INDICATOR_COLUMN, 1);
     if (indicator == U'*') {
-        const auto comment = support::rstrip_view(
-            line.slice(static_cast<std::size_t>(FF_INDICATOR), static_cast<std::size_t>(FF_LINE_END)));
+        const auto comment = support::rstrip_view(line.slice(
+            static_cast<std::size_t>(FF_INDICATOR), static_cast<std::size_t>(FF_LINE_END)));
         out.emplace_back(TokenType::COMMENT, std::string(comment), indicator_location);
         return;
     }
@@ -146,8 +151,9 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
             if (!lexer._is_figurative_constant(word) && after_value.starts_with('"') &&
                 content_after_quote.find('"') == std::string_view::npos && next_continues) {
                 open_literal(lexer, U'"',
-                             models::SourceLocation(line_num + 1,
-                                                    PROGRAM_TEXT_COLUMN + static_cast<std::int64_t>(value_end), 1));
+                             models::SourceLocation(
+                                 line_num + 1,
+                                 PROGRAM_TEXT_COLUMN + static_cast<std::int64_t>(value_end), 1));
                 lexer._open_string_value.emplace_back(content_after_quote);
                 std::string before(support::rstrip_view(program.slice(0, value_end)));
                 before += ' ';
@@ -168,7 +174,8 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
         if (next_continues) {
             open_literal(lexer, U'"', quote_location);
             const std::string_view content_after_quote = program.slice_from(quote_pos + 1);
-            if (!content_after_quote.empty()) lexer._open_string_value.emplace_back(content_after_quote);
+            if (!content_after_quote.empty())
+                lexer._open_string_value.emplace_back(content_after_quote);
             return;
         }
         if (index > 0 && upper_text(lines[index - 1]).find("VALUE") != std::string::npos) {
@@ -191,9 +198,10 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
             (index > 0 && upper_text(support::strip_view(lines[index - 1])).ends_with("VALUE"));
         if (continuation) {
             const std::size_t quote_pos = first_quotation_mark(program_text);
-            open_literal(lexer, U'"',
-                         models::SourceLocation(line_num + 1,
-                                                PROGRAM_TEXT_COLUMN + static_cast<std::int64_t>(quote_pos), 1));
+            open_literal(
+                lexer, U'"',
+                models::SourceLocation(
+                    line_num + 1, PROGRAM_TEXT_COLUMN + static_cast<std::int64_t>(quote_pos), 1));
             continue_literal(lexer, program_text, line_num, out);
             return;
         }
@@ -204,7 +212,8 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
 
 }  // namespace lexer
 
-std::vector<Token> CobolLexerPure::handle_cobol_line_format(std::string_view line, std::int64_t line_num) {
+std::vector<Token> CobolLexerPure::handle_cobol_line_format(std::string_view line,
+                                                            std::int64_t line_num) {
     lexer::require_line_index(line_num);
     if (static_cast<std::uint64_t>(line_num) >= lines.size()) {
         throw std::out_of_range("line index " + std::to_string(line_num) + " is past the last of " +
@@ -215,9 +224,10 @@ std::vector<Token> CobolLexerPure::handle_cobol_line_format(std::string_view lin
     return out;
 }
 
-CobolLexerPure::Continuation CobolLexerPure::_continue_multiline_string(std::string_view program_text,
-                                                                      std::int64_t line_num) {
-    if (!_open_string_quote) throw std::logic_error("_continue_multiline_string called with no literal open");
+CobolLexerPure::Continuation CobolLexerPure::_continue_multiline_string(
+    std::string_view program_text, std::int64_t line_num) {
+    if (!_open_string_quote)
+        throw std::logic_error("_continue_multiline_string called with no literal open");
     lexer::require_line_index(line_num);
     Continuation result{false, {}};
     result.closed = lexer::continue_literal(*this, program_text, line_num, result.remainder_tokens);
@@ -249,20 +259,24 @@ std::vector<Token>& CobolLexerPure::tokenize() {
             if (out.size() > first) length = support::code_point_count(line);
         }
         if (out.size() > first && (free_form || out[first].type != TokenType::COMMENT)) {
-            out.emplace_back(TokenType::NEWLINE, "\n",
-                             models::SourceLocation(line_num + 1, static_cast<std::int64_t>(length) + 1, 1));
+            out.emplace_back(
+                TokenType::NEWLINE, "\n",
+                models::SourceLocation(line_num + 1, static_cast<std::int64_t>(length) + 1, 1));
         }
     }
     // A literal still open after the last line has no continuation left: close and report it.
     if (_open_string_quote) {
-        const models::SourceLocation location = _open_string_location.value_or(
-            models::SourceLocation(static_cast<std::int64_t>(lines.size()), lexer::PROGRAM_TEXT_COLUMN, 1));
+        const models::SourceLocation location =
+            _open_string_location.value_or(models::SourceLocation(
+                static_cast<std::int64_t>(lines.size()), lexer::PROGRAM_TEXT_COLUMN, 1));
         std::string value = lexer::join_pieces(_open_string_value);
-        errors->emplace_back("Unterminated string literal (missing continuation line)", location, value);
+        errors->emplace_back("Unterminated string literal (missing continuation line)", location,
+                             value);
         out.emplace_back(TokenType::STRING_LITERAL, std::move(value), location);
         lexer::close_open_literal(*this);
     }
-    out.emplace_back(TokenType::EOF_, "", models::SourceLocation(static_cast<std::int64_t>(lines.size()) + 1, 1, 1));
+    out.emplace_back(TokenType::EOF_, "",
+                     models::SourceLocation(static_cast<std::int64_t>(lines.size()) + 1, 1, 1));
     return out;
 }
 

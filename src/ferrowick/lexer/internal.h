@@ -53,9 +53,13 @@ constexpr bool is_ascii_letter(char32_t c) noexcept {
 constexpr bool is_ascii_digit(char32_t c) noexcept { return c >= U'0' && c <= U'9'; }
 
 /// General category Lu, Ll, Lt, Lm or Lo.
-inline bool is_letter(char32_t c) noexcept { return c < 0x80 ? is_ascii_letter(c) : support::is_letter(c); }
+inline bool is_letter(char32_t c) noexcept {
+    return c < 0x80 ? is_ascii_letter(c) : support::is_letter(c);
+}
 /// Numeric_Type Decimal or Digit.
-inline bool is_digit(char32_t c) noexcept { return c < 0x80 ? is_ascii_digit(c) : support::is_digit(c); }
+inline bool is_digit(char32_t c) noexcept {
+    return c < 0x80 ? is_ascii_digit(c) : support::is_digit(c);
+}
 /// A letter or any numeric character.
 inline bool is_alnum(char32_t c) noexcept {
     return c < 0x80 ? (is_ascii_letter(c) || is_ascii_digit(c)) : support::is_alnum(c);
@@ -89,7 +93,8 @@ bool is_two_decimal_digits(std::string_view text) noexcept;
 bool is_level_number_1_to_99(std::string_view text) noexcept;
 
 /// Location of a character of a line's text.
-inline models::SourceLocation location_at(std::int64_t line_num, std::int64_t start_col, std::size_t position) {
+inline models::SourceLocation location_at(std::int64_t line_num, std::int64_t start_col,
+                                          std::size_t position) {
     return models::SourceLocation(line_num + 1, start_col + static_cast<std::int64_t>(position), 1);
 }
 
@@ -105,21 +110,23 @@ struct Read {
 };
 
 CobolLexerPure::DivisionHeader check_division_header(const LineText& text, std::size_t start_pos);
-Read read_word(const LineText& text, std::size_t start_pos, std::int64_t line_num, std::int64_t start_col);
-Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_num, std::int64_t start_col);
+Read read_word(const LineText& text, std::size_t start_pos, std::int64_t line_num,
+               std::int64_t start_col);
+Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_num,
+                 std::int64_t start_col);
 
 struct SingleLine {
     std::optional<Token> token;
     std::size_t position;
     bool unterminated;
 };
-SingleLine try_single_line_string(const LineText& text, std::size_t start_pos, std::int64_t line_num,
-                                  std::int64_t start_col);
+SingleLine try_single_line_string(const LineText& text, std::size_t start_pos,
+                                  std::int64_t line_num, std::int64_t start_col);
 std::optional<Read> read_prefixed_literal(Lexer& lexer, const LineText& text, std::size_t start_pos,
                                           std::int64_t line_num, std::int64_t start_col);
 /// The one-line scanner: appends the tokens of `text` to `out`.
-void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num, std::int64_t start_col,
-                       std::vector<Token>& out);
+void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num,
+                       std::int64_t start_col, std::vector<Token>& out);
 
 /// Throws std::out_of_range for a negative (or absurdly large) line index.
 void require_line_index(std::int64_t line_num);
@@ -130,8 +137,8 @@ void require_position(std::int64_t position, std::size_t size, const char* what)
 void require_column(std::int64_t start_col);
 /// The checks of a line reader's arguments: a start position inside the text, a valid line
 /// index and a start column.
-inline void require_reader_arguments(const LineText& text, std::int64_t start_pos, std::int64_t line_num,
-                                     std::int64_t start_col) {
+inline void require_reader_arguments(const LineText& text, std::int64_t start_pos,
+                                     std::int64_t line_num, std::int64_t start_col) {
     require_position(start_pos, text.size(), "start position");
     require_line_index(line_num);
     require_column(start_col);

@@ -29,12 +29,14 @@ std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines
             placeholders.emplace_back(std::nullopt);
             continue;
         }
-        const std::string_view indicator = support::substr_cp(expanded, static_cast<std::size_t>(FF_INDICATOR), 1);
+        const std::string_view indicator =
+            support::substr_cp(expanded, static_cast<std::size_t>(FF_INDICATOR), 1);
         if (indicator == "/") {
             placeholders.emplace_back("/ PAGE BREAK");
         } else if (indicator == "*" || indicator == "D" || indicator == "d") {
-            placeholders.emplace_back(std::string(support::rstrip_view(support::substr_cp(
-                expanded, static_cast<std::size_t>(FF_INDICATOR), static_cast<std::size_t>(FF_LINE_END - FF_INDICATOR)))));
+            placeholders.emplace_back(std::string(support::rstrip_view(
+                support::substr_cp(expanded, static_cast<std::size_t>(FF_INDICATOR),
+                                   static_cast<std::size_t>(FF_LINE_END - FF_INDICATOR)))));
         }
     }
 
@@ -45,8 +47,9 @@ std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines
         if (next_placeholder >= placeholders.size()) break;
         auto& placeholder = placeholders[next_placeholder++];
         if (!placeholder) continue;
-        comments.emplace_back(TokenType::COMMENT, std::move(*placeholder),
-                              models::SourceLocation(static_cast<std::int64_t>(norm_idx) + 1, FF_INDICATOR + 1, 1));
+        comments.emplace_back(
+            TokenType::COMMENT, std::move(*placeholder),
+            models::SourceLocation(static_cast<std::int64_t>(norm_idx) + 1, FF_INDICATOR + 1, 1));
     }
     return comments;
 }
@@ -58,18 +61,21 @@ std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& 
     return comment_tokens(physical_lines, support::splitlines(normalized));
 }
 
-std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens, const std::vector<Token>& comments) {
+std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
+                                         const std::vector<Token>& comments) {
     if (comments.empty()) return tokens;
     std::vector<Token> merged;
     merged.reserve(tokens.size() + comments.size());
     std::size_t next_comment = 0;
     for (Token& token : tokens) {
-        while (next_comment < comments.size() && comments[next_comment].location.line < token.location.line) {
+        while (next_comment < comments.size() &&
+               comments[next_comment].location.line < token.location.line) {
             merged.push_back(comments[next_comment++]);
         }
         merged.push_back(std::move(token));
     }
-    merged.insert(merged.end(), comments.begin() + static_cast<std::ptrdiff_t>(next_comment), comments.end());
+    merged.insert(merged.end(), comments.begin() + static_cast<std::ptrdiff_t>(next_comment),
+                  comments.end());
     return merged;
 }
 
@@ -80,17 +86,21 @@ TokenizeResult _tokenize_source(std::string_view source, const TokenizeOptions& 
         std::vector<std::string> normalize_warnings;
         std::string normalized;
         try {
-            normalized = preprocess::normalize_fixed_format(physical_lines, true, &normalize_warnings);
+            normalized =
+                preprocess::normalize_fixed_format(physical_lines, true, &normalize_warnings);
         } catch (const preprocess::FixedFormatError& error) {
-            const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
+            const auto last_line =
+                std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
             result.errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
             normalize_warnings.clear();
-            normalized = preprocess::normalize_fixed_format(physical_lines, false, &normalize_warnings);
+            normalized =
+                preprocess::normalize_fixed_format(physical_lines, false, &normalize_warnings);
         }
         CobolLexer lexer(std::move(normalized), options.filename, options.dialect, true);
         std::vector<Token> tokens = std::move(lexer.tokenize());
         if (options.keep_comments) {
-            tokens = _merge_comment_tokens(std::move(tokens), comment_tokens(physical_lines, lexer.lines));
+            tokens = _merge_comment_tokens(std::move(tokens),
+                                           comment_tokens(physical_lines, lexer.lines));
         }
         result.tokens = std::move(tokens);
         for (auto& error : lexer.get_errors()) result.errors.push_back(std::move(error));

@@ -75,7 +75,8 @@ constexpr std::size_t HEADER_WINDOW = 24;
 std::string hex_warning_list(std::string_view content) {
     std::vector<char32_t> invalid;
     for (const char32_t c : support::CodePoints(content)) {
-        const bool hex = (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f');
+        const bool hex =
+            (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f');
         if (!hex) invalid.push_back(c);
     }
     if (invalid.empty()) return {};
@@ -94,7 +95,8 @@ std::string hex_warning_list(std::string_view content) {
 
 CobolLexerPure::DivisionHeader check_division_header(const LineText& text, std::size_t start_pos) {
     const auto start = static_cast<std::int64_t>(start_pos);
-    if (start_pos >= text.size() || !is_division_first(text[start_pos])) return {std::nullopt, start};
+    if (start_pos >= text.size() || !is_division_first(text[start_pos]))
+        return {std::nullopt, start};
     const std::string_view window = text.slice(start_pos, start_pos + HEADER_WINDOW);
     char buffer[HEADER_WINDOW];
     std::string expanded;
@@ -119,14 +121,17 @@ CobolLexerPure::DivisionHeader check_division_header(const LineText& text, std::
     return {std::nullopt, start};
 }
 
-Read read_word(const LineText& text, std::size_t start_pos, std::int64_t line_num, std::int64_t start_col) {
+Read read_word(const LineText& text, std::size_t start_pos, std::int64_t line_num,
+               std::int64_t start_col) {
     const models::SourceLocation location = location_at(line_num, start_col, start_pos);
     const std::size_t length = text.size();
     if (start_pos < length && is_division_first(text[start_pos])) {
         const auto header = check_division_header(text, start_pos);
         if (header.kind) {
             const auto end = static_cast<std::size_t>(header.position);
-            return {Token(*header.kind, std::string(first_word(text.slice(start_pos, end))), location), end};
+            return {
+                Token(*header.kind, std::string(first_word(text.slice(start_pos, end))), location),
+                end};
         }
     }
     std::size_t pos = start_pos;
@@ -135,7 +140,8 @@ Read read_word(const LineText& text, std::size_t start_pos, std::int64_t line_nu
     return {Token(classify_word(word, text.ascii()), std::string(word), location), pos};
 }
 
-Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_num, std::int64_t start_col) {
+Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_num,
+                 std::int64_t start_col) {
     const models::SourceLocation location = location_at(line_num, start_col, start_pos);
     const std::size_t length = text.size();
     std::size_t pos = start_pos;
@@ -145,7 +151,8 @@ Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_
         const char32_t c = text[pos];
         if (is_digit(c)) {
             ++pos;
-        } else if (c == U'.' && !has_decimal && !has_exponent && pos + 1 < length && is_digit(text[pos + 1])) {
+        } else if (c == U'.' && !has_decimal && !has_exponent && pos + 1 < length &&
+                   is_digit(text[pos + 1])) {
             has_decimal = true;
             ++pos;
         } else if ((c == U'E' || c == U'e') && pos > start_pos && !has_exponent) {
@@ -158,11 +165,13 @@ Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_
     }
     const std::string_view number = text.slice(start_pos, pos);
     const bool level = !has_decimal && !has_exponent && is_level_number_1_to_99(number);
-    return {Token(level ? TokenType::LEVEL_NUMBER : TokenType::NUMERIC_LITERAL, std::string(number), location), pos};
+    return {Token(level ? TokenType::LEVEL_NUMBER : TokenType::NUMERIC_LITERAL, std::string(number),
+                  location),
+            pos};
 }
 
-SingleLine try_single_line_string(const LineText& text, std::size_t start_pos, std::int64_t line_num,
-                                  std::int64_t start_col) {
+SingleLine try_single_line_string(const LineText& text, std::size_t start_pos,
+                                  std::int64_t line_num, std::int64_t start_col) {
     const char32_t delimiter = text[start_pos];
     const std::size_t length = text.size();
     std::string content;
@@ -180,7 +189,8 @@ SingleLine try_single_line_string(const LineText& text, std::size_t start_pos, s
             run_start = pos;
             continue;
         }
-        return {Token(TokenType::STRING_LITERAL, std::move(content), location_at(line_num, start_col, start_pos)),
+        return {Token(TokenType::STRING_LITERAL, std::move(content),
+                      location_at(line_num, start_col, start_pos)),
                 pos + 1, false};
     }
     return {std::nullopt, length, true};
@@ -192,7 +202,8 @@ std::optional<Read> read_prefixed_literal(Lexer& lexer, const LineText& text, st
     if (!is_prefix_letter(first)) return std::nullopt;
     const bool n_first = upper_is(first, 'N');
     std::size_t prefix_length = 1;
-    if (n_first && start_pos + 1 < text.size() && upper_is(text[start_pos + 1], 'X')) prefix_length = 2;
+    if (n_first && start_pos + 1 < text.size() && upper_is(text[start_pos + 1], 'X'))
+        prefix_length = 2;
     const std::size_t quote_pos = start_pos + prefix_length;
     if (quote_pos >= text.size() || !is_quote(text[quote_pos])) return std::nullopt;
 
@@ -201,22 +212,25 @@ std::optional<Read> read_prefixed_literal(Lexer& lexer, const LineText& text, st
     const std::size_t new_pos = quoted.position;
     const std::string_view source_text = text.slice(start_pos, new_pos);
     Token token = quoted.unterminated
-                      ? Token(TokenType::STRING_LITERAL, std::string(text.slice(quote_pos + 1, new_pos)), location)
+                      ? Token(TokenType::STRING_LITERAL,
+                              std::string(text.slice(quote_pos + 1, new_pos)), location)
                       : std::move(*quoted.token);
     if (quoted.unterminated && !lexer.free_form) {
-        lexer.errors->emplace_back("Unterminated string literal", location, std::string(source_text));
+        lexer.errors->emplace_back("Unterminated string literal", location,
+                                   std::string(source_text));
     }
     token.raw_value = std::string(source_text);
     token.location = location;
 
-    const bool hexadecimal = (prefix_length == 1 && upper_is(first, 'X')) || (prefix_length == 2 && n_first);
+    const bool hexadecimal =
+        (prefix_length == 1 && upper_is(first, 'X')) || (prefix_length == 2 && n_first);
     if (hexadecimal && !quoted.unterminated && !token.value.empty()) {
-        const std::string place =
-            " at line " + std::to_string(location.line) + ", column " + std::to_string(location.column);
+        const std::string place = " at line " + std::to_string(location.line) + ", column " +
+                                  std::to_string(location.column);
         const std::string invalid = hex_warning_list(token.value);
         if (!invalid.empty()) {
-            lexer.warnings->push_back("Invalid hex digit(s) " + invalid + " in typed literal " + *token.raw_value +
-                                      place);
+            lexer.warnings->push_back("Invalid hex digit(s) " + invalid + " in typed literal " +
+                                      *token.raw_value + place);
         } else if (token.value.size() % 2 != 0) {
             lexer.warnings->push_back("Typed literal " + *token.raw_value + place +
                                       " has an odd number of hex digits (each byte needs two)");
@@ -230,8 +244,9 @@ namespace {
 /// Rule 3 of the scanner: a literal at `pos`. Returns the position to go on at, or absent when
 /// the literal was left open for the next line (the scan ends).
 /// `line_start_quote`: only blanks stand before the quote in `text`.
-std::optional<std::size_t> scan_literal(Lexer& lexer, const LineText& text, std::size_t pos, std::int64_t line_num,
-                                        std::int64_t start_col, bool line_start_quote, std::vector<Token>& out) {
+std::optional<std::size_t> scan_literal(Lexer& lexer, const LineText& text, std::size_t pos,
+                                        std::int64_t line_num, std::int64_t start_col,
+                                        bool line_start_quote, std::vector<Token>& out) {
     const char32_t quote = text[pos];
     SingleLine literal = try_single_line_string(text, pos, line_num, start_col);
     if (!literal.unterminated) {
@@ -241,20 +256,23 @@ std::optional<std::size_t> scan_literal(Lexer& lexer, const LineText& text, std:
     const auto index = static_cast<std::size_t>(line_num);
     const models::SourceLocation location = location_at(line_num, start_col, pos);
     if (!lexer.free_form) {
-        const bool next_continues = index + 1 < lexer.lines.size() && is_continuation_line(lexer.lines[index + 1]);
-        const bool on_continuation_line =
-            line_start_quote && index < lexer.lines.size() && is_continuation_line(lexer.lines[index]);
+        const bool next_continues =
+            index + 1 < lexer.lines.size() && is_continuation_line(lexer.lines[index + 1]);
+        const bool on_continuation_line = line_start_quote && index < lexer.lines.size() &&
+                                          is_continuation_line(lexer.lines[index]);
         if (next_continues || on_continuation_line) {
             lexer._open_string_quote = quote;
             lexer._open_string_location = location;
-            if (literal.position > pos + 1) lexer._open_string_value.emplace_back(text.slice(pos + 1, literal.position));
+            if (literal.position > pos + 1)
+                lexer._open_string_value.emplace_back(text.slice(pos + 1, literal.position));
             return std::nullopt;
         }
     }
     std::string partial(text.slice(pos + 1, literal.position));
     if (lexer.free_form) {
-        lexer.warnings->push_back("Unterminated string literal at line " + std::to_string(location.line) +
-                                  ", column " + std::to_string(location.column) +
+        lexer.warnings->push_back("Unterminated string literal at line " +
+                                  std::to_string(location.line) + ", column " +
+                                  std::to_string(location.column) +
                                   ": closed at end of line instead of a matching quote");
     } else {
         std::string token_text;
@@ -277,13 +295,14 @@ bool digits_begin_number(const LineText& text, std::size_t pos) {
     if (!is_letter(c)) return true;
     if (!upper_is(c, 'E')) return false;
     if (look + 1 < length && is_digit(text[look + 1])) return true;
-    return look + 2 < length && (text[look + 1] == U'+' || text[look + 1] == U'-') && is_digit(text[look + 2]);
+    return look + 2 < length && (text[look + 1] == U'+' || text[look + 1] == U'-') &&
+           is_digit(text[look + 2]);
 }
 
 }  // namespace
 
-void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num, std::int64_t start_col,
-                       std::vector<Token>& out) {
+void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num,
+                       std::int64_t start_col, std::vector<Token>& out) {
     const auto& single_kinds = single_char_kinds();
     const std::size_t length = text.size();
     std::size_t pos = 0;
@@ -334,7 +353,8 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
                 pos = read.position;
                 continue;
             }
-            out.emplace_back(static_cast<TokenType>(single_kinds[c]), std::string(1, static_cast<char>(c)), location);
+            out.emplace_back(static_cast<TokenType>(single_kinds[c]),
+                             std::string(1, static_cast<char>(c)), location);
             ++pos;
             continue;
         }
@@ -354,8 +374,8 @@ using lexer::LineText;
 
 // ---------------------------------------------------------------- construction and cursor
 
-CobolLexerPure::CobolLexerPure(std::string source_, std::string filename_, plugins::DialectType dialect_,
-                               bool free_form_)
+CobolLexerPure::CobolLexerPure(std::string source_, std::string filename_,
+                               plugins::DialectType dialect_, bool free_form_)
     : source(std::move(source_)),
       filename(std::move(filename_)),
       dialect(dialect_),
@@ -378,7 +398,8 @@ models::SourceLocation CobolLexerPure::get_current_location() const {
 }
 
 std::size_t CobolLexerPure::cursor_byte() const {
-    if (current_pos < 0) throw std::out_of_range("cursor position is negative: " + std::to_string(current_pos));
+    if (current_pos < 0)
+        throw std::out_of_range("cursor position is negative: " + std::to_string(current_pos));
     if (source_ascii_) return std::min(static_cast<std::size_t>(current_pos), source.size());
     if (cached_pos_ > current_pos) {
         cached_pos_ = 0;
@@ -398,7 +419,8 @@ std::optional<char32_t> CobolLexerPure::peek_cp(std::int64_t offset) const {
         if (static_cast<std::uint64_t>(offset) >= remaining) return std::nullopt;
         return static_cast<unsigned char>(source[byte + static_cast<std::size_t>(offset)]);
     }
-    for (std::int64_t i = 0; i < offset && byte < source.size(); ++i) support::next_code_point(source, byte);
+    for (std::int64_t i = 0; i < offset && byte < source.size(); ++i)
+        support::next_code_point(source, byte);
     if (byte >= source.size()) return std::nullopt;
     return support::next_code_point(source, byte);
 }
@@ -420,7 +442,8 @@ std::optional<char32_t> CobolLexerPure::advance_cp() {
 }
 
 std::optional<std::string> CobolLexerPure::peek_char(std::int64_t offset) const {
-    if (offset < 0) throw std::out_of_range("peek_char offset must not be negative: " + std::to_string(offset));
+    if (offset < 0)
+        throw std::out_of_range("peek_char offset must not be negative: " + std::to_string(offset));
     const auto c = peek_cp(offset);
     if (!c) return std::nullopt;
     return support::encode_utf8(*c);
@@ -450,7 +473,8 @@ Token CobolLexerPure::read_string_literal(std::string_view quote_char) {
     while (true) {
         const auto c = peek_cp();
         if (!c) {
-            errors->emplace_back("Unterminated string literal", start, std::string(quote_char) + value);
+            errors->emplace_back("Unterminated string literal", start,
+                                 std::string(quote_char) + value);
             break;
         }
         if (quote && *c == *quote) {
@@ -523,7 +547,8 @@ Token CobolLexerPure::read_comment() {
 
 // ---------------------------------------------------------------- line readers (checked entries)
 
-std::vector<Token> CobolLexerPure::tokenize_program_text(std::string_view text, std::int64_t line_num,
+std::vector<Token> CobolLexerPure::tokenize_program_text(std::string_view text,
+                                                         std::int64_t line_num,
                                                          std::int64_t start_col) {
     lexer::require_line_index(line_num);
     lexer::require_column(start_col);
@@ -537,13 +562,16 @@ std::optional<CobolLexerPure::ReadResult> CobolLexerPure::read_prefixed_literal_
     std::string_view text, std::int64_t start_pos, std::int64_t line_num, std::int64_t start_col) {
     const LineText line(text);
     lexer::require_reader_arguments(line, start_pos, line_num, start_col);
-    auto read = lexer::read_prefixed_literal(*this, line, static_cast<std::size_t>(start_pos), line_num, start_col);
+    auto read = lexer::read_prefixed_literal(*this, line, static_cast<std::size_t>(start_pos),
+                                             line_num, start_col);
     if (!read) return std::nullopt;
     return ReadResult{std::move(read->token), static_cast<std::int64_t>(read->position)};
 }
 
-CobolLexerPure::ReadResult CobolLexerPure::read_string_from_text(std::string_view text, std::int64_t start_pos,
-                                                                 std::int64_t line_num, std::int64_t start_col) {
+CobolLexerPure::ReadResult CobolLexerPure::read_string_from_text(std::string_view text,
+                                                                 std::int64_t start_pos,
+                                                                 std::int64_t line_num,
+                                                                 std::int64_t start_col) {
     const LineText line(text);
     lexer::require_reader_arguments(line, start_pos, line_num, start_col);
     const auto start = static_cast<std::size_t>(start_pos);
@@ -558,7 +586,8 @@ CobolLexerPure::ReadResult CobolLexerPure::read_string_from_text(std::string_vie
             lexer::append_cp(content, delimiter);
             pos += 2;
         } else if (c == delimiter) {
-            return {Token(TokenType::STRING_LITERAL, std::move(content), location), static_cast<std::int64_t>(pos + 1)};
+            return {Token(TokenType::STRING_LITERAL, std::move(content), location),
+                    static_cast<std::int64_t>(pos + 1)};
         } else {
             content.append(line.slice(pos, pos + 1));
             ++pos;
@@ -574,7 +603,8 @@ CobolLexerPure::ReadResult CobolLexerPure::read_string_from_text(std::string_vie
                 multi_line_context = true;
             } else {
                 for (std::size_t k = (index >= 2 ? index - 2 : 0); k < index; ++k) {
-                    if (lines[k].find_first_of("\"'") != std::string::npos) multi_line_context = true;
+                    if (lines[k].find_first_of("\"'") != std::string::npos)
+                        multi_line_context = true;
                 }
             }
         }
@@ -585,20 +615,22 @@ CobolLexerPure::ReadResult CobolLexerPure::read_string_from_text(std::string_vie
         token_text += content;
         errors->emplace_back("Unterminated string literal", location, std::move(token_text));
     }
-    return {Token(TokenType::STRING_LITERAL, std::move(content), location), static_cast<std::int64_t>(length)};
+    return {Token(TokenType::STRING_LITERAL, std::move(content), location),
+            static_cast<std::int64_t>(length)};
 }
 
-CobolLexerPure::SingleLineString CobolLexerPure::_try_single_line_string(std::string_view text,
-                                                                         std::int64_t start_pos,
-                                                                         std::int64_t line_num,
-                                                                         std::int64_t start_col) const {
+CobolLexerPure::SingleLineString CobolLexerPure::_try_single_line_string(
+    std::string_view text, std::int64_t start_pos, std::int64_t line_num,
+    std::int64_t start_col) const {
     const LineText line(text);
     lexer::require_reader_arguments(line, start_pos, line_num, start_col);
-    auto read = lexer::try_single_line_string(line, static_cast<std::size_t>(start_pos), line_num, start_col);
+    auto read = lexer::try_single_line_string(line, static_cast<std::size_t>(start_pos), line_num,
+                                              start_col);
     return {std::move(read.token), static_cast<std::int64_t>(read.position), read.unterminated};
 }
 
-std::string CobolLexerPure::_compress_doubled_quotes(std::string_view text, std::string_view quote_char) {
+std::string CobolLexerPure::_compress_doubled_quotes(std::string_view text,
+                                                     std::string_view quote_char) {
     if (text.find_first_of("\"'") == std::string_view::npos) return std::string(text);
     const auto quote = lexer::single_code_point(quote_char);
     const LineText line(text);
@@ -622,8 +654,10 @@ std::string CobolLexerPure::_compress_doubled_quotes(std::string_view text, std:
     return out;
 }
 
-CobolLexerPure::ReadResult CobolLexerPure::read_number_from_text(std::string_view text, std::int64_t start_pos,
-                                                                 std::int64_t line_num, std::int64_t start_col) const {
+CobolLexerPure::ReadResult CobolLexerPure::read_number_from_text(std::string_view text,
+                                                                 std::int64_t start_pos,
+                                                                 std::int64_t line_num,
+                                                                 std::int64_t start_col) const {
     const LineText line(text);
     lexer::require_reader_arguments(line, start_pos, line_num, start_col);
     auto read = lexer::read_number(line, static_cast<std::size_t>(start_pos), line_num, start_col);
@@ -632,14 +666,18 @@ CobolLexerPure::ReadResult CobolLexerPure::read_number_from_text(std::string_vie
 
 CobolLexerPure::DivisionHeader CobolLexerPure::check_division_header(std::string_view text,
                                                                      std::int64_t start_pos) const {
-    if (start_pos < 0) throw std::out_of_range("start position must not be negative: " + std::to_string(start_pos));
+    if (start_pos < 0)
+        throw std::out_of_range("start position must not be negative: " +
+                                std::to_string(start_pos));
     const LineText line(text);
     if (static_cast<std::uint64_t>(start_pos) >= line.size()) return {std::nullopt, start_pos};
     return lexer::check_division_header(line, static_cast<std::size_t>(start_pos));
 }
 
-CobolLexerPure::ReadResult CobolLexerPure::read_word_from_text(std::string_view text, std::int64_t start_pos,
-                                                               std::int64_t line_num, std::int64_t start_col) const {
+CobolLexerPure::ReadResult CobolLexerPure::read_word_from_text(std::string_view text,
+                                                               std::int64_t start_pos,
+                                                               std::int64_t line_num,
+                                                               std::int64_t start_col) const {
     const LineText line(text);
     lexer::require_reader_arguments(line, start_pos, line_num, start_col);
     auto read = lexer::read_word(line, static_cast<std::size_t>(start_pos), line_num, start_col);

@@ -15,8 +15,39 @@ namespace ferrowick {
 
 namespace {
 
+// clang-format off
 constexpr std::array<std::string_view, TOKEN_TYPE_COUNT> TOKEN_TYPE_NAMES = {
-    "STRING_LITERAL", "NUMERIC_LITERAL", "BOOLEAN_LITERAL", "FIGURATIVE_CONSTANT", "IDENTIFIER", "QUALIFIED_IDENTIFIER", "IDENTIFICATION_DIVISION", "ENVIRONMENT_DIVISION", "DATA_DIVISION", "PROCEDURE_DIVISION", "PROGRAM_ID", "AUTHOR", "DATE_WRITTEN", "CONFIGURATION_SECTION", "INPUT_OUTPUT_SECTION", "FILE_SECTION", "WORKING_STORAGE_SECTION", "LOCAL_STORAGE_SECTION", "LINKAGE_SECTION", "FD", "SD", "ASSIGN_TO", "ORGANIZATION", "ACCESS", "MODE", "RECORD", "KEY", "ALTERNATE", "DUPLICATES", "FILE_STATUS", "RESERVE", "AREA", "AREAS", "PADDING", "CHARACTER", "RECORD_DELIMITER", "STANDARD_1", "PASSWORD", "LOCK", "SHARING", "WITH", "ALL", "OTHER", "NO", "READ_ONLY", "SEQUENTIAL", "INDEXED", "RELATIVE", "LINE", "RANDOM", "DYNAMIC", "OPTIONAL", "BLOCK", "CONTAINS", "RECORDS", "CHARACTERS", "LABEL", "STANDARD", "OMITTED", "DATA", "LINAGE", "LINES", "FOOTING", "AT", "TOP", "BOTTOM", "CODE_SET", "RECORDING", "EXTERNAL", "GLOBAL", "IS", "ARE", "IN", "OF", "DEPENDING", "PIC", "PICTURE", "USAGE", "VALUE", "OCCURS", "REDEFINES", "THEN", "SYNC", "SYNCHRONIZED", "COMP", "COMP_1", "COMP_2", "COMP_3", "COMP_4", "COMP_5", "COMPUTATIONAL", "DISPLAY", "MOVE", "ADD", "SUBTRACT", "MULTIPLY", "DIVIDE", "COMPUTE", "PERFORM", "IF", "ELSE", "END_IF", "EVALUATE", "WHEN", "END_EVALUATE", "CALL", "RETURN", "GO", "GOTO", "STOP", "EXIT", "CONTINUE", "ALTER", "CANCEL", "CHAIN", "COMMIT", "DELETE", "DISABLE", "DISPLAY_1", "EJECT", "ENABLE", "END_INVOKE", "END_PERFORM", "END_SET", "ENTER", "ENTRY", "EXAMINE", "EXECUTE", "EXHIBIT", "GENERATE", "GOBACK", "INITIALIZE", "INITIATE", "INSPECT", "INVOKE", "MERGE", "NEXT", "NOTE", "ON", "OTHERWISE", "READY", "RECEIVE", "RECOVER", "RELEASE", "RESET", "REWRITE", "ROLLBACK", "SEARCH", "SEND", "SERVICE", "SET", "SORT", "START", "STRING", "SUPPRESS", "TERMINATE", "TRANSFORM", "UNLOCK", "UNSTRING", "USE", "SELECT", "READ", "WRITE", "OPEN", "CLOSE", "ACCEPT", "DISPLAY_STMT", "AT_EOL", "VARYING_REC", "NEXT_REC", "FIRST_REC", "LAST_REC", "PREV_REC", "CURRENT_REC", "NULL_TERM", "RETRY", "INVALID", "KEY_IS", "END_OF_PAGE", "WITH_LOCK", "NO_REWIND", "REEL", "UNIT", "ADVANCING", "BEFORE_ADV", "AFTER_ADV", "NO_ADVANCING", "END_OF_FILE", "POSITION", "TIMES", "UNTIL", "VARYING", "FROM", "TO", "BY", "AFTER", "BEFORE", "TEST", "INTO", "USING", "EQUAL", "NOT", "AND", "OR", "GREATER", "LESS", "THAN", "PLUS", "MINUS", "MULTIPLY_OP", "DIVIDE_OP", "POWER", "ASSIGN", "PERIOD", "COMMA", "SEMICOLON", "COLON", "LEFT_PAREN", "RIGHT_PAREN", "CURRENCY", "QUOTATION_MARK", "APOSTROPHE", "NEWLINE", "EOF", "WHITESPACE", "COMMENT", "CONTINUATION", "EXEC", "SQL", "CICS", "END_EXEC", "INCLUDE", "COPY", "REPLACING", "FUNCTION", "LEVEL_NUMBER", "INVALID_TOKEN"};
+    "STRING_LITERAL", "NUMERIC_LITERAL", "BOOLEAN_LITERAL", "FIGURATIVE_CONSTANT", "IDENTIFIER",
+    "QUALIFIED_IDENTIFIER", "IDENTIFICATION_DIVISION", "ENVIRONMENT_DIVISION", "DATA_DIVISION",
+    "PROCEDURE_DIVISION", "PROGRAM_ID", "AUTHOR", "DATE_WRITTEN", "CONFIGURATION_SECTION",
+    "INPUT_OUTPUT_SECTION", "FILE_SECTION", "WORKING_STORAGE_SECTION", "LOCAL_STORAGE_SECTION",
+    "LINKAGE_SECTION", "FD", "SD", "ASSIGN_TO", "ORGANIZATION", "ACCESS", "MODE", "RECORD", "KEY",
+    "ALTERNATE", "DUPLICATES", "FILE_STATUS", "RESERVE", "AREA", "AREAS", "PADDING", "CHARACTER",
+    "RECORD_DELIMITER", "STANDARD_1", "PASSWORD", "LOCK", "SHARING", "WITH", "ALL", "OTHER", "NO",
+    "READ_ONLY", "SEQUENTIAL", "INDEXED", "RELATIVE", "LINE", "RANDOM", "DYNAMIC", "OPTIONAL",
+    "BLOCK", "CONTAINS", "RECORDS", "CHARACTERS", "LABEL", "STANDARD", "OMITTED", "DATA", "LINAGE",
+    "LINES", "FOOTING", "AT", "TOP", "BOTTOM", "CODE_SET", "RECORDING", "EXTERNAL", "GLOBAL", "IS",
+    "ARE", "IN", "OF", "DEPENDING", "PIC", "PICTURE", "USAGE", "VALUE", "OCCURS", "REDEFINES",
+    "THEN", "SYNC", "SYNCHRONIZED", "COMP", "COMP_1", "COMP_2", "COMP_3", "COMP_4", "COMP_5",
+    "COMPUTATIONAL", "DISPLAY", "MOVE", "ADD", "SUBTRACT", "MULTIPLY", "DIVIDE", "COMPUTE",
+    "PERFORM", "IF", "ELSE", "END_IF", "EVALUATE", "WHEN", "END_EVALUATE", "CALL", "RETURN", "GO",
+    "GOTO", "STOP", "EXIT", "CONTINUE", "ALTER", "CANCEL", "CHAIN", "COMMIT", "DELETE", "DISABLE",
+    "DISPLAY_1", "EJECT", "ENABLE", "END_INVOKE", "END_PERFORM", "END_SET", "ENTER", "ENTRY",
+    "EXAMINE", "EXECUTE", "EXHIBIT", "GENERATE", "GOBACK", "INITIALIZE", "INITIATE", "INSPECT",
+    "INVOKE", "MERGE", "NEXT", "NOTE", "ON", "OTHERWISE", "READY", "RECEIVE", "RECOVER", "RELEASE",
+    "RESET", "REWRITE", "ROLLBACK", "SEARCH", "SEND", "SERVICE", "SET", "SORT", "START", "STRING",
+    "SUPPRESS", "TERMINATE", "TRANSFORM", "UNLOCK", "UNSTRING", "USE", "SELECT", "READ", "WRITE",
+    "OPEN", "CLOSE", "ACCEPT", "DISPLAY_STMT", "AT_EOL", "VARYING_REC", "NEXT_REC", "FIRST_REC",
+    "LAST_REC", "PREV_REC", "CURRENT_REC", "NULL_TERM", "RETRY", "INVALID", "KEY_IS",
+    "END_OF_PAGE", "WITH_LOCK", "NO_REWIND", "REEL", "UNIT", "ADVANCING", "BEFORE_ADV",
+    "AFTER_ADV", "NO_ADVANCING", "END_OF_FILE", "POSITION", "TIMES", "UNTIL", "VARYING", "FROM",
+    "TO", "BY", "AFTER", "BEFORE", "TEST", "INTO", "USING", "EQUAL", "NOT", "AND", "OR", "GREATER",
+    "LESS", "THAN", "PLUS", "MINUS", "MULTIPLY_OP", "DIVIDE_OP", "POWER", "ASSIGN", "PERIOD",
+    "COMMA", "SEMICOLON", "COLON", "LEFT_PAREN", "RIGHT_PAREN", "CURRENCY", "QUOTATION_MARK",
+    "APOSTROPHE", "NEWLINE", "EOF", "WHITESPACE", "COMMENT", "CONTINUATION", "EXEC", "SQL", "CICS",
+    "END_EXEC", "INCLUDE", "COPY", "REPLACING", "FUNCTION", "LEVEL_NUMBER", "INVALID_TOKEN",
+};
+// clang-format on
 
 }  // namespace
 
@@ -50,7 +81,8 @@ const std::vector<TokenType>& all_token_types() {
     static const std::vector<TokenType> all = [] {
         std::vector<TokenType> members;
         members.reserve(TOKEN_TYPE_COUNT);
-        for (std::size_t i = 1; i <= TOKEN_TYPE_COUNT; ++i) members.push_back(static_cast<TokenType>(i));
+        for (std::size_t i = 1; i <= TOKEN_TYPE_COUNT; ++i)
+            members.push_back(static_cast<TokenType>(i));
         return members;
     }();
     return all;
@@ -90,7 +122,9 @@ LexerError::LexerError(const std::string& message, const models::SourceLocation&
     token_value = std::move(token_value_);
 }
 
-std::unique_ptr<plugins::ParseError> LexerError::clone() const { return std::make_unique<LexerError>(*this); }
+std::unique_ptr<plugins::ParseError> LexerError::clone() const {
+    return std::make_unique<LexerError>(*this);
+}
 
 void LexerError::rethrow() const { throw *this; }
 
@@ -141,7 +175,8 @@ std::int32_t TextIndex::find(std::string_view key) const noexcept {
 
 }  // namespace detail
 
-TokenTypeTable::TokenTypeTable(std::vector<Entry> entries) : entries_(std::move(entries)), index_(keys_of(entries_)) {}
+TokenTypeTable::TokenTypeTable(std::vector<Entry> entries)
+    : entries_(std::move(entries)), index_(keys_of(entries_)) {}
 
 WordSet::WordSet(std::vector<std::string_view> words) : words_(std::move(words)), index_(words_) {}
 
@@ -150,16 +185,27 @@ namespace detail {
 const TokenTypeTable& CobolLexerPure::SINGLE_CHAR_TOKENS() {
     using T = TokenType;
     static const TokenTypeTable table({
-        {".", T::PERIOD}, {",", T::COMMA}, {";", T::SEMICOLON}, {":", T::COLON},
-        {"(", T::LEFT_PAREN}, {")", T::RIGHT_PAREN}, {"+", T::PLUS}, {"-", T::MINUS},
-        {"*", T::MULTIPLY_OP}, {"/", T::DIVIDE_OP}, {"=", T::ASSIGN}, {"$", T::CURRENCY},
-        {">", T::GREATER}, {"<", T::LESS},
+        {".", T::PERIOD},
+        {",", T::COMMA},
+        {";", T::SEMICOLON},
+        {":", T::COLON},
+        {"(", T::LEFT_PAREN},
+        {")", T::RIGHT_PAREN},
+        {"+", T::PLUS},
+        {"-", T::MINUS},
+        {"*", T::MULTIPLY_OP},
+        {"/", T::DIVIDE_OP},
+        {"=", T::ASSIGN},
+        {"$", T::CURRENCY},
+        {">", T::GREATER},
+        {"<", T::LESS},
     });
     return table;
 }
 
 const TokenTypeTable& CobolLexerPure::KEYWORDS() {
     using T = TokenType;
+    // clang-format off
     static const TokenTypeTable table({
         {"PROGRAM-ID", T::PROGRAM_ID},
         {"AUTHOR", T::AUTHOR},
@@ -345,12 +391,14 @@ const TokenTypeTable& CobolLexerPure::KEYWORDS() {
         {"COPY", T::COPY},
         {"REPLACING", T::REPLACING},
     });
+    // clang-format on
     return table;
 }
 
 const WordSet& CobolLexerPure::FIGURATIVE_CONSTANTS() {
-    static const WordSet set({"ZERO", "ZEROS", "ZEROES", "SPACE", "SPACES", "HIGH-VALUE", "HIGH-VALUES",
-                              "LOW-VALUE", "LOW-VALUES", "QUOTE", "QUOTES", "ALL", "NULL", "NULLS"});
+    static const WordSet set({"ZERO", "ZEROS", "ZEROES", "SPACE", "SPACES", "HIGH-VALUE",
+                              "HIGH-VALUES", "LOW-VALUE", "LOW-VALUES", "QUOTE", "QUOTES", "ALL",
+                              "NULL", "NULLS"});
     return set;
 }
 
@@ -468,8 +516,9 @@ TokenType classify_word(std::string_view word, bool ascii) {
 }
 
 bool is_two_decimal_digits(std::string_view text) noexcept {
-    if (text.size() == 2) return is_ascii_digit(static_cast<unsigned char>(text[0])) &&
-                                 is_ascii_digit(static_cast<unsigned char>(text[1]));
+    if (text.size() == 2)
+        return is_ascii_digit(static_cast<unsigned char>(text[0])) &&
+               is_ascii_digit(static_cast<unsigned char>(text[1]));
     if (text.size() < 2 || support::is_ascii(text)) return false;
     std::size_t count = 0;
     for (const char32_t c : support::CodePoints(text)) {
@@ -505,8 +554,8 @@ void require_line_index(std::int64_t line_num) {
 
 void require_position(std::int64_t position, std::size_t size, const char* what) {
     if (position < 0 || static_cast<std::uint64_t>(position) >= size) {
-        throw std::out_of_range(std::string(what) + " " + std::to_string(position) + " is outside the text of " +
-                                std::to_string(size) + " characters");
+        throw std::out_of_range(std::string(what) + " " + std::to_string(position) +
+                                " is outside the text of " + std::to_string(size) + " characters");
     }
 }
 

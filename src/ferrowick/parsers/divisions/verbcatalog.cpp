@@ -16,6 +16,10 @@
 #include "ferrowick/parsers/statements/positionverb.h"    // START
 #include "ferrowick/parsers/statements/showverb.h"        // DISPLAY
 #include "ferrowick/parsers/statements/shutverb.h"        // CLOSE
+#include "ferrowick/parsers/statements/callverb.h"        // CALL
+#include "ferrowick/parsers/statements/setverb.h"         // SET
+#include "ferrowick/parsers/statements/fileverbs.h"       // OPEN, READ, WRITE, REWRITE, UNLOCK
+#include "ferrowick/parsers/statements/hostcommands.h"    // EXEC SQL / CICS / DLI
 
 namespace ferrowick::parsers::divisions {
 
@@ -42,6 +46,14 @@ std::unique_ptr<core::StatementParserRegistry> create_statement_registry() {
     registry->add<DeleteStatementParser>("DELETE");      // DELETE
     registry->add<CloseStatementParser>("CLOSE");        // CLOSE
     registry->add<StartStatementParser>("START");        // START
+    registry->add<CallStatementParser>("CALL");          // CALL
+    registry->add<SetStatementParser>("SET");            // SET
+    registry->add<OpenStatementParser>("OPEN");          // OPEN
+    registry->add<ReadStatementParser>("READ");          // READ
+    registry->add<WriteStatementParser>("WRITE");        // WRITE
+    registry->add<RewriteStatementParser>("REWRITE");    // REWRITE
+    registry->add<UnlockStatementParser>("UNLOCK");      // UNLOCK
+    registry->add<ExecStatementParser>("EXEC");          // EXEC SQL / CICS / DLI ... END-EXEC
     return registry;
 }
 

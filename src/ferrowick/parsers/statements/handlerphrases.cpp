@@ -1,0 +1,152 @@
+#include "ferrowick/parsers/statements/handlerphrases.h"
+
+#include <cstdint>
+#include <string>
+
+#include "ferrowick/lexer.h"
+#include "ferrowick/parsers/statements/_utils.h"
+
+namespace ferrowick::parsers::statements {
+
+namespace {
+
+// Clause bodies being parsed right now, across all statements of this module family.
+int& nesting_depth() {
+    static int depth = 0;
+    return depth;
+}
+
+struct NestingGuard {
+    NestingGuard() { ++nesting_depth(); }
+    ~NestingGuard() { --nesting_depth(); }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+bool word_matches(const Token* token, const PhraseWord& word) {
+    const std::string value = keyword_text(token);
+    return !value.empty() && (value == word.word || (!word.alternative.empty() && value == word.alternative));
+}
+
+// The offset of the first token at or after `offset` that is no layout token.
+std::int64_t meaningful_offset(const core::ITokenStream& stream, std::int64_t offset) {
+    for (const Token* token = stream.peek(offset); token != nullptr && is_layout_token(*token);
+         token = stream.peek(offset)) {
+        ++offset;
+    }
+    return offset;
+}
+
+// The number of tokens the phrase spans from the stream's position (layout included), or 0
+// when a required word is missing.
+std::int64_t phrase_span(const core::ITokenStream& stream, const HandlerPhrase& phrase) {
+    std::int64_t offset = 0;
+    bool any = false;
+    for (const PhraseWord& word : phrase.words) {
+        const std::int64_t at = meaningful_offset(stream, offset);
+        if (word_matches(stream.peek(at), word)) {
+            offset = at + 1;
+            any = true;
+        } else if (!word.optional) {
+            return 0;
+        }
+    }
+    return any ? offset : 0;
+}
+
+WordSet body_stop_words(const std::vector<HandlerPhrase>& phrases, std::string_view end_word) {
+    WordSet stops;
+    if (!end_word.empty()) stops.emplace(end_word);
+    for (const HandlerPhrase& phrase : phrases) {
+        for (const PhraseWord& word : phrase.words) {
+            stops.emplace(word.word);
+            if (!word.alternative.empty()) stops.emplace(word.alternative);
+            if (!word.optional) break;  // words after the first required one begin no phrase
+        }
+    }
+    stops.erase("NOT");  // the opposite phrase already ends a body
+    return stops;
+}
+
+// Too deep: the rest of the sentence is passed over without parsing.
+void skip_sentence(core::ITokenStream& stream) {
+    report_parse_error(get_parse_context(stream),
+                       "Statements nested more than " + std::to_string(MAX_HANDLER_NESTING) +
+                           " levels deep: the rest of the sentence was skipped",
+                       token_location(stream.peek(0)));
+    for (const Token* token = stream.peek(0);
+         token != nullptr && token->type != TokenType::PERIOD && token->type != TokenType::EOF_;
+         token = stream.peek(0)) {
+        stream.consume();
+    }
+}
+
+// The statements of one body; `ended` is set when the last one consumed the period.
+models::NodeList read_body(core::ITokenStream& stream, const WordSet& stops, bool& ended) {
+    models::NodeList body;
+    while (!stream.is_empty()) {
+        skip_whitespace(stream);
+        const Token* token = stream.peek(0);
+        if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
+        if (const std::string word = keyword_text(token);
+            !word.empty() && (stops.count(word) != 0 || word == "NOT" || SCOPE_TERMINATORS().count(word) != 0 ||
+                              CONTROL_FLOW_BOUNDARIES().count(word) != 0)) {
+            break;
+        }
+        if (looks_like_paragraph_boundary(stream)) break;
+        if (models::NodePtr statement = try_parse_nested_statement(stream)) {
+            body.push_back(std::move(statement));
+            const Token* last = stream.peek(-1);
+            if (last != nullptr && last->type == TokenType::PERIOD) {
+                ended = true;
+                break;
+            }
+            continue;
+        }
+        // No parser takes the token: it is dropped and the body goes on.
+        if (stream.peek(0) == token) stream.consume();
+    }
+    return body;
+}
+
+}  // namespace
+
+std::string keyword_text(const Token* token) {
+    if (token == nullptr || token->type == TokenType::STRING_LITERAL || token->type == TokenType::NUMERIC_LITERAL ||
+        token->type == TokenType::BOOLEAN_LITERAL) {
+        return std::string();
+    }
+    return token_value_upper(*token);
+}
+
+HandlerPhrasesRead parse_handler_phrases(core::ITokenStream& token_stream, const std::vector<HandlerPhrase>& phrases,
+                                         std::string_view end_word) {
+    const WordSet stops = body_stop_words(phrases, end_word);
+    HandlerPhrasesRead read;
+    while (!read.sentence_ended) {
+        skip_whitespace(token_stream);
+        const HandlerPhrase* found = nullptr;
+        std::int64_t span = 0;
+        for (const HandlerPhrase& phrase : phrases) {
+            span = phrase_span(token_stream, phrase);
+            if (span > 0) {
+                found = &phrase;
+                break;
+            }
+        }
+        if (found == nullptr) break;
+        for (std::int64_t i = 0; i < span; ++i) token_stream.consume();
+        ++read.phrases;
+
+        NestingGuard guard;
+        if (nesting_depth() > MAX_HANDLER_NESTING) {
+            skip_sentence(token_stream);
+            found->store({});
+            break;
+        }
+        found->store(read_body(token_stream, stops, read.sentence_ended));
+    }
+    return read;
+}
+
+}  // namespace ferrowick::parsers::statements

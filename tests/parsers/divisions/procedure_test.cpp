@@ -13,6 +13,7 @@
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/data.h"
+#include "ferrowick/parser.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/logging.h"
 
@@ -337,6 +338,58 @@ TEST(ProcedureNode, ContentEntriesTakeTheirDefaults) {
     content.section_order.clear();  // falls back to the order of "sections"
     auto by_keys = std::dynamic_pointer_cast<models::CobolDivision>(parser._create_ast_node(nullptr, content, start));
     EXPECT_EQ(by_keys->section_table()[1].first, "UNLISTED");
+}
+
+TEST(ProcedureNode, AWholeProgramParsesIntoSectionsParagraphsAndNestedStatements) {
+    const char* source =
+        "       IDENTIFICATION DIVISION.\n"
+        "       PROGRAM-ID. DEMO.\n"
+        "       DATA DIVISION.\n"
+        "       WORKING-STORAGE SECTION.\n"
+        "       01  WS-I      PIC 9(3).\n"
+        "       01  WS-CODE   PIC X.\n"
+        "       PROCEDURE DIVISION.\n"
+        "       MAIN-LOGIC SECTION.\n"
+        "       0000-MAIN.\n"
+        "           PERFORM 1000-INIT THRU 1000-EXIT\n"
+        "           PERFORM VARYING WS-I FROM 1 BY 1 UNTIL WS-I > 10\n"
+        "               IF WS-CODE = 'A' OR 'B'\n"
+        "                   MOVE 'X' TO WS-CODE\n"
+        "               ELSE\n"
+        "                   EVALUATE WS-CODE\n"
+        "                       WHEN 'C' MOVE 'D' TO WS-CODE\n"
+        "                       WHEN OTHER NEXT SENTENCE\n"
+        "                   END-EVALUATE\n"
+        "               END-IF\n"
+        "           END-PERFORM\n"
+        "           STOP RUN.\n"
+        "       1000-INIT.\n"
+        "           MOVE 0 TO WS-I.\n"
+        "       1000-EXIT.\n"
+        "           EXIT.\n";
+    const ParseResult result = parse_cobol(source);
+    ASSERT_TRUE(result.ast);
+    std::shared_ptr<models::CobolDivision> procedure = result.ast->procedure_division();
+    ASSERT_TRUE(procedure);
+    ASSERT_EQ(procedure->section_table().size(), 1u);
+    const auto& section = procedure->section_table()[0].second;
+    EXPECT_EQ(section->section_name(), "MAIN-LOGIC");
+    ASSERT_EQ(section->paragraphs.size(), 3u);
+    EXPECT_EQ(section->paragraphs[0]->paragraph_name, "0000-MAIN");
+    const auto& statements = section->paragraphs[0]->statements;
+    ASSERT_EQ(statements.size(), 3u);
+    auto loop = std::dynamic_pointer_cast<models::statements::PerformStatement>(statements[1]);
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop->perform_type, "VARYING");
+    ASSERT_EQ(loop->inline_statements.size(), 1u);
+    auto branch = std::dynamic_pointer_cast<models::statements::IfStatement>(loop->inline_statements[0]);
+    ASSERT_TRUE(branch && branch->condition);
+    ASSERT_EQ(branch->else_statements.size(), 1u);
+    auto choice = std::dynamic_pointer_cast<models::statements::EvaluateStatement>(branch->else_statements[0]);
+    ASSERT_TRUE(choice && choice->default_when);
+    EXPECT_EQ(choice->when_clauses.size(), 1u);
+    EXPECT_EQ(statements[2]->class_name(), "StopStatement");
+    EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors[0]);
 }
 
 // ---------------------------------------------------------------- robustness

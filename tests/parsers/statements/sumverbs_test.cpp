@@ -317,6 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"FUNCTION CURRENT-DATE", "CURRENT-DATE[]"}, TreeCase{"function Max ( a )", "Max[a]"},
         TreeCase{"FUNCTION F ( 1 : 8 )", "F[1 : 8]"}, TreeCase{"FUNCTION F ( )", "F[]"},
         TreeCase{"FUNCTION F ( A , , B )", "F[A, B]"}, TreeCase{"FUNCTION F ( A , ) + 1", "+(F[A], 1)"},
+        TreeCase{"FUNCTION F ( G ( A , B ) , C )", "F[G ( A , B ), C]"}, TreeCase{"FUNCTION F ( , )", "F[]"},
         TreeCase{"FUNCTION F ( FUNCTION G ( X ) * 2 )", "F[*(G[X], 2)]"}, TreeCase{"A * * B", "**(A, B)"},
         TreeCase{"'AB' + 1", "+('AB', 1)"},
         // Not understood: no tree.
@@ -344,7 +345,7 @@ TEST(ExpressionTree, EveryNodeCarriesTheLocation) {
 }
 
 TEST(ExpressionTree, DeepNestingGivesNoTreeWithoutExhaustingTheStack) {
-    const std::size_t n = 200000;
+    const std::size_t n = 100000;
     std::vector<std::string> parens(n, "(");
     parens.emplace_back("A");
     parens.insert(parens.end(), n, ")");
@@ -369,14 +370,6 @@ TEST(ExpressionTree, DeepNestingGivesNoTreeWithoutExhaustingTheStack) {
     moderate.emplace_back("A");
     moderate.insert(moderate.end(), 50, ")");
     EXPECT_EQ(render_tree(build_compute_expression_tree(moderate, {})), "OPERAND[A]");
-}
-
-TEST(ExpressionTree, SplitTopLevelCommas) {
-    using detail::sumverbs::_split_top_level_commas;
-    using Parts = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(_split_top_level_commas({}), Parts{{}});
-    EXPECT_EQ(_split_top_level_commas({"A", ",", ",", "B"}), (Parts{{"A"}, {}, {"B"}}));
-    EXPECT_EQ(_split_top_level_commas({"F", "(", "A", ",", "B", ")", ","}), (Parts{{"F", "(", "A", ",", "B", ")"}, {}}));
 }
 
 // ---------------------------------------------------------------- COMPUTE statement

@@ -210,23 +210,6 @@ void _consume_additional_giving_targets(core::ITokenStream& stream, ArithmeticSt
                             [](ArithmeticStatement& node, std::string text) { node.set_giving(std::move(text)); });
 }
 
-std::vector<std::vector<std::string>> _split_top_level_commas(const std::vector<std::string>& tokens) {
-    std::vector<std::vector<std::string>> parts(1);
-    std::int64_t depth = 0;
-    for (const std::string& text : tokens) {
-        if (text == "(") {
-            ++depth;
-        } else if (text == ")") {
-            --depth;
-        } else if (text == "," && depth == 0) {
-            parts.emplace_back();
-            continue;
-        }
-        parts.back().push_back(text);
-    }
-    return parts;
-}
-
 }  // namespace detail::sumverbs
 
 using namespace detail::sumverbs;
@@ -264,13 +247,40 @@ struct Built {
     std::size_t depth = 0;
 };
 
-// Recursive descent over the texts of one expression, loosest level first:
-// expression (+ -), term (* /), unary (prefix + -), power (**, right to left), primary.
+// The index of the ")" that closes each "(" (NO_MATCH for an unclosed one and for every other
+// text), found in one pass so that groups are skipped in constant time: nested function calls
+// then cost linear time instead of one scan of the rest per level.
+constexpr std::size_t NO_MATCH = static_cast<std::size_t>(-1);
+std::vector<std::size_t> closing_parentheses(const std::vector<std::string>& tokens) {
+    std::vector<std::size_t> closing(tokens.size(), NO_MATCH);
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i] == "(") {
+            open.push_back(i);
+        } else if (tokens[i] == ")" && !open.empty()) {
+            closing[open.back()] = i;
+            open.pop_back();
+        }
+    }
+    return closing;
+}
+
+// A half-open range of token indices.
+struct Span {
+    std::size_t begin;
+    std::size_t end;
+    bool empty() const noexcept { return begin == end; }
+};
+
+// Recursive descent over the texts of one expression (or of one function argument: a span of
+// the same texts), loosest level first: expression (+ -), term (* /), unary (prefix + -),
+// power (**, right to left), primary.
 class ExpressionTreeParser {
 public:
-    ExpressionTreeParser(const std::vector<std::string>& tokens, const SourceLocation& location,
-                         std::size_t nesting = 0)
-        : tokens_(tokens), location_(location), nesting_(nesting) {}
+    ExpressionTreeParser(const std::vector<std::string>& tokens, const std::vector<std::size_t>& closing, Span span,
+                         const SourceLocation& location, std::size_t nesting = 0)
+        : tokens_(tokens), closing_(closing), pos_(span.begin), end_(span.end), location_(location),
+          nesting_(nesting) {}
 
     ExpressionPtr parse() {
         Built result = parse_full();
@@ -290,7 +300,9 @@ public:
 
 private:
     const std::vector<std::string>& tokens_;
-    std::size_t pos_ = 0;
+    const std::vector<std::size_t>& closing_;
+    std::size_t pos_;
+    std::size_t end_;
     SourceLocation location_;
     std::size_t nesting_;
 
@@ -308,11 +320,22 @@ private:
         std::size_t& nesting_;
     };
 
-    const std::string* peek() const { return pos_ < tokens_.size() ? &tokens_[pos_] : nullptr; }
-    const std::string& advance() { return tokens_.at(pos_++); }
+    const std::string* peek() const { return pos_ < end_ ? &tokens_[pos_] : nullptr; }
+    const std::string& advance() {
+        if (pos_ >= end_) throw std::logic_error("expression tree: read past the end");
+        return tokens_[pos_++];
+    }
     bool next_is(std::string_view text) const {
         const std::string* next = peek();
         return next != nullptr && *next == text;
+    }
+    std::string joined(Span span) const {
+        std::string text;
+        for (std::size_t i = span.begin; i < span.end; ++i) {
+            if (i != span.begin) text += ' ';
+            text += tokens_[i];
+        }
+        return text;
     }
 
     static std::size_t deeper(std::size_t depth) {
@@ -384,14 +407,13 @@ private:
         if (is_binary_op(*next) || *next == ")" || *next == ",") {
             throw ExpressionSyntaxError("unexpected token " + quoted(*next));
         }
-        std::string operand = advance();
-        if (starts_with_letter(operand) && next_is("(")) {
-            std::vector<std::string> pieces{std::move(operand)};
-            std::vector<std::string> group = consume_balanced_group();
-            pieces.insert(pieces.end(), std::make_move_iterator(group.begin()), std::make_move_iterator(group.end()));
-            return {support::join(pieces, " "), 0};
+        const std::size_t operand = pos_;
+        advance();
+        if (starts_with_letter(tokens_[operand]) && next_is("(")) {
+            const Span group = consume_balanced_group();
+            return {joined({operand, group.end}), 0};
         }
-        return {std::move(operand), 0};
+        return {tokens_[operand], 0};
     }
 
     Built parse_function_call() {
@@ -403,16 +425,15 @@ private:
         auto call = std::make_shared<FunctionCall>(advance(), location_);
         std::size_t depth = 1;
         if (next_is("(")) {
-            std::vector<std::string> group = consume_balanced_group();
-            const std::vector<std::string> inner(group.begin() + 1, group.end() - 1);
-            for (const std::vector<std::string>& part : _split_top_level_commas(inner)) {
+            const Span group = consume_balanced_group();
+            for (const Span part : split_arguments({group.begin + 1, group.end - 1})) {
                 if (part.empty()) continue;
                 Built argument;
                 try {
-                    ExpressionTreeParser sub(part, location_, nesting_);
+                    ExpressionTreeParser sub(tokens_, closing_, part, location_, nesting_);
                     argument = sub.parse_full();
                 } catch (const ExpressionSyntaxError&) {
-                    argument = {support::join(part, " "), 0};
+                    argument = {joined(part), 0};
                 }
                 depth = std::max(depth, deeper(argument.depth));
                 call->add_argument(std::move(argument.value));
@@ -421,17 +442,33 @@ private:
         return {models::NodePtr(std::move(call)), depth};
     }
 
-    // The texts of the group that starts at the next "(", both outer parentheses included.
-    std::vector<std::string> consume_balanced_group() {
-        std::vector<std::string> group;
-        std::int64_t depth = 0;
-        for (;;) {
-            if (peek() == nullptr) throw ExpressionSyntaxError("unbalanced parentheses");
-            const std::string& text = advance();
-            group.push_back(text);
-            if (text == "(") ++depth;
-            if (text == ")" && --depth == 0) return group;
+    // The group that starts at the next "(", both outer parentheses included; the position
+    // moves past it.
+    Span consume_balanced_group() {
+        const std::size_t open = pos_;
+        const std::size_t close = closing_[open];
+        if (close == NO_MATCH || close >= end_) throw ExpressionSyntaxError("unbalanced parentheses");
+        pos_ = close + 1;
+        return {open, close + 1};
+    }
+
+    // The parts of a balanced span between the commas outside its inner groups (the commas
+    // dropped): always at least one part, empty parts kept.
+    std::vector<Span> split_arguments(Span inner) const {
+        std::vector<Span> parts;
+        std::size_t part_begin = inner.begin;
+        for (std::size_t i = inner.begin; i < inner.end;) {
+            if (tokens_[i] == "(" && closing_[i] != NO_MATCH) {
+                i = closing_[i] + 1;
+            } else if (tokens_[i] == ",") {
+                parts.push_back({part_begin, i});
+                part_begin = ++i;
+            } else {
+                ++i;
+            }
         }
+        parts.push_back({part_begin, inner.end});
+        return parts;
     }
 };
 
@@ -450,7 +487,8 @@ ExpressionPtr build_compute_expression_tree(const std::vector<std::string>& toke
             }
         }
         if (cleaned.empty()) return nullptr;
-        ExpressionTreeParser parser(cleaned, location);
+        const std::vector<std::size_t> closing = closing_parentheses(cleaned);
+        ExpressionTreeParser parser(cleaned, closing, {0, cleaned.size()}, location);
         return parser.parse();
     } catch (...) {
         // Best effort: any failure, the depth limits included, means no tree.

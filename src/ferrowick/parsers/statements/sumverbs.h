@@ -116,10 +116,6 @@ void _consume_additional_arithmetic_targets(core::ITokenStream& stream,
 /// The same for the rest of a GIVING list, which stops at REMAINDER but not at GIVING.
 void _consume_additional_giving_targets(core::ITokenStream& stream, models::statements::ArithmeticStatement& stmt);
 
-/// Splits texts at the commas outside parentheses (the commas dropped); always at least one
-/// part, empty parts kept.
-std::vector<std::vector<std::string>> _split_top_level_commas(const std::vector<std::string>& tokens);
-
 }  // namespace detail::sumverbs
 
 }  // namespace ferrowick::parsers::statements

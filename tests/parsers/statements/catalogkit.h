@@ -4,6 +4,7 @@
 // normalized source and a program (for the FD map), and one-statement parsing.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "ferrowick/models/program.h"
 #include "ferrowick/parsers/divisions/verbcatalog.h"
 #include "ferrowick/parsers/statements/hostcommands.h"
+#include "ferrowick/support/text.h"
 #include "tokenkit.h"
 
 namespace ferrowick::testkit {
@@ -19,10 +21,10 @@ namespace ferrowick::testkit {
 /// A recording host that can also hand out source lines and a program.
 class CatalogHost : public RecordingHost, public parsers::statements::ISourceTextHost {
 public:
-    const parsers::statements::SourceLines* source_lines() const override { return lines.get(); }
+    const std::vector<std::string>* source_lines() const override { return lines ? &*lines : nullptr; }
     models::CobolProgram* current_program() const override { return program.get(); }
 
-    std::unique_ptr<parsers::statements::SourceLines> lines;
+    std::optional<std::vector<std::string>> lines;
     std::shared_ptr<models::CobolProgram> program;
 };
 
@@ -32,7 +34,7 @@ struct CatalogHarness {
     explicit CatalogHarness(std::string_view source, bool with_source = true)
         : registry(parsers::divisions::create_statement_registry()), stream(lex(source)),
           context(&host, registry.get()) {
-        if (with_source) host.lines = std::make_unique<parsers::statements::SourceLines>(source);
+        if (with_source) host.lines = support::splitlines(source);
         stream.set_registry(registry.get());
         stream.context(&context);
     }

@@ -168,7 +168,7 @@ TEST(ExecStatementParser, FixedFormatSliceOfTheNormalizedSource) {
     h.stream = TokenStream::from_lexer_tokens(tokenize_cobol(fixed), true);
     h.stream.set_registry(h.registry.get());
     h.stream.context(&h.context);
-    h.host.lines = std::make_unique<SourceLines>(normalized);
+    h.host.lines = support::splitlines(normalized);
     auto stmt = h.parse_as<ExecCicsStatement>();
     ASSERT_NE(stmt, nullptr);
     EXPECT_EQ(stmt->cics_command, "SEND");
@@ -181,7 +181,7 @@ TEST(ExecStatementParser, FixedFormatSliceOfTheNormalizedSource) {
 
 TEST(ExecStatementParser, SourceThatDoesNotMatchTheTokensIsNotUsed) {
     CatalogHarness h("EXEC SQL COMMIT END-EXEC. X");
-    h.host.lines = std::make_unique<SourceLines>("something else entirely\n");
+    h.host.lines = std::vector<std::string>{"something else entirely"};
     auto stmt = h.parse_as<ExecSQLStatement>();
     ASSERT_NE(stmt, nullptr);
     EXPECT_EQ(stmt->sql_text, "COMMIT");

@@ -84,14 +84,7 @@ Json ExecImsStatement::to_dict() const {
 
 // ---------------------------------------------------------------- source lines
 
-SourceLines::SourceLines(std::string_view text) : lines_(support::splitlines(text)) {}
-
-std::string_view SourceLines::line(std::int64_t number) const noexcept {
-    if (number < 1 || static_cast<std::uint64_t>(number) > lines_.size()) return {};
-    return lines_[static_cast<std::size_t>(number - 1)];
-}
-
-const SourceLines* source_lines_of(const core::ITokenStream& token_stream) {
+const std::vector<std::string>* source_lines_of(const core::ITokenStream& token_stream) {
     const core::ParseContext* context = get_parse_context(token_stream);
     if (context == nullptr || context->host == nullptr) return nullptr;
     const auto* host = dynamic_cast<const ISourceTextHost*>(context->host);
@@ -101,6 +94,14 @@ const SourceLines* source_lines_of(const core::ITokenStream& token_stream) {
 // ---------------------------------------------------------------- EXEC blocks
 
 namespace {
+
+using Lines = std::vector<std::string>;
+
+// Line `number` (1-based); the empty text outside the source.
+std::string_view line_at(const Lines& lines, std::int64_t number) noexcept {
+    if (number < 1 || static_cast<std::uint64_t>(number) > lines.size()) return {};
+    return lines[static_cast<std::size_t>(number - 1)];
+}
 
 // Gaps of rebuilt text are capped, so that odd token locations cannot blow up its size.
 constexpr std::int64_t MAX_REBUILT_GAP = 4096;
@@ -134,8 +135,8 @@ std::optional<std::size_t> column_byte(std::string_view line, std::int64_t colum
 }
 
 // True when the source holds `token`'s text at the token's location.
-bool source_has(const SourceLines& source, const Token& token) {
-    const std::string_view line = source.line(token.location.line);
+bool source_has(const Lines& source, const Token& token) {
+    const std::string_view line = line_at(source, token.location.line);
     const std::optional<std::size_t> byte = column_byte(line, token.location.column);
     return byte && *byte + token.value.size() <= line.size() &&
            support::equals_ci(line.substr(*byte, token.value.size()), token.value);
@@ -163,10 +164,10 @@ struct SourceEnd {
     bool period = false;
 };
 
-SourceEnd find_block_end(const SourceLines& source, SourcePos from, bool sql) {
-    const auto last_line = static_cast<std::int64_t>(source.line_count());
+SourceEnd find_block_end(const Lines& source, SourcePos from, bool sql) {
+    const auto last_line = static_cast<std::int64_t>(source.size());
     for (std::int64_t number = from.line; number <= last_line; ++number) {
-        const std::string_view line = source.line(number);
+        const std::string_view line = line_at(source, number);
         char quote = 0;
         for (std::size_t i = number == from.line ? from.byte : 0; i < line.size(); ++i) {
             const char c = line[i];
@@ -186,13 +187,13 @@ SourceEnd find_block_end(const SourceLines& source, SourcePos from, bool sql) {
         }
     }
     const std::int64_t end_line = std::max<std::int64_t>(last_line, from.line);
-    return {{end_line, source.line(end_line).size()}, false, false};
+    return {{end_line, line_at(source, end_line).size()}, false, false};
 }
 
-std::string slice(const SourceLines& source, SourcePos from, SourcePos to) {
+std::string slice(const Lines& source, SourcePos from, SourcePos to) {
     std::string text;
     for (std::int64_t number = from.line; number <= to.line; ++number) {
-        const std::string_view line = source.line(number);
+        const std::string_view line = line_at(source, number);
         const std::size_t begin = number == from.line ? std::min(from.byte, line.size()) : 0;
         const std::size_t end = number == to.line ? std::min(to.byte, line.size()) : line.size();
         if (number != from.line) text += '\n';
@@ -251,7 +252,7 @@ void consume_through(core::ITokenStream& stream, std::int64_t line, std::int64_t
 
 }  // namespace
 
-ExecBlock read_exec_block(core::ITokenStream& token_stream, const SourceLines* source) {
+ExecBlock read_exec_block(core::ITokenStream& token_stream, const Lines* source) {
     skip_whitespace(token_stream);
     const Token* exec = token_stream.peek(0);
     if (exec == nullptr || !(exec->type == TokenType::EXEC || support::equals_ci(exec->value, "EXEC"))) {
@@ -276,12 +277,12 @@ ExecBlock read_exec_block(core::ITokenStream& token_stream, const SourceLines* s
         word_token->location.column + static_cast<std::int64_t>(support::code_point_count(word_token->value));
 
     if (source != nullptr && source_has(*source, *exec) && source_has(*source, *word_token)) {
-        const std::string_view line = source->line(start_line);
+        const std::string_view line = line_at(*source, start_line);
         const SourcePos from{start_line, column_byte(line, start_column).value_or(line.size())};
         const SourceEnd end = find_block_end(*source, from, block.kind == "SQL");
         block.text = slice(*source, from, end.at);
         block.terminated = end.terminated;
-        const std::string_view end_line = source->line(end.at.line);
+        const std::string_view end_line = line_at(*source, end.at.line);
         const auto end_column = static_cast<std::int64_t>(
             support::code_point_index(end_line, std::min(end.at.byte, end_line.size())) + 1);
         if (end.terminated) {

@@ -77,30 +77,16 @@ public:
 
 // ---------------------------------------------------------------- EXEC block parsing
 
-// The normalized source text of one program (fixed format already normalized, so that every
-// token location is a line and column of this text), split into lines once. The EXEC parser
-// slices block texts out of it exactly as written.
-class SourceLines {
-public:
-    // Lines as the lexer counts them (LF, CR LF, CR and the other line boundaries).
-    explicit SourceLines(std::string_view text);
-
-    std::size_t line_count() const noexcept { return lines_.size(); }
-    // Line `number` (1-based) without its terminator; the empty text outside the source.
-    std::string_view line(std::int64_t number) const noexcept;
-
-private:
-    std::vector<std::string> lines_;
-};
-
 // Implemented by a front-end host that hands the EXEC parser the normalized source of the
-// stream it parses (found by a cross-cast of the parse context's host). Without it block
-// texts are rebuilt from the tokens, laid out at their lines and columns.
+// stream it parses (found by a cross-cast of the parse context's host): its lines as the lexer
+// split them, without terminators, so that every token location is a line and column of them
+// (fixed format already normalized). Without it block texts are rebuilt from the tokens,
+// laid out at their lines and columns.
 class ISourceTextHost {
 public:
     virtual ~ISourceTextHost() = default;
-    // The source of the token stream being parsed, or nullptr.
-    virtual const SourceLines* source_lines() const = 0;
+    // The lines of the source being parsed, or nullptr.
+    virtual const std::vector<std::string>* source_lines() const = 0;
 
 protected:
     ISourceTextHost() = default;
@@ -109,7 +95,7 @@ protected:
 };
 
 // The source lines the host of the stream's context offers, or nullptr.
-const SourceLines* source_lines_of(const core::ITokenStream& token_stream);
+const std::vector<std::string>* source_lines_of(const core::ITokenStream& token_stream);
 
 // One EXEC ... END-EXEC block as read from a stream.
 struct ExecBlock {
@@ -126,11 +112,11 @@ struct ExecBlock {
 // Reads EXEC kind ... END-EXEC and a period right after it; EXEC must be next (else
 // std::logic_error). The block ends at the first END-EXEC outside literals (and, in SQL,
 // outside `--` comments); without one, at the first period that ends a line (consumed) or at
-// the end of the input. With `source` (whose text at EXEC must read EXEC) the text is the
-// slice of the source and the end is found there, so a quote inside a `--` comment cannot
-// hide END-EXEC; otherwise the tokens are laid out at their lines and columns (string
-// literals between apostrophes). Reports nothing.
-ExecBlock read_exec_block(core::ITokenStream& token_stream, const SourceLines* source = nullptr);
+// the end of the input. With the `source` lines (whose text at EXEC must read EXEC) the text
+// is their slice and the end is found there, so a quote inside a `--` comment cannot hide
+// END-EXEC; otherwise the tokens are laid out at their lines and columns (string literals
+// between apostrophes). Reports nothing.
+ExecBlock read_exec_block(core::ITokenStream& token_stream, const std::vector<std::string>* source = nullptr);
 
 // A name and its parenthesised operand in an EXEC CICS / DLI text ("INTO(WS-REC)").
 struct ExecOption {

@@ -174,5 +174,19 @@ TEST(ReturnClauseBody, StopsWithoutConsuming) {
     }
 }
 
+TEST(NestedBodies, DeepNestingEndsWithoutExhaustingTheStack) {
+    // Clause bodies nest statements through the registry; the nested parse is bounded and
+    // refuses the statement with a parse error (which the procedure division records).
+    for (const char* opener : {"RETURN F AT END ", "ADD A TO B ON SIZE ERROR ", "RETURN F NOT AT END "}) {
+        std::string source;
+        for (int i = 0; i < 20000; ++i) source += opener;
+        source += "CONTINUE.";
+        testkit::LedgerHarness h(testkit::lex(source));
+        core::IStatementParser* parser = h.registry.find_parser(h.stream);
+        ASSERT_NE(parser, nullptr);
+        EXPECT_THROW(parser->parse(h.stream), plugins::ParseError) << opener;
+    }
+}
+
 }  // namespace
 }  // namespace ferrowick::parsers::statements

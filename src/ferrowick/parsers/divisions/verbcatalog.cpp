@@ -20,6 +20,10 @@
 #include "ferrowick/parsers/statements/setverb.h"         // SET
 #include "ferrowick/parsers/statements/fileverbs.h"       // OPEN, READ, WRITE, REWRITE, UNLOCK
 #include "ferrowick/parsers/statements/hostcommands.h"    // EXEC SQL / CICS / DLI
+#include "ferrowick/parsers/statements/sumverbs.h"        // ADD, SUBTRACT, MULTIPLY, DIVIDE, COMPUTE
+#include "ferrowick/parsers/statements/plainverbs.h"      // CONTINUE ... ROLLBACK (twelve light verbs)
+#include "ferrowick/parsers/statements/orderingverbs.h"   // SORT, MERGE
+#include "ferrowick/parsers/statements/fillscanverbs.h"   // INITIALIZE, INSPECT
 
 namespace ferrowick::parsers::divisions {
 
@@ -54,6 +58,27 @@ std::unique_ptr<core::StatementParserRegistry> create_statement_registry() {
     registry->add<RewriteStatementParser>("REWRITE");    // REWRITE
     registry->add<UnlockStatementParser>("UNLOCK");      // UNLOCK
     registry->add<ExecStatementParser>("EXEC");          // EXEC SQL / CICS / DLI ... END-EXEC
+    registry->add<AddStatementParser>("ADD");                // ADD
+    registry->add<SubtractStatementParser>("SUBTRACT");      // SUBTRACT
+    registry->add<MultiplyStatementParser>("MULTIPLY");      // MULTIPLY
+    registry->add<DivideStatementParser>("DIVIDE");          // DIVIDE
+    registry->add<ComputeStatementParser>("COMPUTE");        // COMPUTE
+    registry->add<ContinueStatementParser>("CONTINUE");      // CONTINUE
+    registry->add<EjectStatementParser>("EJECT");            // EJECT
+    registry->add<ExitStatementParser>("EXIT");              // EXIT
+    registry->add<GobackStatementParser>("GOBACK");          // GOBACK
+    registry->add<CancelStatementParser>("CANCEL");          // CANCEL
+    registry->add<AlterStatementParser>("ALTER");            // ALTER
+    registry->add<GenerateStatementParser>("GENERATE");      // GENERATE (report writer; XML GENERATE is above)
+    registry->add<ReleaseStatementParser>("RELEASE");        // RELEASE
+    registry->add<ReturnStatementParser>("RETURN");          // RETURN
+    registry->add<UseStatementParser>("USE");                // USE
+    registry->add<CommitStatementParser>("COMMIT");          // COMMIT
+    registry->add<RollbackStatementParser>("ROLLBACK");      // ROLLBACK
+    registry->add<SortStatementParser>("SORT");              // SORT
+    registry->add<MergeStatementParser>("MERGE");            // MERGE
+    registry->add<InitializeStatementParser>("INITIALIZE");  // INITIALIZE
+    registry->add<InspectStatementParser>("INSPECT");        // INSPECT
     return registry;
 }
 

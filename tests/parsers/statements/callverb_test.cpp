@@ -142,16 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty body.
         CallClauseCase{"CALL 'X' ON EXCEPTION END-CALL DISPLAY 'B'", Names{}, {}, {}, {}, "DISPLAY"}));
 
-TEST(CallStatementParser, DeepNestingIsCutOffNotOverflowed) {
+TEST(CallStatementParser, DeepNestingEndsInAParseErrorNotAStackOverflow) {
     std::string source;
-    for (int i = 0; i < 2000; ++i) source += "CALL 'X' ON EXCEPTION ";
+    for (int i = 0; i < 5000; ++i) source += "CALL 'X' ON EXCEPTION ";
     source += "DISPLAY 'DEEP'. DISPLAY 'NEXT'";
     CatalogHarness h(source);
-    auto stmt = h.parse_as<CallStatement>();
-    ASSERT_NE(stmt, nullptr);
-    EXPECT_EQ(h.next(), "DISPLAY");
-    ASSERT_EQ(h.host.errors.size(), 1u);
-    EXPECT_NE(h.host.errors[0].find("nested more than"), std::string::npos);
+    EXPECT_THROW(h.parse(), plugins::ParseError);
 }
 
 }  // namespace

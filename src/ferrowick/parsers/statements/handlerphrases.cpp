@@ -10,19 +10,6 @@ namespace ferrowick::parsers::statements {
 
 namespace {
 
-// Clause bodies being parsed right now, across all statements of this module family.
-int& nesting_depth() {
-    static int depth = 0;
-    return depth;
-}
-
-struct NestingGuard {
-    NestingGuard() { ++nesting_depth(); }
-    ~NestingGuard() { --nesting_depth(); }
-    NestingGuard(const NestingGuard&) = delete;
-    NestingGuard& operator=(const NestingGuard&) = delete;
-};
-
 bool word_matches(const Token* token, const PhraseWord& word) {
     const std::string value = keyword_text(token);
     return !value.empty() && (value == word.word || (!word.alternative.empty() && value == word.alternative));
@@ -66,19 +53,6 @@ WordSet body_stop_words(const std::vector<HandlerPhrase>& phrases, std::string_v
     }
     stops.erase("NOT");  // the opposite phrase already ends a body
     return stops;
-}
-
-// Too deep: the rest of the sentence is passed over without parsing.
-void skip_sentence(core::ITokenStream& stream) {
-    report_parse_error(get_parse_context(stream),
-                       "Statements nested more than " + std::to_string(MAX_HANDLER_NESTING) +
-                           " levels deep: the rest of the sentence was skipped",
-                       token_location(stream.peek(0)));
-    for (const Token* token = stream.peek(0);
-         token != nullptr && token->type != TokenType::PERIOD && token->type != TokenType::EOF_;
-         token = stream.peek(0)) {
-        stream.consume();
-    }
 }
 
 // The statements of one body; `ended` is set when the last one consumed the period.
@@ -137,13 +111,6 @@ HandlerPhrasesRead parse_handler_phrases(core::ITokenStream& token_stream, const
         if (found == nullptr) break;
         for (std::int64_t i = 0; i < span; ++i) token_stream.consume();
         ++read.phrases;
-
-        NestingGuard guard;
-        if (nesting_depth() > MAX_HANDLER_NESTING) {
-            skip_sentence(token_stream);
-            found->store({});
-            break;
-        }
         found->store(read_body(token_stream, stops, read.sentence_ended));
     }
     return read;

@@ -35,10 +35,6 @@ struct HandlerPhrase {
     std::function<void(models::NodeList)> store;
 };
 
-/// Nesting depth of clause bodies beyond which a body is skipped (to its statement's end)
-/// instead of parsed, so that hostile input cannot exhaust the stack.
-inline constexpr int MAX_HANDLER_NESTING = 200;
-
 /// What `parse_handler_phrases` read.
 struct HandlerPhrasesRead {
     int phrases = 0;
@@ -52,7 +48,8 @@ struct HandlerPhrasesRead {
 /// ends before the first word of any phrase of the table, NOT, `end_word`, a scope
 /// terminator, ELSE, WHEN, a period or a paragraph name, and right after a nested statement
 /// that consumed the sentence's period. Tokens that no statement parser takes are dropped
-/// from the body. A phrase whose required words are not all there consumes nothing.
+/// from the body. A phrase whose required words are not all there consumes nothing. Body
+/// statements are parsed through `try_parse_nested_statement`, which bounds their nesting.
 HandlerPhrasesRead parse_handler_phrases(core::ITokenStream& token_stream, const std::vector<HandlerPhrase>& phrases,
                                          std::string_view end_word);
 

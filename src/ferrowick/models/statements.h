@@ -25,11 +25,6 @@ using parsers::statements::ExecImsStatement;
 // Helpers shared by the node classes of this package (not meant for other callers).
 namespace detail {
 
-// Stores `statements` under the clause `name` of `statement` and makes them its children, so
-// that walks over `children` reach nested statements too. The statements of a list stored
-// earlier under the same clause stop being children (unless the new list holds them again).
-void set_clause_children(CobolStatement& statement, ClauseName name, NodeList statements);
-
 // Makes `value` the first operand of `statement`. When `previous` (the value an earlier call
 // put there) still stands first, it is replaced rather than kept.
 void set_leading_operand(CobolStatement& statement, const std::optional<std::string>& previous,

@@ -74,11 +74,14 @@ TEST(CobolStatementTest, ClauseStoreByNameAndField) {
     ASSERT_NE(s->not_on_size_error(), nullptr);
     EXPECT_TRUE(s->not_on_size_error()->empty());
     EXPECT_FALSE(s->has_clause(ClauseName::NOT_ON_SIZE_ERROR));
-    // Clause statements are not children.
-    EXPECT_TRUE(s->children.empty());
-    // Replacing keeps one entry.
+    // Clause statements are children too.
+    EXPECT_EQ(s->children, (NodeList{err1, err2}));
+    EXPECT_EQ(err1->parent_node(), s);
+    // Replacing keeps one entry; a statement dropped from every clause stops being a child.
     s->_set_clause("on_size_error", {err2});
     EXPECT_EQ(*s->on_size_error(), NodeList{err2});
+    EXPECT_EQ(s->children, NodeList{err2});
+    EXPECT_EQ(err1->parent_node(), nullptr);
 
     EXPECT_EQ(s->clause("no_such_clause"), nullptr);
     EXPECT_THROW(s->_set_clause("on_size_erorr", {}), std::out_of_range);

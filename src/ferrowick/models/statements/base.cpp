@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 #include "ferrowick/support/json.h"
@@ -93,13 +94,46 @@ bool CobolStatement::has_clause(ClauseName name) const {
 }
 
 void CobolStatement::_set_clause(ClauseName name, NodeList statements) {
+    // Clause bodies are children as well, so every walk over children sees nested statements.
+    // The statements of a replaced list stop being children unless another clause holds them.
+    using NodeSet = std::unordered_set<const ASTNode*>;
+    NodeList* stored = nullptr;
     for (auto& [key, list] : clauses_) {
-        if (key == name) {
-            list = std::move(statements);
-            return;
+        if (key == name) stored = &list;
+    }
+    if (stored && !stored->empty()) {
+        NodeSet kept;
+        for (const NodePtr& node : statements) kept.insert(node.get());
+        for (std::size_t i = 0; i < CLAUSE_COUNT; ++i) {
+            auto other = static_cast<ClauseName>(i);
+            if (other == name) continue;
+            if (const NodeList* list = clause(other)) {
+                for (const NodePtr& node : *list) kept.insert(node.get());
+            }
+        }
+        NodeSet stale;
+        for (const NodePtr& node : *stored) {
+            if (node && !kept.count(node.get())) stale.insert(node.get());
+        }
+        if (!stale.empty()) {
+            for (const NodePtr& child : children) {
+                if (stale.count(child.get()) && child->parent_node().get() == this) child->parent.reset();
+            }
+            children.erase(std::remove_if(children.begin(), children.end(),
+                                          [&stale](const NodePtr& child) { return stale.count(child.get()) > 0; }),
+                           children.end());
         }
     }
-    clauses_.emplace_back(name, std::move(statements));
+    NodeSet present;
+    for (const NodePtr& child : children) present.insert(child.get());
+    for (const NodePtr& node : statements) {
+        if (node && present.insert(node.get()).second) add_child(node);
+    }
+    if (stored) {
+        *stored = std::move(statements);
+    } else {
+        clauses_.emplace_back(name, std::move(statements));
+    }
 }
 
 void CobolStatement::_set_clause(std::string_view name, NodeList statements) {

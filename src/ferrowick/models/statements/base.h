@@ -91,8 +91,9 @@ public:
     const NodeList* clause(std::string_view name) const;
     // True when a non-empty list is held under `name`.
     bool has_clause(ClauseName name) const;
-    // Stores `statements` under `name`, replacing an earlier list. The statements are not
-    // made children. The text form throws std::out_of_range for a text that is no clause name.
+    // Stores `statements` under `name`, replacing an earlier list, and makes them children
+    // (the statements of the replaced list stop being children unless another clause still
+    // holds them). The text form throws std::out_of_range for a text that is no clause name.
     void _set_clause(ClauseName name, NodeList statements);
     void _set_clause(std::string_view name, NodeList statements);
     // One key per named clause, in the order given, mapped to the list of its statements'

@@ -75,19 +75,19 @@ void CallStatement::set_possible_values(std::vector<std::string> values) {
 }
 
 void CallStatement::set_on_exception_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::ON_EXCEPTION, std::move(statements));
+    _set_clause(ClauseName::ON_EXCEPTION, std::move(statements));
 }
 
 void CallStatement::set_not_on_exception_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_ON_EXCEPTION, std::move(statements));
+    _set_clause(ClauseName::NOT_ON_EXCEPTION, std::move(statements));
 }
 
 void CallStatement::set_on_overflow_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::ON_OVERFLOW, std::move(statements));
+    _set_clause(ClauseName::ON_OVERFLOW, std::move(statements));
 }
 
 void CallStatement::set_not_on_overflow_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_ON_OVERFLOW, std::move(statements));
+    _set_clause(ClauseName::NOT_ON_OVERFLOW, std::move(statements));
 }
 
 std::optional<FieldValue> CallStatement::field(std::string_view name) const {

@@ -361,8 +361,7 @@ void SearchStatement::add_when_clause(std::string condition, NodeList statements
 }
 
 void SearchStatement::set_at_end_clause(NodeList statements) {
-    _set_clause(ClauseName::AT_END_CLAUSE, std::move(statements));
-    for (const NodePtr& statement : *at_end_clause()) add_child(statement);
+    _set_clause(ClauseName::AT_END_CLAUSE, std::move(statements));  // also makes them children
 }
 
 std::optional<models::FieldValue> SearchStatement::field(std::string_view name) const {

@@ -279,11 +279,11 @@ void StringStatement::set_pointer_variable(std::string pointer) {
 }
 
 void StringStatement::set_on_overflow_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::ON_OVERFLOW, std::move(statements));
+    _set_clause(ClauseName::ON_OVERFLOW, std::move(statements));
 }
 
 void StringStatement::set_not_on_overflow_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_ON_OVERFLOW, std::move(statements));
+    _set_clause(ClauseName::NOT_ON_OVERFLOW, std::move(statements));
 }
 
 std::optional<FieldValue> StringStatement::field(std::string_view name) const {
@@ -346,11 +346,11 @@ void UnstringStatement::set_tallying_variable(std::string tally) {
 }
 
 void UnstringStatement::set_on_overflow_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::ON_OVERFLOW, std::move(statements));
+    _set_clause(ClauseName::ON_OVERFLOW, std::move(statements));
 }
 
 void UnstringStatement::set_not_on_overflow_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_ON_OVERFLOW, std::move(statements));
+    _set_clause(ClauseName::NOT_ON_OVERFLOW, std::move(statements));
 }
 
 std::optional<FieldValue> UnstringStatement::field(std::string_view name) const {

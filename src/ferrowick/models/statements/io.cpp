@@ -123,19 +123,19 @@ void IOReadStatement::set_key_name(std::string name) {
 }
 
 void IOReadStatement::set_at_end_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::AT_END_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::AT_END_CLAUSE, std::move(statements));
 }
 
 void IOReadStatement::set_not_at_end_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_AT_END_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::NOT_AT_END_CLAUSE, std::move(statements));
 }
 
 void IOReadStatement::set_invalid_key_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::INVALID_KEY_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::INVALID_KEY_CLAUSE, std::move(statements));
 }
 
 void IOReadStatement::set_not_invalid_key_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_INVALID_KEY_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::NOT_INVALID_KEY_CLAUSE, std::move(statements));
 }
 
 std::optional<FieldValue> IOReadStatement::field(std::string_view name) const {
@@ -186,19 +186,19 @@ void IOWriteStatement::set_advancing(std::string timing, std::string value) {
 }
 
 void IOWriteStatement::set_at_eop_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::AT_EOP_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::AT_EOP_CLAUSE, std::move(statements));
 }
 
 void IOWriteStatement::set_not_at_eop_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_AT_EOP_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::NOT_AT_EOP_CLAUSE, std::move(statements));
 }
 
 void IOWriteStatement::set_invalid_key_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::INVALID_KEY_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::INVALID_KEY_CLAUSE, std::move(statements));
 }
 
 void IOWriteStatement::set_not_invalid_key_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_INVALID_KEY_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::NOT_INVALID_KEY_CLAUSE, std::move(statements));
 }
 
 std::optional<FieldValue> IOWriteStatement::field(std::string_view name) const {
@@ -250,11 +250,11 @@ void IORewriteStatement::set_from_clause(std::string item) {
 }
 
 void IORewriteStatement::set_invalid_key_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::INVALID_KEY_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::INVALID_KEY_CLAUSE, std::move(statements));
 }
 
 void IORewriteStatement::set_not_invalid_key_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_INVALID_KEY_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::NOT_INVALID_KEY_CLAUSE, std::move(statements));
 }
 
 std::optional<FieldValue> IORewriteStatement::field(std::string_view name) const {
@@ -285,11 +285,11 @@ void IODeleteStatement::set_file_name(std::string name) {
 }
 
 void IODeleteStatement::set_invalid_key_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::INVALID_KEY_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::INVALID_KEY_CLAUSE, std::move(statements));
 }
 
 void IODeleteStatement::set_not_invalid_key_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_INVALID_KEY_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::NOT_INVALID_KEY_CLAUSE, std::move(statements));
 }
 
 std::optional<FieldValue> IODeleteStatement::field(std::string_view name) const {
@@ -321,11 +321,11 @@ void IOStartStatement::set_key_name(std::string name) {
 }
 
 void IOStartStatement::set_invalid_key_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::INVALID_KEY_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::INVALID_KEY_CLAUSE, std::move(statements));
 }
 
 void IOStartStatement::set_not_invalid_key_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_INVALID_KEY_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::NOT_INVALID_KEY_CLAUSE, std::move(statements));
 }
 
 std::optional<FieldValue> IOStartStatement::field(std::string_view name) const {
@@ -389,11 +389,11 @@ void IOAcceptStatement::set_position(std::optional<std::int64_t> line, std::opti
 }
 
 void IOAcceptStatement::set_on_exception_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::ON_EXCEPTION, std::move(statements));
+    _set_clause(ClauseName::ON_EXCEPTION, std::move(statements));
 }
 
 void IOAcceptStatement::set_not_on_exception_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_ON_EXCEPTION, std::move(statements));
+    _set_clause(ClauseName::NOT_ON_EXCEPTION, std::move(statements));
 }
 
 std::optional<FieldValue> IOAcceptStatement::field(std::string_view name) const {

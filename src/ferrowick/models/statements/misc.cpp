@@ -253,11 +253,11 @@ void ReturnStatement::set_into_target(std::string target) {
 }
 
 void ReturnStatement::set_at_end_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::AT_END_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::AT_END_CLAUSE, std::move(statements));
 }
 
 void ReturnStatement::set_not_at_end_clause(NodeList statements) {
-    detail::set_clause_children(*this, ClauseName::NOT_AT_END_CLAUSE, std::move(statements));
+    _set_clause(ClauseName::NOT_AT_END_CLAUSE, std::move(statements));
 }
 
 std::optional<FieldValue> ReturnStatement::field(std::string_view name) const {

@@ -483,10 +483,23 @@ TEST(RandomStatements, NeverCrashOrHang) {
             source += WORDS[engine() % word_count];
             source += ' ';
         }
-        testkit::LedgerHarness h(lex(source));
+        // Every other round also carries layout tokens (line ends, blanks, comments) between
+        // the words, as hand-made streams may.
+        std::vector<Token> tokens = lex(source).tokens();
+        if (round % 2 == 1) {
+            static const TokenType LAYOUT[] = {TokenType::NEWLINE, TokenType::WHITESPACE, TokenType::COMMENT,
+                                               TokenType::CONTINUATION};
+            std::vector<Token> mixed;
+            for (Token& token : tokens) {
+                if (engine() % 3 == 0) mixed.push_back(tok(LAYOUT[engine() % 4], "\n"));
+                mixed.push_back(std::move(token));
+            }
+            tokens = std::move(mixed);
+        }
+        testkit::LedgerHarness h{TokenStream(std::move(tokens))};
         std::size_t steps = 0;
         while (!h.stream.is_empty() && h.stream.peek(0)->type != TokenType::EOF_) {
-            ASSERT_LT(++steps, 1000U) << source;
+            ASSERT_LT(++steps, 2000U) << source;
             const std::size_t before = h.stream.position();
             if (core::IStatementParser* parser = h.registry.find_parser(h.stream)) {
                 ASSERT_NO_THROW({ EXPECT_NE(parser->parse(h.stream), nullptr) << source; }) << source;

@@ -14,6 +14,7 @@
 
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/lexer.h"
+#include "ferrowick/parsers/statements/hostcommands.h"
 #include "ferrowick/plugins/core.h"
 
 namespace ferrowick::core {
@@ -129,8 +130,8 @@ struct ParseResult {
 
 /// The host parser: drives the lexer pipeline and the division parsers over one source and
 /// records errors and warnings. One object parses one source; `parse` may be called again
-/// for another source and starts afresh.
-class Ferrowick : public core::IHostParser {
+/// for another source and starts afresh. It hands the EXEC parsers the source lines.
+class Ferrowick : public core::IHostParser, public parsers::statements::ISourceTextHost {
 public:
     explicit Ferrowick(ParseOptions options = {});
     ~Ferrowick() override;
@@ -163,8 +164,8 @@ public:
     void set_current_section(std::optional<std::string> section) { current_section_ = std::move(section); }
 
     /// The text the lexer read (fixed format: normalized, so columns are those of the file),
-    /// split into lines; empty outside a parse.
-    const std::vector<std::string>& source_lines() const noexcept { return source_lines_; }
+    /// split into lines (those of the last parse).
+    const std::vector<std::string>* source_lines() const override { return &source_lines_; }
     /// The source text from `from` (inclusive) to `to` (exclusive), line breaks kept as line
     /// feeds; locations past the text are clamped.
     std::string source_slice(const models::SourceLocation& from, const models::SourceLocation& to) const;

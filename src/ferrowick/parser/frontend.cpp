@@ -81,10 +81,41 @@ struct LineRange {
 struct Filtered {
     std::vector<Token> tokens;
     std::vector<LineRange> declaratives;
-    std::vector<std::pair<std::string, models::SourceLocation>> copy_members;
+    // COPY and REPLACE statements taken out, with the COPY member named.
+    struct Directive {
+        std::string verb;
+        std::string member;
+        models::SourceLocation location;
+    };
+    std::vector<Directive> skipped_directives;
     // Upper-cased program names after END PROGRAM, with their counts.
     std::unordered_map<std::string, std::int64_t> end_program_names;
 };
+
+// Two '=' next to each other: a pseudo-text delimiter.
+bool pseudo_text_delimiter(const std::vector<Token>& tokens, std::size_t i) {
+    return i + 1 < tokens.size() && tokens[i].value == "=" && tokens[i + 1].value == "=" &&
+           tokens[i].location.line == tokens[i + 1].location.line &&
+           tokens[i].location.column + 1 == tokens[i + 1].location.column;
+}
+
+// The index of the last token of the COPY or REPLACE statement at `i`: its period (periods in
+// pseudo-text do not end it), or the token before a division header or the end.
+std::size_t directive_end(const std::vector<Token>& tokens, std::size_t i) {
+    bool in_pseudo_text = false;
+    std::size_t j = i + 1;
+    while (j < tokens.size() && tokens[j].type != TokenType::EOF_) {
+        if (pseudo_text_delimiter(tokens, j)) {
+            in_pseudo_text = !in_pseudo_text;
+            j += 2;
+            continue;
+        }
+        if (!in_pseudo_text && (tokens[j].type == TokenType::PERIOD)) return j;
+        if (!in_pseudo_text && !header_at(tokens, j).empty()) break;
+        ++j;
+    }
+    return j - 1;
+}
 
 bool is_directive_word(const std::string& word) {
     return word == "SKIP1" || word == "SKIP2" || word == "SKIP3" || word == "EJECT";
@@ -133,17 +164,12 @@ Filtered filter_tokens(std::vector<Token> lexed) {
             out.tokens.push_back(std::move(token));
             continue;
         }
-        if (token.type == TokenType::COPY || word == "COPY") {
+        if (token.type == TokenType::COPY || word == "COPY" || word == "REPLACE") {
             std::string member = i + 1 < n && tokens[i + 1].type != TokenType::PERIOD && tokens[i + 1].type != TokenType::EOF_
                                      ? tokens[i + 1].value
                                      : std::string();
-            out.copy_members.emplace_back(member, token.location);
-            std::size_t j = i + 1;
-            while (j < n && tokens[j].type != TokenType::PERIOD && tokens[j].type != TokenType::EOF_ &&
-                   header_at(tokens, j).empty()) {
-                ++j;
-            }
-            i = period_at(j) ? j : j - 1;
+            out.skipped_directives.push_back({word == "REPLACE" ? "REPLACE" : "COPY", member, token.location});
+            i = directive_end(tokens, i);
             continue;
         }
         if (between_programs && (word == "CBL" || word == "PROCESS")) {
@@ -382,12 +408,14 @@ struct Ferrowick::Impl {
     }
 
     void run() {
-        for (const auto& [member, location] : filtered.copy_members) {
+        for (const Filtered::Directive& directive : filtered.skipped_directives) {
+            const std::string where = " at line " + std::to_string(directive.location.line);
             self.record(Diagnostic::Severity::WARNING,
-                        "COPY " + (member.empty() ? std::string("statement") : member) + " at line " +
-                            std::to_string(location.line) +
-                            " skipped: copybook expansion is not available, so the member's text is missing",
-                        location.line, location.column);
+                        directive.verb == "COPY"
+                            ? "COPY " + (directive.member.empty() ? std::string("statement") : directive.member) +
+                                  where + " skipped: copybook expansion is not available, so the member's text is missing"
+                            : "REPLACE" + where + " skipped: REPLACE is not applied to the source text",
+                        directive.location.line, directive.location.column);
         }
         std::vector<std::string> ancestors;
         while (const Token* token = peek()) {
@@ -530,7 +558,8 @@ ParseResult Ferrowick::parse(std::string_view source) {
             }
             lexer.emplace(std::move(normalized), options_.filename, options_.dialect, true);
         } else {
-            lexer.emplace(std::string(source), options_.filename, options_.dialect, options_.fixed_format.has_value());
+            // Free format (detected or asked for) is lexed as free format throughout.
+            lexer.emplace(std::string(source), options_.filename, options_.dialect, true);
         }
         lexer->tokenize();
         source_lines_ = lexer->lines;

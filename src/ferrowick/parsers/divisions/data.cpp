@@ -159,8 +159,12 @@ struct DataDivisionParser::Reader {
         const Token* previous = stream.peek(-1);
         if (token == nullptr || token->type != TokenType::LEVEL_NUMBER) return false;
         if (previous != nullptr && previous->location.line >= token->location.line) return false;
+        // As the FD/SD clause reader tells a record from a clause operand (OCCURS 10 TIMES).
         const Token* next = peek(1);
-        return next != nullptr && is_name_token(*next) && !is_clause_word(token_value_upper(*next));
+        if (next == nullptr) return false;
+        const std::string word = token_value_upper(*next);
+        return (next->type == TokenType::IDENTIFIER && word != "THRU" && word != "THROUGH" && word != "TIMES") ||
+               word == "FILLER";
     }
 
     bool at_entry_end() const {
@@ -336,7 +340,12 @@ struct DataDivisionParser::Reader {
         }
         std::string text;
         if (owner.source_.available()) {
-            text = support::strip(owner.source_.slice(text_start, end->location));
+            // Line breaks kept; the blanks that pad fixed-format lines to column 72 dropped.
+            for (const std::string& line : support::split(owner.source_.slice(text_start, end->location), "\n")) {
+                if (!text.empty()) text += '\n';
+                text += support::rstrip(line);
+            }
+            text = support::strip(text);
         } else {
             for (const Token* token : body) {
                 if (!text.empty()) text += ' ';
@@ -421,6 +430,17 @@ struct DataDivisionParser::Reader {
             if (word == "VALUE" || word == "VALUES") {
                 stream.consume();
                 for (std::string& value : read_value_groups()) condition->add_value(std::move(value));
+                continue;
+            }
+            if (word == "WHEN" || word == "SET" || word == "TO") {
+                stream.consume();
+                continue;
+            }
+            if (word == "FALSE") {
+                // WHEN SET TO FALSE IS literal: the value SET ... TO FALSE moves.
+                stream.consume();
+                std::vector<std::string> values = read_value_groups();
+                if (!values.empty()) condition->set_metadata("false_value", values.front());
                 continue;
             }
             report_unknown(*peek(), name, unknown_reported);
@@ -547,7 +567,7 @@ struct DataDivisionParser::Reader {
             } else if (word == "GLOBAL") {
                 stream.consume();
                 item.is_global = true;
-            } else if (word == "IS") {
+            } else if (word == "IS" || token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) {
                 stream.consume();
             } else {
                 report_unknown(token, item.name, unknown_reported);
@@ -634,7 +654,7 @@ struct DataDivisionParser::Reader {
         while (!at_entry_end()) {
             const Token& token = *peek();
             const std::string word = token_value_upper(token);
-            if (is_clause_word(word) && word != "IS") break;
+            if ((is_clause_word(word) && word != "IS") || word == "FALSE" || word == "WHEN") break;
             stream.consume();
             if (token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) continue;
             const bool thru = word == "THRU" || word == "THROUGH";

@@ -1,0 +1,98 @@
+// A DB2 program: SQLCA, a DCLGEN DECLARE TABLE with its host structure and a cursor in
+// WORKING-STORAGE; OPEN, FETCH, UPDATE, CLOSE and COMMIT in the PROCEDURE DIVISION.
+#include <gtest/gtest.h>
+
+#include "ferrowick/models/embedquery.h"
+#include "programs/programkit.h"
+
+namespace ferrowick::testing::programs {
+namespace {
+
+using models::DeclareCursorStatement;
+using models::DeclareTableStatement;
+using models::ExecSQLStatement;
+
+class EmbeddedSqlProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { result_ = new ParseResult(parse_program_file("SQLCUST.cbl")); }
+    static void TearDownTestSuite() {
+        delete result_;
+        result_ = nullptr;
+    }
+    const models::CobolProgram& program() const { return *result_->ast; }
+    static ParseResult* result_;
+};
+ParseResult* EmbeddedSqlProgram::result_ = nullptr;
+
+TEST_F(EmbeddedSqlProgram, DataDivisionSqlBlocksAreNodesOfTheirSection) {
+    EXPECT_TRUE(result_->warnings.empty());
+    const auto storage = program().data_division()->find_section("WORKING-STORAGE");
+    ASSERT_NE(storage, nullptr);
+    std::vector<std::shared_ptr<ExecSQLStatement>> blocks;
+    for (const auto& child : storage->children) {
+        if (auto sql = std::dynamic_pointer_cast<ExecSQLStatement>(child)) blocks.push_back(sql);
+    }
+    ASSERT_EQ(blocks.size(), 3U);
+    EXPECT_EQ(blocks[0]->sql_text, "INCLUDE SQLCA");
+    EXPECT_EQ(blocks[0]->location->line, 7);
+    EXPECT_EQ(blocks[0]->section_name(), "WORKING-STORAGE");
+
+    const auto table = std::dynamic_pointer_cast<DeclareTableStatement>(blocks[1]);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->table_name, "PROD.CUSTOMER");
+    ASSERT_EQ(table->columns.size(), 5U);
+    EXPECT_EQ(table->columns[0].name, "CUST_ID");
+    EXPECT_FALSE(table->columns[0].nullable);
+    EXPECT_EQ(table->columns[3].precision, 11);
+    EXPECT_EQ(table->columns[3].scale, 2);
+    // The text is the source between SQL and END-EXEC, line breaks kept.
+    EXPECT_NE(table->sql_text.find("CUST_NAME                      VARCHAR(40) NOT NULL,\n"), std::string::npos);
+
+    const auto cursor = std::dynamic_pointer_cast<DeclareCursorStatement>(blocks[2]);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->cursor_name, "CUST-CUR");
+    EXPECT_EQ(cursor->tables, (std::vector<std::string>{"PROD.CUSTOMER"}));
+    EXPECT_EQ(cursor->host_variables, (std::vector<std::string>{"REGION"}));
+    EXPECT_EQ(program().data_division()->get_metadata("exec_sql_count"), 3);
+}
+
+TEST_F(EmbeddedSqlProgram, HostStructureFollowsTheDeclaration) {
+    const auto name = data_item(program(), "CUST-NAME");
+    ASSERT_NE(name, nullptr);
+    ASSERT_EQ(name->data_children().size(), 2U);
+    EXPECT_EQ(name->data_children()[0]->level, 49);
+    EXPECT_EQ(name->data_children()[0]->usage, "COMP");
+    EXPECT_EQ(name->calculate_size(), 42);
+    EXPECT_EQ(data_item(program(), "CREDIT-LIMIT")->picture_clause->pattern, "S9(9)V9(2)");
+    EXPECT_EQ(data_item(program(), "CREDIT-LIMIT")->calculate_size(), 6);
+    EXPECT_EQ(data_item(program(), "IND-CREDIT-LIMIT")->value_clause, "+0");
+    EXPECT_EQ(data_item(program(), "WS-RAISE")->value_clause, "1.05");
+    EXPECT_EQ(data_item(program(), "WS-SQLCODE")->picture_clause->pattern, "-9(9)");
+    EXPECT_TRUE(program().has_sql());
+}
+
+TEST_F(EmbeddedSqlProgram, ProcedureSqlStatements) {
+    const auto main_para = paragraph(program(), "MAIN-PARA");
+    ASSERT_NE(main_para, nullptr);
+    std::vector<std::string> kinds;
+    for (const auto& statement : main_para->statements) {
+        if (auto sql = std::dynamic_pointer_cast<ExecSQLStatement>(statement)) kinds.push_back(sql->sql_text);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"OPEN CUST-CUR", "CLOSE CUST-CUR", "COMMIT"}));
+
+    const auto fetch_para = paragraph(program(), "FETCH-PARA");
+    ASSERT_FALSE(fetch_para->statements.empty());
+    const auto fetch = std::dynamic_pointer_cast<ExecSQLStatement>(fetch_para->statements[0]);
+    ASSERT_NE(fetch, nullptr);
+    EXPECT_EQ(fetch->statement_type, "FETCH");
+    EXPECT_EQ(fetch->host_variables, (std::vector<std::string>{"CUST-ID", "CUST-NAME", "CREDIT-LIMIT", "IND-CREDIT-LIMIT"}));
+    const auto updates = procedure_nodes<ExecSQLStatement>(program(), "ExecSQLStatement");
+    const auto update = std::find_if(updates.begin(), updates.end(),
+                                     [](const auto& sql) { return sql->sql_text.starts_with("UPDATE"); });
+    ASSERT_NE(update, updates.end());
+    EXPECT_EQ((*update)->tables, (std::vector<std::string>{"PROD.CUSTOMER"}));
+    EXPECT_TRUE((*update)->where_present);
+}
+
+}  // namespace
+}  // namespace ferrowick::testing::programs

@@ -10,6 +10,7 @@
 
 #include "catalogkit.h"
 #include "ferrowick/models/embedquery.h"
+#include "ferrowick/parsers/divisions/salvagepass.h"
 #include "ferrowick/parsers/statements/hostcommands.h"
 #include "ferrowick/preprocess.h"
 #include "ferrowick/support/text.h"
@@ -197,6 +198,14 @@ TEST(ReadExecOptions, GroupsLiteralsAndStrayText) {
     EXPECT_EQ(options[2].value, "unclosed");
     EXPECT_TRUE(read_exec_options("  ").empty());
     EXPECT_EQ(read_exec_options("(stray) NAME")[0].name, "NAME");
+}
+
+// EXEC is claimed, EXECUTE and the other verbs without a parser keep the recovery's warning.
+TEST(ExecStatementParser, UnsupportedVerbsStayUnclaimed) {
+    for (const std::string& verb : parsers::divisions::UNSUPPORTED_VERBS()) {
+        CatalogHarness h(verb + " X.");
+        EXPECT_EQ(h.registry->find_parser(h.stream), nullptr) << verb;
+    }
 }
 
 TEST(ReadExecBlock, RequiresExecNext) {

@@ -189,6 +189,16 @@ TEST(ExecStatementParser, SourceThatDoesNotMatchTheTokensIsNotUsed) {
     EXPECT_EQ(h.next(), "X");
 }
 
+TEST(ExecStatementParser, SourceWhoseEndDisagreesWithTheTokensIsNotUsed) {
+    // The same words at EXEC, but END-EXEC stands elsewhere in this text.
+    CatalogHarness h("EXEC SQL COMMIT END-EXEC. X");
+    h.host.lines = std::vector<std::string>{"EXEC SQL ROLLBACK WORK END-EXEC."};
+    auto stmt = h.parse_as<ExecSQLStatement>();
+    ASSERT_NE(stmt, nullptr);
+    EXPECT_EQ(stmt->sql_text, "COMMIT");
+    EXPECT_EQ(h.next(), "X");
+}
+
 TEST(ReadExecOptions, GroupsLiteralsAndStrayText) {
     std::vector<ExecOption> options = read_exec_options("A(x ')' (y)) , B ( 'p''q' ) C (unclosed");
     ASSERT_EQ(options.size(), 3u);

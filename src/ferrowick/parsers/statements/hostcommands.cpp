@@ -241,13 +241,29 @@ std::string rebuild(const std::vector<const Token*>& tokens, std::int64_t line, 
     return text;
 }
 
-// Consumes the block's tokens up to its end found in the source.
-void consume_through(core::ITokenStream& stream, std::int64_t line, std::int64_t column) {
-    for (const Token* token = stream.peek(0);
+// The number of tokens standing before `line`/`column` (the end-of-input token never counts).
+std::int64_t tokens_before(const core::ITokenStream& stream, std::int64_t line, std::int64_t column) {
+    std::int64_t count = 0;
+    for (const Token* token = stream.peek(count);
          token != nullptr && token->type != TokenType::EOF_ && before(token->location, line, column);
-         token = stream.peek(0)) {
-        stream.consume();
+         token = stream.peek(count)) {
+        ++count;
     }
+    return count;
+}
+
+// True when the tokens agree with the end the source shows: END-EXEC there (or a literal on
+// its line that swallowed it), or the period there. Tokens that came from another text (a
+// copied member, a stream that does not match the source) fail this and are read by tokens.
+bool tokens_agree(const core::ITokenStream& stream, std::int64_t count, const SourceEnd& end, std::int64_t line,
+                  std::int64_t column) {
+    if (!end.terminated && !end.period) return true;
+    const Token* last = count > 0 ? stream.peek(count - 1) : nullptr;
+    if (last == nullptr) return false;
+    const bool at_end = last->location.line == line && last->location.column == column;
+    if (end.period) return at_end && last->type == TokenType::PERIOD;
+    return (at_end && is_end_exec(*last)) ||
+           (last->type == TokenType::STRING_LITERAL && last->location.line == line && last->location.column < column);
 }
 
 }  // namespace
@@ -280,20 +296,20 @@ ExecBlock read_exec_block(core::ITokenStream& token_stream, const Lines* source)
         const std::string_view line = line_at(*source, start_line);
         const SourcePos from{start_line, column_byte(line, start_column).value_or(line.size())};
         const SourceEnd end = find_block_end(*source, from, block.kind == "SQL");
-        block.text = slice(*source, from, end.at);
-        block.terminated = end.terminated;
         const std::string_view end_line = line_at(*source, end.at.line);
         const auto end_column = static_cast<std::int64_t>(
             support::code_point_index(end_line, std::min(end.at.byte, end_line.size())) + 1);
-        if (end.terminated) {
-            consume_through(token_stream, end.at.line, end_column + 8);  // END-EXEC itself
-            consume_period(token_stream);
-        } else if (end.period) {
-            consume_through(token_stream, end.at.line, end_column + 1);  // the period too
-        } else {
-            consume_through(token_stream, end.at.line + 1, 1);
+        // The tokens of the block: through END-EXEC or the period, or to the end of the source.
+        const std::int64_t count = end.terminated ? tokens_before(token_stream, end.at.line, end_column + 8)
+                                   : end.period   ? tokens_before(token_stream, end.at.line, end_column + 1)
+                                                  : tokens_before(token_stream, end.at.line + 1, 1);
+        if (tokens_agree(token_stream, count, end, end.at.line, end_column)) {
+            block.text = slice(*source, from, end.at);
+            block.terminated = end.terminated;
+            for (std::int64_t i = 0; i < count; ++i) token_stream.consume();
+            if (end.terminated) consume_period(token_stream);
+            return block;
         }
-        return block;
     }
 
     std::vector<const Token*> tokens;

@@ -102,7 +102,10 @@ TEST_P(TargetScan, IdentifiersOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, TargetScan,
-                         ::testing::Values(ScanCase{"B OF C", "B", "OF"}, ScanCase{"5 X", std::nullopt, "5"},
+                         ::testing::Values(ScanCase{"B OF C X", "B", "X"},
+                                           ScanCase{"B IN C OF D (1) X", "B", "X"},
+                                           ScanCase{"T (I) OF G (1:2) X", "T ( I )", "X"},
+                                           ScanCase{"B OF 5", "B", "5"}, ScanCase{"5 X", std::nullopt, "5"},
                                            ScanCase{"ZERO", std::nullopt, "ZERO"},
                                            ScanCase{"WS-T(I, J) X", "WS-T ( I , J )", "X"},
                                            ScanCase{"- B", std::nullopt, "-"}));
@@ -176,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArithCase{"ADD A TO B 'LIT'", "A|B", "B", "", false, {}, "LIT"},
         ArithCase{"ADD A TO B END-ADD", "A|B", "B", "", false, {}, "END-ADD"},
         ArithCase{"ADD A TO B ELSE", "A|B", "B", "", false, {}, "ELSE"},
-        ArithCase{"ADD A TO B, , C", "A|B", "B", "", false, {}, ","}));
+        ArithCase{"ADD A TO B, , C", "A|B", "B", "", false, {}, ","},
+        // qualified and subscripted targets are read whole, qualifiers dropped from the text
+        ArithCase{"ADD A OF G TO B IN H (1) C OF H OF K ROUNDED.", "A|B|C", "B|C", "", true, {}, "."}));
 
 class SubtractParse : public ::testing::TestWithParam<ArithCase> {};
 TEST_P(SubtractParse, Forms) { check_arith<SubtractStatementParser, ms::SubtractStatement>(GetParam()); }
@@ -199,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArithCase{"SUBTRACT A FROM 'X'.", "A", "", "", false, {"SUBTRACT ... FROM requires a target identifier"},
                   "X"},
         ArithCase{"SUBTRACT A GIVING.", "A", "", "", false, {"SUBTRACT ... GIVING requires a target identifier"},
+                  "."},
+        ArithCase{"SUBTRACT A OF G FROM B OF H ROUNDED GIVING C OF H D IN H.", "A|B|C|D", "B", "C|D", true, {},
                   "."}));
 
 class MultiplyParse : public ::testing::TestWithParam<ArithCase> {};
@@ -413,6 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
         ComputeCase{"COMPUTE X = A + B * 2.", "X", false, "A + B * 2", "+(A, *(B, 2))", {}, "."},
         ComputeCase{"COMPUTE X ROUNDED, Y ROUNDED = A.", "X|Y", true, "A", "OPERAND[A]", {}, "."},
         ComputeCase{"COMPUTE T(I) = -1 - A.", "T ( I )", false, "- 1 - A", "-(NEGATE(1), A)", {}, "."},
+        ComputeCase{"COMPUTE X OF G, Y IN G (2) = A.", "X|Y", false, "A", "OPERAND[A]", {}, "."},
         ComputeCase{"COMPUTE X = (A + B) * -C / 2.", "X", false, "( A + B ) * - C / 2",
                     "/(*(+(A, B), NEGATE(C)), 2)", {}, "."},
         ComputeCase{"COMPUTE = A + B.", "", false, "A + B", "+(A, B)", {NO_TARGET}, "."},

@@ -73,6 +73,26 @@ void consume_group(core::ITokenStream& stream, std::vector<std::string>* pieces)
     }
 }
 
+// Further groups (reference modification, a subscript after the qualifiers) and OF / IN
+// qualifiers after an identifier: consumed, not recorded.
+void consume_qualifiers_and_groups(core::ITokenStream& stream) {
+    while (!stream.is_empty()) {
+        _skip_newlines(stream);
+        const Token* next = peek_live(stream);
+        if (next == nullptr) return;
+        if (next->type == TokenType::LEFT_PAREN) {
+            consume_group(stream, nullptr);
+            continue;
+        }
+        if (next->type != TokenType::OF && next->type != TokenType::IN) return;
+        stream.consume();
+        _skip_newlines(stream);
+        const Token* qualifier = peek_live(stream);
+        if (qualifier == nullptr || qualifier->type != TokenType::IDENTIFIER || qualifier->value.empty()) return;
+        stream.consume();
+    }
+}
+
 WordSet united_with_statement_words(std::initializer_list<const char*> own) {
     WordSet words;
     for (const char* word : own) words.emplace(word);
@@ -165,22 +185,7 @@ std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& strea
         consume_group(stream, &pieces);
         text = join_pieces(pieces);
     }
-    // Further groups (reference modification) and OF / IN qualifiers: consumed, not recorded.
-    while (!stream.is_empty()) {
-        _skip_newlines(stream);
-        next = peek_live(stream);
-        if (next == nullptr) break;
-        if (next->type == TokenType::LEFT_PAREN) {
-            consume_group(stream, nullptr);
-            continue;
-        }
-        if (next->type != TokenType::OF && next->type != TokenType::IN) break;
-        stream.consume();
-        _skip_newlines(stream);
-        const Token* qualifier = peek_live(stream);
-        if (qualifier == nullptr || qualifier->type != TokenType::IDENTIFIER || qualifier->value.empty()) break;
-        stream.consume();
-    }
+    consume_qualifiers_and_groups(stream);
     return text;
 }
 
@@ -190,6 +195,8 @@ std::optional<std::string> _consume_arithmetic_target(core::ITokenStream& stream
     if (token == nullptr || token->type != TokenType::IDENTIFIER || token->value.empty()) return std::nullopt;
     std::vector<std::string> pieces{stream.consume().value};
     consume_optional_subscript(stream, pieces);
+    // A qualified target (CNT OF REC, T OF G (I)) is read whole, as the operands are.
+    consume_qualifiers_and_groups(stream);
     return join_pieces(pieces);
 }
 

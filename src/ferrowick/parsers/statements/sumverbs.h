@@ -104,7 +104,8 @@ inline constexpr std::string_view EXPR_BINARY_OPS[] = {"+", "-", "*", "/", "**"}
 /// not recorded. nullopt (nothing but line ends consumed) when no operand is next.
 std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& stream);
 /// Line ends skipped first. An identifier with its subscript group folded in; nullopt when
-/// no identifier is next (literals are no targets). Qualifiers stay in the stream.
+/// no identifier is next (literals are no targets). As for an operand, further groups and
+/// OF/IN qualifiers (CNT OF REC) are consumed but not recorded.
 std::optional<std::string> _consume_arithmetic_target(core::ITokenStream& stream);
 /// Line ends skipped first; consumes ROUNDED when it is next.
 bool _consume_optional_rounded(core::ITokenStream& stream);

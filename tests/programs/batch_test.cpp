@@ -11,17 +11,10 @@ using models::CobolDataItem;
 using models::CobolFileDescription;
 using models::statements::SelectStatement;
 
-class BatchProgram : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { result_ = new ParseResult(parse_program_file("BATCHUPD.cbl")); }
-    static void TearDownTestSuite() {
-        delete result_;
-        result_ = nullptr;
-    }
-    const models::CobolProgram& program() const { return *result_->ast; }
-    static ParseResult* result_;
+class BatchProgram : public ProgramFixture<BatchProgram> {
+public:
+    static constexpr const char* FILE = "BATCHUPD.cbl";
 };
-ParseResult* BatchProgram::result_ = nullptr;
 
 TEST_F(BatchProgram, ParsesWithoutWarningsIntoFourDivisions) {
     ASSERT_NE(result_->ast, nullptr);

@@ -12,17 +12,10 @@ using models::DeclareCursorStatement;
 using models::DeclareTableStatement;
 using models::ExecSQLStatement;
 
-class EmbeddedSqlProgram : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { result_ = new ParseResult(parse_program_file("SQLCUST.cbl")); }
-    static void TearDownTestSuite() {
-        delete result_;
-        result_ = nullptr;
-    }
-    const models::CobolProgram& program() const { return *result_->ast; }
-    static ParseResult* result_;
+class EmbeddedSqlProgram : public ProgramFixture<EmbeddedSqlProgram> {
+public:
+    static constexpr const char* FILE = "SQLCUST.cbl";
 };
-ParseResult* EmbeddedSqlProgram::result_ = nullptr;
 
 TEST_F(EmbeddedSqlProgram, DataDivisionSqlBlocksAreNodesOfTheirSection) {
     EXPECT_TRUE(result_->warnings.empty());

@@ -7,17 +7,10 @@
 namespace ferrowick::testing::programs {
 namespace {
 
-class FreeFormatProgram : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { result_ = new ParseResult(parse_program_file("FREEFMT.cbl")); }
-    static void TearDownTestSuite() {
-        delete result_;
-        result_ = nullptr;
-    }
-    const models::CobolProgram& program() const { return *result_->ast; }
-    static ParseResult* result_;
+class FreeFormatProgram : public ProgramFixture<FreeFormatProgram> {
+public:
+    static constexpr const char* FILE = "FREEFMT.cbl";
 };
-ParseResult* FreeFormatProgram::result_ = nullptr;
 
 TEST_F(FreeFormatProgram, ReadsAsFreeFormat) {
     ASSERT_NE(result_->ast, nullptr);

@@ -56,6 +56,19 @@ inline std::vector<std::string> statement_classes(const models::CobolParagraph& 
     return classes;
 }
 
+/// A suite fixture that parses one program file once for all its tests.
+template <class Derived>
+class ProgramFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { result_ = new ParseResult(parse_program_file(Derived::FILE)); }
+    static void TearDownTestSuite() {
+        delete result_;
+        result_ = nullptr;
+    }
+    const models::CobolProgram& program() const { return *result_->ast; }
+    static inline ParseResult* result_ = nullptr;
+};
+
 /// Every node of `type` (node type or class name) under the program's PROCEDURE DIVISION.
 template <class Node>
 std::vector<std::shared_ptr<Node>> procedure_nodes(const models::CobolProgram& program, std::string_view type) {

@@ -479,6 +479,18 @@ void Ferrowick::record(Diagnostic::Severity severity, std::string message, std::
 }
 
 void Ferrowick::add_error(const plugins::ParseError& error) {
+    if (!error.line_number && stream_) {
+        // An error raised without a place (a missing PROGRAM-ID) stands where the stream does.
+        const Token* at = stream_->peek(0);
+        if (at == nullptr || at->type == TokenType::EOF_) at = stream_->peek(-1);
+        if (at != nullptr) {
+            std::unique_ptr<plugins::ParseError> placed = error.clone();
+            placed->line_number = at->location.line;
+            placed->column = at->location.column;
+            placed->location = at->location;
+            return add_error(*placed);
+        }
+    }
     std::string text = error.to_string();
     // A fail-fast parser records an error and throws it again: keep it once.
     if (result_ != nullptr && !result_->errors.empty() && result_->errors.back() == text) return;

@@ -1,0 +1,287 @@
+// The whole-program parse: options, recovery modes, the compiler-directing text passed over,
+// program boundaries, the USING phrase, file reading and hostile input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ferrowick/models/fielddefs.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/parser.h"
+#include "ferrowick/support/json.h"
+
+namespace ferrowick {
+namespace {
+
+using plugins::ErrorRecoveryMode;
+
+// Fixed-format text: every line starts in column 8 (Area A).
+std::string fixed(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (line.empty() ? std::string() : "       " + line) + "\n";
+    return text;
+}
+
+const std::vector<std::string> SMALL_PROGRAM = {
+    "IDENTIFICATION DIVISION.", "PROGRAM-ID. SMALL.",        "DATA DIVISION.",
+    "WORKING-STORAGE SECTION.", "01  WS-A  PIC X(4).",      "PROCEDURE DIVISION.",
+    "MAIN-PARA.",               "    MOVE 'ABCD' TO WS-A",  "    STOP RUN."};
+
+std::vector<std::string> with_lines(std::vector<std::string> lines, std::size_t at,
+                                    const std::vector<std::string>& inserted) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
+    return lines;
+}
+
+TEST(ParseCobol, SmallProgramEndToEnd) {
+    const ParseResult result = parse_cobol(fixed(SMALL_PROGRAM), {.filename = "SMALL.cbl"});
+    ASSERT_NE(result.ast, nullptr);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_EQ(result.ast->program_name, "SMALL");
+    EXPECT_EQ(result.line_count, 9);
+    EXPECT_EQ(result.ast->division_table().size(), 3U);
+    EXPECT_EQ(result.ast->get_all_statements()->size(), 2U);
+    // The DATA DIVISION was there when the PROCEDURE DIVISION was read: the data names reach
+    // the statement parsers, and the items sit in their section.
+    EXPECT_EQ(result.ast->data_division()->find_section("WORKING-STORAGE")->fielddefs.size(), 1U);
+}
+
+TEST(ParseCobol, FormatIsDetectedOrForced) {
+    // The same program in free format, from column 1.
+    std::string free_text;
+    for (const std::string& line : SMALL_PROGRAM) free_text += line + "\n";
+    const ParseResult detected = parse_cobol(free_text);
+    ASSERT_NE(detected.ast, nullptr);
+    EXPECT_TRUE(detected.errors.empty());
+    EXPECT_EQ(detected.ast->program_name, "SMALL");
+    EXPECT_EQ(detected.ast->identification_division()->location->column, 1);
+
+    // Forced to fixed format, columns 1-7 are no program text: the header is lost.
+    const ParseResult forced = parse_cobol(free_text, {.fixed_format = true});
+    EXPECT_TRUE(forced.ast == nullptr || forced.ast->program_name != "SMALL");
+
+    // A fixed-format text that detection would take for free format (one line past column
+    // 80) parses when the format is given.
+    std::vector<std::string> lines = SMALL_PROGRAM;
+    lines.back() = "    STOP RUN." + std::string(70, ' ') + "X";
+    const ParseResult given = parse_cobol(fixed(lines), {.fixed_format = true});
+    ASSERT_NE(given.ast, nullptr);
+    EXPECT_EQ(given.ast->program_name, "SMALL");
+}
+
+TEST(ParseCobol, IdentificationErrorIsRecordedOrRaised) {
+    const std::string text = fixed({"IDENTIFICATION DIVISION.", "AUTHOR. NOBODY.", "DATA DIVISION.",
+                                    "WORKING-STORAGE SECTION.", "01 WS-A PIC X.", "PROCEDURE DIVISION.",
+                                    "MAIN-PARA.", "    STOP RUN."});
+    const ParseResult collected = parse_cobol(text);
+    ASSERT_EQ(collected.errors.size(), 1U);
+    ASSERT_NE(collected.ast, nullptr);
+    EXPECT_NE(collected.ast->data_division(), nullptr);
+    EXPECT_NE(collected.ast->procedure_division(), nullptr);
+    ASSERT_FALSE(collected.diagnostics.empty());
+    EXPECT_EQ(collected.diagnostics.front().severity, Diagnostic::Severity::ERROR);
+    EXPECT_GT(collected.diagnostics.front().line, 0);
+
+    EXPECT_THROW(parse_cobol(text, {.error_recovery = ErrorRecoveryMode::FAIL_FAST}), plugins::ParseError);
+}
+
+TEST(ParseCobol, LexicalErrorsCarryTheirPlace) {
+    std::string text = "IDENTIFICATION DIVISION.\nPROGRAM-ID. LEX.\nPROCEDURE DIVISION.\nMAIN-PARA.\n"
+                       "    DISPLAY 'A' ~ 'B'\n    STOP RUN.\n";
+    const ParseResult collected = parse_cobol(text);
+    ASSERT_FALSE(collected.errors.empty());
+    EXPECT_NE(collected.errors.front().find("line 5"), std::string::npos);
+    ASSERT_NE(collected.ast, nullptr);
+    EXPECT_EQ(collected.ast->program_name, "LEX");
+    EXPECT_THROW(parse_cobol(text, {.error_recovery = ErrorRecoveryMode::FAIL_FAST}), LexerError);
+}
+
+TEST(ParseCobol, CopyIsSkippedWithAWarningNamingTheMember) {
+    const auto lines = with_lines(SMALL_PROGRAM, 5, {"COPY CUSTREC REPLACING ==:P:== BY ==WS.==.", "01  WS-B PIC X."});
+    const ParseResult result = parse_cobol(fixed(lines));
+    ASSERT_NE(result.ast, nullptr);
+    EXPECT_TRUE(result.errors.empty());
+    ASSERT_EQ(result.warnings.size(), 1U);
+    EXPECT_NE(result.warnings[0].find("COPY CUSTREC at line 6"), std::string::npos);
+    // Nothing else is lost: the period inside the pseudo-text does not end the statement.
+    const auto storage = result.ast->data_division()->find_section("WORKING-STORAGE");
+    ASSERT_EQ(storage->fielddefs.size(), 2U);
+    EXPECT_EQ(storage->fielddefs[1]->name, "WS-B");
+}
+
+TEST(ParseCobol, CompilerDirectingTextIsPassedOver) {
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"CBL line", 0, {"CBL APOST,NOSEQ,LIB"}},
+        {"PROCESS line", 0, {"PROCESS XOPTS(SQL)"}},
+        {"SKIP1", 4, {"SKIP1"}},
+        {"SKIP2 with period", 4, {"SKIP2."}},
+        {"SKIP3 before a division", 5, {"SKIP3"}},
+        {"EJECT", 2, {"EJECT"}},
+        {"TITLE", 3, {"TITLE 'WORKING STORAGE'."}},
+    };
+    for (const Case& c : cases) {
+        const ParseResult result = parse_cobol(fixed(with_lines(SMALL_PROGRAM, c.at, c.lines)));
+        ASSERT_NE(result.ast, nullptr) << c.name;
+        EXPECT_TRUE(result.errors.empty()) << c.name;
+        EXPECT_TRUE(result.warnings.empty()) << c.name << ": " << result.warnings.front();
+        EXPECT_EQ(result.ast->program_name, "SMALL") << c.name;
+        EXPECT_EQ(result.ast->data_division()->find_all_by_type("CobolDataItem").size(), 1U) << c.name;
+        EXPECT_EQ(result.ast->get_all_statements()->size(), 2U) << c.name;
+    }
+}
+
+TEST(ParseCobol, UsingParametersOfTheProcedureDivision) {
+    struct Case {
+        const char* header;
+        Json expected;
+    };
+    const std::vector<Case> cases = {
+        {"PROCEDURE DIVISION.", nullptr},
+        {"PROCEDURE DIVISION USING LK-A LK-B.", Json::array({"LK-A", "LK-B"})},
+        {"PROCEDURE DIVISION USING BY REFERENCE LK-A BY VALUE LK-B.", Json::array({"LK-A", "LK-B"})},
+        {"PROCEDURE DIVISION USING LK-A RETURNING LK-R.", Json::array({"LK-A"})},
+        {"PROCEDURE DIVISION USING lk-a, LK-B.", Json::array({"lk-a", "LK-B"})},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = SMALL_PROGRAM;
+        lines[5] = c.header;
+        const ParseResult result = parse_cobol(fixed(lines));
+        ASSERT_NE(result.ast, nullptr) << c.header;
+        EXPECT_EQ(result.ast->procedure_division()->get_metadata("using_parameters"), c.expected) << c.header;
+        EXPECT_EQ(result.ast->procedure_division()->find_all_by_type("CobolParagraph").size(), 1U) << c.header;
+    }
+}
+
+TEST(ParseCobol, ProgramBoundaries) {
+    // A nested program without its END PROGRAM is ended by its parent's.
+    const ParseResult unclosed = parse_cobol(fixed({
+        "IDENTIFICATION DIVISION.", "PROGRAM-ID. OUTER.", "PROCEDURE DIVISION.", "P1.", "    STOP RUN.",
+        "IDENTIFICATION DIVISION.", "PROGRAM-ID. INNER.", "PROCEDURE DIVISION.", "P2.", "    GOBACK.",
+        "END PROGRAM OUTER."}));
+    ASSERT_EQ(unclosed.programs.size(), 1U);
+    ASSERT_EQ(unclosed.ast->contained_programs.size(), 1U);
+    EXPECT_EQ(unclosed.ast->contained_programs[0]->program_name, "INNER");
+    ASSERT_EQ(unclosed.warnings.size(), 1U);
+    EXPECT_NE(unclosed.warnings[0].find("INNER has no END PROGRAM"), std::string::npos);
+
+    // Programs without END PROGRAM one after the other are siblings.
+    const ParseResult batch = parse_cobol(fixed({
+        "IDENTIFICATION DIVISION.", "PROGRAM-ID. FIRST.", "PROCEDURE DIVISION.", "P1.", "    STOP RUN.",
+        "IDENTIFICATION DIVISION.", "PROGRAM-ID. SECOND.", "PROCEDURE DIVISION.", "P2.", "    STOP RUN."}));
+    ASSERT_EQ(batch.programs.size(), 2U);
+    EXPECT_TRUE(batch.programs[0]->contained_programs.empty());
+    EXPECT_EQ(batch.programs[1]->program_name, "SECOND");
+
+    // END PROGRAM naming another program is consumed with a warning.
+    const ParseResult mismatch = parse_cobol(fixed({
+        "IDENTIFICATION DIVISION.", "PROGRAM-ID. ONE.", "PROCEDURE DIVISION.", "P1.", "    STOP RUN.",
+        "END PROGRAM TWO."}));
+    ASSERT_EQ(mismatch.programs.size(), 1U);
+    ASSERT_EQ(mismatch.warnings.size(), 1U);
+    EXPECT_NE(mismatch.warnings[0].find("does not name the program ONE"), std::string::npos);
+}
+
+TEST(ParseCobol, NoProgram) {
+    EXPECT_EQ(parse_cobol("").ast, nullptr);
+    EXPECT_TRUE(parse_cobol("").errors.empty());
+    // A source text is never taken for a path.
+    const ParseResult path_like = parse_cobol((std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples" / "PAYROLL.cbl").string());
+    EXPECT_EQ(path_like.ast, nullptr);
+    EXPECT_FALSE(path_like.warnings.empty());
+}
+
+TEST(ParseCobol, HostCanParseAgain) {
+    Ferrowick host;
+    const ParseResult first = host.parse(fixed(SMALL_PROGRAM));
+    const ParseResult second = host.parse(fixed(with_lines(SMALL_PROGRAM, 5, {"01  WS-B PIC X."})));
+    EXPECT_EQ(first.ast->data_division()->find_all_by_type("CobolDataItem").size(), 1U);
+    EXPECT_EQ(second.ast->data_division()->find_all_by_type("CobolDataItem").size(), 2U);
+    EXPECT_EQ(host.current_program(), nullptr);
+    EXPECT_EQ(host.current_division(), std::nullopt);
+    ASSERT_NE(host.source_lines(), nullptr);
+    EXPECT_EQ(host.source_lines()->size(), 10U);
+    EXPECT_EQ(host.source_slice({6, 12}, {6, 16}), "WS-B");
+}
+
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes)
+        : path_(std::filesystem::temp_directory_path() /
+                ("ferrowick_frontend_" + std::to_string(std::random_device{}()) + ".cbl")) {
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::filesystem::remove(path_); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(ParseCobolFile, ReadsFilesAndReplacesUndecodableBytes) {
+    std::vector<std::string> lines = SMALL_PROGRAM;
+    lines[7] = "    MOVE '\xff\xfe' TO WS-A";
+    const TempFile file(fixed(lines));
+    const ParseResult result = parse_cobol_file(file.path());
+    ASSERT_NE(result.ast, nullptr);
+    ASSERT_FALSE(result.warnings.empty());
+    EXPECT_NE(result.warnings[0].find("U+FFFD"), std::string::npos);
+    EXPECT_NE(result.warnings[0].find(file.path().string()), std::string::npos);
+    const auto move = result.ast->get_all_statements()->front();
+    EXPECT_NE(support::dumps(move->to_dict()).find("\\ufffd"), std::string::npos);
+
+    EXPECT_THROW(parse_cobol_file(file.path().string() + ".missing"), std::filesystem::filesystem_error);
+}
+
+TEST(ParseCobolFile, ParsesTheExample) {
+    const ParseResult result = parse_cobol_file(std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples" / "PAYROLL.cbl");
+    ASSERT_NE(result.ast, nullptr);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_EQ(result.ast->program_name, "PAYROLL");
+    ASSERT_FALSE(result.warnings.empty());
+    EXPECT_NE(result.warnings[0].find("COPY EMPREC"), std::string::npos);
+    EXPECT_EQ(result.ast->data_division()->find_section("FILE")->fielddefs.size(), 1U);
+}
+
+// Hostile input through the whole road: truncations of a real program at many places and
+// random mixtures of COBOL words never throw under COLLECT_ALL.
+TEST(ParseCobolRobustness, TruncatedAndRandomInput) {
+    std::ifstream in(std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples" / "PAYROLL.cbl", std::ios::binary);
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(program.empty());
+    for (std::size_t cut = 0; cut < program.size(); cut += 97) {
+        EXPECT_NO_THROW(parse_cobol(std::string_view(program).substr(0, cut))) << "cut at " << cut;
+        EXPECT_NO_THROW(parse_cobol(std::string_view(program).substr(cut))) << "from " << cut;
+    }
+
+    const std::vector<std::string> words = {
+        "IDENTIFICATION", "ID", "DIVISION", "PROGRAM-ID", "DATA", "PROCEDURE", "ENVIRONMENT", "SECTION",
+        "FILE", "WORKING-STORAGE", "LINKAGE", "FD", "SD", "01", "05", "66", "77", "88", "PIC", "X(5)",
+        "9(3)V99", "VALUE", "'A'", "THRU", "OCCURS", "10", "TO", "DEPENDING", "ON", "REDEFINES",
+        "RENAMES", "USAGE", "COMP-3", "EXEC", "SQL", "CICS", "END-EXEC", "COPY", "==", "REPLACE",
+        "DECLARATIVES", "END", "PROGRAM", "USING", "SELECT", "ASSIGN", "MOVE", "IF", "PERFORM", ".", "\n",
+        "CBL", "EJECT", "TITLE", "SKIP1", "(", ")", ",", "\"", "'", "*>", "-", "INPUT-OUTPUT", "FILE-CONTROL"};
+    std::mt19937_64 random(20261231);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t count = random() % 120;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += words[random() % words.size()];
+            text += (random() % 5 == 0) ? "\n" : " ";
+        }
+        for (const bool fixed_form : {false, true}) {
+            EXPECT_NO_THROW(parse_cobol(text, {.fixed_format = fixed_form})) << text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrowick

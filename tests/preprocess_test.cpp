@@ -181,13 +181,5 @@ TEST(PreprocessNormalize, RandomLinesKeepOneLinePerLineAndEmptyOnlyTheEmptiedOne
     }
 }
 
-TEST(PreprocessNormalize, ExpandTabs) {
-    EXPECT_EQ(expand_tabs("12345\t*"), "12345   *");
-    EXPECT_EQ(expand_tabs("\u00e9\tX"), "\u00e9       X");
-    EXPECT_EQ(expand_tabs("A\tB", 4), "A   B");
-    EXPECT_EQ(expand_tabs("A\tB", 0), "AB");
-    EXPECT_EQ(expand_tabs("none"), "none");
-}
-
 }  // namespace
 }  // namespace ferrowick::preprocess

@@ -95,25 +95,6 @@ struct Target {
 
 }  // namespace
 
-std::string expand_tabs(std::string_view line, std::size_t tab_size) {
-    if (line.find('\t') == std::string_view::npos) return std::string(line);
-    std::string out;
-    out.reserve(line.size() + 16);
-    std::size_t column = 0;
-    for (const char32_t c : support::CodePoints(line)) {
-        if (c == U'\t') {
-            if (tab_size == 0) continue;
-            const std::size_t spaces = tab_size - column % tab_size;
-            out.append(spaces, ' ');
-            column += spaces;
-        } else {
-            support::encode_utf8(c, out);
-            ++column;
-        }
-    }
-    return out;
-}
-
 std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals,
                                    std::vector<std::string>* warnings) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ferrowick/core/exceptions.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::preprocess {
 
@@ -42,8 +43,7 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals = true,
                                    std::vector<std::string>* warnings = nullptr);
 
-/// `line` with every tab replaced by spaces up to the next column that is a multiple of
-/// `tab_size` (columns counted in code points from 0).
-std::string expand_tabs(std::string_view line, std::size_t tab_size = 8);
+/// Tab expansion, as normalization does it (the one implementation is in support/text).
+using support::expand_tabs;
 
 }  // namespace ferrowick::preprocess

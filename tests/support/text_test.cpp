@@ -70,6 +70,23 @@ TEST(TextDecode, RandomBytesDecodeConsistently) {
     }
 }
 
+TEST(TextDecode, IsAsciiSeesOneHighByteAnywhere) {
+    // The test reads the text in blocks: a high byte must be seen at every offset of every
+    // block and of the tail, for texts shorter and longer than a block.
+    for (std::size_t length = 0; length <= 80; ++length) {
+        const std::string plain(length, 'A');
+        ASSERT_TRUE(is_ascii(plain)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text = plain;
+            text[at] = static_cast<char>(0x80);
+            ASSERT_FALSE(is_ascii(text)) << length << " at " << at;
+            text[at] = static_cast<char>(0xFF);
+            ASSERT_FALSE(is_ascii(std::string_view(text).substr(at))) << length << " at " << at;
+        }
+    }
+    EXPECT_TRUE(is_ascii(std::string("\x00\x7F", 2)));
+}
+
 TEST(TextDecode, ValidityAndSanitizing) {
     EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD plain \xF0\x9F\x98\x80"));
     EXPECT_FALSE(is_valid_utf8("\xF0\x9F\x98"));  // truncated: 3 bytes, yet not the genuine U+FFFD
@@ -272,6 +289,48 @@ TEST(TextSplit, SplitlinesKnowsEveryBoundary) {
     EXPECT_EQ(splitlines("\n\r\n"), (Lines{"", ""}));
     EXPECT_EQ(splitlines("\r\r\n", true), (Lines{"\r", "\r\n"}));
     EXPECT_EQ(splitlines(""), Lines{});
+}
+
+TEST(TextSplit, SplitlinesAgreesWithTheDecodedText) {
+    // Byte soup of ASCII boundaries, multi-byte boundaries (NEL, LS, PS), other multi-byte
+    // characters and ill-formed bytes: the lines are those of the decoded text, with the
+    // original bytes.
+    std::mt19937_64 engine(20261231);
+    const std::string pieces[] = {"a",        " ",        "\n",         "\r",         "\r\n", "\v", "\x1C",
+                                  "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xC3\xA9", "\x80", "\xE2\x80",
+                                  "\xC2",     "\xE2\x80\xAA", "\x1F"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        const auto count = engine() % 40;
+        for (std::uint64_t k = 0; k < count; ++k) bytes += pieces[engine() % std::size(pieces)];
+        for (const bool keepends : {false, true}) {
+            Lines expected;
+            std::size_t begin = 0;
+            std::size_t pos = 0;
+            while (pos < bytes.size()) {
+                const std::size_t here = pos;
+                const char32_t c = next_code_point(bytes, pos);
+                if (!is_line_boundary(c)) continue;
+                if (c == U'\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+                expected.push_back(bytes.substr(begin, (keepends ? pos : here) - begin));
+                begin = pos;
+            }
+            if (begin < bytes.size()) expected.push_back(bytes.substr(begin));
+            ASSERT_EQ(splitlines(bytes, keepends), expected) << repr(bytes) << " keepends " << keepends;
+        }
+    }
+}
+
+TEST(TextSplit, ExpandTabsToMultiplesOfTheTabSize) {
+    EXPECT_EQ(expand_tabs("12345\t*"), "12345   *");
+    EXPECT_EQ(expand_tabs("\t\tX"), std::string(16, ' ') + "X");
+    EXPECT_EQ(expand_tabs("12345678\tX"), "12345678        X");  // a full stop of 8 after column 8
+    EXPECT_EQ(expand_tabs("\u00e9\tX"), "\u00e9       X");       // columns count code points
+    EXPECT_EQ(expand_tabs("A\tB", 4), "A   B");
+    EXPECT_EQ(expand_tabs("A\tB", 0), "AB");
+    EXPECT_EQ(expand_tabs("none"), "none");
+    EXPECT_EQ(expand_tabs("\xFF none"), "\xFF none");                   // no tab: bytes untouched
+    EXPECT_EQ(expand_tabs("\xFF\tX"), "\xEF\xBF\xBD       X");         // ill-formed: one U+FFFD column
 }
 
 TEST(TextSplit, ReplaceAll) {

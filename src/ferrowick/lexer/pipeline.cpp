@@ -24,7 +24,7 @@ std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines
     for (const std::string& physical : physical_lines) {
         std::string_view line = physical;
         while (line.ends_with('\n')) line.remove_suffix(1);
-        const std::string expanded = preprocess::expand_tabs(line);
+        const std::string expanded = support::expand_tabs(line);
         if (support::code_point_count(expanded) < static_cast<std::size_t>(FF_AREA_A)) {
             placeholders.emplace_back(std::nullopt);
             continue;

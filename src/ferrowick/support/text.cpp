@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -195,7 +196,28 @@ std::string encode_utf8(std::u32string_view text) {
 }
 
 bool is_ascii(std::string_view text) noexcept {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Eight bytes at a time: a text is ASCII when no byte has its high bit set.
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+    const char* data = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    std::uint64_t seen = 0;
+    for (; i + 32 <= n; i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, data + i, sizeof words);
+        seen |= words[0] | words[1] | words[2] | words[3];
+        if (seen & HIGH_BITS) return false;
+    }
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        seen |= word;
+    }
+    if (seen & HIGH_BITS) return false;
+    for (; i < n; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
+    }
+    return true;
 }
 
 bool is_valid_utf8(std::string_view text) noexcept {
@@ -583,6 +605,17 @@ std::vector<std::string> rsplit(std::string_view text, std::string_view sep, int
     return parts;
 }
 
+namespace {
+
+// The ASCII line boundaries of `is_line_boundary`: LF, VT, FF, CR, FS, GS, RS.
+constexpr std::array<bool, 128> ASCII_LINE_BOUNDARY = [] {
+    std::array<bool, 128> table{};
+    for (const unsigned char b : {0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E}) table[b] = true;
+    return table;
+}();
+
+}  // namespace
+
 std::vector<std::string> splitlines(std::string_view text, bool keepends) {
     std::vector<std::string> lines;
     std::size_t begin = 0;
@@ -590,14 +623,49 @@ std::vector<std::string> splitlines(std::string_view text, bool keepends) {
     const std::size_t n = text.size();
     while (pos < n) {
         const std::size_t here = pos;
-        const char32_t c = next_code_point(text, pos);
-        if (!is_line_boundary(c)) continue;
+        const auto b = static_cast<unsigned char>(text[pos]);
+        char32_t c;
+        if (b < 0x80) {
+            // ASCII fast path: most bytes are neither a boundary nor the start of a sequence.
+            ++pos;
+            if (!ASCII_LINE_BOUNDARY[b]) continue;
+            c = b;
+        } else {
+            c = detail::decode_multibyte(text, pos, nullptr);
+            if (!is_line_boundary(c)) continue;
+        }
         if (c == '\r' && pos < n && text[pos] == '\n') ++pos;
         lines.emplace_back(text.substr(begin, (keepends ? pos : here) - begin));
         begin = pos;
     }
     if (begin < n) lines.emplace_back(text.substr(begin));
     return lines;
+}
+
+std::string expand_tabs(std::string_view line, std::size_t tab_size) {
+    if (line.find('\t') == std::string_view::npos) return std::string(line);
+    std::string out;
+    out.reserve(line.size() + 16);
+    std::size_t column = 0;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        const auto b = static_cast<unsigned char>(line[pos]);
+        if (b == '\t') {
+            ++pos;
+            if (tab_size == 0) continue;
+            const std::size_t spaces = tab_size - column % tab_size;
+            out.append(spaces, ' ');
+            column += spaces;
+        } else if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++pos;
+            ++column;
+        } else {
+            encode_utf8(detail::decode_multibyte(line, pos, nullptr), out);
+            ++column;
+        }
+    }
+    return out;
 }
 
 std::string replace_all(std::string_view text, std::string_view old_text, std::string_view new_text, int count) {

@@ -234,6 +234,11 @@ std::vector<std::string> rsplit(std::string_view text, std::string_view sep, int
 /// line's terminator.
 std::vector<std::string> splitlines(std::string_view text, bool keepends = false);
 
+/// `line` with every tab replaced by spaces up to the next column that is a multiple of
+/// `tab_size` (columns counted in code points from 0; a `tab_size` of 0 drops tabs). A line
+/// without a tab is returned unchanged; in a line with one, ill-formed UTF-8 becomes U+FFFD.
+std::string expand_tabs(std::string_view line, std::size_t tab_size = 8);
+
 /// Parts joined with `sep` between them; parts are anything convertible to std::string_view.
 template <class Range>
 std::string join(const Range& parts, std::string_view sep) {

@@ -420,20 +420,27 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
-std::string upper(std::string_view text) {
-    if (is_ascii(text)) return ascii_upper(text);
-    return map_case(text, icu_upper);
+namespace {
+
+// The ASCII fast path of a case mapping in one pass: the copy is mapped byte by byte and the
+// first non-ASCII byte hands the whole text to ICU.
+template <char From, char To>
+std::string map_case_fast(std::string_view text, CaseMapFn fn) {
+    std::string out(text);
+    for (char& ch : out) {
+        if (static_cast<unsigned char>(ch) >= 0x80) return map_case(text, fn);
+        if (ch >= From && ch <= static_cast<char>(From + 25)) ch = static_cast<char>(ch - From + To);
+    }
+    return out;
 }
 
-std::string lower(std::string_view text) {
-    if (is_ascii(text)) return ascii_lower(text);
-    return map_case(text, icu_lower);
-}
+}  // namespace
 
-std::string casefold(std::string_view text) {
-    if (is_ascii(text)) return ascii_lower(text);
-    return map_case(text, icu_fold);
-}
+std::string upper(std::string_view text) { return map_case_fast<'a', 'A'>(text, icu_upper); }
+
+std::string lower(std::string_view text) { return map_case_fast<'A', 'a'>(text, icu_lower); }
+
+std::string casefold(std::string_view text) { return map_case_fast<'A', 'a'>(text, icu_fold); }
 
 std::u32string upper(char32_t c) {
     if (c < 0x80) return std::u32string(1, (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
@@ -618,10 +625,21 @@ constexpr std::array<bool, 128> ASCII_LINE_BOUNDARY = [] {
 
 std::vector<std::string> splitlines(std::string_view text, bool keepends) {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t begin = 0;
     std::size_t pos = 0;
     const std::size_t n = text.size();
     while (pos < n) {
+        // Eight bytes at a time past printable ASCII: a boundary is a control character and a
+        // multi-byte one starts with a byte from 0x80 up. (A borrow may flag a byte after a
+        // flagged one: the byte loop below then looks at it.)
+        while (pos + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            if (((word - 0x2020202020202020ull) | word) & 0x8080808080808080ull) break;
+            pos += 8;
+        }
+        if (pos >= n) break;
         const std::size_t here = pos;
         const auto b = static_cast<unsigned char>(text[pos]);
         char32_t c;

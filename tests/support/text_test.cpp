@@ -111,6 +111,28 @@ TEST(TextDecode, PositionPreconditionsThrow) {
 
 // ---------------------------------------------------------------- positions
 
+TEST(TextPositions, LongMixedTextsAgreeWithTheDecodedText) {
+    // Runs of ASCII long enough for the word-at-a-time paths, broken by multi-byte and
+    // ill-formed sequences: counts and offsets are those of the decoded text.
+    std::mt19937_64 engine(7);
+    const std::string pieces[] = {"ABCDEFGHIJ", "x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xE2\x82"};
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        const auto count = engine() % 30;
+        for (std::uint64_t k = 0; k < count; ++k) text += pieces[engine() % std::size(pieces)];
+        std::vector<std::size_t> starts;
+        for (std::size_t pos = 0; pos < text.size();) {
+            starts.push_back(pos);
+            next_code_point(text, pos);
+        }
+        ASSERT_EQ(code_point_count(text), starts.size()) << repr(text);
+        for (std::size_t n = 0; n <= starts.size() + 9; ++n) {
+            const std::size_t expected = n < starts.size() ? starts[n] : text.size();
+            ASSERT_EQ(code_point_offset(text, n), expected) << repr(text) << " n " << n;
+        }
+    }
+}
+
 TEST(TextPositions, CodePointCountsOffsetsAndSlices) {
     const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\xF0\x9F\x98\x80!";  // "Grüße €😀!"
     EXPECT_EQ(text.size(), 16u);

@@ -23,6 +23,23 @@ constexpr bool ascii_space(unsigned char b) noexcept {
 
 constexpr bool is_continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 
+// The high bit of each byte of a 64-bit word: a word of ASCII bytes has none of them.
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+
+/// Number of occurrences of byte `b` in `text` (memchr finds them faster than a byte loop).
+std::size_t count_byte(std::string_view text, char b) noexcept {
+    std::size_t count = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const void* hit = std::memchr(p, b, static_cast<std::size_t>(end - p));
+        if (hit == nullptr) break;
+        ++count;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return count;
+}
+
 // Hex digits, lower case.
 constexpr char HEX[] = "0123456789abcdef";
 
@@ -197,7 +214,6 @@ std::string encode_utf8(std::u32string_view text) {
 
 bool is_ascii(std::string_view text) noexcept {
     // Eight bytes at a time: a text is ASCII when no byte has its high bit set.
-    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
     const char* data = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -246,10 +262,26 @@ std::string sanitize_utf8(std::string_view text) {
 
 // ---------------------------------------------------------------- code-point positions
 
+namespace {
+
+/// Whether the eight bytes at `pos` (which must exist) are all ASCII.
+bool ascii_word_at(std::string_view text, std::size_t pos) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    return (word & HIGH_BITS) == 0;
+}
+
+}  // namespace
+
 std::size_t code_point_count(std::string_view text) noexcept {
     std::size_t count = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
+        if (pos + 8 <= text.size() && ascii_word_at(text, pos)) {
+            pos += 8;
+            count += 8;
+            continue;
+        }
         next_code_point(text, pos);
         ++count;
     }
@@ -258,8 +290,15 @@ std::size_t code_point_count(std::string_view text) noexcept {
 
 std::size_t code_point_offset(std::string_view text, std::size_t n) noexcept {
     std::size_t pos = 0;
-    for (std::size_t i = 0; i < n && pos < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < n && pos < text.size()) {
+        if (i + 8 <= n && pos + 8 <= text.size() && ascii_word_at(text, pos)) {
+            pos += 8;
+            i += 8;
+            continue;
+        }
         next_code_point(text, pos);
+        ++i;
     }
     return pos;
 }
@@ -625,7 +664,7 @@ constexpr std::array<bool, 128> ASCII_LINE_BOUNDARY = [] {
 
 std::vector<std::string> splitlines(std::string_view text, bool keepends) {
     std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    lines.reserve(count_byte(text, '\n') + 1);
     std::size_t begin = 0;
     std::size_t pos = 0;
     const std::size_t n = text.size();
@@ -636,7 +675,7 @@ std::vector<std::string> splitlines(std::string_view text, bool keepends) {
         while (pos + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, text.data() + pos, sizeof word);
-            if (((word - 0x2020202020202020ull) | word) & 0x8080808080808080ull) break;
+            if (((word - 0x2020202020202020ull) | word) & HIGH_BITS) break;
             pos += 8;
         }
         if (pos >= n) break;

@@ -148,6 +148,37 @@ TEST(LexerPipeline, MergePlacesCommentsBeforeTheFirstLaterToken) {
     EXPECT_EQ(_merge_comment_tokens(tokens, {}), tokens);
 }
 
+TEST(LexerPipeline, MergeOfUnorderedInputsFollowsTheForwardRule) {
+    // Lines in any order on both sides, ties included: each comment goes before the first
+    // token, from where the previous comment went on, whose line is past its own.
+    std::mt19937_64 engine(42);
+    for (int round = 0; round < 500; ++round) {
+        std::vector<Token> tokens;
+        std::vector<Token> comments;
+        const auto token_count = engine() % 8;
+        const auto comment_count = engine() % 6;
+        for (std::uint64_t i = 0; i < token_count; ++i) {
+            tokens.emplace_back(T::IDENTIFIER, "T" + std::to_string(i),
+                                SourceLocation(static_cast<std::int64_t>(engine() % 6), 8, 1));
+        }
+        for (std::uint64_t i = 0; i < comment_count; ++i) {
+            comments.emplace_back(T::COMMENT, "C" + std::to_string(i),
+                                  SourceLocation(static_cast<std::int64_t>(engine() % 6), 7, 1));
+        }
+        std::vector<Token> expected;
+        std::size_t next = 0;
+        for (const Token& token : tokens) {
+            while (next < comments.size() && comments[next].location.line < token.location.line) {
+                expected.push_back(comments[next++]);
+            }
+            expected.push_back(token);
+        }
+        expected.insert(expected.end(), comments.begin() + static_cast<std::ptrdiff_t>(next),
+                        comments.end());
+        ASSERT_EQ(_merge_comment_tokens(tokens, comments), expected) << "round " << round;
+    }
+}
+
 // ---------------------------------------------------------------- real programs
 
 TEST(LexerPipeline, ExampleProgramLexesWithoutErrors) {

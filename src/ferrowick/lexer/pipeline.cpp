@@ -64,19 +64,31 @@ std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& 
 std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
                                          const std::vector<Token>& comments) {
     if (comments.empty()) return tokens;
-    std::vector<Token> merged;
-    merged.reserve(tokens.size() + comments.size());
+    // Each comment goes before the first token, from the one the previous comment went before
+    // on, whose line is past the comment's line: `before[j]` is that token's index (the token
+    // count when none is).
+    const std::size_t token_count = tokens.size();
+    std::vector<std::size_t> before(comments.size(), token_count);
     std::size_t next_comment = 0;
-    for (Token& token : tokens) {
+    for (std::size_t t = 0; t < token_count && next_comment < comments.size(); ++t) {
         while (next_comment < comments.size() &&
-               comments[next_comment].location.line < token.location.line) {
-            merged.push_back(comments[next_comment++]);
+               comments[next_comment].location.line < tokens[t].location.line) {
+            before[next_comment++] = t;
         }
-        merged.push_back(std::move(token));
     }
-    merged.insert(merged.end(), comments.begin() + static_cast<std::ptrdiff_t>(next_comment),
-                  comments.end());
-    return merged;
+    // Merged in place from the back: tokens behind the first comment move once, the ones
+    // before it stay where they are.
+    for (std::size_t j = 0; j < comments.size(); ++j) {
+        tokens.emplace_back(TokenType::COMMENT, std::string(), models::SourceLocation());
+    }
+    std::size_t slot = tokens.size();
+    std::size_t j = comments.size();
+    for (std::size_t t = token_count; j > 0; --t) {
+        while (j > 0 && before[j - 1] == t) tokens[--slot] = comments[--j];
+        if (j == 0 || t == 0) break;
+        tokens[--slot] = std::move(tokens[t - 1]);
+    }
+    return tokens;
 }
 
 TokenizeResult _tokenize_source(std::string_view source, const TokenizeOptions& options) {

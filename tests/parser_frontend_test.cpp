@@ -173,11 +173,15 @@ TEST(ParseCobol, ProgramBoundaries) {
     ASSERT_EQ(unclosed.warnings.size(), 1U);
     EXPECT_NE(unclosed.warnings[0].find("INNER has no END PROGRAM"), std::string::npos);
 
-    // Programs without END PROGRAM one after the other are siblings.
+    // Programs without END PROGRAM one after the other are siblings; the options line of the
+    // second is passed over.
     const ParseResult batch = parse_cobol(fixed({
         "IDENTIFICATION DIVISION.", "PROGRAM-ID. FIRST.", "PROCEDURE DIVISION.", "P1.", "    STOP RUN.",
-        "IDENTIFICATION DIVISION.", "PROGRAM-ID. SECOND.", "PROCEDURE DIVISION.", "P2.", "    STOP RUN."}));
+        "CBL NODYNAM", "IDENTIFICATION DIVISION.", "PROGRAM-ID. SECOND.", "PROCEDURE DIVISION.", "P2.",
+        "    STOP RUN."}));
     ASSERT_EQ(batch.programs.size(), 2U);
+    EXPECT_TRUE(batch.warnings.empty());
+    EXPECT_EQ(batch.programs[0]->procedure_division()->find_all_by_type("CobolParagraph").size(), 1U);
     EXPECT_TRUE(batch.programs[0]->contained_programs.empty());
     EXPECT_EQ(batch.programs[1]->program_name, "SECOND");
 

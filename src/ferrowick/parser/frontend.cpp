@@ -117,6 +117,16 @@ std::size_t directive_end(const std::vector<Token>& tokens, std::size_t i) {
     return j - 1;
 }
 
+// Whether the token at `i` begins its line and the next line opens an IDENTIFICATION
+// DIVISION: a CBL or PROCESS line between programs that have no END PROGRAM.
+bool options_line_before_program(const std::vector<Token>& tokens, std::size_t i) {
+    const std::int64_t line = tokens[i].location.line;
+    if (i > 0 && tokens[i - 1].location.line == line) return false;
+    std::size_t j = i + 1;
+    while (j < tokens.size() && tokens[j].location.line == line) ++j;
+    return j < tokens.size() && header_at(tokens, j) == "IDENTIFICATION";
+}
+
 bool is_directive_word(const std::string& word) {
     return word == "SKIP1" || word == "SKIP2" || word == "SKIP3" || word == "EJECT";
 }
@@ -172,7 +182,7 @@ Filtered filter_tokens(std::vector<Token> lexed) {
             i = directive_end(tokens, i);
             continue;
         }
-        if (between_programs && (word == "CBL" || word == "PROCESS")) {
+        if ((word == "CBL" || word == "PROCESS") && (between_programs || options_line_before_program(tokens, i))) {
             const std::int64_t line = token.location.line;
             while (i + 1 < n && tokens[i + 1].location.line == line && tokens[i + 1].type != TokenType::EOF_) ++i;
             continue;

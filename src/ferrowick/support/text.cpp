@@ -465,10 +465,12 @@ namespace {
 // first non-ASCII byte hands the whole text to ICU.
 template <char From, char To>
 std::string map_case_fast(std::string_view text, CaseMapFn fn) {
-    std::string out(text);
-    for (char& ch : out) {
+    std::string out(text.size(), '\0');
+    char* const dest = out.data();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         if (static_cast<unsigned char>(ch) >= 0x80) return map_case(text, fn);
-        if (ch >= From && ch <= static_cast<char>(From + 25)) ch = static_cast<char>(ch - From + To);
+        dest[i] = (ch >= From && ch <= static_cast<char>(From + 25)) ? static_cast<char>(ch - From + To) : ch;
     }
     return out;
 }

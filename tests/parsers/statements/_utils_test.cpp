@@ -4,7 +4,9 @@
 
 #include "ferrowick/core/exceptions.h"
 #include "ferrowick/models/statements/base.h"
+#include "ferrowick/models/statements/data.h"
 #include "ferrowick/support/logging.h"
+#include "catalogkit.h"
 #include "verbkit.h"
 
 namespace ferrowick::parsers::statements {
@@ -235,6 +237,88 @@ TEST(StatementUtils, ClauseBodies) {
     VerbHarness custom(lex("STOP RUN OVERFLOW X"));
     EXPECT_EQ(collect_clause_stmts(custom.stream, {"OVERFLOW"}).size(), 1u);
     EXPECT_EQ(next_value(custom.stream), "OVERFLOW");
+}
+
+// A nested statement that takes the sentence's period (DISPLAY A.) ends its clause body and
+// the statement holding it, in every statement that reads its bodies here: the next sentence
+// is a statement of its own, not part of the body.
+TEST(StatementUtils, ClauseBodyEndsWithTheSentence) {
+    using models::statements::ClauseName;
+    struct Case {
+        const char* source;
+        ClauseName clause;
+        std::vector<std::string> body;
+    } cases[] = {
+        {"DELETE F1 INVALID KEY DISPLAY A. DISPLAY B.", ClauseName::INVALID_KEY_CLAUSE, {"DisplayStatement"}},
+        {"DELETE F1 RECORD NOT INVALID KEY DISPLAY A. DISPLAY B.", ClauseName::NOT_INVALID_KEY_CLAUSE,
+         {"DisplayStatement"}},
+        {"START F1 KEY IS EQUAL TO K1 INVALID KEY DISPLAY A. DISPLAY B.", ClauseName::INVALID_KEY_CLAUSE,
+         {"DisplayStatement"}},
+        {"ADD 1 TO X ON SIZE ERROR DISPLAY A. DISPLAY B.", ClauseName::ON_SIZE_ERROR, {"DisplayStatement"}},
+        {"SUBTRACT 1 FROM X NOT ON SIZE ERROR DISPLAY A. DISPLAY B.", ClauseName::NOT_ON_SIZE_ERROR,
+         {"DisplayStatement"}},
+        {"MULTIPLY 2 BY X ON SIZE ERROR DISPLAY A. DISPLAY B.", ClauseName::ON_SIZE_ERROR, {"DisplayStatement"}},
+        {"DIVIDE 2 INTO X ON SIZE ERROR DISPLAY A. DISPLAY B.", ClauseName::ON_SIZE_ERROR, {"DisplayStatement"}},
+        {"COMPUTE X = Y + 1 ON SIZE ERROR DISPLAY A. DISPLAY B.", ClauseName::ON_SIZE_ERROR, {"DisplayStatement"}},
+        {"STRING A DELIMITED BY SIZE INTO T ON OVERFLOW DISPLAY A. DISPLAY B.", ClauseName::ON_OVERFLOW,
+         {"DisplayStatement"}},
+        {"UNSTRING S DELIMITED BY ',' INTO T U ON OVERFLOW DISPLAY A. DISPLAY B.", ClauseName::ON_OVERFLOW,
+         {"DisplayStatement"}},
+        // A period inside the body ends it even after several statements.
+        {"DELETE F1 INVALID KEY MOVE 1 TO Y DISPLAY A. DISPLAY B.", ClauseName::INVALID_KEY_CLAUSE,
+         {"MoveStatement", "DisplayStatement"}},
+        // Without a period in the body, the body runs on to the scope terminator.
+        {"DELETE F1 INVALID KEY DISPLAY A DISPLAY C END-DELETE. DISPLAY B.", ClauseName::INVALID_KEY_CLAUSE,
+         {"DisplayStatement", "DisplayStatement"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        testkit::CatalogHarness h(c.source);
+        auto statement = h.parse_as<models::statements::CobolStatement>();
+        ASSERT_NE(statement, nullptr);
+        EXPECT_EQ(testkit::clause_classes(statement->clause(c.clause)), c.body);
+        ASSERT_EQ(h.next(), "DISPLAY");
+        auto next = h.parse_as<models::statements::DisplayStatement>();
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->display_items, std::vector<std::string>{"B"});
+    }
+}
+
+// The body readers themselves: a statement that ended the sentence ends the body and the
+// phrases; the period stays consumed, the next sentence stays in the stream.
+TEST(StatementUtils, ClauseReadersStopAfterTheSentencePeriod) {
+    testkit::CatalogHarness body("DISPLAY A. DISPLAY B.");
+    EXPECT_EQ(collect_clause_stmts(body.stream, {}).size(), 1u);
+    EXPECT_TRUE(period_consumed_last(body.stream));
+    EXPECT_EQ(body.next(), "DISPLAY");
+
+    // The NOT phrase after the period belongs to no statement read here.
+    testkit::CatalogHarness sizes("ON SIZE ERROR DISPLAY A. NOT ON SIZE ERROR DISPLAY B.");
+    models::statements::CobolStatement add("ADD", models::SourceLocation(1, 1));
+    parse_size_error_clauses(sizes.stream, add);
+    EXPECT_EQ(testkit::clause_classes(add.on_size_error()), std::vector<std::string>{"DisplayStatement"});
+    EXPECT_EQ(add.not_on_size_error(), nullptr);
+    EXPECT_EQ(sizes.next(), "NOT");
+
+    testkit::CatalogHarness keys("INVALID KEY DISPLAY A. NOT INVALID KEY DISPLAY B.");
+    models::statements::CobolStatement write("WRITE", models::SourceLocation(1, 1));
+    parse_invalid_key_clauses(keys.stream, write, "END-WRITE");
+    EXPECT_EQ(testkit::clause_classes(write.invalid_key_clause()), std::vector<std::string>{"DisplayStatement"});
+    EXPECT_EQ(write.not_invalid_key_clause(), nullptr);
+    EXPECT_EQ(keys.next(), "NOT");
+}
+
+TEST(StatementUtils, PeriodConsumedLastPassesLayoutBack) {
+    TokenStream stream({tok(TokenType::PERIOD, "."), tok(TokenType::NEWLINE, "\n"), tok(TokenType::COMMENT, "*> c"),
+                        tok(TokenType::MOVE, "MOVE")});
+    EXPECT_FALSE(period_consumed_last(stream));  // nothing consumed yet
+    stream.consume();
+    EXPECT_TRUE(period_consumed_last(stream));
+    stream.consume();
+    stream.consume();
+    EXPECT_TRUE(period_consumed_last(stream));  // layout after the period passed over
+    stream.consume();
+    EXPECT_FALSE(period_consumed_last(stream));
 }
 
 }  // namespace

@@ -509,6 +509,14 @@ models::NodePtr try_parse_nested_statement(core::ITokenStream& token_stream) {
     return node;
 }
 
+bool period_consumed_last(const core::ITokenStream& token_stream) {
+    for (std::int64_t offset = -1;; --offset) {
+        const Token* token = token_stream.peek(offset);
+        if (token == nullptr) return false;
+        if (!is_layout_token(*token)) return token->type == TokenType::PERIOD;
+    }
+}
+
 std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const WordSet& stop_words) {
     std::vector<models::NodePtr> statements;
     while (!token_stream.is_empty()) {
@@ -523,6 +531,7 @@ std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stre
         if (looks_like_paragraph_boundary(token_stream)) break;
         if (models::NodePtr statement = try_parse_nested_statement(token_stream)) {
             statements.push_back(std::move(statement));
+            if (period_consumed_last(token_stream)) break;  // the sentence, and the body, ended
             continue;
         }
         // No parser takes the token: drop it and go on with the body.
@@ -544,6 +553,7 @@ void parse_size_error_clauses(core::ITokenStream& token_stream, models::statemen
         } else {
             return;
         }
+        if (period_consumed_last(token_stream)) return;
     }
 }
 
@@ -559,6 +569,7 @@ void parse_invalid_key_clauses(core::ITokenStream& token_stream, models::stateme
         } else {
             return;
         }
+        if (period_consumed_last(token_stream)) return;
     }
 }
 

@@ -165,10 +165,15 @@ void report_warning(core::ParseContext* context, const std::string& message);
 /// consumes nothing counts as no parse. A parser's exception passes through. Statements
 /// nested more than 200 levels deep throw a ParseError instead of recursing further.
 models::NodePtr try_parse_nested_statement(core::ITokenStream& token_stream);
+/// True when the token consumed last, layout passed over, is a period: the statement just
+/// parsed (DISPLAY X.) ended the sentence, and with it every statement it is nested in.
+bool period_consumed_last(const core::ITokenStream& token_stream);
 /// The statements of a clause body, from its first token: nested statements in source order,
 /// passing over (dropping) a token that no parser takes. Stops without consuming at a period,
 /// at a word of `stop_words`, at NOT (the opposite phrase), at a word of SCOPE_TERMINATORS or
-/// CONTROL_FLOW_BOUNDARIES, at the end-of-input token, or at an apparent paragraph name.
+/// CONTROL_FLOW_BOUNDARIES, at the end-of-input token, or at an apparent paragraph name; and
+/// after a nested statement that consumed the sentence's period (`period_consumed_last`), since
+/// the sentences after it belong to no clause.
 std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const WordSet& stop_words);
 
 /// Builds a statement node of class `T` at the location of the verb, which it consumes.
@@ -187,10 +192,12 @@ CreatedStatement<T> create_statement(core::ITokenStream& token_stream) {
 
 /// Reads [ON] SIZE ERROR body and NOT [ON] SIZE ERROR body, in either order, into the
 /// node's `on_size_error` / `not_on_size_error` clause lists. Consumes nothing when neither
-/// phrase is next.
+/// phrase is next. A body whose last statement consumed the sentence's period ends the
+/// phrases (`period_consumed_last` is then true for the caller).
 void parse_size_error_clauses(core::ITokenStream& token_stream, models::statements::CobolStatement& statement);
 /// Reads INVALID [KEY] body and NOT INVALID [KEY] body into the node's `invalid_key_clause`
-/// / `not_invalid_key_clause` lists; the bodies stop before `end_word` (which stays).
+/// / `not_invalid_key_clause` lists; the bodies stop before `end_word` (which stays). A body
+/// that ended the sentence ends the phrases, as for the size-error phrases.
 void parse_invalid_key_clauses(core::ITokenStream& token_stream, models::statements::CobolStatement& statement,
                                std::string_view end_word);
 

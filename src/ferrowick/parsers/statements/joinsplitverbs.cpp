@@ -19,39 +19,6 @@ const WordSet& OVERFLOW_CLAUSE_STOP() {
     return words;
 }
 
-// True when the token consumed last (layout passed over) is a period.
-bool sentence_ended(const core::ITokenStream& token_stream) {
-    for (std::int64_t offset = -1;; --offset) {
-        const Token* token = token_stream.peek(offset);
-        if (token == nullptr) return false;
-        if (!is_layout_token(*token)) return token->type == TokenType::PERIOD;
-    }
-}
-
-// The statements of an overflow body, read as `collect_clause_stmts` reads a clause body,
-// except that a nested statement that consumed the sentence's period (DISPLAY X.) ends the
-// body: the sentences after it are no part of it.
-std::vector<models::NodePtr> parse_overflow_stmts(core::ITokenStream& token_stream) {
-    std::vector<models::NodePtr> body;
-    while (!token_stream.is_empty()) {
-        skip_whitespace(token_stream);
-        const Token* token = token_stream.peek(0);
-        if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
-        const std::string word = token->type == TokenType::STRING_LITERAL ? std::string() : token_value_upper(*token);
-        if (OVERFLOW_CLAUSE_STOP().count(word) != 0 || word == "NOT" || SCOPE_TERMINATORS().count(word) != 0 ||
-            CONTROL_FLOW_BOUNDARIES().count(word) != 0 || looks_like_paragraph_boundary(token_stream)) {
-            break;
-        }
-        if (models::NodePtr statement = try_parse_nested_statement(token_stream)) {
-            body.push_back(std::move(statement));
-            if (sentence_ended(token_stream)) break;
-        } else if (token_stream.peek(0) == token) {
-            token_stream.consume();  // no parser takes the token: dropped
-        }
-    }
-    return body;
-}
-
 // A token that a phrase takes by position: anything but the period and the end of input.
 bool takes_position(const Token* token) {
     return token != nullptr && token->type != TokenType::PERIOD && token->type != TokenType::EOF_;
@@ -105,10 +72,10 @@ bool read_overflow_body(core::ITokenStream& token_stream, Setter&& set_clause) {
     if (!is_word(token_stream.peek(0), "OVERFLOW")) return false;
     token_stream.consume();
     skip_whitespace(token_stream);
-    std::vector<models::NodePtr> body = parse_overflow_stmts(token_stream);
+    std::vector<models::NodePtr> body = collect_clause_stmts(token_stream, OVERFLOW_CLAUSE_STOP());
     if (body.empty()) return false;
     set_clause(std::move(body));
-    return sentence_ended(token_stream);
+    return period_consumed_last(token_stream);
 }
 
 // The ends both statements share. True when the statement ends at the token.

@@ -25,6 +25,8 @@ struct DisplayCase {
     const char* left;
 };
 
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.source; }
+
 class DisplayParse : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DisplayParse, ItemsAndPhrases) {
@@ -59,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"DISPLAY WS-TAB(1 . MOVE", {"WS-TAB(1"}, {}, false, {}, {}, "MOVE"},
         DisplayCase{"DISPLAY ITEM-1 UPON CONSOLE. X", {"ITEM-1"}, "CONSOLE", false, {}, {}, "X"},
         DisplayCase{"display item-1 upon console.", {"item-1"}, "console", false, {}, {}, ""},
+        // A period is never a device name: it ends the statement as usual.
+        DisplayCase{"DISPLAY WS-X UPON. MOVE", {"WS-X"}, {}, false, {}, {}, "MOVE"},
+        DisplayCase{"DISPLAY WS-X UPON", {"WS-X"}, {}, false, {}, {}, ""},
         DisplayCase{"DISPLAY WS-X WITH NO ADVANCING.", {"WS-X"}, {}, true, {}, {}, ""},
         DisplayCase{"DISPLAY WS-X NO ADVANCING", {"WS-X"}, {}, true, {}, {}, ""},
         DisplayCase{"DISPLAY WS-X WITH BELL", {"WS-X"}, {}, false, {}, {}, "BELL"},

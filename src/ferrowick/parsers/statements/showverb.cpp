@@ -64,8 +64,10 @@ models::NodePtr DisplayStatementParser::parse(core::ITokenStream& token_stream, 
         if (_is_keyword(token, "UPON")) {
             token_stream.consume();
             skip_whitespace(token_stream);
+            // A period ends the statement and names no device (DISPLAY X UPON.): it is left
+            // for the loop to consume.
             const Token* device = token_stream.peek(0);
-            if (device != nullptr && device->type != TokenType::EOF_) {
+            if (device != nullptr && device->type != TokenType::EOF_ && device->type != TokenType::PERIOD) {
                 token_stream.consume();
                 stmt->set_output_device(device->value);
             }

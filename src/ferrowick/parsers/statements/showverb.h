@@ -23,8 +23,9 @@ namespace ferrowick::parsers::statements {
 /// text ("WS-TAB(I J)"), literals in their operand text form, numbers (the small ones that
 /// lex as level numbers too) and figurative constants; commas between items are passed over.
 /// A period ends the statement and is consumed; END-DISPLAY is consumed and a period after it
-/// stays; any other token that is no item or phrase ends the statement and stays. Screen positions that do not read as
-/// integers (too many digits, stray signs) set no position.
+/// stays; any other token that is no item or phrase ends the statement and stays. UPON takes
+/// the next token as the device, but a period or the end of input names none. Screen
+/// positions that do not read as integers (too many digits, stray signs) set no position.
 class DisplayStatementParser : public core::IStatementParser {
 public:
     bool matches(core::ITokenStream& token_stream) override;

@@ -171,10 +171,21 @@ char32_t prev_code_point(std::string_view text, std::size_t& pos) {
 }
 
 std::u32string decode_utf8(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
+    // At most one code point per byte: written in place, then cut to the count decoded.
+    std::u32string out(text.size(), U'\0');
+    char32_t* const dest = out.data();
+    std::size_t count = 0;
     std::size_t pos = 0;
-    while (pos < text.size()) out.push_back(next_code_point(text, pos));
+    while (pos < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            dest[count++] = b;
+            ++pos;
+        } else {
+            dest[count++] = detail::decode_multibyte(text, pos, nullptr);
+        }
+    }
+    out.resize(count);
     return out;
 }
 

@@ -1,13 +1,16 @@
 #include "ferrowick/models/nodeframe.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ferrowick/models/statements/control.h"
 #include "ferrowick/support/json.h"
 
 namespace ferrowick::models {
@@ -250,6 +253,116 @@ TEST(ASTNodeTest, AttachingADeepSubtreeBuiltBottomUpGivesEveryNodeTheContext) {
     division->add_child(paragraph);
     EXPECT_EQ(bottom->division_name(), "PROCEDURE");
     EXPECT_EQ(bottom->section_name(), "DEEP");
+}
+
+// A node class that keeps nodes in a list of its own, apart from its children, and hands
+// them to the iterative release.
+class Holder : public ASTNode {
+public:
+    Holder() : ASTNode("Holder", SourceLocation(1, 1)) {}
+    ~Holder() override { release_subtree(); }
+    NodeList held;
+
+protected:
+    void release_owned_nodes(NodeList& out) override {
+        for (NodePtr& node : held) out.push_back(std::move(node));
+        held.clear();
+        ASTNode::release_owned_nodes(out);
+    }
+};
+
+// Runs `work` on a thread with a small stack (256 KiB), so that work that recurses once per
+// tree level overflows it whatever the optimisation level.
+void run_on_small_stack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    auto run = +[](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// Each of these trees overflows the small stack when its nodes are released by nested
+// destructor calls; coming back from each release is the test.
+TEST(ASTNodeTest, ReleasingDeepTreesDoesNotRecurse) {
+    {
+        // A children chain, every link with a leaf beside it.
+        NodePtr root = leaf("Root");
+        NodePtr tip = root;
+        for (int i = 0; i < 200000; ++i) {
+            auto next = leaf();
+            tip->add_child(leaf("Leaf"));
+            tip->add_child(next);
+            tip = next;
+        }
+        tip.reset();
+        run_on_small_stack([&] { root.reset(); });
+        EXPECT_EQ(root, nullptr);
+    }
+    {
+        // Nested IFs, each in the THEN or the ELSE branch of the one around it, built inside
+        // out as the IF parser builds them.
+        using statements::IfStatement;
+        std::shared_ptr<IfStatement> outer;
+        for (int i = 0; i < 100000; ++i) {
+            auto around = std::make_shared<IfStatement>(SourceLocation(100000 - i, 1));
+            around->set_condition(std::make_shared<statements::CobolExpression>("CONDITION", SourceLocation(1, 4)));
+            if (!outer) {
+                outer = around;
+                continue;
+            }
+            if (i % 2 == 0) {
+                around->add_then_statement(outer);
+            } else {
+                around->add_else_statement(outer);
+            }
+            outer = around;
+        }
+        ASSERT_EQ(outer->find_all_by_type("IfStatement").size(), 99999u);
+        run_on_small_stack([&] { outer.reset(); });
+        EXPECT_EQ(outer, nullptr);
+    }
+    {
+        // Nodes held only in a list of the node class's own.
+        auto root = std::make_shared<Holder>();
+        std::shared_ptr<Holder> tip = root;
+        for (int i = 0; i < 100000; ++i) {
+            auto next = std::make_shared<Holder>();
+            tip->held.push_back(next);
+            tip = next;
+        }
+        tip.reset();
+        run_on_small_stack([&] { root.reset(); });
+        EXPECT_EQ(root, nullptr);
+    }
+}
+
+TEST(ASTNodeTest, ReleasingATreeKeepsSubtreesHeldElsewhere) {
+    NodePtr root = leaf("Root");
+    NodePtr tip = root;
+    NodePtr kept;
+    for (int i = 1; i <= 1000; ++i) {
+        auto next = leaf("Statement", i);
+        tip->add_child(next);
+        tip = next;
+        if (i == 500) kept = next;
+    }
+    tip.reset();
+    std::weak_ptr<ASTNode> watch_root = root;
+    root.reset();
+    EXPECT_TRUE(watch_root.expired());
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->parent.expired());
+    // The kept node and the 500 nodes below it are all there, in order.
+    NodeList below = kept->traverse_depth_first();
+    ASSERT_EQ(below.size(), 501u);
+    EXPECT_EQ(below.back()->location->line, 1000);
+    EXPECT_EQ(below[1]->location->line, 501);
 }
 
 TEST(ASTNodeTest, TraversalListNeedsSharedOwnership) {

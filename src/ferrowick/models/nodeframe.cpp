@@ -22,18 +22,23 @@ std::string SourceLocation::to_string() const {
 ASTNode::ASTNode(std::string node_type, std::optional<SourceLocation> location_)
     : location(std::move(location_)), node_type_(std::move(node_type)) {}
 
-ASTNode::~ASTNode() {
-    // Long chains of single children (deep nesting) would otherwise be released by nested
-    // destructor calls; hand the children over to a local list and release them one by one.
-    if (children.empty()) return;
-    NodeList pending = std::move(children);
+ASTNode::~ASTNode() { release_subtree(); }
+
+void ASTNode::release_owned_nodes(NodeList& out) {
+    for (NodePtr& child : children) out.push_back(std::move(child));
+    children.clear();
+}
+
+void ASTNode::release_subtree() noexcept {
+    NodeList pending;
+    release_owned_nodes(pending);
     while (!pending.empty()) {
         NodePtr node = std::move(pending.back());
         pending.pop_back();
-        if (node && node.use_count() == 1) {
-            for (auto& child : node->children) pending.push_back(std::move(child));
-            node->children.clear();
-        }
+        // Held by the work list alone, the node dies at the end of this step: take over what
+        // it owns first, so that its destructor finds nothing deep left to release. The node
+        // that owned it died in an earlier step, so its other links to it are gone too.
+        if (node && node.use_count() == 1) node->release_owned_nodes(pending);
     }
 }
 

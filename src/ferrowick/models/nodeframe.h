@@ -132,6 +132,20 @@ public:
     virtual Json to_dict() const;
 
 protected:
+    // Releasing a tree never recurses once per level: a node's destructor hands what it owns
+    // to a work list and releases the list one node at a time, first taking over what each
+    // node that is about to die (held by the list alone) owns in turn. Nodes still held
+    // elsewhere keep their subtree.
+    //
+    // Moves every node this node owns into `out`. The base moves `children`. A node class that
+    // keeps nodes in containers of its own (and not also among the children) overrides it,
+    // moves those as well and calls the base.
+    virtual void release_owned_nodes(NodeList& out);
+    // Releases this node's subtree as described above. ~ASTNode calls it for the children; a
+    // class that overrides `release_owned_nodes` calls it at the start of its own destructor,
+    // while its containers are still there.
+    void release_subtree() noexcept;
+
     // The location's map, or null when absent.
     Json location_dict() const;
     // A copy of the metadata object ({} when none).

@@ -40,6 +40,15 @@ TEST(TokenStream, TheFrontEndFormDropsLayoutAndEndsWithEof) {
     EXPECT_EQ(stream.tokens()[1].location, models::SourceLocation(2, 8));
     EXPECT_TRUE(stream.fixed_format());
 
+    // Layout between kept tokens: the rest keep their order, a final EOF is not doubled.
+    TokenStream mixed = TokenStream::from_lexer_tokens(
+        {tok(TokenType::IDENTIFIER, "A"), tok(TokenType::NEWLINE, "\n"), tok(TokenType::IDENTIFIER, "B"),
+         tok(TokenType::COMMENT, "*> x"), tok(TokenType::WHITESPACE, " "), tok(TokenType::IDENTIFIER, "C"),
+         tok(TokenType::EOF_, "")});
+    ASSERT_EQ(mixed.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(mixed.tokens()[i].value, std::string(1, static_cast<char>('A' + i)));
+    EXPECT_EQ(mixed.tokens()[3].type, TokenType::EOF_);
+
     TokenStream layout({tok(TokenType::NEWLINE, "\n"), tok(TokenType::COMMENT, "*>"), tok(TokenType::MOVE, "MOVE")});
     layout.skip_whitespace_and_comments();
     EXPECT_EQ(layout.position(), 2u);

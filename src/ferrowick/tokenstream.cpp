@@ -1,4 +1,5 @@
 // The concrete token stream declared in parser.h.
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -21,11 +22,11 @@ TokenStream::TokenStream(std::vector<Token> tokens, bool fixed_format)
     : tokens_(std::move(tokens)), fixed_format_(fixed_format) {}
 
 TokenStream TokenStream::from_lexer_tokens(std::vector<Token> tokens, bool fixed_format) {
-    std::vector<Token> kept;
-    kept.reserve(tokens.size() + 1);
-    for (Token& token : tokens) {
-        if (!is_layout(token.type)) kept.push_back(std::move(token));
-    }
+    // Compacted in place: tokens before the first layout token do not move, and a list
+    // without layout tokens is taken as it is.
+    std::vector<Token> kept = std::move(tokens);
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const Token& token) { return is_layout(token.type); }),
+               kept.end());
     if (kept.empty() || kept.back().type != TokenType::EOF_) {
         models::SourceLocation end = kept.empty() ? models::SourceLocation(1, 1) : kept.back().location;
         kept.emplace_back(TokenType::EOF_, "", end);

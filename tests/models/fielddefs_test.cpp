@@ -21,6 +21,8 @@ struct PictureCase {
     std::int64_t scaling;  // 0 also when there is no P
 };
 
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.pattern); }
+
 // Counts follow COBOL: symbols in any case, counts never expanded, S V P take no position.
 const PictureCase PICTURE_CASES[] = {
     {"X(10)", 10, NONE, NONE, NONE, false, PictureCase::PLAIN, 0},
@@ -93,6 +95,8 @@ struct ValidationCase {
     const char* pattern;
     std::vector<std::string> errors;
 };
+
+void PrintTo(const ValidationCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.pattern); }
 
 const ValidationCase VALIDATION_CASES[] = {
     {"X(10)", {}},
@@ -175,6 +179,14 @@ struct SizeCase {
     bool add_occurs;
     std::int64_t expected;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    std::string label = c.picture ? std::string("PIC ") + c.picture : std::string("no PIC");
+    label += std::string(" ") + c.usage;
+    if (c.sign_clause) label += std::string(" ") + c.sign_clause;
+    if (c.add_occurs) label += " OCCURS " + (c.occurs_max ? std::to_string(*c.occurs_max) : std::string("?"));
+    *os << ::testing::PrintToString(label);
+}
 
 const SizeCase SIZE_CASES[] = {
     {"S9(7)", "COMP-3", nullptr, {}, false, 4},

@@ -37,6 +37,8 @@ struct SelectCase {
     const char* left;
 };
 
+void PrintTo(const SelectCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class SelectClauses : public ::testing::TestWithParam<SelectCase> {};
 
 TEST_P(SelectClauses, MapKeysInTheOrderSet) {

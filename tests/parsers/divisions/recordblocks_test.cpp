@@ -19,6 +19,8 @@ struct FdCase {
     const char* left;
 };
 
+void PrintTo(const FdCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.clauses); }
+
 class FdClauses : public ::testing::TestWithParam<FdCase> {};
 
 TEST_P(FdClauses, ClauseMap) {

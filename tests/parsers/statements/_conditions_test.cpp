@@ -39,6 +39,8 @@ struct ConditionCase {
     const char* tree;
 };
 
+void PrintTo(const ConditionCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
 class ConditionTrees : public ::testing::TestWithParam<ConditionCase> {};
 
 TEST_P(ConditionTrees, Build) { EXPECT_EQ(build(GetParam().text), GetParam().tree) << GetParam().text; }

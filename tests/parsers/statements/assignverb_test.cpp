@@ -19,6 +19,8 @@ struct MoveCase {
     const char* next;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class MoveForms : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(MoveForms, Parse) {

@@ -24,6 +24,8 @@ struct IfCase {
     bool has_condition;
 };
 
+void PrintTo(const IfCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class IfForms : public ::testing::TestWithParam<IfCase> {};
 
 TEST_P(IfForms, Branches) {

@@ -22,6 +22,8 @@ struct DeleteCase {
     const char* left;
 };
 
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class DeleteParse : public ::testing::TestWithParam<DeleteCase> {};
 
 TEST_P(DeleteParse, FileAndInvalidKeyBodies) {

@@ -18,6 +18,8 @@ struct StopCase {
     const char* next;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class StopForms : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StopForms, Parse) {

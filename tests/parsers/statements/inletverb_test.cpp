@@ -19,6 +19,8 @@ struct EntryCase {
     const char* next;
 };
 
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class EntryForms : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(EntryForms, Parse) {

@@ -31,6 +31,8 @@ struct StringCase {
     const char* left;  // value of the token the statement leaves next
 };
 
+void PrintTo(const StringCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class StringParse : public ::testing::TestWithParam<StringCase> {};
 
 TEST_P(StringParse, RecordsPhrasesInSourceOrder) {
@@ -122,6 +124,8 @@ struct UnstringCase {
     std::size_t on_overflow;
     const char* left;
 };
+
+void PrintTo(const UnstringCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class UnstringParse : public ::testing::TestWithParam<UnstringCase> {};
 

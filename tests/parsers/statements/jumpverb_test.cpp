@@ -20,6 +20,8 @@ struct GoCase {
     bool error;
 };
 
+void PrintTo(const GoCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class GoForms : public ::testing::TestWithParam<GoCase> {};
 
 TEST_P(GoForms, Parse) {
@@ -45,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                       GoCase{"GO TO A, B, C, DEPENDING ON IDX STOP", "A", {"A", "B", "C"}, "IDX", "STOP", false},
                       GoCase{"GO TO A DEPENDING ON IDX.", "A", {"A"}, "IDX", "", false},
                       GoCase{"GO TO A B C.", "A", {"A"}, "", "B", false},
-                      GoCase{"GO TO A 200 DEPENDING ON X.", "A", {"A"}, "", "200", false},
+                      // numbers name paragraphs too; a further target may name its section
+                      GoCase{"GO TO A 200 DEPENDING ON X.", "A", {"A", "200"}, "X", "", false},
+                      GoCase{"GO TO 3 4 OF S1, 5 IN S1 DEPENDING ON X. STOP", "3", {"3", "4", "5"}, "X", "STOP", false},
+                      GoCase{"GO TO A 1.5 DEPENDING ON X.", "A", {"A"}, "", "1.5", false},
                       GoCase{"GO TO A MOVE 1 TO B", "A", {"A"}, "", "MOVE", false},
                       GoCase{"GO TO A B DEPENDING X.", "A", {"A", "B"}, "", "X", false},
                       GoCase{"GO TO A B DEPENDING ON. STOP", "A", {"A", "B"}, "", "STOP", false},

@@ -40,6 +40,8 @@ struct PerformCase {
     const char* next;  // the token left for the caller ("" for the end)
 };
 
+void PrintTo(const PerformCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class PerformForms : public ::testing::TestWithParam<PerformCase> {};
 
 TEST_P(PerformForms, Parse) {

@@ -28,6 +28,8 @@ struct XmlCase {
     const char* left;
 };
 
+void PrintTo(const XmlCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class XmlJsonParse : public ::testing::TestWithParam<XmlCase> {};
 
 TEST_P(XmlJsonParse, OperandsAndClauseText) {

@@ -20,6 +20,8 @@ struct CloseCase {
     const char* left;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class CloseParse : public ::testing::TestWithParam<CloseCase> {};
 
 TEST_P(CloseParse, FilesAndFlags) {

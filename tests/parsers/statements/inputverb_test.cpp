@@ -24,6 +24,8 @@ struct AcceptCase {
     const char* left;
 };
 
+void PrintTo(const AcceptCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class AcceptParse : public ::testing::TestWithParam<AcceptCase> {};
 
 TEST_P(AcceptParse, TargetSourceAndPhrases) {
@@ -64,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"ACCEPT WS-X FROM MOVE A TO B", "WS-X", {}, {}, {}, {}, {}, "", "MOVE"},
         AcceptCase{"ACCEPT WS-X FROM ENVIRONMENT 'PATH' ON EXCEPTION DISPLAY E END-ACCEPT.", "WS-X", "ENVIRONMENT",
                    "PATH", {}, {}, {}, "", "ON"},
-        AcceptCase{"ACCEPT WS-TAB(1).", "WS-TAB", {}, {}, {}, {}, {}, "", "("}));
+        AcceptCase{"ACCEPT WS-TAB(1). X", "WS-TAB", {}, {}, {}, {}, {}, "", "X"},
+        AcceptCase{"ACCEPT WS-X IN WS-REC (I) FROM CONSOLE.", "WS-X", "CONSOLE", {}, {}, {}, {}, "", ""},
+        AcceptCase{"ACCEPT 'LIT' (1).", "LIT", {}, {}, {}, {}, {}, "", "("}));
 
 INSTANTIATE_TEST_SUITE_P(
     ScreenPhrases, AcceptParse,

@@ -23,6 +23,8 @@ struct StartCase {
     const char* left;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class StartParse : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartParse, KeyRelations) {
@@ -53,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"START F1 KEY IS GREATER THAN OR EQUAL TO K1.", "F1", "GREATER THAN OR EQUAL TO", "K1", 0, ""},
         StartCase{"START F1 KEY IS GREATER THAN OR EQUALS K1.", "F1", "GREATER THAN OR EQUAL", "K1", 0, ""},
         StartCase{"START F1 KEY IS GREATER THAN OR K1.", "F1", "GREATER THAN", "K1", 0, ""},
-        StartCase{"START F1 KEY IS GREATER OR EQUAL TO K1.", "F1", "GREATER", {}, 0, "OR"},
+        StartCase{"START F1 KEY IS GREATER OR EQUAL TO K1.", "F1", "GREATER OR EQUAL TO", "K1", 0, ""},
+        StartCase{"START F1 KEY LESS OR EQUAL K1.", "F1", "LESS OR EQUAL", "K1", 0, ""},
+        StartCase{"START F1 KEY IS EQUAL OR K1.", "F1", "EQUAL", {}, 0, "OR"},
         StartCase{"START F1 KEY IS K1.", "F1", {}, "K1", 0, ""},
         StartCase{"START F1 KEY IS NOT K1.", "F1", "NOT", "K1", 0, ""},
         StartCase{"START F1 KEY IS TO K1.", "F1", "TO", "K1", 0, ""},
@@ -62,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"START F1 KEY IS NOT < K1.", "F1", "NOT <", "K1", 0, ""},
         StartCase{"START F1 KEY IS > K1.", "F1", ">", "K1", 0, ""},
         StartCase{"START F1 KEY IS EQUAL END-START.", "F1", "EQUAL", {}, 0, ""},
-        StartCase{"START F1 KEY IS EQUAL K1 OF REC.", "F1", "EQUAL", "K1", 0, "OF"},
+        StartCase{"START F1 KEY IS EQUAL K1 OF REC IN FILE-REC INVALID KEY DISPLAY E.", "F1", "EQUAL", "K1", 1, ""},
+        StartCase{"START F1 KEY IS EQUAL K1 (2) OF REC. X", "F1", "EQUAL", "K1", 0, "X"},
         StartCase{"START F1 INVALID KEY DISPLAY E.", "F1", {}, {}, 1, ""}));
 
 }  // namespace

@@ -23,10 +23,11 @@ models::NodePtr AcceptStatementParser::parse(core::ITokenStream& token_stream, c
     auto stmt = core::get_factory()->create<models::statements::IOAcceptStatement>(token_location(verb));
     skip_whitespace(token_stream);
 
-    // Target: one token.
+    // Target: one token; the qualifiers (X OF REC) and subscripts of a data name are read with
+    // it, the name alone is kept.
     const Token* token = token_stream.peek(0);
     if (token != nullptr && token->type != TokenType::PERIOD && !is_statement_boundary(*token)) {
-        token_stream.consume();
+        if (token->type != TokenType::IDENTIFIER || !consume_operand_text(token_stream, false)) token_stream.consume();
         stmt->set_target(token->value);
     }
     skip_whitespace(token_stream);

@@ -46,11 +46,16 @@ std::vector<std::string> read_key_relation(core::ITokenStream& token_stream) {
     }
 
     if (!is_comparison_op(word) && word != "THAN" && word != "TO") return parts;
+    const bool ordering = word == "GREATER" || word == "LESS";
     take(word);
 
     word = peek_value_upper(token_stream);
-    if (word != "THAN" && word != "TO") return parts;
-    take(word);
+    if (word == "THAN" || word == "TO") {
+        take(word);
+    } else if (!ordering || word != "OR") {
+        // THAN is optional before OR EQUAL: GREATER OR EQUAL TO K1.
+        return parts;
+    }
 
     if (peek_value_upper(token_stream) != "OR") return parts;
     token_stream.consume();
@@ -82,7 +87,8 @@ models::NodePtr StartStatementParser::parse(core::ITokenStream& token_stream, co
         if (token != nullptr && token->type == TokenType::IDENTIFIER && !token->value.empty() &&
             SCOPE_TERMINATORS().count(token_value_upper(*token)) == 0) {
             stmt->set_key_name(token->value);
-            token_stream.consume();
+            // The key's qualifiers (K1 OF REC) and subscripts are read with it; the name alone is kept.
+            if (!consume_operand_text(token_stream, false)) token_stream.consume();
             skip_whitespace(token_stream);
         }
     }

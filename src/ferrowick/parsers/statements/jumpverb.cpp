@@ -1,5 +1,6 @@
 #include "ferrowick/parsers/statements/jumpverb.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ferrowick/models/statements/control.h"
@@ -15,17 +16,31 @@ bool word_is(const Token* token, const char* word) {
     return token != nullptr && !token->value.empty() && token_value_upper(*token) == word;
 }
 
-// "OF section" / "IN section" after a procedure name: consumed; the target stays unqualified.
+bool is_qualifier_word(const Token* token) {
+    return token != nullptr && (token->type == TokenType::OF || token->type == TokenType::IN);
+}
+
+}  // namespace
+
+namespace detail::jumpverb {
+
+bool is_procedure_name(const Token* token) {
+    if (token == nullptr || token->value.empty()) return false;
+    if (token->type == TokenType::IDENTIFIER) return true;
+    if (token->type != TokenType::NUMERIC_LITERAL && token->type != TokenType::LEVEL_NUMBER) return false;
+    return std::all_of(token->value.begin(), token->value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 void skip_section_qualifier(core::ITokenStream& stream) {
-    const Token* word = stream.peek(0);
-    const Token* section = stream.peek(1);
-    if (word == nullptr || (word->type != TokenType::OF && word->type != TokenType::IN)) return;
-    if (section == nullptr || section->value.empty() || section->type == TokenType::PERIOD) return;
+    if (!is_qualifier_word(stream.peek(0)) || !is_procedure_name(stream.peek(1))) return;
     stream.consume();
     stream.consume();
 }
 
-}  // namespace
+}  // namespace detail::jumpverb
+
+using detail::jumpverb::is_procedure_name;
+using detail::jumpverb::skip_section_qualifier;
 
 void GoStatementParser::_parse_depending_on_clause(core::ITokenStream& stream, models::statements::GoStatement& stmt) {
     skip_line_layout(stream);
@@ -81,7 +96,8 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
     token_stream.consume();
     skip_section_qualifier(token_stream);
 
-    // Further targets count only when DEPENDING follows them.
+    // Further targets (each with an optional section qualifier) count only when DEPENDING
+    // follows them.
     std::vector<std::string> extra_targets;
     bool depending = false;
     for (std::int64_t idx = 0;; ++idx) {
@@ -93,10 +109,11 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
             depending = true;
             break;
         }
-        if (look->value.empty() || look_upper == "." || STATEMENT_KEYWORDS().count(look_upper) != 0 ||
-            look->type != TokenType::IDENTIFIER) {
-            break;
+        if (!extra_targets.empty() && is_qualifier_word(look) && is_procedure_name(token_stream.peek(idx + 1))) {
+            ++idx;
+            continue;
         }
+        if (look_upper == "." || STATEMENT_KEYWORDS().count(look_upper) != 0 || !is_procedure_name(look)) break;
         extra_targets.push_back(look->value);
     }
     if (depending) {
@@ -110,6 +127,7 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
             }
             node->add_target_paragraph(next->value);
             token_stream.consume();
+            skip_section_qualifier(token_stream);
             ++taken;
         }
         while (!token_stream.is_empty()) {

@@ -2,6 +2,7 @@
 // The statement parser of GO [TO] procedure, and GO [TO] procedures ... DEPENDING ON identifier. A missing target is recorded through the parse context; GO TO. (the target an ALTER supplies) records nothing and leaves the period.
 
 #include "ferrowick/core/interfaces.h"
+#include "ferrowick/lexer.h"
 
 namespace ferrowick::models::statements {
 class GoStatement;
@@ -18,5 +19,16 @@ private:
     /// DEPENDING ON identifier, after the targets.
     void _parse_depending_on_clause(core::ITokenStream& token_stream, models::statements::GoStatement& stmt);
 };
+
+namespace detail::jumpverb {
+
+/// A token that may name a paragraph or section: an identifier, or a number of digits alone
+/// (COBOL allows procedure names such as 100 or 02).
+bool is_procedure_name(const Token* token);
+/// "OF section" / "IN section" after a procedure name: consumed when next (the name after
+/// OF / IN must be a procedure name); the procedure name stays unqualified.
+void skip_section_qualifier(core::ITokenStream& stream);
+
+}  // namespace detail::jumpverb
 
 }  // namespace ferrowick::parsers::statements

@@ -7,6 +7,7 @@
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/misc.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/jumpverb.h"
 #include "ferrowick/parsers/statements/sumverbs.h"
 
 namespace ferrowick::parsers::statements {
@@ -165,8 +166,20 @@ models::NodePtr AlterStatementParser::parse(core::ITokenStream& token_stream, co
             consume_period(token_stream);
             break;
         }
-        if (token->type != TokenType::IDENTIFIER) break;
+        // Pairs may be separated by commas; procedure names may be numbers (ALTER 02 TO 77)
+        // and may name their section (PARA-1 OF SECT-1, the qualifier dropped).
+        if (token->type == TokenType::COMMA) {
+            token_stream.consume();
+            skip_whitespace(token_stream);
+            continue;
+        }
+        if (!detail::jumpverb::is_procedure_name(token)) break;
+        if (!node->alterations.empty() && looks_like_paragraph_boundary(token_stream)) {
+            warn_paragraph_boundary_swallowed(token_stream);
+            break;
+        }
         std::string from_para = token_stream.consume().value;
+        detail::jumpverb::skip_section_qualifier(token_stream);
         skip_whitespace(token_stream);
         if (!next_word_is(token_stream, "TO")) break;
         token_stream.consume();
@@ -181,6 +194,7 @@ models::NodePtr AlterStatementParser::parse(core::ITokenStream& token_stream, co
         }
         if (peek_operand(token_stream) == nullptr) break;
         node->add_alteration(std::move(from_para), token_stream.consume().value);
+        detail::jumpverb::skip_section_qualifier(token_stream);
         skip_whitespace(token_stream);
     }
     return node;

@@ -26,6 +26,8 @@ struct AcceptCase {
 
 void PrintTo(const AcceptCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
+void PrintTo(const AcceptCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
+
 class AcceptParse : public ::testing::TestWithParam<AcceptCase> {};
 
 TEST_P(AcceptParse, TargetSourceAndPhrases) {

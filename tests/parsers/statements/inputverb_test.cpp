@@ -26,8 +26,6 @@ struct AcceptCase {
 
 void PrintTo(const AcceptCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
-void PrintTo(const AcceptCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
-
 class AcceptParse : public ::testing::TestWithParam<AcceptCase> {};
 
 TEST_P(AcceptParse, TargetSourceAndPhrases) {

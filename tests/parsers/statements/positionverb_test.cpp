@@ -25,8 +25,6 @@ struct StartCase {
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
-void PrintTo(const StartCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
-
 class StartParse : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartParse, KeyRelations) {

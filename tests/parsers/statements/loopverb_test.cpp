@@ -94,8 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         // END-PERFORM lexes with a kind of its own, which the out-of-line condition collects.
         PerformCase{"PERFORM 300-READ UNTIL X = 1 end-perform STOP", "UNTIL", "300-READ", "", "", "BEFORE", "",
                     "X = 1 end-perform", 0, 0, "STOP"},
-        PerformCase{"PERFORM WS-N TIMES MOVE 1 TO A END-PERFORM", "SIMPLE", "WS-N", "", "", "BEFORE", "", "", 0, 0,
-                    "TIMES"},
+        // an identifier count without a target is an inline PERFORM, as a number count is
+        PerformCase{"PERFORM WS-N TIMES MOVE 1 TO A END-PERFORM STOP", "TIMES", "", "", "WS-N", "BEFORE", "", "", 0, 1,
+                    "STOP"},
+        PerformCase{"PERFORM TAB-N (I) TIMES MOVE 1 TO A MOVE 2 TO B END-PERFORM", "TIMES", "", "", "TAB-N ( I )",
+                    "BEFORE", "", "", 0, 2, ""},
+        PerformCase{"PERFORM WITH TEST AFTER VARYING I FROM 1 BY 1 UNTIL I > 3 MOVE I TO A END-PERFORM", "VARYING", "",
+                    "", "", "AFTER", "I/1/1", "I > 3", 0, 1, ""},
         // WITH is optional before TEST.
         PerformCase{"PERFORM TEST AFTER UNTIL X MOVE 1 TO A END-PERFORM", "UNTIL", "", "", "", "AFTER", "", "X", 0, 1, ""},
         PerformCase{"PERFORM P THRU Q TEST AFTER UNTIL X.", "UNTIL", "P", "Q", "", "AFTER", "", "X", 0, 0, ""},

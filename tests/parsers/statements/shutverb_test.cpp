@@ -59,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Commas separate the files.
                       CloseCase{"CLOSE F1, F2 WITH LOCK, F3.", {{"F1", NONE}, {"F2", LOCK}, {"F3", NONE}}, ""},
                       CloseCase{"CLOSE F1 DISPLAY X", {{"F1", NONE}}, "DISPLAY"},
-                      CloseCase{"CLOSE 'F1'.", {}, "F1"}));
+                      CloseCase{"CLOSE 'F1'.", {}, "F1"},
+                      // WITH is optional; FOR REMOVAL after REEL or UNIT is read
+                      CloseCase{"CLOSE F1 LOCK F2 NO REWIND F3 UNIT FOR REMOVAL. X",
+                                {{"F1", LOCK}, {"F2", NO_REWIND}, {"F3", UNIT}}, "X"}));
 
 TEST(CloseParse, ParagraphNameAfterAMissingPeriod) {
     Harness<CloseStatementParser> h(lex("CLOSE F1\nNEXT-PARA.\n"));

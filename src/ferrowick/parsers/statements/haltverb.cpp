@@ -20,7 +20,9 @@ models::NodePtr StopStatementParser::parse(core::ITokenStream& token_stream, cor
             if (token_value_upper(*kind) == "RUN") {
                 node->stop_type = "RUN";
                 token_stream.consume();
-            } else if (kind->type == TokenType::STRING_LITERAL || kind->type == TokenType::NUMERIC_LITERAL) {
+            } else if (kind->type == TokenType::STRING_LITERAL || kind->type == TokenType::NUMERIC_LITERAL ||
+                       kind->type == TokenType::FIGURATIVE_CONSTANT) {
+                // STOP literal: a figurative constant (STOP ZERO, STOP QUOTE) is a literal too.
                 node->stop_type = kind->value;
                 token_stream.consume();
             }

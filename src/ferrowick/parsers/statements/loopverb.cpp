@@ -198,6 +198,11 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
         _parse_until_clause(token_stream, *node);
         return node;
     }
+    // WITH TEST AFTER VARYING ...: the test phrase written before an inline VARYING.
+    if (token != nullptr && token->type == TokenType::VARYING) {
+        _parse_varying_clause(token_stream, *node);
+        return node;
+    }
 
     // Inline count: n TIMES with a body.
     if (token != nullptr && (is_numeric_token(token) || (token->type == TokenType::IDENTIFIER && !token->value.empty() &&
@@ -218,6 +223,18 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
         }
         skip_whitespace(token_stream);
         token = token_stream.peek(0);
+    }
+    // Inline count held in a data item: PERFORM CNT TIMES or PERFORM TAB-N (I) TIMES with a
+    // body (a procedure name is never directly followed by TIMES).
+    if (token != nullptr && token->type == TokenType::IDENTIFIER && !token->value.empty() &&
+        (is_times_word(_peek_next_meaningful(token_stream, 1)) || subscripted_count_follows(token_stream))) {
+        std::vector<std::string> parts{token_stream.consume().value};
+        consume_optional_subscript(token_stream, parts);
+        skip_whitespace(token_stream);
+        token_stream.consume();  // TIMES
+        node->set_times_clause(support::join(parts, " "));
+        _parse_inline_statements(token_stream, *node);
+        return node;
     }
 
     // Out-of-line: the target procedure and its phrases.

@@ -52,23 +52,24 @@ models::NodePtr CloseStatementParser::parse(core::ITokenStream& token_stream, co
             } else if (is_phrase_word(token, TokenType::UNIT, "UNIT")) {
                 flags.unit = true;
             } else if (is_phrase_word(token, TokenType::WITH, "WITH")) {
+                // WITH is optional before NO REWIND and LOCK.
                 token_stream.consume();
                 skip_whitespace(token_stream);
-                token = token_stream.peek(0);
-                if (is_phrase_word(token, TokenType::NO, "NO")) {
-                    token_stream.consume();
-                    skip_whitespace(token_stream);
-                    if (is_phrase_word(token_stream.peek(0), TokenType::NO_REWIND, "REWIND")) {
-                        token_stream.consume();
-                        skip_whitespace(token_stream);
-                    }
-                    flags.no_rewind = true;
-                } else if (is_phrase_word(token, TokenType::LOCK, "LOCK")) {
-                    token_stream.consume();
-                    skip_whitespace(token_stream);
-                    flags.with_lock = true;
-                }
                 continue;
+            } else if (is_phrase_word(token, TokenType::NO, "NO")) {
+                token_stream.consume();
+                skip_whitespace(token_stream);
+                if (is_phrase_word(token_stream.peek(0), TokenType::NO_REWIND, "REWIND")) {
+                    token_stream.consume();
+                    skip_whitespace(token_stream);
+                }
+                flags.no_rewind = true;
+                continue;
+            } else if (is_phrase_word(token, TokenType::LOCK, "LOCK")) {
+                flags.with_lock = true;
+            } else if (token_value_upper(token) == "FOR" && token_value_upper(token_stream.peek(1)) == "REMOVAL") {
+                // REEL / UNIT FOR REMOVAL: the removal is no flag of its own.
+                token_stream.consume();
             } else {
                 break;
             }

@@ -10,6 +10,8 @@
 
 #include "catalogkit.h"
 #include "ferrowick/models/embedquery.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/parser.h"
 #include "ferrowick/parsers/divisions/salvagepass.h"
 #include "ferrowick/parsers/statements/hostcommands.h"
 #include "ferrowick/preprocess.h"
@@ -197,6 +199,25 @@ TEST(ExecStatementParser, SourceWhoseEndDisagreesWithTheTokensIsNotUsed) {
     ASSERT_NE(stmt, nullptr);
     EXPECT_EQ(stmt->sql_text, "COMMIT");
     EXPECT_EQ(h.next(), "X");
+}
+
+// Through the front end, whose host offers the normalized source: a fixed-format program whose
+// SQL comment holds a quote and the word END-EXEC keeps its exact text and its next statement.
+TEST(ExecStatementParser, WholeProgramKeepsTheExactSqlText) {
+    auto line = [](const std::string& text) { return "000000 " + text + "\n"; };
+    const std::string source = line("IDENTIFICATION DIVISION.") + line("PROGRAM-ID. EXECSQL1.") +
+                               line("PROCEDURE DIVISION.") + line("MAIN-PARA.") +
+                               line("    EXEC SQL SELECT A INTO :B FROM T -- it's no END-EXEC") +
+                               line("        WHERE C = 1") + line("    END-EXEC") + line("    DISPLAY B.");
+    const ParseResult result = parse_cobol(source);
+    ASSERT_NE(result.ast, nullptr);
+    EXPECT_TRUE(result.errors.empty());
+    const auto statements = result.ast->get_all_statements();
+    ASSERT_EQ(statements->size(), 2u);
+    auto sql = std::dynamic_pointer_cast<ExecSQLStatement>((*statements)[0]);
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(sql->sql_text, "SELECT A INTO :B FROM T -- it's no END-EXEC\n" + std::string(15, ' ') + "WHERE C = 1");
+    EXPECT_EQ((*statements)[1]->statement_type, "DISPLAY");
 }
 
 TEST(ReadExecOptions, GroupsLiteralsAndStrayText) {

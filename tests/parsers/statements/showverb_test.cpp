@@ -25,7 +25,7 @@ struct DisplayCase {
     const char* left;
 };
 
-void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.source; }
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class DisplayParse : public ::testing::TestWithParam<DisplayCase> {};
 

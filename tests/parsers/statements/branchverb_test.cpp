@@ -57,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         IfCase{"IF WS-CMD = 'STOP' MOVE 1 TO X. STOP", {MOVE}, {}, "STOP", true},
         IfCase{"IF A MOVE 1 TO X 'JUNK' Y. STOP", {MOVE}, {}, "JUNK", true},
         IfCase{"IF A = B", {}, {}, "", true},
-        IfCase{"if a > 1 and b < 2 or c move 1 to x.", {MOVE}, {}, "", true}));
+        IfCase{"if a > 1 and b < 2 or c move 1 to x.", {MOVE}, {}, "", true},
+        // commas separate statements inside both branches
+        IfCase{"IF A PERFORM P, GO TO Q; ELSE PERFORM R, GO TO S. STOP", {"PerformStatement", "GoStatement"},
+               {"PerformStatement", "GoStatement"}, "STOP", true}));
 
 TEST(IfParser, ElsePairsWithTheNearestOpenIf) {
     ParsedStatement parsed("IF A IF B NEXT SENTENCE ELSE MOVE 1 TO X ELSE MOVE 2 TO Y.");

@@ -91,6 +91,17 @@ TEST(EvaluateParser, BranchesOtherAndEnds) {
     EXPECT_EQ(class_names(if_node->else_statements), Names{"MoveStatement"});
 }
 
+TEST(EvaluateParser, CommasSeparateTheStatementsOfABranch) {
+    ParsedStatement parsed("EVALUATE X WHEN 1 PERFORM P, PERFORM Q, WHEN OTHER PERFORM R END-EVALUATE. STOP");
+    auto node = parsed.as<EvaluateStatement>();
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->when_clauses.size(), 1u);
+    EXPECT_EQ(class_names(node->when_clauses[0]->statements), (Names{"PerformStatement", "PerformStatement"}));
+    ASSERT_TRUE(node->default_when);
+    EXPECT_EQ(class_names(node->default_when->statements), Names{"PerformStatement"});
+    EXPECT_EQ(parsed.next(), ".");
+}
+
 TEST(EvaluateParser, MissingSubjectOrWhenIsReported) {
     ParsedStatement no_subject("EVALUATE WHEN 1 MOVE 1 TO A.");
     EXPECT_EQ(no_subject.errors(), std::vector<std::string>{"EVALUATE statement requires a subject"});

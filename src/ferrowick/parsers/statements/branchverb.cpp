@@ -100,6 +100,10 @@ models::NodePtr IfStatementParser::parse(core::ITokenStream& token_stream, core:
             if (token_stream.is_empty()) break;
             const Token* token = token_stream.peek(0);
             if (token == nullptr) break;
+            if (token->type == TokenType::COMMA) {  // a separator between two statements
+                token_stream.consume();
+                continue;
+            }
             const std::string word = token->type == TokenType::STRING_LITERAL ? std::string() : token_value_upper(*token);
             if (then_branch && word == "ELSE") {
                 token_stream.consume();

@@ -166,6 +166,10 @@ models::NodeList when_body(core::ITokenStream& stream) {
         skip_whitespace(stream);
         const Token* token = stream.peek(0);
         if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
+        if (token->type == TokenType::COMMA) {  // a separator between two statements
+            stream.consume();
+            continue;
+        }
         const std::string word = word_of(*token);
         if (word == "WHEN" || word == "END-EVALUATE") break;
         models::NodePtr statement = try_parse_nested_statement(stream);

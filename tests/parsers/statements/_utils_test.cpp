@@ -267,6 +267,11 @@ TEST(StatementUtils, ClauseBodyEndsWithTheSentence) {
         // A period inside the body ends it even after several statements.
         {"DELETE F1 INVALID KEY MOVE 1 TO Y DISPLAY A. DISPLAY B.", ClauseName::INVALID_KEY_CLAUSE,
          {"MoveStatement", "DisplayStatement"}},
+        // The statements around the one holding the body end with the sentence as well.
+        {"IF X = 1 DELETE F1 INVALID KEY DISPLAY A. DISPLAY B.", ClauseName::THEN_STATEMENTS,
+         {"IODeleteStatement"}},
+        {"IF X = 1 CONTINUE ELSE ADD 1 TO X ON SIZE ERROR DISPLAY A. DISPLAY B.", ClauseName::ELSE_STATEMENTS,
+         {"AddStatement"}},
         // Without a period in the body, the body runs on to the scope terminator.
         {"DELETE F1 INVALID KEY DISPLAY A DISPLAY C END-DELETE. DISPLAY B.", ClauseName::INVALID_KEY_CLAUSE,
          {"DisplayStatement", "DisplayStatement"}},

@@ -68,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "PATH", {}, {}, {}, "", "ON"},
         AcceptCase{"ACCEPT WS-TAB(1). X", "WS-TAB", {}, {}, {}, {}, {}, "", "X"},
         AcceptCase{"ACCEPT WS-X IN WS-REC (I) FROM CONSOLE.", "WS-X", "CONSOLE", {}, {}, {}, {}, "", ""},
-        AcceptCase{"ACCEPT 'LIT' (1).", "LIT", {}, {}, {}, {}, {}, "", "("}));
+        AcceptCase{"ACCEPT 'LIT' (1).", "LIT", {}, {}, {}, {}, {}, "", "("},
+        AcceptCase{"ACCEPT CD-IN MESSAGE COUNT. X", "CD-IN", "MESSAGE COUNT", {}, {}, {}, {}, "", "X"},
+        AcceptCase{"ACCEPT CD-IN MESSAGE. X", "CD-IN", {}, {}, {}, {}, {}, "", "MESSAGE"}));
 
 INSTANTIATE_TEST_SUITE_P(
     ScreenPhrases, AcceptParse,

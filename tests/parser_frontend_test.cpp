@@ -255,8 +255,8 @@ TEST(ParseCobolFile, ParsesTheExample) {
     EXPECT_EQ(result.ast->data_division()->find_section("FILE")->fielddefs.size(), 1U);
 }
 
-// Hostile input through the whole road: truncations of a real program at many places and
-// random mixtures of COBOL words never throw under COLLECT_ALL.
+// Hostile input through the whole road: truncations of a real program at many places, edited
+// programs and random mixtures of COBOL words never throw under COLLECT_ALL.
 TEST(ParseCobolRobustness, TruncatedAndRandomInput) {
     std::ifstream in(std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples" / "PAYROLL.cbl", std::ios::binary);
     const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -264,6 +264,27 @@ TEST(ParseCobolRobustness, TruncatedAndRandomInput) {
     for (std::size_t cut = 0; cut < program.size(); cut += 97) {
         EXPECT_NO_THROW(parse_cobol(std::string_view(program).substr(0, cut))) << "cut at " << cut;
         EXPECT_NO_THROW(parse_cobol(std::string_view(program).substr(cut))) << "from " << cut;
+    }
+
+    // Whole lines of a realistic program dropped, doubled or swapped.
+    std::ifstream batch_in(std::filesystem::path(FERROWICK_SOURCE_DIR) / "tests" / "programs" / "data" / "BATCHUPD.cbl");
+    std::vector<std::string> batch_lines;
+    for (std::string line; std::getline(batch_in, line);) batch_lines.push_back(line);
+    ASSERT_FALSE(batch_lines.empty());
+    std::mt19937_64 mutations(7);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> lines = batch_lines;
+        for (int edit = 0; edit < 4; ++edit) {
+            const std::size_t at = mutations() % lines.size();
+            switch (mutations() % 3) {
+                case 0: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at)); break;
+                case 1: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), lines[at]); break;
+                default: std::swap(lines[at], lines[mutations() % lines.size()]); break;
+            }
+        }
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        EXPECT_NO_THROW(parse_cobol(text)) << "round " << round;
     }
 
     const std::vector<std::string> words = {

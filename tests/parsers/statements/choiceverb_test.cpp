@@ -91,6 +91,15 @@ TEST(EvaluateParser, BranchesOtherAndEnds) {
     EXPECT_EQ(class_names(if_node->else_statements), Names{"MoveStatement"});
 }
 
+TEST(EvaluateParser, ABodyThatEndsTheSentenceEndsTheEvaluate) {
+    ParsedStatement parsed("EVALUATE X WHEN 1 GO TO P1 WHEN OTHER GO TO P2. DISPLAY A.");
+    auto node = parsed.as<EvaluateStatement>();
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(node->default_when);
+    EXPECT_EQ(class_names(node->default_when->statements), Names{"GoStatement"});
+    EXPECT_EQ(parsed.next(), "DISPLAY");
+}
+
 TEST(EvaluateParser, CommasSeparateTheStatementsOfABranch) {
     ParsedStatement parsed("EVALUATE X WHEN 1 PERFORM P, PERFORM Q, WHEN OTHER PERFORM R END-EVALUATE. STOP");
     auto node = parsed.as<EvaluateStatement>();

@@ -115,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         PerformCase{"PERFORM 3 TIMES PERFORM 2 TIMES MOVE 1 TO A END-PERFORM MOVE 2 TO B END-PERFORM STOP", "TIMES",
                     "", "", "3", "BEFORE", "", "", 0, 2, "STOP"},
         PerformCase{"PERFORM 2 TIMES MOVE 1 TO A 'JUNK' MOVE 2 TO B END-PERFORM", "TIMES", "", "", "2", "BEFORE", "",
-                    "", 0, 2, ""}));
+                    "", 0, 2, ""},
+        // a statement that takes the period ends the body: the next sentence stays outside
+        PerformCase{"PERFORM 2 TIMES MOVE 1 TO A GO TO P. MOVE 2 TO B", "TIMES", "", "", "2", "BEFORE", "", "", 0, 2,
+                    "MOVE"}));
 
 TEST(PerformParser, ConditionsCarryTheirTree) {
     ParsedStatement parsed("PERFORM UNTIL WS-EOF-FLAG = 1 MOVE 1 TO A END-PERFORM.");

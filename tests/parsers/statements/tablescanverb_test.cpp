@@ -36,6 +36,9 @@ TEST(SearchParser, Forms) {
         {"SEARCH TAB-1 MOVE A TO B. STOP", "TAB-1", "", false, {}, 0, "STOP"},
         {"SEARCH WHEN X = 1 MOVE A TO B END-SEARCH", "WHEN", "", false, {}, 0, ""},
         {"SEARCH T WHEN X = 'MOVE' MOVE 1 TO A.", "T", "", false, {"X = \"MOVE\""}, 0, ""},
+        // AT is optional before END; commas separate the statements of a body
+        {"SEARCH ALL T END GO TO P1, PERFORM P2 WHEN K (I) = 1 PERFORM P3, GO TO P4. STOP", "T", "", true,
+         {"K ( I ) = 1"}, 2, "STOP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -51,6 +54,25 @@ TEST(SearchParser, Forms) {
         EXPECT_EQ(node->at_end_clause() ? node->at_end_clause()->size() : 0u, c.at_end);
         EXPECT_EQ(parsed.next(), c.next);
     }
+}
+
+TEST(SearchParser, ABodyThatEndsTheSentenceEndsTheSearch) {
+    // GO TO takes the period: the paragraph name after it is no part of the SEARCH.
+    for (const char* source : {"SEARCH T WHEN X = 1 GO TO P. NEXT-PARA.", "SEARCH T AT END GO TO P. NEXT-PARA."}) {
+        SCOPED_TRACE(source);
+        ParsedStatement parsed(source);
+        ASSERT_TRUE(parsed.as<SearchStatement>());
+        EXPECT_EQ(parsed.next(), "NEXT-PARA");
+    }
+}
+
+TEST(SearchParser, CommasSeparateTheStatementsOfAWhenBody) {
+    ParsedStatement parsed("SEARCH T WHEN X = 1 PERFORM P3, GO TO P4, MOVE 1 TO A. STOP");
+    auto node = parsed.as<SearchStatement>();
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->when_clauses.size(), 1u);
+    EXPECT_EQ(node->when_clauses[0].statements.size(), 3u);
+    EXPECT_EQ(parsed.next(), "STOP");
 }
 
 TEST(SearchParser, WhenBodiesAndALaterAtEndReplaceTheEarlier) {

@@ -175,6 +175,7 @@ models::NodeList when_body(core::ITokenStream& stream) {
         models::NodePtr statement = try_parse_nested_statement(stream);
         if (!statement) break;
         statements.push_back(std::move(statement));
+        if (period_consumed_last(stream)) break;  // GO TO P. ended the sentence, and the EVALUATE
     }
     return statements;
 }

@@ -351,6 +351,9 @@ void PerformStatementParser::_parse_inline_statements(core::ITokenStream& stream
             }
             if (models::NodePtr statement = try_parse_nested_statement(stream)) {
                 stmt.add_inline_statement(std::move(statement));
+                // A statement that took the sentence's period (GO TO P.) ends the body: the
+                // sentences after it are no part of the PERFORM.
+                if (period_consumed_last(stream)) break;
             } else if (!stream.is_empty()) {
                 stream.consume();  // no statement starts here: drop the token
             }

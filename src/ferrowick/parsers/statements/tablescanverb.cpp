@@ -13,7 +13,9 @@ std::string word_of(const Token& token) {
     return token.type == TokenType::STRING_LITERAL ? std::string() : token_value_upper(token);
 }
 
-bool is_search_boundary(const std::string& word) { return word == "WHEN" || word == "END-SEARCH" || word == "AT"; }
+bool is_search_boundary(const std::string& word) {
+    return word == "WHEN" || word == "END-SEARCH" || word == "AT" || word == "END";
+}
 
 }  // namespace
 
@@ -23,9 +25,14 @@ models::NodeList SearchStatementParser::_parse_nested_statements(core::ITokenStr
         skip_whitespace(stream);
         const Token* token = stream.peek(0);
         if (token == nullptr || token->type == TokenType::PERIOD || is_search_boundary(word_of(*token))) break;
+        if (token->type == TokenType::COMMA) {  // a separator between two statements
+            stream.consume();
+            continue;
+        }
         models::NodePtr statement = try_parse_nested_statement(stream);
         if (!statement) break;
         statements.push_back(std::move(statement));
+        if (period_consumed_last(stream)) break;  // the sentence ended inside the body
     }
     return statements;
 }
@@ -76,15 +83,19 @@ models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, c
             consume_period(token_stream);
             break;
         }
-        if (word == "AT") {
-            token_stream.consume();
-            skip_whitespace(token_stream);
+        if (word == "AT" || word == "END") {  // [AT] END: AT is optional
+            if (word == "AT") {
+                token_stream.consume();
+                skip_whitespace(token_stream);
+            }
             const Token* end = token_stream.peek(0);
             if (end != nullptr && word_of(*end) == "END") {
                 token_stream.consume();
                 skip_whitespace(token_stream);
                 models::NodeList statements = _parse_nested_statements(token_stream);
                 if (!statements.empty()) node->set_at_end_clause(std::move(statements));
+                // A body whose last statement took the sentence's period (GO TO P.) ends the SEARCH.
+                if (period_consumed_last(token_stream)) break;
             }
         } else if (word == "WHEN") {
             token_stream.consume();
@@ -101,6 +112,7 @@ models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, c
             std::string condition;
             for (std::size_t i = 0; i < parts.size(); ++i) condition += (i == 0 ? "" : " ") + parts[i];
             node->add_when_clause(std::move(condition), _parse_nested_statements(token_stream));
+            if (period_consumed_last(token_stream)) break;
         } else {
             token_stream.consume();
         }

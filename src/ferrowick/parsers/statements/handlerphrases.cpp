@@ -55,34 +55,6 @@ WordSet body_stop_words(const std::vector<HandlerPhrase>& phrases, std::string_v
     return stops;
 }
 
-// The statements of one body; `ended` is set when the last one consumed the period.
-models::NodeList read_body(core::ITokenStream& stream, const WordSet& stops, bool& ended) {
-    models::NodeList body;
-    while (!stream.is_empty()) {
-        skip_whitespace(stream);
-        const Token* token = stream.peek(0);
-        if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
-        if (const std::string word = keyword_text(token);
-            !word.empty() && (stops.count(word) != 0 || word == "NOT" || SCOPE_TERMINATORS().count(word) != 0 ||
-                              CONTROL_FLOW_BOUNDARIES().count(word) != 0)) {
-            break;
-        }
-        if (looks_like_paragraph_boundary(stream)) break;
-        if (models::NodePtr statement = try_parse_nested_statement(stream)) {
-            body.push_back(std::move(statement));
-            const Token* last = stream.peek(-1);
-            if (last != nullptr && last->type == TokenType::PERIOD) {
-                ended = true;
-                break;
-            }
-            continue;
-        }
-        // No parser takes the token: it is dropped and the body goes on.
-        if (stream.peek(0) == token) stream.consume();
-    }
-    return body;
-}
-
 }  // namespace
 
 std::string keyword_text(const Token* token) {
@@ -111,7 +83,8 @@ HandlerPhrasesRead parse_handler_phrases(core::ITokenStream& token_stream, const
         if (found == nullptr) break;
         for (std::int64_t i = 0; i < span; ++i) token_stream.consume();
         ++read.phrases;
-        found->store(read_body(token_stream, stops, read.sentence_ended));
+        found->store(collect_clause_stmts(token_stream, stops));
+        read.sentence_ended = period_consumed_last(token_stream);
     }
     return read;
 }

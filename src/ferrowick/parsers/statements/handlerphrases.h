@@ -44,12 +44,10 @@ struct HandlerPhrasesRead {
 };
 
 /// Reads the phrases of `phrases` standing next, in any order and as often as they come:
-/// each phrase's words are consumed and the statements of its body go to its `store`. A body
-/// ends before the first word of any phrase of the table, NOT, `end_word`, a scope
-/// terminator, ELSE, WHEN, a period or a paragraph name, and right after a nested statement
-/// that consumed the sentence's period. Tokens that no statement parser takes are dropped
-/// from the body. A phrase whose required words are not all there consumes nothing. Body
-/// statements are parsed through `try_parse_nested_statement`, which bounds their nesting.
+/// each phrase's words are consumed and the statements of its body (`collect_clause_stmts`,
+/// stopping also before the first word of any phrase of the table and before `end_word`) go
+/// to its `store`. A body that ended the sentence ends the phrases. A phrase whose required
+/// words are not all there consumes nothing.
 HandlerPhrasesRead parse_handler_phrases(core::ITokenStream& token_stream, const std::vector<HandlerPhrase>& phrases,
                                          std::string_view end_word);
 

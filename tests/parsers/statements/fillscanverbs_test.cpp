@@ -60,8 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"INITIALIZE A REPLACING ALL BY SPACES.", "A F=0 R=", "ALL"},
         FillCase{"INITIALIZE A WITH FILLER REPLACING DBCS BY W-D EGCS BY 'X'.", "A F=1 R=DBCS:W-D|EGCS:X", ""},
         FillCase{"INITIALIZE A WITH REPLACING NUMERIC BY 1.", "A F=0 R=NUMERIC:1", ""},
-        FillCase{"INITIALIZE 'LIT' A.", "LIT|A F=0 R=", ""}, FillCase{"INITIALIZE A (1).", "A F=0 R=", "("},
-        FillCase{"INITIALIZE A OF B.", "A F=0 R=", "OF"}, FillCase{"INITIALIZE A DISPLAY X.", "A F=0 R=", "DISPLAY"},
+        // qualified and subscripted targets are read whole, the name kept
+        FillCase{"INITIALIZE 'LIT' A.", "LIT|A F=0 R=", ""}, FillCase{"INITIALIZE A (1) B. X", "A|B F=0 R=", "X"},
+        FillCase{"INITIALIZE A OF B, C IN D (2) REPLACING NUMERIC BY 0. X", "A|C F=0 R=NUMERIC:0", "X"}, FillCase{"INITIALIZE A DISPLAY X.", "A F=0 R=", "DISPLAY"},
         FillCase{"INITIALIZE A\nNEXT-PARA.\nX", "A|NEXT-PARA F=0 R=", "X"}, FillCase{"INITIALIZE", " F=0 R=", ""},
         FillCase{"INITIALIZE. X", " F=0 R=", "X"}));
 
@@ -115,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"INSPECT X CONVERTING 'a' TO 'A' BEFORE INITIAL 'Z'.", "X CONVERTING T= R= C=a>A", ""},
         FillCase{"INSPECT X CONVERTING 'a' 'A'.", "X CONVERTING T= R= C=->-", ""},
         FillCase{"inspect x converting a-1 to b-1.", "x CONVERTING T= R= C=a-1>b-1", ""},
-        // A subscripted or qualified target records the name only and sets no type.
-        FillCase{"INSPECT A (1) TALLYING C FOR CHARACTERS.", "A - T= R= C=->-", ""},
-        FillCase{"INSPECT A OF B TALLYING C FOR CHARACTERS.", "A - T= R= C=->-", ""},
+        // A subscripted or qualified target records the name only; the phrases after it are read.
+        FillCase{"INSPECT A (1) TALLYING C FOR CHARACTERS.", "A TALLYING T=[C CHARACTERS - - -] R= C=->-", ""},
+        FillCase{"INSPECT A OF B TALLYING C FOR CHARACTERS.", "A TALLYING T=[C CHARACTERS - - -] R= C=->-", ""},
         FillCase{"INSPECT. X", "- - T= R= C=->-", "X"}, FillCase{"INSPECT", "- - T= R= C=->-", ""},
         FillCase{"INSPECT A", "A - T= R= C=->-", ""}));
 

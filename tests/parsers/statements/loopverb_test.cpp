@@ -109,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "BEFORE", "I/10/-1", "I < 1", 0, 1, ""},
         PerformCase{"PERFORM P VARYING T (S1) FROM A (2) BY 1 UNTIL T (S1) > 9 AFTER J FROM 5 BY - 1.", "VARYING",
                     "P", "", "", "BEFORE", "T ( S1 )/A ( 2 )/1", "T ( S1 ) > 9", 1, 0, ""},
+        // qualified data names in the count and the VARYING phrase
+        PerformCase{"PERFORM P N OF G TIMES. STOP", "TIMES", "P", "", "N", "BEFORE", "", "", 0, 0, "STOP"},
+        PerformCase{"PERFORM N IN G TIMES MOVE 1 TO A END-PERFORM", "TIMES", "", "", "N", "BEFORE", "", "", 0, 1, ""},
+        PerformCase{"PERFORM P VARYING I OF G FROM J IN G (1) BY 1 UNTIL I OF G > 3. STOP", "VARYING", "P", "", "",
+                    "BEFORE", "I/J/1", "I OF G > 3", 0, 0, "STOP"},
         // Procedure names qualified by their section.
         PerformCase{"PERFORM P OF S1 THRU Q IN S1. STOP", "SIMPLE", "P", "Q", "", "BEFORE", "", "", 0, 0, "STOP"},
         PerformCase{"PERFORM WITH X.", "SIMPLE", "X", "", "", "BEFORE", "", "", 0, 0, ""},

@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VerbCase{"CANCEL. X", "CancelStatement", "", "X"},
                       VerbCase{"CANCEL PROG-A DISPLAY X.", "CancelStatement", "PROG-A", "DISPLAY"},
                       VerbCase{"CANCEL PROG-A\nNEXT-PARA.\n", "CancelStatement", "PROG-A", "NEXT-PARA", 1},
-                      VerbCase{"CANCEL PROG-A 5.", "CancelStatement", "PROG-A", "5"}));
+                      VerbCase{"CANCEL PROG-A 5.", "CancelStatement", "PROG-A", "5"},
+                      VerbCase{"CANCEL PROG-A OF G, 'B'. X", "CancelStatement", "PROG-A|B", "X"}));
 
 INSTANTIATE_TEST_SUITE_P(
     AlterGenerate, PlainVerbParse,
@@ -131,6 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         VerbCase{"RELEASE. X", "ReleaseStatement", "-<-", "X"},
         VerbCase{"RELEASE R FROM W. X", "ReleaseStatement", "R<W", "X"},
+        VerbCase{"RELEASE R OF F FROM W IN G (1). X", "ReleaseStatement", "R<W", "X"},
+        VerbCase{"RETURN F INTO W OF G AT END DISPLAY 'E'. X", "ReturnStatement", "F INTO W AT[DisplayStatement] NOT[-]",
+                 "X"},
         VerbCase{"release r from w.", "ReleaseStatement", "r<w", ""},
         VerbCase{"RELEASE R FROM. X", "ReleaseStatement", "R<-", "X"},
         VerbCase{"RELEASE FROM.", "ReleaseStatement", "FROM<-", ""},

@@ -5,6 +5,7 @@
 #include "ferrowick/lexer.h"
 #include "ferrowick/models/statements/data.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/plainverbs.h"
 #include "ferrowick/parsers/statements/sumverbs.h"
 
 namespace ferrowick::parsers::statements {
@@ -82,7 +83,7 @@ models::NodePtr InitializeStatementParser::parse(core::ITokenStream& token_strea
             continue;
         }
         if (token->type != TokenType::IDENTIFIER && token->type != TokenType::STRING_LITERAL) break;
-        node->add_target(token_stream.consume().value);
+        node->add_target(detail::plainverbs::take_data_name(token_stream));
         skip_whitespace(token_stream);
     }
     if (skip_word(token_stream, "WITH") && next_word_is(token_stream, "FILLER")) {
@@ -119,7 +120,7 @@ bool InspectStatementParser::matches(core::ITokenStream& token_stream) {
 models::NodePtr InspectStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = std::make_shared<ms::InspectStatement>(token_location(token_stream.consume()));
     skip_whitespace(token_stream);
-    if (peek_operand(token_stream) != nullptr) node->set_target(token_stream.consume().value);
+    if (peek_operand(token_stream) != nullptr) node->set_target(detail::plainverbs::take_data_name(token_stream));
     skip_whitespace(token_stream);
     const Token* keyword = peek_live(token_stream);
     if (keyword == nullptr) return node;

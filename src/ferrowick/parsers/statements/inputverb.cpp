@@ -7,6 +7,7 @@
 #include "ferrowick/lexer.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/plainverbs.h"
 #include "ferrowick/parsers/statements/showverb.h"
 #include "ferrowick/support/text.h"
 
@@ -27,8 +28,7 @@ models::NodePtr AcceptStatementParser::parse(core::ITokenStream& token_stream, c
     // it, the name alone is kept.
     const Token* token = token_stream.peek(0);
     if (token != nullptr && token->type != TokenType::PERIOD && !is_statement_boundary(*token)) {
-        if (token->type != TokenType::IDENTIFIER || !consume_operand_text(token_stream, false)) token_stream.consume();
-        stmt->set_target(token->value);
+        stmt->set_target(detail::plainverbs::take_data_name(token_stream));
     }
     skip_whitespace(token_stream);
 

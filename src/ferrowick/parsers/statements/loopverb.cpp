@@ -53,19 +53,39 @@ bool word_test(const Token* token, const char* word) {
     return token != nullptr && !token->value.empty() && token_value_upper(*token) == word;
 }
 
-// An identifier, a balanced parenthesised group right after it, then a TIMES word.
-bool subscripted_count_follows(const core::ITokenStream& stream) {
-    const Token* open = stream.peek(1);
-    if (open == nullptr || open->type != TokenType::LEFT_PAREN) return false;
-    std::int64_t depth = 0;
-    for (std::int64_t offset = 1;; ++offset) {
-        const Token* token = stream.peek(offset);
-        if (token == nullptr || token->type == TokenType::PERIOD || token->type == TokenType::EOF_) return false;
-        if (token->type == TokenType::LEFT_PAREN) ++depth;
-        if (token->type == TokenType::RIGHT_PAREN && --depth == 0) {
-            return is_times_word(detail::loopverb::_peek_next_meaningful(stream, offset + 1));
-        }
+// The next token's text; an identifier takes its subscript into the text ("TAB ( I )"), and
+// its qualifiers and a reference modification are consumed with it, not recorded.
+std::string read_data_item(core::ITokenStream& stream) {
+    const Token* token = stream.peek(0);
+    if (token != nullptr && token->type == TokenType::IDENTIFIER) {
+        if (std::optional<std::string> text = consume_operand_text(stream, false)) return *text;
     }
+    return stream.consume().value;
+}
+
+// An identifier (the next token), then at least one qualifier (OF / IN name) or balanced
+// parenthesised group after it, then a TIMES word: TAB-N (I) TIMES, CNT OF GRP TIMES.
+bool subscripted_count_follows(const core::ITokenStream& stream) {
+    std::int64_t offset = 1;
+    for (;;) {
+        const Token* token = stream.peek(offset);
+        if (token == nullptr) return false;
+        if (token->type == TokenType::OF || token->type == TokenType::IN) {
+            const Token* qualifier = stream.peek(offset + 1);
+            if (qualifier == nullptr || qualifier->type != TokenType::IDENTIFIER) return false;
+            offset += 2;
+            continue;
+        }
+        if (token->type != TokenType::LEFT_PAREN) break;
+        for (std::int64_t depth = 0;; ++offset) {
+            token = stream.peek(offset);
+            if (token == nullptr || token->type == TokenType::PERIOD || token->type == TokenType::EOF_) return false;
+            if (token->type == TokenType::LEFT_PAREN) ++depth;
+            if (token->type == TokenType::RIGHT_PAREN && --depth == 0) break;
+        }
+        ++offset;
+    }
+    return offset > 1 && is_times_word(detail::loopverb::_peek_next_meaningful(stream, offset));
 }
 
 // "OF section" / "IN section" after a procedure name: consumed; the name stays unqualified.
@@ -228,11 +248,10 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
     // body (a procedure name is never directly followed by TIMES).
     if (token != nullptr && token->type == TokenType::IDENTIFIER && !token->value.empty() &&
         (is_times_word(_peek_next_meaningful(token_stream, 1)) || subscripted_count_follows(token_stream))) {
-        std::vector<std::string> parts{token_stream.consume().value};
-        consume_optional_subscript(token_stream, parts);
+        std::string count = read_data_item(token_stream);
         skip_whitespace(token_stream);
         token_stream.consume();  // TIMES
-        node->set_times_clause(support::join(parts, " "));
+        node->set_times_clause(std::move(count));
         _parse_inline_statements(token_stream, *node);
         return node;
     }
@@ -277,11 +296,8 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
                 token_stream.consume();  // TIMES
                 node->set_times_clause(std::move(count));
             } else if (subscripted_count_follows(token_stream)) {
-                // A subscripted count: TAB-N (I) TIMES.
-                std::vector<std::string> parts{token_stream.consume().value};
-                consume_optional_subscript(token_stream, parts);
-                std::string count;
-                for (const std::string& part : parts) count += (count.empty() ? "" : " ") + part;
+                // A subscripted or qualified count: TAB-N (I) TIMES, CNT OF GRP TIMES.
+                std::string count = read_data_item(token_stream);
                 skip_whitespace(token_stream);
                 token_stream.consume();  // TIMES
                 node->set_times_clause(std::move(count));
@@ -394,10 +410,7 @@ std::optional<std::string> read_phrase_operand(core::ITokenStream& stream, bool 
             return text;
         }
     }
-    const Token& first = stream.consume();
-    std::vector<std::string> parts{first.value};
-    if (first.type == TokenType::IDENTIFIER) consume_optional_subscript(stream, parts);
-    for (const std::string& part : parts) text += (text.empty() ? "" : " ") + part;
+    text = read_data_item(stream);
     skip_whitespace(stream);
     return text;
 }

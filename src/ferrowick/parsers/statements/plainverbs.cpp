@@ -1,6 +1,7 @@
 #include "ferrowick/parsers/statements/plainverbs.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "ferrowick/lexer.h"
@@ -40,6 +41,20 @@ bool sentence_ended(const core::ITokenStream& stream) {
 }
 
 }  // namespace
+
+namespace detail::plainverbs {
+
+std::string take_data_name(core::ITokenStream& stream) {
+    const Token* token = stream.peek(0);
+    if (token == nullptr) throw std::logic_error("take_data_name: no token is next");
+    std::string name = token->value;
+    if (token->type != TokenType::IDENTIFIER || !consume_operand_text(stream, false)) stream.consume();
+    return name;
+}
+
+}  // namespace detail::plainverbs
+
+using detail::plainverbs::take_data_name;
 
 // ---------------------------------------------------------------- CONTINUE, EJECT, COMMIT, ROLLBACK
 
@@ -144,7 +159,7 @@ models::NodePtr CancelStatementParser::parse(core::ITokenStream& token_stream, c
         if (token->type == TokenType::COMMA) {
             token_stream.consume();
         } else if (token->type == TokenType::IDENTIFIER || token->type == TokenType::STRING_LITERAL) {
-            node->add_program_name(token_stream.consume().value);
+            node->add_program_name(take_data_name(token_stream));
         } else {
             break;
         }
@@ -218,12 +233,12 @@ bool ReleaseStatementParser::matches(core::ITokenStream& token_stream) {
 }
 models::NodePtr ReleaseStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::ReleaseStatement>(token_stream);
-    if (peek_operand(token_stream) != nullptr) node->set_record_name(token_stream.consume().value);
+    if (peek_operand(token_stream) != nullptr) node->set_record_name(take_data_name(token_stream));
     skip_whitespace(token_stream);
     if (next_word_is(token_stream, "FROM")) {
         token_stream.consume();
         skip_whitespace(token_stream);
-        if (peek_operand(token_stream) != nullptr) node->set_from_source(token_stream.consume().value);
+        if (peek_operand(token_stream) != nullptr) node->set_from_source(take_data_name(token_stream));
     }
     skip_whitespace(token_stream);
     consume_period(token_stream);
@@ -245,7 +260,7 @@ models::NodePtr ReturnStatementParser::parse(core::ITokenStream& token_stream, c
     if (next_word_is(token_stream, "INTO")) {
         token_stream.consume();
         skip_whitespace(token_stream);
-        if (peek_operand(token_stream) != nullptr) node->set_into_target(token_stream.consume().value);
+        if (peek_operand(token_stream) != nullptr) node->set_into_target(take_data_name(token_stream));
     }
     skip_whitespace(token_stream);
 

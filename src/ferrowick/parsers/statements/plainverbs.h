@@ -7,6 +7,7 @@
 // over up to the period). Keywords after the verb are compared on the upper-cased token
 // text; names and literals are stored as the token's own text.
 
+#include <string>
 #include <vector>
 
 #include "ferrowick/core/interfaces.h"
@@ -101,5 +102,15 @@ public:
     bool matches(core::ITokenStream& token_stream) override;
     models::NodePtr parse(core::ITokenStream& token_stream, core::ParseContext* context = nullptr) override;
 };
+
+namespace detail::plainverbs {
+
+/// Consumes the token next (there must be one: std::logic_error otherwise) and returns its
+/// value. After an identifier its qualifiers (A OF B IN C) and subscript or reference-
+/// modification groups are consumed too and not recorded, so that a qualified data name in
+/// a one-name slot leaves nothing behind for the caller.
+std::string take_data_name(core::ITokenStream& stream);
+
+}  // namespace detail::plainverbs
 
 }  // namespace ferrowick::parsers::statements

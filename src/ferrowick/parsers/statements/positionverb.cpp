@@ -7,6 +7,7 @@
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/parsers/statements/eraseverb.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/plainverbs.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::statements {
@@ -86,9 +87,8 @@ models::NodePtr StartStatementParser::parse(core::ITokenStream& token_stream, co
         const Token* token = token_stream.peek(0);
         if (token != nullptr && token->type == TokenType::IDENTIFIER && !token->value.empty() &&
             SCOPE_TERMINATORS().count(token_value_upper(*token)) == 0) {
-            stmt->set_key_name(token->value);
             // The key's qualifiers (K1 OF REC) and subscripts are read with it; the name alone is kept.
-            if (!consume_operand_text(token_stream, false)) token_stream.consume();
+            stmt->set_key_name(detail::plainverbs::take_data_name(token_stream));
             skip_whitespace(token_stream);
         }
     }

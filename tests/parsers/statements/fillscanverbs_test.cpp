@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"INSPECT A TALLYING C FOR CHARACTERS. X", "A TALLYING T=[C CHARACTERS - - -] R= C=->-", "X"},
         FillCase{"INSPECT A TALLYING C FOR ALL 'X' BEFORE INITIAL 'Y' AFTER W.",
                  "A TALLYING T=[C ALL X Y W] R= C=->-", ""},
+        // qualified data names in the phrases are read whole, the names kept
+        FillCase{"INSPECT A TALLYING C OF G FOR ALL X OF G BEFORE INITIAL Y (1) AFTER W IN G.",
+                 "A TALLYING T=[C ALL X Y W] R= C=->-", ""},
         FillCase{"INSPECT A TALLYING C FOR ALL 'X' AFTER W BEFORE INITIAL 'Y'.",
                  "A TALLYING T=[C ALL X Y W] R= C=->-", ""},
         FillCase{"INSPECT A TALLYING C FOR LEADING '0' BEFORE 'Y' BEFORE 'Z'.",
@@ -100,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     ReplacingConverting, InspectParse,
     ::testing::Values(
         FillCase{"INSPECT X REPLACING ALL SPACES BY ZERO.", "X REPLACING T= R=[ALL SPACES ZERO - -] C=->-", ""},
+        FillCase{"INSPECT X REPLACING ALL A OF G BY B (1) AFTER C IN G.", "X REPLACING T= R=[ALL A B - C] C=->-", ""},
         FillCase{"INSPECT X REPLACING CHARACTERS BY '0' BEFORE INITIAL QUOTE.",
                  "X REPLACING T= R=[CHARACTERS CHARACTERS 0 QUOTE -] C=->-", ""},
         FillCase{"INSPECT X REPLACING FIRST 'A' BY 'B' ALL 'C' BY 'D' LEADING 1 BY 2.",

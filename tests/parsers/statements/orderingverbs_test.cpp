@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A field that is no identifier ends the keys; the clause loop drops the words.
         OrderCase{"SORT F ON ASCENDING KEY 12 K-1 GIVING O.", "F K= D=0 C=- U= G=O I=- O=-", ""},
         OrderCase{"SORT F ON ASCENDING KEY K-1 OF REC-1 GIVING O.", "F K=K-1:A D=0 C=- U= G=O I=- O=-", ""},
+        OrderCase{"SORT F ON ASCENDING KEY K-1 OF REC-1 K-2 IN REC-1 GIVING O.", "F K=K-1:A|K-2:A D=0 C=- U= G=O I=- O=-",
+                  ""},
         OrderCase{"SORT ON ASCENDING KEY A USING B GIVING C.", "ON K=A:A D=0 C=- U=B G=C I=- O=-", ""},
         OrderCase{"SORT. X", "- K= D=0 C=- U= G= I=- O=-", "X"},
         OrderCase{"SORT F USING I ON ASCENDING KEY K GIVING O.", "F K= D=0 C=- U=I G=O I=- O=-", ""}));

@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         VerbCase{"RETURN F AT END CONTINUE.\nNEXT-PARA.\n", "ReturnStatement", "F INTO - AT[ContinueStatement] NOT[-]",
                  "NEXT-PARA"},
         VerbCase{"RETURN F. X", "ReturnStatement", "F INTO - AT[-] NOT[-]", "X"},
+        // ... and the next sentence is no part of the body either
+        VerbCase{"RETURN F AT END CONTINUE. DISPLAY 'X'.", "ReturnStatement", "F INTO - AT[ContinueStatement] NOT[-]",
+                 "DISPLAY"},
         VerbCase{"RETURN. X", "ReturnStatement", "- INTO - AT[-] NOT[-]", "X"},
         VerbCase{"RETURN F AT END. X", "ReturnStatement", "F INTO - AT[-] NOT[-]", "X"},
         VerbCase{"RETURN F AT END MOVE 1 TO A DISPLAY A NOT AT END CONTINUE END-RETURN. X", "ReturnStatement",

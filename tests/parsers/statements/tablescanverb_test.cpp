@@ -36,6 +36,7 @@ TEST(SearchParser, Forms) {
         {"SEARCH TAB-1 MOVE A TO B. STOP", "TAB-1", "", false, {}, 0, "STOP"},
         {"SEARCH WHEN X = 1 MOVE A TO B END-SEARCH", "WHEN", "", false, {}, 0, ""},
         {"SEARCH T WHEN X = 'MOVE' MOVE 1 TO A.", "T", "", false, {"X = \"MOVE\""}, 0, ""},
+        {"SEARCH T OF G VARYING I IN G WHEN T (I) = 1 NEXT SENTENCE.", "T", "I", false, {"T ( I ) = 1"}, 0, ""},
         // AT is optional before END; commas separate the statements of a body
         {"SEARCH ALL T END GO TO P1, PERFORM P2 WHEN K (I) = 1 PERFORM P3, GO TO P4. STOP", "T", "", true,
          {"K ( I ) = 1"}, 2, "STOP"},

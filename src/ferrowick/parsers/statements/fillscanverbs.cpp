@@ -106,7 +106,7 @@ void InitializeStatementParser::_parse_replacing(core::ITokenStream& ts, ms::Ini
         skip_whitespace(ts);
         skip_word(ts, "DATA");
         skip_word(ts, "BY");
-        if (peek_operand(ts) != nullptr) stmt.add_replacing_clause(std::move(category), ts.consume().value);
+        if (peek_operand(ts) != nullptr) stmt.add_replacing_clause(std::move(category), detail::plainverbs::take_data_name(ts));
         skip_whitespace(ts);
     }
 }
@@ -172,7 +172,7 @@ void InspectStatementParser::_parse_tallying(core::ITokenStream& ts, ms::Inspect
             looks_like_paragraph_boundary(ts)) {
             return;
         }
-        std::string counter = ts.consume().value;
+        std::string counter = detail::plainverbs::take_data_name(ts);
         skip_whitespace(ts);
         if (!next_word_is(ts, "FOR")) {
             stmt.add_tallying_clause(std::move(counter), "CHARACTERS");
@@ -188,7 +188,7 @@ void InspectStatementParser::_parse_tallying(core::ITokenStream& ts, ms::Inspect
         skip_whitespace(ts);
         std::optional<std::string> value;
         if (for_type != "CHARACTERS" && is_inspect_operand(peek_live(ts))) {
-            value = ts.consume().value;
+            value = detail::plainverbs::take_data_name(ts);
             skip_whitespace(ts);
         }
         auto [before, after] = _parse_before_after(ts);
@@ -212,12 +212,12 @@ void InspectStatementParser::_parse_replacing(core::ITokenStream& ts, ms::Inspec
         if (replace_type == "CHARACTERS") {
             from_value = "CHARACTERS";
         } else if (is_inspect_operand(peek_live(ts))) {
-            from_value = ts.consume().value;
+            from_value = detail::plainverbs::take_data_name(ts);
             skip_whitespace(ts);
         }
         std::string to_value;
         if (skip_word(ts, "BY") && is_inspect_operand(peek_live(ts))) {
-            to_value = ts.consume().value;
+            to_value = detail::plainverbs::take_data_name(ts);
             skip_whitespace(ts);
         }
         auto [before, after] = _parse_before_after(ts);
@@ -239,7 +239,7 @@ std::pair<std::optional<std::string>, std::optional<std::string>> InspectStateme
         skip_whitespace(ts);
         skip_word(ts, "INITIAL");
         if (!is_inspect_operand(peek_live(ts))) break;
-        (take_before ? before : after) = ts.consume().value;
+        (take_before ? before : after) = detail::plainverbs::take_data_name(ts);
         skip_whitespace(ts);
     }
     return {std::move(before), std::move(after)};
@@ -247,11 +247,11 @@ std::pair<std::optional<std::string>, std::optional<std::string>> InspectStateme
 
 void InspectStatementParser::_parse_converting(core::ITokenStream& ts, ms::InspectStatement& stmt) {
     if (!is_converting_operand(peek_live(ts))) return;
-    std::string from_value = ts.consume().value;
+    std::string from_value = detail::plainverbs::take_data_name(ts);
     skip_whitespace(ts);
     if (!skip_word(ts, "TO")) return;
     if (!is_converting_operand(peek_live(ts))) return;
-    stmt.set_converting(std::move(from_value), ts.consume().value);
+    stmt.set_converting(std::move(from_value), detail::plainverbs::take_data_name(ts));
 }
 
 }  // namespace ferrowick::parsers::statements

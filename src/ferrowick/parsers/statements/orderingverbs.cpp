@@ -7,6 +7,7 @@
 
 #include "ferrowick/lexer.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/plainverbs.h"
 #include "ferrowick/parsers/statements/sumverbs.h"
 
 namespace ferrowick::parsers::statements {
@@ -163,7 +164,7 @@ std::vector<ms::SortKey> _parse_keys(core::ITokenStream& ts) {
                 warn_paragraph_boundary_swallowed(ts);
                 break;
             }
-            keys.push_back({ts.consume().value, order});
+            keys.push_back({detail::plainverbs::take_data_name(ts), order});
             skip_whitespace(ts);
         }
     }

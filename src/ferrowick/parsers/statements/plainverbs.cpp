@@ -317,6 +317,7 @@ std::vector<models::NodePtr> ReturnStatementParser::_parse_clause_stmts(core::IT
         models::NodePtr statement = try_parse_nested_statement(token_stream);
         if (!statement) break;
         statements.push_back(std::move(statement));
+        if (sentence_ended(token_stream)) break;  // GO TO P. took the period: the body ends
     }
     return statements;
 }

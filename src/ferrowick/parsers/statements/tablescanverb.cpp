@@ -2,6 +2,7 @@
 
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/plainverbs.h"
 #include "ferrowick/support/json.h"
 
 namespace ferrowick::parsers::statements {
@@ -55,7 +56,7 @@ models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, c
     }
     token = token_stream.peek(0);
     if (token != nullptr && token->type != TokenType::PERIOD) {
-        node->set_table_name(token_stream.consume().value);
+        node->set_table_name(detail::plainverbs::take_data_name(token_stream));
     }
     skip_whitespace(token_stream);
     token = token_stream.peek(0);
@@ -64,7 +65,7 @@ models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, c
         skip_whitespace(token_stream);
         const Token* variable = token_stream.peek(0);
         if (variable != nullptr && variable->type != TokenType::PERIOD) {
-            node->set_varying_variable(token_stream.consume().value);
+            node->set_varying_variable(detail::plainverbs::take_data_name(token_stream));
         }
         skip_whitespace(token_stream);
     }

@@ -11,6 +11,7 @@
 #include "ferrowick/parsers/divisions/fieldphrases.h"
 #include "ferrowick/parsers/divisions/recordblocks.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/hostcommands.h"
 #include "ferrowick/support/integers.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/logging.h"
@@ -69,7 +70,8 @@ bool is_name_token(const Token& token) {
     }
 }
 
-std::string line_text(const Token& token) { return " at line " + std::to_string(token.location.line); }
+std::string line_text(const models::SourceLocation& at) { return " at line " + std::to_string(at.line); }
+std::string line_text(const Token& token) { return line_text(token.location); }
 
 models::SourceLocation end_of(const Token& token) {
     return {token.location.line,
@@ -316,49 +318,27 @@ struct DataDivisionParser::Reader {
     // ---- EXEC blocks
 
     void read_exec() {
-        const Token& exec = stream.consume();
-        const Token* kind = peek();
-        const std::string kind_word = kind == nullptr ? std::string() : token_value_upper(*kind);
-        models::SourceLocation text_start = end_of(exec);
-        if (kind != nullptr && kind->type != TokenType::END_EXEC) {
-            text_start = end_of(*kind);
-            stream.consume();
-        }
-        std::vector<const Token*> body;
-        const Token* end = nullptr;
-        while (const Token* token = peek()) {
-            if (token->type == TokenType::END_EXEC || token_value_upper(*token) == "END-EXEC") {
-                end = token;
-                break;
-            }
-            if (at_division_boundary(stream)) break;
-            body.push_back(&stream.consume());
-        }
-        if (end == nullptr) {
-            warn("EXEC " + kind_word + line_text(exec) + " has no END-EXEC");
+        // The same block reader as the PROCEDURE DIVISION's: the end is found in the source
+        // outside literals and SQL comments, so a quote in a `--` comment cannot hide END-EXEC.
+        const models::SourceLocation exec_location = peek()->location;
+        statements::ExecBlock block = statements::read_exec_block(stream, owner.source_.lines());
+        const std::string& kind_word = block.kind;
+        if (!block.terminated) {
+            warn("EXEC " + kind_word + line_text(exec_location) + " has no END-EXEC");
             return;
         }
+        // Line breaks kept; the blanks that pad fixed-format lines to column 72 dropped.
         std::string text;
-        if (owner.source_.available()) {
-            // Line breaks kept; the blanks that pad fixed-format lines to column 72 dropped.
-            for (const std::string& line : support::split(owner.source_.slice(text_start, end->location), "\n")) {
-                if (!text.empty()) text += '\n';
-                text += support::rstrip(line);
-            }
-            text = support::strip(text);
-        } else {
-            for (const Token* token : body) {
-                if (!text.empty()) text += ' ';
-                text += statements::literal_operand_text(*token);
-            }
+        for (const std::string& line : support::split(block.text, "\n")) {
+            if (!text.empty()) text += '\n';
+            text += support::rstrip(line);
         }
-        stream.consume();  // END-EXEC
-        if (const Token* period = peek(); period != nullptr && period->type == TokenType::PERIOD) stream.consume();
+        text = support::strip(text);
         if (kind_word != "SQL") {
-            warn("EXEC " + kind_word + line_text(exec) + " in the DATA DIVISION skipped");
+            warn("EXEC " + kind_word + line_text(exec_location) + " in the DATA DIVISION skipped");
             return;
         }
-        models::NodePtr node = models::parse_exec_sql(text, exec.location);
+        models::NodePtr node = models::parse_exec_sql(text, exec_location);
         if (!node) return;
         if (section) {
             section->add_child(node);
@@ -641,8 +621,12 @@ struct DataDivisionParser::Reader {
             while (!text.empty() && (text.back() == ',' || text.back() == ';')) text = support::rstrip(text.substr(0, text.size() - 1));
             if (!text.empty()) return text;
         }
-        return statements::literal_operand_text(first) +
-               (&first == &last ? std::string() : " " + statements::literal_operand_text(last));
+        std::string text = statements::literal_operand_text(first);
+        if (&first != &last) {
+            text += ' ';
+            text += statements::literal_operand_text(last);
+        }
+        return text;
     }
 
     // Level-88 values: each literal, or literal THRU literal, as one text.

@@ -31,6 +31,8 @@ public:
     explicit SourceText(const std::vector<std::string>* lines) : lines_(lines) {}
 
     bool available() const noexcept { return lines_ != nullptr && !lines_->empty(); }
+    /// The source lines, or nullptr when none were given.
+    const std::vector<std::string>* lines() const noexcept { return lines_; }
     /// The text from `from` (inclusive) to `to` (exclusive); line breaks become "\n" (or one
     /// blank when `join_lines`). Locations past the text are clamped; an empty text when `to`
     /// is not after `from`.

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"ENTRY 'E' USING. STOP", "E", {}, "STOP"},
                       EntryCase{"ENTRY 'E' USING WS-A, WS-B 'LIT' MOVE 1 TO X", "E", {"WS-A", "WS-B", "LIT"}, "MOVE"},
                       EntryCase{"ENTRY 'X' USING BY VALUE A.", "X", {}, "BY"},
-                      EntryCase{"ENTRY 'X' USING A giving B.", "X", {"A"}, "giving"}));
+                      EntryCase{"ENTRY 'X' USING A giving B.", "X", {"A"}, "giving"},
+                      EntryCase{"ENTRY 'E' USING A OF G, B IN G (1). STOP", "E", {"A", "B"}, "STOP"}));
 
 TEST(EntryParser, AMissingNameThrowsTheNameError) {
     for (const char* source : {"ENTRY", "ENTRY ''", "ENTRY. STOP"}) {

@@ -39,6 +39,9 @@ TEST(InvokeParser, Forms) {
          "",
          "STOP"},
         {"INVOKE OBJ 'm' USING BY VALUE A USING B.", "OBJ", "m", true, {"A/VALUE", "B/REFERENCE"}, "", ""},
+        // qualified and subscripted data names are read whole, the names kept
+        {"INVOKE OBJ OF G 'm' USING A OF G B (1) RETURNING R IN G. STOP", "OBJ", "m", true,
+         {"A/REFERENCE", "B/REFERENCE"}, "R", "STOP"},
         {"INVOKE OBJ 'm' USING BY XYZ A.", "OBJ", "m", true, {"XYZ/REFERENCE", "A/REFERENCE"}, "", ""},
         {"INVOKE OBJ 'm' MOVE 1 TO A", "OBJ", "m", true, {}, "", "MOVE"},
         {"INVOKE OBJ 'm' END-IF", "OBJ", "m", true, {}, "", "END-IF"},

@@ -3,6 +3,7 @@
 #include "ferrowick/core/exceptions.h"
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/plainverbs.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -30,8 +31,7 @@ void EntryStatementParser::_parse_using_clause(core::ITokenStream& stream, model
             stream.consume();
             continue;
         }
-        stmt.add_using_parameter(parameter->value);
-        stream.consume();
+        stmt.add_using_parameter(detail::plainverbs::take_data_name(stream));  // A OF B: the name kept
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ferrowick/models/statements/misc.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/plainverbs.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -35,8 +36,7 @@ void InvokeStatementParser::_parse_using_clause(core::ITokenStream& stream, mode
         if (token->type == TokenType::IDENTIFIER || token->type == TokenType::STRING_LITERAL ||
             token->type == TokenType::NUMERIC_LITERAL || token->type == TokenType::LEVEL_NUMBER ||
             token->type == TokenType::FIGURATIVE_CONSTANT) {
-            stmt.add_using_parameter(token->value, mode);
-            stream.consume();
+            stmt.add_using_parameter(detail::plainverbs::take_data_name(stream), mode);
             continue;
         }
         return;
@@ -60,8 +60,7 @@ models::NodePtr InvokeStatementParser::parse(core::ITokenStream& token_stream, c
         report_parse_error(ctx, "INVOKE statement requires an object identifier", location);
         return node;
     }
-    node->set_object_name(object->value);
-    token_stream.consume();
+    node->set_object_name(detail::plainverbs::take_data_name(token_stream));  // OBJ OF GRP: the name kept
     skip_whitespace(token_stream);
 
     const Token* method = token_stream.peek(0);
@@ -105,8 +104,7 @@ models::NodePtr InvokeStatementParser::parse(core::ITokenStream& token_stream, c
             skip_whitespace(token_stream);
             const Token* target = token_stream.peek(0);
             if (target != nullptr && target->type == TokenType::IDENTIFIER && !target->value.empty()) {
-                node->set_returning_target(target->value);
-                token_stream.consume();
+                node->set_returning_target(detail::plainverbs::take_data_name(token_stream));
                 skip_whitespace(token_stream);
             }
             continue;

@@ -319,6 +319,21 @@ TEST(DataDivisionSql, ExecSqlBlocksBecomeNodesOfTheirSection) {
     EXPECT_NE(parsed.item("AFTER-SQL"), nullptr);
 }
 
+TEST(DataDivisionSql, EndExecInsideASqlCommentDoesNotEndTheBlock) {
+    const Parsed parsed = parse_storage(
+        "EXEC SQL DECLARE T2 TABLE\n  ( C1 CHAR(4),   -- not END-EXEC yet\n    C2 INTEGER ) END-EXEC.\n"
+        "01 AFTER-SQL PIC X.\n");
+    const auto section = parsed.division->find_section("WORKING-STORAGE");
+    std::shared_ptr<models::DeclareTableStatement> table;
+    for (const auto& child : section->children) {
+        if (auto found = std::dynamic_pointer_cast<models::DeclareTableStatement>(child)) table = found;
+    }
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->sql_text, "DECLARE T2 TABLE\n  ( C1 CHAR(4),   -- not END-EXEC yet\n    C2 INTEGER )");
+    EXPECT_EQ(table->columns.size(), 2U);
+    EXPECT_NE(parsed.item("AFTER-SQL"), nullptr);
+}
+
 TEST(DataDivisionSourceText, SlicesAndWords) {
     const std::vector<std::string> lines = {"  PIC ZZ9.99.", "  VALUE 'A'", "     'B'."};
     const SourceText text(&lines);

@@ -53,7 +53,7 @@ public:
     ASTNode(const ASTNode&) = delete;
     ASTNode& operator=(const ASTNode&) = delete;
 
-    // The design's node type text ("Statement", "DataItem", ...).
+    // The node type text ("Statement", "DataItem", ...).
     const std::string& node_type() const noexcept { return node_type_; }
     void set_node_type(std::string node_type) { node_type_ = std::move(node_type); }
     // The C++ class's own name ("MoveStatement"); every node class overrides it.

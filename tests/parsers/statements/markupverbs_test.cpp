@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         XmlCase{"XML PARSE SRC PROCESSING PROCEDURE P1 END-XML", "XML", "PARSE", "SRC", {}, "PROCESSING PROCEDURE P1",
                 {}, ""},
         XmlCase{"XML PARSE SRC FROM X.", "XML", "PARSE", "SRC", {}, "FROM X", {}, ""},
+        XmlCase{"JSON GENERATE DOC OF G FROM REC IN G (1) COUNT IN LEN.", "JSON", "GENERATE", "DOC", "REC", "COUNT IN LEN",
+                {}, ""},
         XmlCase{"JSON GENERATE DOC FROM", "JSON", "GENERATE", "DOC", {}, {},
                 {"JSON GENERATE requires a source item after FROM"}, ""},
         XmlCase{"XML GENERATE", "XML", "GENERATE", {}, {}, {}, {"XML GENERATE requires an operand"}, ""},
@@ -64,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         XmlCase{"XML GENERATE DOC FROM REC ON EXCEPTION DISPLAY ERR-MSG NOT ON EXCEPTION CONTINUE END-XML.",
                 "XML", "GENERATE", "DOC", "REC", "ON EXCEPTION DISPLAY ERR-MSG NOT ON EXCEPTION CONTINUE", {}, ""},
         XmlCase{"XML GENERATE DOC FROM REC\n DISPLAY X", "XML", "GENERATE", "DOC", "REC", {}, {}, "DISPLAY"},
-        XmlCase{"XML GENERATE DOC OF GRP FROM REC.", "XML", "GENERATE", "DOC", {}, "OF GRP FROM REC", {}, ""},
+        // a qualified receiving item is read whole: FROM after it is still found
+        XmlCase{"XML GENERATE DOC OF GRP FROM REC.", "XML", "GENERATE", "DOC", "REC", {}, {}, ""},
         XmlCase{"xml generate doc from rec.", "XML", "GENERATE", "doc", "rec", {}, {}, ""},
         // With the handler flag set the scan still ends at the end of input.
         XmlCase{"XML PARSE SRC ON EXCEPTION DISPLAY X", "XML", "PARSE", "SRC", {}, "ON EXCEPTION DISPLAY X", {}, ""}));

@@ -6,6 +6,7 @@
 #include "ferrowick/lexer.h"
 #include "ferrowick/models/statements/misc.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/plainverbs.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::statements {
@@ -58,8 +59,8 @@ models::NodePtr XmlJsonStatementParser::parse(core::ITokenStream& token_stream, 
         report_parse_error(context, verb + " " + action + " requires an operand", location);
         return stmt;
     }
-    stmt->set_primary_operand(token->value);
-    token_stream.consume();
+    // A qualified or subscripted operand (DOC OF GRP) is read whole; the name is kept.
+    stmt->set_primary_operand(detail::plainverbs::take_data_name(token_stream));
     skip_whitespace(token_stream);
 
     token = peek_token(token_stream);
@@ -68,8 +69,7 @@ models::NodePtr XmlJsonStatementParser::parse(core::ITokenStream& token_stream, 
         skip_whitespace(token_stream);
         token = peek_token(token_stream);
         if (is_operand(token)) {
-            stmt->set_from_item(token->value);
-            token_stream.consume();
+            stmt->set_from_item(detail::plainverbs::take_data_name(token_stream));
         } else {
             report_parse_error(context, verb + " GENERATE requires a source item after FROM", location);
         }

@@ -31,15 +31,6 @@ std::shared_ptr<Node> start_statement(core::ITokenStream& stream) {
     return node;
 }
 
-
-// True when the last token consumed is a period: a nested statement of a clause body ended
-// the sentence (CONTINUE, DISPLAY, ... take their period), so the enclosing statement ends
-// too instead of passing over the next sentence's words (a paragraph name among them).
-bool sentence_ended(const core::ITokenStream& stream) {
-    const Token* last = stream.peek(-1);
-    return last != nullptr && last->type == TokenType::PERIOD;
-}
-
 }  // namespace
 
 namespace detail::plainverbs {
@@ -273,7 +264,7 @@ models::NodePtr ReturnStatementParser::parse(core::ITokenStream& token_stream, c
         std::vector<models::NodePtr> body = _parse_clause_stmts(token_stream);
         if (body.empty()) return false;
         ((*node).*setter)(std::move(body));
-        return sentence_ended(token_stream);
+        return period_consumed_last(token_stream);
     };
     while (!token_stream.is_empty()) {
         const Token* token = peek_live(token_stream);
@@ -317,7 +308,7 @@ std::vector<models::NodePtr> ReturnStatementParser::_parse_clause_stmts(core::IT
         models::NodePtr statement = try_parse_nested_statement(token_stream);
         if (!statement) break;
         statements.push_back(std::move(statement));
-        if (sentence_ended(token_stream)) break;  // GO TO P. took the period: the body ends
+        if (period_consumed_last(token_stream)) break;  // GO TO P. took the period: the body ends
     }
     return statements;
 }

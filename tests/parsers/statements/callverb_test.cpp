@@ -29,6 +29,7 @@ struct CallCase {
     const char* left;
     std::size_t errors = 0;
 };
+void PrintTo(const CallCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class CallForms : public ::testing::TestWithParam<CallCase> {};
 
@@ -102,6 +103,7 @@ struct CallClauseCase {
     std::vector<std::string> not_on_overflow;
     const char* left;
 };
+void PrintTo(const CallClauseCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class CallClauses : public ::testing::TestWithParam<CallClauseCase> {};
 

@@ -120,6 +120,7 @@ struct SqlKindCase {
     const char* sql_text;
     const char* left;
 };
+void PrintTo(const SqlKindCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class ExecSqlKinds : public ::testing::TestWithParam<SqlKindCase> {};
 

@@ -35,6 +35,7 @@ struct OpenCase {
     const char* left;
     std::size_t errors = 0;
 };
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class OpenForms : public ::testing::TestWithParam<OpenCase> {};
 
@@ -87,6 +88,7 @@ struct ReadCase {
     Names not_invalid_key;
     const char* left;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class ReadForms : public ::testing::TestWithParam<ReadCase> {};
 
@@ -148,6 +150,7 @@ struct WriteCase {
     Names invalid_key;
     const char* left;
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class WriteForms : public ::testing::TestWithParam<WriteCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,7 @@ struct SummaryCase {
     const char* next;
     std::size_t warnings = 0;
 };
+inline void PrintTo(const SummaryCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 /// Parses `c.source` with `Parser` and checks the summary `summarize(node)`, the token left
 /// next, the warnings, no errors and the node's location at the verb.

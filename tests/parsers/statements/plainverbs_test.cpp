@@ -51,6 +51,7 @@ struct VerbCase {
     const char* next;  // the token left next ("" at the end)
     std::size_t warnings = 0;
 };
+void PrintTo(const VerbCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class PlainVerbParse : public ::testing::TestWithParam<VerbCase> {};
 

@@ -24,6 +24,7 @@ struct SetCase {
     const char* left;
     std::size_t errors = 0;
 };
+void PrintTo(const SetCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class SetForms : public ::testing::TestWithParam<SetCase> {};
 

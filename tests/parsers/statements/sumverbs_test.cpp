@@ -57,6 +57,7 @@ struct ScanCase {
     std::optional<std::string> text;
     const char* next;  // the token left next
 };
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class OperandScan : public ::testing::TestWithParam<ScanCase> {};
 
@@ -122,6 +123,7 @@ struct ArithCase {
     const char* next;
     const char* extra = "";  // DIVIDE: "mode/remainder"; ADD, SUBTRACT: "CORR" when corresponding
 };
+void PrintTo(const ArithCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 template <class Parser, class Node>
 void check_arith(const ArithCase& c) {
@@ -301,6 +303,7 @@ struct TreeCase {
     const char* texts;  // split at blanks
     const char* tree;
 };
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.texts); }
 
 class ExpressionTree : public ::testing::TestWithParam<TreeCase> {};
 
@@ -390,6 +393,7 @@ struct ComputeCase {
     std::vector<std::string> errors;
     const char* next;
 };
+void PrintTo(const ComputeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.source); }
 
 class ComputeParse : public ::testing::TestWithParam<ComputeCase> {};
 

@@ -57,6 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"DISPLAY WS-TAB(IDX) WS-T(I J) WS-S(1:5).", {"WS-TAB(IDX)", "WS-T(I J)", "WS-S(1 : 5)"}, {},
                     false, {}, {}, ""},
         DisplayCase{"DISPLAY TAB(FUNCTION MOD(X 3)).", {"TAB(FUNCTION MOD(X 3))"}, {}, false, {}, {}, ""},
+        // Qualifiers stay with their item, each with its own subscript.
+        DisplayCase{"DISPLAY ELEM-1 OF GRP-1 'X' E IN T(I) OF R UPON CONSOLE.",
+                    {"ELEM-1 OF GRP-1", "\"X\"", "E IN T(I) OF R"}, "CONSOLE", false, {}, {}, ""},
+        DisplayCase{"DISPLAY A OF. MOVE", {"A"}, {}, false, {}, {}, "OF"},
         // An unclosed group ends before the period.
         DisplayCase{"DISPLAY WS-TAB(1 . MOVE", {"WS-TAB(1"}, {}, false, {}, {}, "MOVE"},
         DisplayCase{"DISPLAY ITEM-1 UPON CONSOLE. X", {"ITEM-1"}, "CONSOLE", false, {}, {}, "X"},

@@ -111,7 +111,24 @@ models::NodePtr DisplayStatementParser::parse(core::ITokenStream& token_stream, 
             token->type == TokenType::FIGURATIVE_CONSTANT) {
             const Token& item = token_stream.consume();
             std::string text = literal_operand_text(item);
-            if (item.type == TokenType::IDENTIFIER) text += _consume_subscript(token_stream);
+            if (item.type == TokenType::IDENTIFIER) {
+                text += _consume_subscript(token_stream);
+                // Qualifiers (ELEM OF GRP IN REC) belong to the item, each with its own
+                // subscript group (ELEM OF TAB(I)).
+                for (;;) {
+                    skip_whitespace(token_stream);
+                    const Token* of = token_stream.peek(0);
+                    const Token* qualifier = token_stream.peek(1);
+                    if (of == nullptr || (of->type != TokenType::OF && of->type != TokenType::IN)) break;
+                    if (qualifier == nullptr || qualifier->type != TokenType::IDENTIFIER || qualifier->value.empty()) {
+                        break;
+                    }
+                    text += ' ' + of->value + ' ' + qualifier->value;
+                    token_stream.consume();
+                    token_stream.consume();
+                    text += _consume_subscript(token_stream);
+                }
+            }
             stmt->add_display_item(std::move(text));
             skip_whitespace(token_stream);
             continue;

@@ -69,6 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"F1", "INPUT"}, {"F2", "INPUT"}, {"F3", "OUTPUT"}},
                  "INPUT",
                  "DISPLAY"},
+        // NO REWIND without WITH, and REVERSED, after a file name.
+        OpenCase{"OPEN OUTPUT F1 NO REWIND F2 REVERSED, INPUT F3 NO REWIND. X",
+                 {{"F1", "OUTPUT"}, {"F2", "OUTPUT"}, {"F3", "INPUT"}},
+                 "OUTPUT",
+                 "X"},
         OpenCase{"open i-o master-file.", {{"master-file", "I-O"}}, "I-O", ""},
         OpenCase{"OPEN OUTPUT RPT\nNEXT-PARA.\n", {{"RPT", "OUTPUT"}}, "OUTPUT", "NEXT-PARA"},
         OpenCase{"OPEN F1.", {}, std::nullopt, "", 2},  // the file, then the statement

@@ -138,8 +138,8 @@ models::NodePtr OpenStatementParser::parse(core::ITokenStream& token_stream, cor
             consume_word(token_stream);
             continue;
         }
-        if (word == "WITH") {  // WITH NO REWIND
-            consume_word(token_stream);
+        if (word == "WITH" || word == "NO") {  // [WITH] NO REWIND
+            if (word == "WITH") consume_word(token_stream);
             if (keyword_text(token_stream.peek(0)) == "NO") consume_word(token_stream);
             if (keyword_text(token_stream.peek(0)) == "REWIND") consume_word(token_stream);
             continue;

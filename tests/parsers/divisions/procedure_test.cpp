@@ -148,6 +148,15 @@ TEST_F(ProcedureLoop, AParagraphStopsAtEndAndDivisionWordsButNotAtScopeTerminato
     EXPECT_EQ(next_value(), "END");
 }
 
+TEST_F(ProcedureLoop, CommasAndSemicolonsBetweenStatementsAreSeparators) {
+    const ProcedureDivisionContent content =
+        parse("P1. PERFORM P2, IF A = 1 MOVE 1 TO B END-IF; MOVE 2 TO B , ; DISPLAY B.\nP2. EXIT.\n");
+    ASSERT_EQ(content.paragraphs.size(), 2u);
+    EXPECT_EQ(content.paragraphs[0].statements.size(), 4u);
+    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_TRUE(host.errors.empty());
+}
+
 TEST_F(ProcedureLoop, UnsupportedVerbsAndUnknownWordsAreWarnedAboutAndSkipped) {
     const ProcedureDivisionContent content = parse("P1.\n EXHIBIT X Y.\n MOVE 1 TO A.\n FROB X.\n MOVE 2 TO B.\n");
     ASSERT_EQ(content.paragraphs.size(), 1u);

@@ -233,6 +233,11 @@ std::vector<StatementEntry> ProcedureDivisionParser::_parse_paragraph_statements
         if (token_stream.is_empty()) break;
         const Token* token = token_stream.peek(0);
         if (token == nullptr) break;
+        // Commas and semicolons between statements are separators.
+        if (token->type == TokenType::COMMA || token->type == TokenType::SEMICOLON) {
+            token_stream.consume();
+            continue;
+        }
         if (_is_paragraph_or_section_start(token_stream)) break;
         if (!token->value.empty()) {
             const std::string word = word_of(*token);

@@ -595,4 +595,28 @@ ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, c
     return result;
 }
 
+// ---------------------------------------------------------------- free-scanning look-ahead
+
+const Token* peek_live(const core::ITokenStream& stream, std::int64_t offset) {
+    const Token* token = stream.peek(offset);
+    return token == nullptr || token->type == TokenType::EOF_ ? nullptr : token;
+}
+
+const Token* peek_operand(const core::ITokenStream& stream) {
+    const Token* token = peek_live(stream);
+    return token == nullptr || token->type == TokenType::PERIOD ? nullptr : token;
+}
+
+bool next_word_is(const core::ITokenStream& stream, std::string_view word) {
+    const Token* token = peek_live(stream);
+    return token != nullptr && token_value_upper(*token) == word;
+}
+
+bool skip_word(core::ITokenStream& stream, std::string_view word) {
+    if (!next_word_is(stream, word)) return false;
+    stream.consume();
+    skip_whitespace(stream);
+    return true;
+}
+
 }  // namespace ferrowick::parsers::statements

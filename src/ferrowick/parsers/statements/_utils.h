@@ -82,6 +82,15 @@ std::string peek_value_upper(const core::ITokenStream& token_stream);
 /// True when the next token has kind `kind`, or its upper-cased value is `word`; consumes
 /// nothing. This is the whole `matches` of most statement parsers.
 bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std::string_view word);
+/// The next token (`offset` places on), or nullptr at the end of the tokens and at the
+/// end-of-input token, which no statement may take as an operand.
+const Token* peek_live(const core::ITokenStream& token_stream, std::int64_t offset = 0);
+/// The next token when it is there and no period (`peek_live` otherwise).
+const Token* peek_operand(const core::ITokenStream& token_stream);
+/// True when the next token's upper-cased text is `word`.
+bool next_word_is(const core::ITokenStream& token_stream, std::string_view word);
+/// Consumes `word` and the layout after it when it is next; true when it did.
+bool skip_word(core::ITokenStream& token_stream, std::string_view word);
 /// Consumes every layout token standing next (all four kinds), and semicolons, which COBOL
 /// allows wherever a blank separates words.
 void skip_whitespace(core::ITokenStream& token_stream);

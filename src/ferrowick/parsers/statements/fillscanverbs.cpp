@@ -11,10 +11,6 @@
 namespace ferrowick::parsers::statements {
 
 namespace ms = models::statements;
-using detail::sumverbs::next_word_is;
-using detail::sumverbs::peek_live;
-using detail::sumverbs::peek_operand;
-using detail::sumverbs::skip_word;
 
 namespace {
 

@@ -32,7 +32,6 @@ using models::statements::SubtractStatement;
 
 namespace {
 
-using detail::sumverbs::peek_live;
 
 bool is_sign(const Token& token) noexcept { return token.type == TokenType::MINUS || token.type == TokenType::PLUS; }
 
@@ -138,28 +137,6 @@ void consume_further_targets(core::ITokenStream& stream, ArithmeticStatement& st
 // ---------------------------------------------------------------- operand and target scanning
 
 namespace detail::sumverbs {
-
-const Token* peek_live(const core::ITokenStream& stream, std::int64_t offset) {
-    const Token* token = stream.peek(offset);
-    return token == nullptr || token->type == TokenType::EOF_ ? nullptr : token;
-}
-
-const Token* peek_operand(const core::ITokenStream& stream) {
-    const Token* token = peek_live(stream);
-    return token == nullptr || token->type == TokenType::PERIOD ? nullptr : token;
-}
-
-bool next_word_is(const core::ITokenStream& stream, std::string_view word) {
-    const Token* token = peek_live(stream);
-    return token != nullptr && token_value_upper(*token) == word;
-}
-
-bool skip_word(core::ITokenStream& stream, std::string_view word) {
-    if (!next_word_is(stream, word)) return false;
-    stream.consume();
-    skip_whitespace(stream);
-    return true;
-}
 
 std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& stream) {
     _skip_newlines(stream);

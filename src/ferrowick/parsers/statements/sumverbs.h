@@ -84,17 +84,6 @@ inline constexpr std::size_t MAX_EXPRESSION_TREE_DEPTH = 1000;
 
 namespace detail::sumverbs {
 
-/// The next token (`offset` places on), or nullptr at the end of the tokens and at the
-/// end-of-input token: the front end's stream ends with a real EOF token, which no statement
-/// may take as an operand. Shared by the statement parsers of this folder that scan freely.
-const Token* peek_live(const core::ITokenStream& stream, std::int64_t offset = 0);
-/// The next token when it is there and no period (`peek_live` otherwise).
-const Token* peek_operand(const core::ITokenStream& stream);
-/// True when the next token's upper-cased text is `word`.
-bool next_word_is(const core::ITokenStream& stream, std::string_view word);
-/// Consumes `word` and the layout after it when it is next; true when it did.
-bool skip_word(core::ITokenStream& stream, std::string_view word);
-
 /// The five binary operator texts, in order: "+", "-", "*", "/", "**".
 inline constexpr std::string_view EXPR_BINARY_OPS[] = {"+", "-", "*", "/", "**"};
 

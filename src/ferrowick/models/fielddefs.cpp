@@ -632,10 +632,12 @@ std::int64_t CobolDataItem::calculate_size() const {
     const std::string use = support::upper(usage);
     const std::int64_t occurs = occurs_factor(occurs_clause);
 
-    if (use == "POINTER" || use == "FUNCTION-POINTER" || use == "INDEX") return saturating_mul<std::int64_t>(4, occurs);
-    if (use == "PROCEDURE-POINTER") return saturating_mul<std::int64_t>(8, occurs);
+    // A group's USAGE describes its members, which are sized below; only an elementary entry
+    // takes the fixed size of its usage.
     const bool data_children_present = has_data_child(*this);
     if (!data_children_present) {
+        if (use == "POINTER" || use == "FUNCTION-POINTER" || use == "INDEX") return saturating_mul<std::int64_t>(4, occurs);
+        if (use == "PROCEDURE-POINTER") return saturating_mul<std::int64_t>(8, occurs);
         if (use == "COMP-1" || use == "COMPUTATIONAL-1") return saturating_mul<std::int64_t>(4, occurs);
         if (use == "COMP-2" || use == "COMPUTATIONAL-2") return saturating_mul<std::int64_t>(8, occurs);
     }
@@ -660,12 +662,27 @@ std::int64_t CobolDataItem::calculate_size() const {
     }
 
     if (is_group_item()) {
-        std::int64_t total = 0;
+        // An entry and its redefinitions share one storage area, as large as the largest of
+        // them. A redefinition whose entry is not among the earlier members adds nothing.
+        struct Area {
+            std::string name;  // upper case
+            std::int64_t size;
+        };
+        std::vector<Area> areas;
         for (const auto& child : data_children()) {
-            // A redefining entry shares the storage of the entry it redefines.
-            if (child->redefines && !child->redefines->empty()) continue;
-            total = saturating_add(total, child->calculate_size());
+            const std::int64_t size = child->calculate_size();
+            if (!child->redefines || child->redefines->empty()) {
+                areas.push_back({support::upper(child->name), size});
+                continue;
+            }
+            const std::vector<std::string> words = support::split(*child->redefines);  // NAME [OF group]
+            if (words.empty()) continue;
+            const std::string target = support::upper(words.front());
+            const auto area = std::find_if(areas.rbegin(), areas.rend(), [&](const Area& a) { return a.name == target; });
+            if (area != areas.rend()) area->size = std::max(area->size, size);
         }
+        std::int64_t total = 0;
+        for (const Area& area : areas) total = saturating_add(total, area.size);
         return saturating_mul(total, occurs);
     }
     return 0;

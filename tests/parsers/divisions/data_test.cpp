@@ -187,6 +187,69 @@ TEST(DataDivisionEntries, HierarchyConditionNamesAndRenames) {
     EXPECT_EQ(parsed.item("CODE-X")->division_name(), "DATA");
 }
 
+// What a group writes for its members (USAGE, SIGN), separators after a PICTURE string and
+// the storage a redefinition adds to its group, as the sizes and clauses of the items show.
+TEST(DataDivisionEntries, GroupClausesSeparatorsAndRedefinitionSizes) {
+    struct Expect {
+        std::string name;
+        std::string usage;
+        std::optional<std::string> sign;
+        std::int64_t size;
+    };
+    struct Case {
+        const char* name;
+        std::string entries;
+        std::vector<Expect> items;
+    };
+    const std::vector<Case> cases = {
+        {"group COMP", "01 G COMP.\n 05 A PIC S9(4).\n",
+         {{"G", "COMP", std::nullopt, 2}, {"A", "COMP", std::nullopt, 2}}},
+        {"group USAGE INDEX", "01 G USAGE INDEX.\n 02 K.\n 02 L.\n",
+         {{"G", "INDEX", std::nullopt, 8}, {"K", "INDEX", std::nullopt, 4}}},
+        {"group packed, member keeps its own",
+         "01 G USAGE IS PACKED-DECIMAL.\n 05 H.\n  10 A PIC S9(5).\n 05 B PIC X(3) DISPLAY.\n",
+         {{"G", "PACKED-DECIMAL", std::nullopt, 6}, {"H", "PACKED-DECIMAL", std::nullopt, 3},
+          {"A", "PACKED-DECIMAL", std::nullopt, 3}, {"B", "DISPLAY", std::nullopt, 3}}},
+        {"group BINARY, nested COMP-3 group", "01 G BINARY.\n 05 A PIC 9(9).\n 05 H COMP-3.\n  10 B PIC 9(3).\n",
+         {{"G", "BINARY", std::nullopt, 6}, {"A", "BINARY", std::nullopt, 4}, {"B", "COMP-3", std::nullopt, 2}}},
+        {"group POINTER", "01 G POINTER.\n 05 P1.\n 05 P2.\n", {{"G", "POINTER", std::nullopt, 8}}},
+        {"group NATIONAL", "01 G NATIONAL.\n 05 N PIC N(3).\n", {{"N", "NATIONAL", std::nullopt, 6}}},
+        {"group SIGN LEADING SEPARATE",
+         "01 G SIGN LEADING SEPARATE.\n 05 S PIC S99.\n 05 U PIC 99.\n 05 T PIC S9 SIGN TRAILING.\n",
+         {{"G", "DISPLAY", "LEADING SEPARATE", 6}, {"S", "DISPLAY", "LEADING SEPARATE", 3},
+          {"U", "DISPLAY", std::nullopt, 2}, {"T", "DISPLAY", "TRAILING", 1}}},
+        {"group SIGN through a subgroup",
+         "01 G SIGN IS TRAILING SEPARATE CHARACTER.\n 05 H.\n  10 S PIC S9(3).\n",
+         {{"H", "DISPLAY", std::nullopt, 4}, {"S", "DISPLAY", "TRAILING SEPARATE", 4}}},
+        {"semicolon after PICTURE", "77 X PICTURE 99; VALUE 8.\n", {{"X", "DISPLAY", std::nullopt, 2}}},
+        {"comma after PICTURE", "01 G.\n 05 T PIC S9(6), OCCURS 10 TIMES;.\n",
+         {{"G", "DISPLAY", std::nullopt, 60}, {"T", "DISPLAY", std::nullopt, 60}}},
+        {"separator at the end of the line", "01 Y PIC X(4);\n   VALUE 'AB'.\n", {{"Y", "DISPLAY", std::nullopt, 4}}},
+        {"redefinition larger than its item",
+         "01 G.\n 05 A PIC X(80).\n 05 B REDEFINES A.\n  10 L PIC X(80) OCCURS 1000.\n 05 C PIC X.\n",
+         {{"G", "DISPLAY", std::nullopt, 80001}}},
+        {"redefinition smaller than its item", "01 G.\n 05 A PIC X(8).\n 05 B REDEFINES A PIC X(2).\n",
+         {{"G", "DISPLAY", std::nullopt, 8}}},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse_storage(c.entries);
+        EXPECT_TRUE(parsed.warnings.empty()) << c.name << ": " << parsed.warnings.front();
+        for (const Expect& e : c.items) {
+            const auto item = parsed.item(e.name);
+            ASSERT_NE(item, nullptr) << c.name << ": " << e.name;
+            EXPECT_EQ(item->usage, e.usage) << c.name << ": " << e.name;
+            EXPECT_EQ(item->sign_clause, e.sign) << c.name << ": " << e.name;
+            EXPECT_EQ(item->calculate_size(), e.size) << c.name << ": " << e.name;
+        }
+    }
+    const Parsed separated = parse_storage("77 X PICTURE 99; VALUE 8.\n01 T PIC S9(6); OCCURS 10 TIMES;.\n");
+    EXPECT_EQ(separated.item("X")->picture_clause->pattern, "99");
+    EXPECT_EQ(separated.item("X")->value_clause, "8");
+    EXPECT_EQ(separated.item("T")->picture_clause->pattern, "S9(6)");
+    ASSERT_NE(separated.item("T")->occurs_clause, nullptr);
+    EXPECT_EQ(separated.item("T")->occurs_clause->max_times, 10);
+}
+
 TEST(DataDivisionEntries, FillerAndImplicitFiller) {
     const Parsed parsed = parse_storage("01 R.\n 05 FILLER PIC X.\n 05 PIC X(2) VALUE 'AB'.\n 05 VALUE 'C' PIC X.\n");
     EXPECT_TRUE(parsed.warnings.empty()) << parsed.warnings.front();
@@ -338,6 +401,10 @@ TEST(DataDivisionSourceText, SlicesAndWords) {
     const std::vector<std::string> lines = {"  PIC ZZ9.99.", "  VALUE 'A'", "     'B'."};
     const SourceText text(&lines);
     EXPECT_EQ(text.word_at({1, 7}), "ZZ9.99");
+    const std::vector<std::string> separated = {"PIC 99; VALUE 1", "PIC 9,9, OCCURS 2", "PIC X;"};
+    EXPECT_EQ(SourceText(&separated).word_at({1, 5}), "99");
+    EXPECT_EQ(SourceText(&separated).word_at({2, 5}), "9,9");
+    EXPECT_EQ(SourceText(&separated).word_at({3, 5}), "X");
     EXPECT_EQ(text.word_at({1, 99}), "");
     EXPECT_EQ(text.slice({2, 9}, {3, 9}), "'A'\n     'B'");
     EXPECT_EQ(text.slice({2, 9}, {3, 9}, true), "'A'      'B'");
@@ -359,6 +426,13 @@ TEST(DataDivisionSourceText, PictureWithoutSource) {
     const auto item = std::dynamic_pointer_cast<CobolDataItem>(items[0]);
     EXPECT_EQ(item->picture_clause->pattern, "ZZ,ZZ9.99");
     EXPECT_EQ(item->value_clause, "5");
+
+    testkit::LexedText separated = lex_free("DATA DIVISION.\nWORKING-STORAGE SECTION.\n77 X PICTURE 99; VALUE 8.\n");
+    const auto without_source = DataDivisionParser().parse(separated.stream)->find_all_by_type("CobolDataItem");
+    ASSERT_EQ(without_source.size(), 1U);
+    const auto x = std::dynamic_pointer_cast<CobolDataItem>(without_source[0]);
+    EXPECT_EQ(x->picture_clause->pattern, "99");
+    EXPECT_EQ(x->value_clause, "8");
 }
 
 }  // namespace

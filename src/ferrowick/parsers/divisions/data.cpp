@@ -109,7 +109,8 @@ std::string SourceText::word_at(const models::SourceLocation& at) const {
     std::size_t end = 0;
     while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
     std::string_view word = rest.substr(0, end);
-    if (word.size() > 1 && word.back() == '.') word.remove_suffix(1);
+    // A period, comma or semicolon followed by a blank or the end of the line is a separator.
+    if (word.size() > 1 && (word.back() == '.' || word.back() == ',' || word.back() == ';')) word.remove_suffix(1);
     return std::string(word);
 }
 
@@ -120,9 +121,16 @@ struct DataDivisionParser::Reader {
     core::ITokenStream& stream;
     DataDivisionContent& content;
     std::shared_ptr<models::CobolSection> section;
+    // What an entry hands on to its members: the USAGE and SIGN clauses written on a group
+    // apply to every member below it that writes none of its own.
+    struct Inherited {
+        std::optional<std::string> usage;
+        std::optional<std::string> sign;
+    };
     struct Open {
         std::int64_t level;
         std::shared_ptr<models::CobolDataItem> item;
+        Inherited inherited;
     };
     std::vector<Open> open;  // the entries that may still take subordinates, levels rising
     struct FileEntry {
@@ -371,13 +379,32 @@ struct DataDivisionParser::Reader {
         if (*level == 66) return read_renames(level_token, name);
 
         auto item = std::make_shared<models::CobolDataItem>(name, *level, level_token.location);
-        read_clauses(*item, level_token);
+        const bool usage_written = read_clauses(*item, level_token);
         finish_entry(level_token);
-        attach(target, item, *level, level_token);
+        Inherited own;
+        if (usage_written) own.usage = item->usage;
+        own.sign = item->sign_clause;
+        attach(target, item, *level, level_token, own);
+    }
+
+    // Gives `item` the USAGE and SIGN its group hands on where it writes none, and returns
+    // what the item hands on to its own members. SIGN applies to signed numeric members
+    // only, but a group passes it through.
+    static Inherited inherit(models::CobolDataItem& item, Inherited own, const Inherited& from_group) {
+        if (!own.usage && from_group.usage) {
+            item.set_usage(*from_group.usage);
+            own.usage = from_group.usage;
+        }
+        if (!own.sign && from_group.sign) {
+            const bool signed_numeric = item.picture_clause && item.picture_clause->is_signed;
+            if (signed_numeric) item.sign_clause = from_group.sign;
+            if (signed_numeric || !item.picture_clause) own.sign = from_group.sign;
+        }
+        return own;
     }
 
     void attach(models::CobolSection& target, const std::shared_ptr<models::CobolDataItem>& item, std::int64_t level,
-                const Token& at) {
+                const Token& at, const Inherited& own) {
         ++content.data_item_count;
         if (level == 1 || level == 77) {
             open.clear();
@@ -388,7 +415,7 @@ struct DataDivisionParser::Reader {
                 file->node->data_records.push_back(item);
             }
             target.add_data_item(item);
-            open.push_back({level, item});
+            open.push_back({level, item, own});
             return;
         }
         while (!open.empty() && (open.back().level >= level || open.back().level == 77)) open.pop_back();
@@ -396,10 +423,12 @@ struct DataDivisionParser::Reader {
             warn("Data description entry " + item->name + line_text(at) + " (level " + std::to_string(level) +
                  ") has no record above it; taken as a record");
             target.add_data_item(item);
-        } else {
-            open.back().item->add_child(item);
+            open.push_back({level, item, own});
+            return;
         }
-        open.push_back({level, item});
+        open.back().item->add_child(item);
+        const Inherited handed_on = inherit(*item, own, open.back().inherited);
+        open.push_back({level, item, handed_on});
     }
 
     void read_condition_name(const Token& level_token, const std::string& name) {
@@ -481,8 +510,10 @@ struct DataDivisionParser::Reader {
              " skipped");
     }
 
-    void read_clauses(models::CobolDataItem& item, const Token& level_token) {
+    // Reads the clauses of an entry; true when it writes a USAGE clause.
+    bool read_clauses(models::CobolDataItem& item, const Token& level_token) {
         bool unknown_reported = false;
+        bool usage_written = false;
         (void)level_token;
         while (!at_entry_end()) {
             const Token& token = *peek();
@@ -496,9 +527,11 @@ struct DataDivisionParser::Reader {
                 skip_word("IS");
                 if (const Token* usage = peek(); usage != nullptr && !at_entry_end() && is_name_token(*usage)) {
                     item.set_usage(normalize_usage(stream.consume().value));
+                    usage_written = true;
                 }
             } else if (USAGE_WORDS().count(word) != 0) {
                 item.set_usage(normalize_usage(stream.consume().value));
+                usage_written = true;
             } else if (word == "VALUE" || word == "VALUES") {
                 stream.consume();
                 const Token* first = nullptr;
@@ -554,6 +587,7 @@ struct DataDivisionParser::Reader {
                 stream.consume();
             }
         }
+        return usage_written;
     }
 
     bool skip_word(std::string_view word) {
@@ -577,6 +611,7 @@ struct DataDivisionParser::Reader {
             models::SourceLocation next = start->location;
             while (const Token* token = peek()) {
                 if (token->location != next || token->type == TokenType::PERIOD || at_hard_stop()) break;
+                if ((token->type == TokenType::COMMA || token->type == TokenType::SEMICOLON) && ends_string(*token)) break;
                 pattern += token->raw_value.value_or(token->value);
                 next = end_of(*token);
                 stream.consume();
@@ -590,6 +625,13 @@ struct DataDivisionParser::Reader {
             }
         }
         item.set_picture_clause(std::make_shared<models::PictureClause>(pattern, location));
+    }
+
+    // Whether a comma or semicolon of a character-string is a separator: nothing follows it
+    // on its line without a blank between.
+    bool ends_string(const Token& separator) const {
+        const Token* after = peek(1);
+        return after == nullptr || after->location != end_of(separator);
     }
 
     // The tokens of a VALUE clause's literals (commas passed over), up to the next clause or

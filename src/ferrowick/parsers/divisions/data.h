@@ -38,8 +38,9 @@ public:
     /// is not after `from`.
     std::string slice(const models::SourceLocation& from, const models::SourceLocation& to,
                       bool join_lines = false) const;
-    /// The run of non-blank characters that starts at `at`, without a trailing period (a
-    /// period followed by a blank or the end of the line ends an entry). Empty when unknown.
+    /// The run of non-blank characters that starts at `at`, without a trailing period, comma
+    /// or semicolon (followed by a blank or the end of the line, each is a separator). Empty
+    /// when unknown.
     std::string word_at(const models::SourceLocation& at) const;
 
 private:

@@ -30,6 +30,11 @@ bool is_clause_start(std::string_view word) {
     return std::find(FD_CLAUSE_STARTS.begin(), FD_CLAUSE_STARTS.end(), word) != FD_CLAUSE_STARTS.end();
 }
 
+// The words of LABEL RECORDS and DATA RECORDS that are no names.
+bool is_clause_noise(std::string_view word) {
+    return word == "RECORD" || word == "RECORDS" || word == "IS" || word == "ARE";
+}
+
 // Index of the entry of `clause`, appended (with an empty list) when missing.
 std::size_t clause_index(FdClauseMap& raw, const std::string& clause) {
     for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -67,13 +72,16 @@ Json FileDescriptionClauseParser::parse_fd_clauses(core::ITokenStream& token_str
             token_stream.consume();
             continue;
         }
-        if (token->type == TokenType::NEWLINE) {
+        if (token->type == TokenType::NEWLINE || token->type == TokenType::COMMA || token->type == TokenType::SEMICOLON) {
             token_stream.consume();
             continue;
         }
         std::string word = support::upper(token->value);
-        bool starts = is_clause_start(word) &&
-                      !(word == "RECORD" && (current_word == "LABEL" || current_word == "DATA"));
+        // RECORD right after LABEL or DATA is that clause's own word (LABEL RECORD IS ...);
+        // anywhere else it begins the RECORD clause.
+        const bool clause_keyword = word == "RECORD" && (current_word == "LABEL" || current_word == "DATA") &&
+                                    raw[*current].second.empty();
+        bool starts = is_clause_start(word) && !clause_keyword;
         if (starts) {
             current = clause_index(raw, word);
             current_word = word;
@@ -153,8 +161,12 @@ Json FileDescriptionClauseParser::_structure_fd_clauses(const FdClauseMap& raw) 
                 result["label_records"] = "OMITTED";
             } else if (contains(upper_words, "STANDARD")) {
                 result["label_records"] = "STANDARD";
-            } else if (!words.empty()) {
-                result["label_records"] = support::join(words, " ");
+            } else {
+                std::vector<std::string> names;
+                for (std::size_t i = 0; i < words.size(); ++i) {
+                    if (!is_clause_noise(upper_words[i])) names.push_back(words[i]);
+                }
+                if (!names.empty()) result["label_records"] = support::join(names, " ");
             }
         } else if (clause == "RECORDING") {
             for (std::size_t i = 0; i < words.size(); ++i) {
@@ -174,7 +186,7 @@ Json FileDescriptionClauseParser::_structure_fd_clauses(const FdClauseMap& raw) 
             Json names = Json::array();
             for (std::size_t i = 0; i < words.size(); ++i) {
                 const auto& w = upper_words[i];
-                if (w != "RECORD" && w != "RECORDS" && w != "IS" && w != "ARE") names.push_back(words[i]);
+                if (!is_clause_noise(w)) names.push_back(words[i]);
             }
             if (!names.empty()) result["data_records"] = std::move(names);
         } else if (clause == "LINAGE") {

@@ -293,6 +293,32 @@ TEST(DataDivisionRecovery, EntriesItCannotReadAreSkippedWithAWarning) {
     }
 }
 
+// Report groups and their columns are no data items; each RD gives one warning.
+TEST(DataDivisionSections, ReportSectionIsSkippedWithOneWarningPerReport) {
+    const Parsed parsed = parse_data(
+        "WORKING-STORAGE SECTION.\n01 A PIC X.\n"
+        "REPORT SECTION.\n"
+        "RD SALES-REPORT PAGE LIMIT 60 LINES HEADING 1 FIRST DETAIL 5.\n"
+        "01 TYPE PAGE HEADING.\n"
+        "   03 LINE 1.\n"
+        "      05 COLUMN 5 PIC X(18) SOURCE WS-TITLE.\n"
+        "01 DETAIL-LINE TYPE DETAIL LINE PLUS 1.\n"
+        "   03 COLUMN 10 PIC ZZ9 SOURCE WS-COUNT.\n"
+        "RD SECOND-REPORT.\n"
+        "01 TYPE REPORT FOOTING.\n"
+        "   03 COLUMN 1 PIC X(5) VALUE 'TOTAL'.\n"
+        "LINKAGE SECTION.\n01 B PIC X.\n");
+    ASSERT_EQ(parsed.warnings.size(), 2U);
+    EXPECT_NE(parsed.warnings[0].find("SALES-REPORT at line 5"), std::string::npos) << parsed.warnings[0];
+    EXPECT_NE(parsed.warnings[1].find("SECOND-REPORT at line 11"), std::string::npos) << parsed.warnings[1];
+    std::vector<std::string> items;
+    for (const auto& node : parsed.division->find_all_by_type("CobolDataItem")) {
+        items.push_back(std::dynamic_pointer_cast<CobolDataItem>(node)->name);
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"A", "B"}));
+    EXPECT_NE(parsed.division->find_section("LINKAGE"), nullptr);
+}
+
 TEST(DataDivisionSections, SectionsAndWhereTheDivisionEnds) {
     const Parsed parsed = parse_data(
         "FILE SECTION.\nWORKING-STORAGE SECTION.\n01 A PIC X.\nLOCAL-STORAGE SECTION.\n01 B PIC X.\n"

@@ -216,6 +216,22 @@ struct DataDivisionParser::Reader {
         open.clear();
         file.reset();
         if (owner.on_section_) owner.on_section_(section->section_name());
+        if (section->section_name() == "REPORT") skip_report_section();
+    }
+
+    // The report writer's descriptions are not data items: the REPORT SECTION is passed over
+    // up to the next section or division, with one warning per RD entry.
+    void skip_report_section() {
+        bool entry_start = true;
+        while (!at_hard_stop()) {
+            const Token& token = stream.consume();
+            if (entry_start && token_value_upper(token) == "RD") {
+                const Token* name = peek();
+                const std::string report = name != nullptr && is_name_token(*name) ? name->value : std::string("(unnamed)");
+                warn("Report description " + report + line_text(token) + " skipped: the REPORT SECTION is not analysed");
+            }
+            entry_start = token.type == TokenType::PERIOD;
+        }
     }
 
     models::CobolSection& ensure_section(const Token& at) {

@@ -43,7 +43,9 @@ ProgramCounts count(const CobolProgram& program) {
         counts.paragraphs = procedure->find_all_by_type("CobolParagraph").size();
         counts.statements = procedure->find_all_by_type("Statement").size();
     }
-    if (auto data = program.data_division()) counts.data_items = data->find_all_by_type("CobolDataItem").size();
+    if (auto data = program.data_division()) {
+        counts.data_items = data->find_all_by_type("CobolDataItem").size() + data->find_all_by_type("RenamesItem").size();
+    }
     return counts;
 }
 

@@ -54,6 +54,12 @@ TEST_F(FreeFormatProgram, RenamesBelongsToItsRecord) {
     EXPECT_EQ(renames->name, "WS-BOTH");
     EXPECT_EQ(renames->renames_from, "WS-PART-1");
     EXPECT_EQ(renames->renames_through, "WS-PART-2");
+    // The model's JSON writes it with its record.
+    const Json record = alias->to_dict();
+    ASSERT_TRUE(record.contains("renames_items"));
+    EXPECT_EQ(record["renames_items"][0]["name"], "WS-BOTH");
+    EXPECT_EQ(record["renames_items"][0]["renames_through"], "WS-PART-2");
+    EXPECT_NE(support::dumps(program().to_dict()).find("\"WS-BOTH\""), std::string::npos);
     const auto main_para = paragraph(program(), "MAIN-PARA");
     ASSERT_NE(main_para, nullptr);
     EXPECT_EQ(statement_classes(*main_para),

@@ -713,15 +713,19 @@ Json CobolDataItem::to_dict() const {
     if (redefines && !redefines->empty()) out["redefines"] = *redefines;
     Json kids = Json::array();
     Json conditions = Json::array();
+    Json renames = Json::array();  // the level-66 entries of a record
     for (const auto& child : children) {
         if (dynamic_cast<const CobolDataItem*>(child.get()) != nullptr) {
             kids.push_back(child->to_dict());
         } else if (dynamic_cast<const ConditionNameItem*>(child.get()) != nullptr) {
             conditions.push_back(child->to_dict());
+        } else if (dynamic_cast<const RenamesItem*>(child.get()) != nullptr) {
+            renames.push_back(child->to_dict());
         }
     }
     if (!kids.empty()) out["children"] = std::move(kids);
     if (!conditions.empty()) out["condition_names"] = std::move(conditions);
+    if (!renames.empty()) out["renames_items"] = std::move(renames);
     return out;
 }
 

@@ -87,5 +87,36 @@ TEST_F(EmbeddedSqlProgram, ProcedureSqlStatements) {
     EXPECT_TRUE((*update)->where_present);
 }
 
+// A DECLARE TABLE with an invalid column is an error on that block; the entries around it,
+// the next block and the LINKAGE SECTION stay.
+TEST(EmbeddedSqlRecovery, InvalidDeclareTableCostsOnlyItsBlock) {
+    const std::string source =
+        "       IDENTIFICATION DIVISION.\n"
+        "       PROGRAM-ID. BADTAB.\n"
+        "       DATA DIVISION.\n"
+        "       WORKING-STORAGE SECTION.\n"
+        "       01 BEFORE-ITEM PIC X.\n"
+        "           EXEC SQL DECLARE T1 TABLE\n"
+        "             ( C1 DECIMAL(2,5) NOT NULL,\n"
+        "               C2 CHAR(3) )\n"
+        "           END-EXEC.\n"
+        "       01 AFTER-ITEM PIC X.\n"
+        "           EXEC SQL DECLARE T2 TABLE ( C3 CHAR(2) ) END-EXEC.\n"
+        "       LINKAGE SECTION.\n"
+        "       01 LK-ITEM PIC X.\n"
+        "       PROCEDURE DIVISION.\n"
+        "           GOBACK.\n";
+    const ParseResult result = parse_cobol(source);
+    ASSERT_NE(result.ast, nullptr);
+    ASSERT_EQ(result.errors.size(), 1U);
+    EXPECT_NE(result.errors[0].find("scale (5) cannot exceed precision (2)"), std::string::npos) << result.errors[0];
+    ASSERT_EQ(result.diagnostics.size(), 1U);
+    EXPECT_EQ(result.diagnostics[0].line, 6);
+    for (const char* name : {"BEFORE-ITEM", "AFTER-ITEM", "LK-ITEM"}) EXPECT_NE(data_item(*result.ast, name), nullptr) << name;
+    const auto tables = result.ast->data_division()->find_all_by_type("DeclareTableStatement");
+    ASSERT_EQ(tables.size(), 1U);
+    EXPECT_EQ(std::dynamic_pointer_cast<DeclareTableStatement>(tables[0])->table_name, "T2");
+}
+
 }  // namespace
 }  // namespace ferrowick::testing::programs

@@ -5,6 +5,7 @@
 #include "ferrowick/parsers/divisions/paragraphedges.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/plugins/core.h"
+#include "ferrowick/support/logging.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::divisions {
@@ -43,6 +44,18 @@ bool division_word_follows(const core::ITokenStream& stream, std::int64_t offset
 }
 
 }  // namespace
+
+void record_entry_error(core::IHostParser* host, const std::string& message, const models::SourceLocation& at) {
+    plugins::ParseError error = host != nullptr && host->has_create_error() ? host->create_error(message, &at)
+                                                                              : plugins::ParseError(message, at);
+    if (host != nullptr && host->error_recovery() == plugins::ErrorRecoveryMode::FAIL_FAST) throw error;
+    if (host != nullptr && host->has_add_error()) {
+        host->add_error(error);
+    } else {
+        static const support::Logger logger = support::get_logger("ferrowick.parsers.divisions");
+        logger.error(error.to_string());
+    }
+}
 
 bool at_division_boundary(const core::ITokenStream& token_stream) {
     std::int64_t offset = 0;

@@ -19,6 +19,11 @@ namespace ferrowick::parsers::divisions {
 /// PROCEDURE followed by DIVISION. Consumes nothing.
 bool at_division_boundary(const core::ITokenStream& token_stream);
 
+/// Records `message` at `at` as the error of one entry or block that the reader skips and goes
+/// on after: on `host` (made by its create_error when it has one), or in the log without a host
+/// that records errors. Under FAIL_FAST it throws the error instead.
+void record_entry_error(core::IHostParser* host, const std::string& message, const models::SourceLocation& at);
+
 namespace detail::base {
 
 /// The part of every division parser that does not depend on its content type.

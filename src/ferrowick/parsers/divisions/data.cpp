@@ -12,6 +12,7 @@
 #include "ferrowick/parsers/divisions/recordblocks.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/parsers/statements/hostcommands.h"
+#include "ferrowick/plugins/core.h"
 #include "ferrowick/support/integers.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/logging.h"
@@ -362,7 +363,16 @@ struct DataDivisionParser::Reader {
             warn("EXEC " + kind_word + line_text(exec_location) + " in the DATA DIVISION skipped");
             return;
         }
-        models::NodePtr node = models::parse_exec_sql(text, exec_location);
+        models::NodePtr node;
+        try {
+            node = models::parse_exec_sql(text, exec_location);
+        } catch (const plugins::ParseError&) {
+            throw;
+        } catch (const std::exception& failure) {
+            record_entry_error(owner.host_, std::string("EXEC SQL block skipped: ") + failure.what(),
+                               exec_location);
+            return;
+        }
         if (!node) return;
         if (section) {
             section->add_child(node);
@@ -812,23 +822,39 @@ struct DataDivisionParser::Reader {
             statements::skip_whitespace(stream);
             const Token* token = peek();
             if (token == nullptr || at_division_boundary(stream) || at_end_program(stream)) break;
-            const std::string word = token_value_upper(*token);
-            if (token->type == TokenType::PERIOD) {
-                stream.consume();
-            } else if (at_section_header()) {
-                start_section();
-            } else if (token->type == TokenType::FD || token->type == TokenType::SD || word == "FD" || word == "SD") {
-                read_file_description();
-            } else if (token->type == TokenType::LEVEL_NUMBER ||
-                       (token->type == TokenType::NUMERIC_LITERAL && support::parse_int(token->value))) {
-                read_entry();
-            } else if (token->type == TokenType::EXEC || word == "EXEC") {
-                read_exec();
-            } else {
-                warn("Unexpected '" + token->value + "'" + line_text(*token) +
-                     " in the DATA DIVISION skipped to its period");
-                skip_to_period();
+            // A failure inside one entry or block costs that entry only.
+            try {
+                read_next(*token);
+            } catch (const plugins::ParseError&) {
+                throw;
+            } catch (const std::exception& failure) {
+                record_entry_error(owner.host_,
+                                   std::string("Data description entry skipped: ") + failure.what(),
+                                   token->location);
+                const Token* last = stream.peek(-1);
+                const bool ended = peek() != token && last != nullptr && last->type == TokenType::PERIOD;
+                if (!ended) skip_to_period();
             }
+        }
+    }
+
+    // Reads the entry, header or block that begins at `token`.
+    void read_next(const Token& token) {
+        const std::string word = token_value_upper(token);
+        if (token.type == TokenType::PERIOD) {
+            stream.consume();
+        } else if (at_section_header()) {
+            start_section();
+        } else if (token.type == TokenType::FD || token.type == TokenType::SD || word == "FD" || word == "SD") {
+            read_file_description();
+        } else if (token.type == TokenType::LEVEL_NUMBER ||
+                   (token.type == TokenType::NUMERIC_LITERAL && support::parse_int(token.value))) {
+            read_entry();
+        } else if (token.type == TokenType::EXEC || word == "EXEC") {
+            read_exec();
+        } else {
+            warn("Unexpected '" + token.value + "'" + line_text(token) + " in the DATA DIVISION skipped to its period");
+            skip_to_period();
         }
     }
 };

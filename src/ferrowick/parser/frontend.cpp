@@ -337,7 +337,7 @@ struct Ferrowick::Impl {
         } pop{self.program_stack_};
 
         if (header_here(stream) == "IDENTIFICATION") {
-            parsers::divisions::IdentificationDivisionParser identification;
+            parsers::divisions::IdentificationDivisionParser identification(&self);
             if (auto division = run_division(identification, "IDENTIFICATION")) {
                 const Json program_id = division->get_metadata("program_id");
                 if (program_id.is_string()) program->program_name = program_id.get<std::string>();

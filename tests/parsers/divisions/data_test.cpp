@@ -25,6 +25,7 @@ using testkit::WarningHost;
 struct Parsed {
     std::shared_ptr<models::CobolDivision> division;
     std::vector<std::string> warnings;
+    std::vector<std::string> errors;
     std::vector<std::optional<std::string>> sections_entered;
     std::string next;  // value of the token the driver stopped at ("" at the end)
 
@@ -49,6 +50,7 @@ Parsed parse_data(const std::string& body) {
                               [&](const std::optional<std::string>& section) { parsed.sections_entered.push_back(section); });
     parsed.division = std::dynamic_pointer_cast<models::CobolDivision>(parser.parse(text.stream));
     parsed.warnings = host.warnings;
+    for (const auto& error : host.errors) parsed.errors.push_back(error.to_string());
     parsed.next = text.next_value();
     return parsed;
 }
@@ -406,6 +408,18 @@ TEST(DataDivisionSql, ExecSqlBlocksBecomeNodesOfTheirSection) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->columns.size(), 2U);
     EXPECT_NE(parsed.item("AFTER-SQL"), nullptr);
+}
+
+TEST(DataDivisionSql, AnInvalidDeclareTableIsAnErrorOnItsBlock) {
+    const Parsed parsed = parse_data(
+        "WORKING-STORAGE SECTION.\n01 A PIC X.\n"
+        "EXEC SQL DECLARE T1 TABLE (C1 DECIMAL(2,5)) END-EXEC.\n"
+        "01 B PIC X.\nLINKAGE SECTION.\n01 C PIC X.\n");
+    ASSERT_EQ(parsed.errors.size(), 1U);
+    EXPECT_NE(parsed.errors[0].find("EXEC SQL block skipped"), std::string::npos) << parsed.errors[0];
+    EXPECT_NE(parsed.errors[0].find("line 4"), std::string::npos) << parsed.errors[0];
+    for (const char* name : {"A", "B", "C"}) EXPECT_NE(parsed.item(name), nullptr) << name;
+    EXPECT_TRUE(parsed.division->find_all_by_type("DeclareTableStatement").empty());
 }
 
 TEST(DataDivisionSql, EndExecInsideASqlCommentDoesNotEndTheBlock) {

@@ -8,6 +8,7 @@
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/lexer.h"
 #include "ferrowick/parser.h"
+#include "ferrowick/plugins/core.h"
 
 namespace ferrowick::parsers::divisions::testkit {
 
@@ -15,7 +16,10 @@ class WarningHost : public core::IHostParser {
 public:
     bool has_add_warning() const override { return true; }
     void add_warning(const std::string& message) override { warnings.push_back(message); }
+    bool has_add_error() const override { return true; }
+    void add_error(const plugins::ParseError& error) override { errors.push_back(error); }
     std::vector<std::string> warnings;
+    std::vector<plugins::ParseError> errors;
 };
 
 struct LexedText {

@@ -6,17 +6,18 @@
 #include "ferrowick/models/program.h"
 #include "ferrowick/support/json.h"
 #include "../statements/tokenkit.h"
+#include "parsers/divisions/driverkit.h"
 
 namespace ferrowick::parsers::divisions {
 namespace {
 
-using testkit::lex;
+using ::ferrowick::testkit::lex;
 
 // The metadata of the division parsed from `source` (which starts with the header).
 Json parse_metadata(std::string_view source, std::string* left = nullptr) {
     TokenStream stream = lex(source);
     models::NodePtr node = IdentificationDivisionParser().parse(stream);
-    if (left != nullptr) *left = testkit::next_value(stream);
+    if (left != nullptr) *left = ::ferrowick::testkit::next_value(stream);
     return node->metadata();
 }
 
@@ -117,6 +118,33 @@ TEST(IdentificationDivision, Errors) {
             EXPECT_EQ(std::string(error.what()), c.message);
             EXPECT_EQ(error.line_number, c.line);
         }
+    }
+}
+
+// With a host a missing period is an error on its paragraph: the name and the other
+// paragraphs stay.
+TEST(IdentificationDivision, AMissingPeriodCostsOnlyItsParagraphWithAHost) {
+    struct Case {
+        const char* body;
+        const char* message;
+        std::int64_t line;
+        const char* author;
+    } cases[] = {
+        {"PROGRAM-ID. P1.\nAUTHOR JOHN SMITH.\nINSTALLATION. HQ.\n", "Expected '.' after clause keyword", 3, "JOHN SMITH"},
+        {"PROGRAM-ID P1.\nAUTHOR. A.\nINSTALLATION. HQ.\n", "Expected '.' after PROGRAM-ID keyword", 2, "A"},
+        {"PROGRAM-ID. P1\nAUTHOR. A.\nINSTALLATION. HQ.\n", "Expected '.' after program name 'P1'", 2, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        TokenStream stream = lex(std::string("IDENTIFICATION DIVISION.\n") + c.body);
+        testkit::WarningHost host;
+        const Json metadata = IdentificationDivisionParser(&host).parse(stream)->metadata();
+        ASSERT_EQ(host.errors.size(), 1U);
+        EXPECT_EQ(std::string(host.errors[0].what()), c.message);
+        EXPECT_EQ(host.errors[0].line_number, c.line);
+        EXPECT_EQ(metadata["program_id"], "P1");
+        EXPECT_EQ(metadata["author"], c.author);
+        EXPECT_EQ(metadata["installation"], "HQ");
     }
 }
 

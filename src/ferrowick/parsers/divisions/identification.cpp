@@ -113,13 +113,22 @@ Json IdentificationDivisionParser::parse_division(core::ITokenStream& token_stre
     return result;
 }
 
-std::string IdentificationDivisionParser::_parse_program_id(core::ITokenStream& token_stream) {
-    token_stream.consume();
+void IdentificationDivisionParser::expect_period(core::ITokenStream& token_stream, const std::string& message,
+                                                 std::int64_t line) {
     try {
         token_stream.expect(".");
     } catch (const core::TokenMismatch&) {
-        raise_with_cause("Expected '.' after PROGRAM-ID keyword", next_line_or_one(token_stream));
+        if (host_ == nullptr) raise_with_cause(message, line);
+        // One paragraph's slip: the division, and the program's name, stay.
+        const Token* at = token_stream.is_empty() ? nullptr : peek_before_end(token_stream);
+        record_entry_error(host_, message,
+                           at != nullptr && at->location.line == line ? at->location : models::SourceLocation(line, 1));
     }
+}
+
+std::string IdentificationDivisionParser::_parse_program_id(core::ITokenStream& token_stream) {
+    token_stream.consume();
+    expect_period(token_stream, "Expected '.' after PROGRAM-ID keyword", next_line_or_one(token_stream));
 
     token_stream.skip_whitespace_and_comments();
     const Token* name = token_stream.is_empty() ? nullptr : peek_before_end(token_stream);
@@ -140,11 +149,7 @@ std::string IdentificationDivisionParser::_parse_program_id(core::ITokenStream& 
         token_stream.skip_whitespace_and_comments();
     }
 
-    try {
-        token_stream.expect(".");
-    } catch (const core::TokenMismatch&) {
-        raise_with_cause("Expected '.' after program name '" + program_name + "'", name_token.location.line);
-    }
+    expect_period(token_stream, "Expected '.' after program name '" + program_name + "'", name_token.location.line);
     return program_name;
 }
 
@@ -152,11 +157,7 @@ std::string IdentificationDivisionParser::_parse_clause_value(core::ITokenStream
                                                               bool in_comment_entry) {
     const Token& keyword_token = token_stream.consume();
     std::int64_t last_line = keyword_token.location.line;
-    try {
-        token_stream.expect(".");
-    } catch (const core::TokenMismatch&) {
-        raise_with_cause("Expected '.' after clause keyword", next_line_or_one(token_stream));
-    }
+    expect_period(token_stream, "Expected '.' after clause keyword", next_line_or_one(token_stream));
 
     std::vector<std::string> values;
     while (!token_stream.is_empty()) {

@@ -14,14 +14,19 @@ namespace ferrowick::parsers::divisions {
 
 /// Reads the division body into the identification map: "program_id", "author",
 /// "installation", "date_written", "date_compiled", "remarks", "security" (in this order;
-/// each a text, the comment entries null when absent). Throws ParseError for a missing or
-/// malformed PROGRAM-ID and for a comment-entry word without its period.
+/// each a text, the comment entries null when absent). Throws ParseError for a missing
+/// PROGRAM-ID or program name, and (without a host) for a period missing in a paragraph.
 ///
 /// A comment entry ends only at the next line that starts in Area A (the column of the
 /// division's own header); while one is being read, a division header indented deeper is
 /// documentation and does not end the division.
 class IdentificationDivisionParser : public BaseDivisionParser<Json> {
 public:
+    /// With a `host` (not owned), a period missing after PROGRAM-ID, after the program name or
+    /// after a comment-entry word is an error recorded on it, and the paragraph is read on;
+    /// without one it is thrown as ParseError.
+    explicit IdentificationDivisionParser(core::IHostParser* host = nullptr) : host_(host) {}
+
     std::optional<std::string> division_name() const override { return "IDENTIFICATION"; }
     std::vector<std::string> division_keywords() const override { return {"ID"}; }
 
@@ -43,6 +48,11 @@ public:
 
     models::NodePtr _create_ast_node(const Token* division_token, const Json& division_content,
                                      const models::SourceLocation& start_location) override;
+
+private:
+    // Consumes the period that must follow; reports `message` when it is missing.
+    void expect_period(core::ITokenStream& token_stream, const std::string& message, std::int64_t line);
+    core::IHostParser* host_;
 };
 
 }  // namespace ferrowick::parsers::divisions

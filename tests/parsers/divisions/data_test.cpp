@@ -36,6 +36,14 @@ struct Parsed {
         }
         return nullptr;
     }
+    // The names of all data items, in pre-order.
+    std::vector<std::string> item_names() const {
+        std::vector<std::string> names;
+        for (const auto& node : division->find_all_by_type("CobolDataItem")) {
+            names.push_back(std::dynamic_pointer_cast<CobolDataItem>(node)->name);
+        }
+        return names;
+    }
     const std::vector<std::shared_ptr<CobolDataItem>>& records(std::string_view section) const {
         return division->find_section(section)->fielddefs;
     }
@@ -287,11 +295,7 @@ TEST(DataDivisionRecovery, EntriesItCannotReadAreSkippedWithAWarning) {
         ASSERT_EQ(parsed.warnings.size(), 1U) << c.name;
         EXPECT_NE(parsed.warnings[0].find(c.warning), std::string::npos) << c.name << ": " << parsed.warnings[0];
         EXPECT_NE(parsed.warnings[0].find("line"), std::string::npos) << c.name;
-        std::vector<std::string> items;
-        for (const auto& node : parsed.division->find_all_by_type("CobolDataItem")) {
-            items.push_back(std::dynamic_pointer_cast<CobolDataItem>(node)->name);
-        }
-        EXPECT_EQ(items, c.items) << c.name;
+        EXPECT_EQ(parsed.item_names(), c.items) << c.name;
     }
 }
 
@@ -313,11 +317,7 @@ TEST(DataDivisionSections, ReportSectionIsSkippedWithOneWarningPerReport) {
     ASSERT_EQ(parsed.warnings.size(), 2U);
     EXPECT_NE(parsed.warnings[0].find("SALES-REPORT at line 5"), std::string::npos) << parsed.warnings[0];
     EXPECT_NE(parsed.warnings[1].find("SECOND-REPORT at line 11"), std::string::npos) << parsed.warnings[1];
-    std::vector<std::string> items;
-    for (const auto& node : parsed.division->find_all_by_type("CobolDataItem")) {
-        items.push_back(std::dynamic_pointer_cast<CobolDataItem>(node)->name);
-    }
-    EXPECT_EQ(items, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(parsed.item_names(), (std::vector<std::string>{"A", "B"}));
     EXPECT_NE(parsed.division->find_section("LINKAGE"), nullptr);
 }
 

@@ -266,6 +266,32 @@ TEST(CobolDataItem, GroupSizesSkipRedefinesAndMultiplyOccurs) {
     EXPECT_EQ(group->calculate_size(), 28);
 }
 
+// A redefinition larger than its entry widens the shared area; a group's own USAGE does not
+// replace the sum of its members.
+TEST(CobolDataItem, GroupSizesTakeTheLargestRedefinitionAndSumMembersWhateverTheGroupUsage) {
+    auto group = std::make_shared<CobolDataItem>("G", 1, SourceLocation(1, 8));
+    group->add_child(elementary("A", "X(80)"));
+    auto table = std::make_shared<CobolDataItem>("B", 5, SourceLocation(3, 12));
+    table->set_redefines("A OF G");
+    auto line = elementary("L", "X(80)");
+    auto occurs = std::make_shared<OccursClause>(SourceLocation(4, 30));
+    occurs->set_fixed_occurs(1000);
+    line->set_occurs_clause(occurs);
+    table->add_child(line);
+    group->add_child(table);
+    group->add_child(elementary("C", "X"));
+    EXPECT_EQ(group->calculate_size(), 80001);
+
+    auto indexes = std::make_shared<CobolDataItem>("K", 1, SourceLocation(5, 8));
+    indexes->set_usage("INDEX");
+    for (const char* name : {"K1", "K2", "K3"}) {
+        auto member = std::make_shared<CobolDataItem>(name, 5, SourceLocation(6, 12));
+        member->set_usage("INDEX");
+        indexes->add_child(member);
+    }
+    EXPECT_EQ(indexes->calculate_size(), 12);
+}
+
 TEST(CobolDataItem, ClassificationLeavesAndDescendants) {
     auto record = std::make_shared<CobolDataItem>("REC", 1, SourceLocation(1, 8));
     auto a = std::make_shared<CobolDataItem>("A", 5, SourceLocation(2, 8));

@@ -590,11 +590,21 @@ TEST(ProcedureRobustness, DeeplyNestedStatementsAreRefusedNotOverflowed) {
     ASSERT_FALSE(host.errors.empty());
     for (const std::string& error : host.errors) EXPECT_EQ(error, "Statements nested deeper than 200 levels");
 
-    // Inline PERFORM bodies swallow the error and go on; the parse still ends.
-    std::string performs = "P1.\n";
-    for (int i = 0; i < 5000; ++i) performs += "PERFORM UNTIL B IF A ";
-    TokenStream deep = lex(performs + "MOVE 1 TO C.\n");
-    EXPECT_NO_THROW(parser.parse_division(deep));
+    // Inline PERFORM bodies, alone or mixed with IF and EVALUATE, meet the same limit with the
+    // same message; the paragraph after them is still read.
+    for (const char* level : {"PERFORM UNTIL B ", "PERFORM UNTIL B IF A ", "PERFORM 3 TIMES EVALUATE A WHEN 1 "}) {
+        std::string performs = "P1.\n";
+        for (int i = 0; i < 2000; ++i) performs += level;
+        ModeHost deep_host;
+        ProcedureDivisionParser deep_parser(&deep_host);
+        TokenStream deep = lex(performs + "MOVE 1 TO C.\nP2. STOP RUN.\n");
+        const ProcedureDivisionContent deep_content = deep_parser.parse_division(deep);
+        EXPECT_EQ(names(deep_content.paragraphs), (std::vector<std::string>{"P1", "P2"})) << level;
+        ASSERT_FALSE(deep_host.errors.empty()) << level;
+        for (const std::string& error : deep_host.errors) {
+            EXPECT_EQ(error, "Statements nested deeper than 200 levels") << level;
+        }
+    }
 }
 
 // Every PROCEDURE DIVISION of the NIST suite parses to the end without an exception escaping,

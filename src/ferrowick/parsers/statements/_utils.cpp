@@ -499,8 +499,8 @@ models::NodePtr try_parse_nested_statement(core::ITokenStream& token_stream) {
         ~DepthGuard() { --depth; }
     } guard;
     if (depth > MAX_NESTING_DEPTH) {
-        throw plugins::ParseError("Statements nested deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels",
-                                  start->location);
+        throw NestingLimitError("Statements nested deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels",
+                                start->location);
     }
     models::NodePtr node = parser->parse(token_stream, get_parse_context(token_stream));
     // A parser that consumed nothing made no progress: treat it as no parse, so that the

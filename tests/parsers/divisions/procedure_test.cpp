@@ -536,6 +536,22 @@ TEST(ProcedureNode, NumbersAndOptionalWordsStayInsideTheirHeaderOrStatement) {
     EXPECT_EQ(stop->stop_type, "7");
     EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors[0]);
     EXPECT_TRUE(result.warnings.empty()) << (result.warnings.empty() ? "" : result.warnings[0]);
+
+    // Without GIVING the literal receiving operand is an error, and still no paragraph.
+    const ParseResult invalid = parse_cobol(
+        "       IDENTIFICATION DIVISION.\n"
+        "       PROGRAM-ID. BAD.\n"
+        "       PROCEDURE DIVISION.\n"
+        "       P1.\n"
+        "           ADD 1 TO 2.\n"
+        "           MOVE 1 TO X.\n");
+    ASSERT_TRUE(invalid.ast && invalid.ast->procedure_division());
+    const auto& paragraphs = invalid.ast->procedure_division()->paragraphs;
+    ASSERT_EQ(paragraphs.size(), 1u);
+    EXPECT_EQ(paragraphs[0]->paragraph_name, "P1");
+    EXPECT_EQ(paragraphs[0]->statements.size(), 2u);
+    ASSERT_EQ(invalid.errors.size(), 1u);
+    EXPECT_EQ(invalid.errors[0].rfind("ADD ... TO requires a target identifier", 0), 0u) << invalid.errors[0];
 }
 
 // ---------------------------------------------------------------- robustness

@@ -141,7 +141,8 @@ bool is_statement_boundary(const Token& token);
 /// The next token is a procedure name written after a missing period: a name (identifier, or
 /// an all-digit number) followed by "." or by SECTION and ".", that is neither one of the
 /// context's `known_data_names` nor a statement keyword, and that starts in Area A (columns 8
-/// to 11) when the stream comes from fixed-format source. Consumes nothing.
+/// to 11) when the stream comes from fixed-format source. A scope terminator (END-ADD) is no
+/// name either. Consumes nothing.
 bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream);
 /// Records the warning that a statement stopped before an apparent paragraph name (the next
 /// token), through the stream's context host, or the logger.

@@ -10,6 +10,7 @@
 #include "ferrowick/parser.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/plugins/core.h"
+#include "ferrowick/support/logging.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::core {
@@ -134,26 +135,36 @@ TEST(ParseContext, ErrorsReachHostsThatOfferTheMembers) {
     const auto node = std::make_shared<models::statements::CobolStatement>("MOVE", SourceLocation(9, 8));
     const SourceLocation place(11, 20);
 
+    // No error is dropped: built here without create_error, logged without add_error.
     struct Case {
         const char* name;
         bool with_host, offers_create, offers_add_error;
-        std::size_t created, recorded;
+        std::size_t created, recorded, logged;
     };
     const Case cases[] = {
-        {"full host", true, true, true, 1, 1},
-        {"no add_error: made and dropped", true, true, false, 1, 0},
-        {"no create_error: nothing", true, false, true, 0, 0},
-        {"no host", false, false, false, 0, 0},
+        {"full host", true, true, true, 1, 1, 0},
+        {"no add_error: made and logged", true, true, false, 1, 0, 1},
+        {"no create_error: built here and recorded", true, false, true, 0, 1, 0},
+        {"neither: built here and logged", true, false, false, 0, 0, 1},
+        {"no host: logged", false, false, false, 0, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingHost host;
         host.offers_create = c.offers_create;
         host.offers_add_error = c.offers_add_error;
+        support::LogCapture capture("ferrowick.core.interfaces", support::LogLevel::WARNING);
         ParseContext context(c.with_host ? &host : nullptr);
         context.error("bad token", &token);
         EXPECT_EQ(host.created.size(), c.created);
         EXPECT_EQ(host.errors.size(), c.recorded);
+        if (c.recorded == 1) {
+            EXPECT_EQ(host.errors[0], "bad token");
+        }
+        ASSERT_EQ(capture.messages().size(), c.logged);
+        if (c.logged == 1) {
+            EXPECT_EQ(capture.messages()[0], "bad token (line 7, column 12)");
+        }
         if (c.created == 1) {
             EXPECT_EQ(host.created[0].first, "bad token");
             EXPECT_EQ(host.created[0].second, SourceLocation(7, 12));
@@ -195,9 +206,11 @@ TEST(IHostParser, TheBaseHostLacksEverything) {
     EXPECT_EQ(host.error_recovery(), std::nullopt);
     EXPECT_THROW(host.add_warning("w"), std::logic_error);
     EXPECT_THROW(host.add_error(plugins::ParseError("e")), std::logic_error);
-    // A context over such a host records nothing and raises nothing.
+    // A context over such a host raises nothing; its errors go to the log.
     ParseContext context(&host);
-    EXPECT_NO_THROW(context.error("ignored"));
+    support::LogCapture capture("ferrowick.core.interfaces", support::LogLevel::WARNING);
+    EXPECT_NO_THROW(context.error("logged"));
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{"logged"});
     EXPECT_EQ(context.parse_nested_statement(), nullptr);
 }
 

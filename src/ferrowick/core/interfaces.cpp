@@ -6,10 +6,16 @@
 #include "ferrowick/lexer.h"
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/plugins/core.h"
+#include "ferrowick/support/logging.h"
 
 namespace ferrowick::core {
 
 namespace {
+const support::Logger& log() {
+    static const support::Logger logger = support::get_logger("ferrowick.core.interfaces");
+    return logger;
+}
+
 [[noreturn]] void lacks(const char* member) {
     throw std::logic_error(std::string("the host parser does not offer ") + member);
 }
@@ -67,9 +73,16 @@ models::NodePtr ParseContext::parse_nested_statement(ITokenStream* stream) {
 }
 
 void ParseContext::error(const std::string& message, const models::SourceLocation* location) {
-    if (host == nullptr || !host->has_create_error()) return;
-    plugins::ParseError made = host->create_error(message, location);
-    if (host->has_add_error()) host->add_error(made);
+    // The error is never dropped: made here when the host cannot make it, logged when the
+    // host cannot record it.
+    plugins::ParseError made = host != nullptr && host->has_create_error() ? host->create_error(message, location)
+                               : location != nullptr                       ? plugins::ParseError(message, *location)
+                                                                           : plugins::ParseError(message);
+    if (host != nullptr && host->has_add_error()) {
+        host->add_error(made);
+    } else {
+        log().warning(made.to_string());
+    }
 }
 
 void ParseContext::error(const std::string& message) { error(message, static_cast<const models::SourceLocation*>(nullptr)); }

@@ -154,7 +154,8 @@ public:
     models::NodePtr parse_nested_statement(ITokenStream* stream = nullptr);
 
     // Has the host create the error at the given place and record it. Without create_error
-    // on the host nothing happens; without add_error the error is made and dropped.
+    // on the host the ParseError is built here; without host or add_error it is logged at
+    // warning level (logger "ferrowick.core.interfaces"), message and place.
     void error(const std::string& message);
     void error(const std::string& message, const Token* token);
     void error(const std::string& message, const models::ASTNode* node);

@@ -19,6 +19,7 @@ struct StartCase {
     const char* label;
     std::vector<Token> tokens;
     bool expected;
+    std::size_t consumed = 0;  // tokens read before the test
 };
 
 TEST(ParagraphEdges, ParagraphOrSectionStart) {
@@ -31,6 +32,14 @@ TEST(ParagraphEdges, ParagraphOrSectionStart) {
         {"name and section, any case", {name("INIT"), name("section"), period()}, true},
         {"whitespace before the period", {name("MAIN-PARA"), space(), period()}, false},
         {"verb lexed as identifier", {name("EXHIBIT"), period()}, false},
+        {"scope terminator and period", {name("END-ADD"), period()}, false},
+        {"number after a word of its line", {name("TO"), tok(TokenType::LEVEL_NUMBER, "2"), period()}, false, 1},
+        {"name after a word of its line", {name("DEPENDING"), name("X"), period()}, false, 1},
+        {"number after a period on its line", {period(), tok(TokenType::LEVEL_NUMBER, "02"), period()}, true, 1},
+        {"number starting the next line",
+         {name("TO"), tok(TokenType::LEVEL_NUMBER, "50", 2), tok(TokenType::PERIOD, ".", 2)},
+         true,
+         1},
         {"name and another word", {name("A"), name("B")}, false},
         {"name at the end", {name("A")}, false},
         {"period, layout, name, layout, period", {period(), newline(), comment(), name("P2"), newline(), period()}, true},
@@ -46,8 +55,9 @@ TEST(ParagraphEdges, ParagraphOrSectionStart) {
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.label);
         TokenStream stream{std::vector<Token>(c.tokens)};
+        for (std::size_t i = 0; i < c.consumed; ++i) stream.consume();
         EXPECT_EQ(is_paragraph_or_section_start(stream), c.expected);
-        EXPECT_EQ(stream.position(), 0u);
+        EXPECT_EQ(stream.position(), c.consumed);
     }
 }
 

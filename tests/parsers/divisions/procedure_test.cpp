@@ -401,6 +401,159 @@ TEST(ProcedureNode, AWholeProgramParsesIntoSectionsParagraphsAndNestedStatements
     EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors[0]);
 }
 
+// A statement with a handler phrase whose body ends in a branch (GO TO, STOP RUN, ...) keeps
+// its own scope terminator: the terminator ends neither an enclosing IF nor the paragraph.
+struct HandlerCase {
+    const char* statement;   // up to the phrase
+    const char* phrase;      // ON SIZE ERROR, AT END, ...
+    const char* terminator;  // END-ADD, ...
+    const char* node_class;
+};
+
+std::string handler_program(const HandlerCase& c, const std::string& ender) {
+    // One line each, to stay inside the program area of fixed-format lines.
+    const std::string body = std::string(c.statement) + "\n               " + c.phrase + "\n               " + ender +
+                             "\n               " + c.terminator;
+    return "       IDENTIFICATION DIVISION.\n"
+           "       PROGRAM-ID. HANDLERS.\n"
+           "       DATA DIVISION.\n"
+           "       WORKING-STORAGE SECTION.\n"
+           "       01  X PIC 9.\n"
+           "       01  Y PIC 9.\n"
+           "       PROCEDURE DIVISION.\n"
+           "       P1.\n"
+           "           IF X = 1\n"
+           "               " + body + "\n"
+           "               MOVE 2 TO Y\n"
+           "           ELSE\n"
+           "               MOVE 3 TO Y\n"
+           "           END-IF\n"
+           "           " + body + ".\n"
+           "           MOVE 4 TO Y.\n"
+           "       P2.\n"
+           "           STOP RUN.\n";
+}
+
+TEST(ProcedureNode, AHandlerBodyEndingInABranchKeepsTheStatementsTerminator) {
+    const std::vector<HandlerCase> cases = {
+        {"ADD 1 TO X", "ON SIZE ERROR", "END-ADD", "AddStatement"},
+        {"ADD 1 TO X", "SIZE ERROR", "END-ADD", "AddStatement"},
+        {"ADD 1 TO X", "NOT ON SIZE ERROR", "END-ADD", "AddStatement"},
+        {"SUBTRACT 1 FROM X", "ON SIZE ERROR", "END-SUBTRACT", "SubtractStatement"},
+        {"SUBTRACT 1 FROM X", "NOT SIZE ERROR", "END-SUBTRACT", "SubtractStatement"},
+        {"MULTIPLY X BY Y", "ON SIZE ERROR", "END-MULTIPLY", "MultiplyStatement"},
+        {"MULTIPLY X BY Y", "NOT ON SIZE ERROR", "END-MULTIPLY", "MultiplyStatement"},
+        {"DIVIDE X INTO Y", "ON SIZE ERROR", "END-DIVIDE", "DivideStatement"},
+        {"DIVIDE X INTO Y GIVING Y REMAINDER X", "NOT ON SIZE ERROR", "END-DIVIDE", "DivideStatement"},
+        {"COMPUTE Y = X + 1", "ON SIZE ERROR", "END-COMPUTE", "ComputeStatement"},
+        {"COMPUTE Y = X + 1", "NOT ON SIZE ERROR", "END-COMPUTE", "ComputeStatement"},
+        {"READ F", "AT END", "END-READ", "IOReadStatement"},
+        {"READ F", "NOT AT END", "END-READ", "IOReadStatement"},
+        {"READ F KEY IS X", "INVALID KEY", "END-READ", "IOReadStatement"},
+        {"WRITE R", "INVALID KEY", "END-WRITE", "IOWriteStatement"},
+        {"WRITE R", "AT END-OF-PAGE", "END-WRITE", "IOWriteStatement"},
+        {"REWRITE R", "NOT INVALID KEY", "END-REWRITE", "IORewriteStatement"},
+        {"DELETE F", "INVALID KEY", "END-DELETE", "IODeleteStatement"},
+        {"START F KEY = X", "INVALID KEY", "END-START", "IOStartStatement"},
+        {"RETURN F", "AT END", "END-RETURN", "ReturnStatement"},
+        {"CALL 'SUB'", "ON EXCEPTION", "END-CALL", "CallStatement"},
+        {"CALL 'SUB'", "ON OVERFLOW", "END-CALL", "CallStatement"},
+        {"CALL 'SUB'", "NOT ON EXCEPTION", "END-CALL", "CallStatement"},
+        {"STRING X DELIMITED BY SIZE INTO Y", "ON OVERFLOW", "END-STRING", "StringStatement"},
+        {"UNSTRING X INTO Y", "NOT ON OVERFLOW", "END-UNSTRING", "UnstringStatement"},
+    };
+    const std::vector<std::string> enders = {"GO TO P2", "STOP RUN", "GOBACK", "EXIT PROGRAM", "NEXT SENTENCE"};
+    for (const HandlerCase& c : cases) {
+        for (const std::string& ender : enders) {
+            const std::string label = std::string(c.statement) + " " + c.phrase + " " + ender + " " + c.terminator;
+            const ParseResult result = parse_cobol(handler_program(c, ender));
+            ASSERT_TRUE(result.ast) << label;
+            std::shared_ptr<models::CobolDivision> procedure = result.ast->procedure_division();
+            ASSERT_TRUE(procedure) << label;
+            std::vector<std::string> paragraph_names;
+            for (const auto& paragraph : procedure->paragraphs) paragraph_names.push_back(paragraph->paragraph_name);
+            ASSERT_EQ(paragraph_names, (std::vector<std::string>{"P1", "P2"})) << label;
+            const auto& statements = procedure->paragraphs[0]->statements;
+            ASSERT_EQ(statements.size(), 3u) << label;
+            auto branch = std::dynamic_pointer_cast<models::statements::IfStatement>(statements[0]);
+            ASSERT_TRUE(branch) << label;
+            ASSERT_EQ(branch->then_statements.size(), 2u) << label;
+            EXPECT_EQ(branch->then_statements[0]->class_name(), c.node_class) << label;
+            EXPECT_EQ(branch->else_statements.size(), 1u) << label;
+            EXPECT_EQ(statements[1]->class_name(), c.node_class) << label;
+            EXPECT_FALSE(statements[1]->children.empty()) << label;  // the handler body
+            EXPECT_EQ(statements[2]->class_name(), "MoveStatement") << label;
+            EXPECT_TRUE(result.errors.empty()) << label << ": " << (result.errors.empty() ? "" : result.errors[0]);
+            EXPECT_TRUE(result.warnings.empty()) << label << ": " << (result.warnings.empty() ? "" : result.warnings[0]);
+        }
+    }
+}
+
+// Numbers and optional words that used to open paragraphs of their own: a section's priority
+// number, STOP with a one-digit literal, DEPENDING without ON, ACCEPT cd-name COUNT and ADD
+// with a literal after TO before GIVING.
+TEST(ProcedureNode, NumbersAndOptionalWordsStayInsideTheirHeaderOrStatement) {
+    const char* source =
+        "       IDENTIFICATION DIVISION.\n"
+        "       PROGRAM-ID. PRIO.\n"
+        "       DATA DIVISION.\n"
+        "       WORKING-STORAGE SECTION.\n"
+        "       01  R PIC 99.\n"
+        "       01  X PIC 9.\n"
+        "       PROCEDURE DIVISION.\n"
+        "       S1 SECTION 00.\n"
+        "       P1.\n"
+        "           ADD 8 TO ZERO GIVING R.\n"
+        "           ADD 1 TO 2 GIVING R.\n"
+        "           GO TO P1 P2 DEPENDING X.\n"
+        "           ACCEPT CD1 COUNT.\n"
+        "           STOP 7.\n"
+        "       S2 SECTION 51.\n"
+        "       P2.\n"
+        "           STOP RUN.\n"
+        "       S3 SECTION.\n"
+        "       P3.\n"
+        "           EXIT.\n";
+    const ParseResult result = parse_cobol(source);
+    ASSERT_TRUE(result.ast);
+    std::shared_ptr<models::CobolDivision> procedure = result.ast->procedure_division();
+    ASSERT_TRUE(procedure);
+    const auto& sections = procedure->section_table();
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[0].second->get_metadata("priority"), Json(0));
+    EXPECT_EQ(sections[1].second->get_metadata("priority"), Json(51));
+    EXPECT_FALSE(sections[2].second->has_metadata("priority"));
+    for (const auto& [name, section] : sections) ASSERT_EQ(section->paragraphs.size(), 1u) << name;
+
+    const auto& statements = sections[0].second->paragraphs[0]->statements;
+    ASSERT_EQ(statements.size(), 5u);
+    auto go = std::dynamic_pointer_cast<models::statements::GoStatement>(statements[2]);
+    ASSERT_TRUE(go);
+    EXPECT_EQ(go->depending_on_variable.value_or(""), "X");
+    EXPECT_EQ(go->target_paragraphs, (std::vector<std::string>{"P1", "P2"}));
+    auto stop = std::dynamic_pointer_cast<models::statements::StopStatement>(statements[4]);
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->stop_type, "7");
+    EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_TRUE(result.warnings.empty()) << (result.warnings.empty() ? "" : result.warnings[0]);
+
+    // Without GIVING the literal receiving operand is an error, and still no paragraph.
+    const ParseResult invalid = parse_cobol(
+        "       IDENTIFICATION DIVISION.\n"
+        "       PROGRAM-ID. BAD.\n"
+        "       PROCEDURE DIVISION.\n"
+        "       P1.\n"
+        "           ADD 1 TO 2.\n"
+        "           MOVE 1 TO X.\n");
+    ASSERT_TRUE(invalid.ast && invalid.ast->procedure_division());
+    const auto& paragraphs = invalid.ast->procedure_division()->paragraphs;
+    ASSERT_EQ(paragraphs.size(), 1u);
+    EXPECT_EQ(paragraphs[0]->paragraph_name, "P1");
+    EXPECT_EQ(paragraphs[0]->statements.size(), 2u);
+    ASSERT_EQ(invalid.errors.size(), 1u);
+    EXPECT_EQ(invalid.errors[0].rfind("ADD ... TO requires a target identifier", 0), 0u) << invalid.errors[0];
+}
+
 // ---------------------------------------------------------------- robustness
 
 TEST(ProcedureRobustness, RandomTokenStreamsNeverCrashOrHang) {
@@ -453,11 +606,21 @@ TEST(ProcedureRobustness, DeeplyNestedStatementsAreRefusedNotOverflowed) {
     ASSERT_FALSE(host.errors.empty());
     for (const std::string& error : host.errors) EXPECT_EQ(error, "Statements nested deeper than 200 levels");
 
-    // Inline PERFORM bodies swallow the error and go on; the parse still ends.
-    std::string performs = "P1.\n";
-    for (int i = 0; i < 5000; ++i) performs += "PERFORM UNTIL B IF A ";
-    TokenStream deep = lex(performs + "MOVE 1 TO C.\n");
-    EXPECT_NO_THROW(parser.parse_division(deep));
+    // Inline PERFORM bodies, alone or mixed with IF and EVALUATE, meet the same limit with the
+    // same message; the paragraph after them is still read.
+    for (const char* level : {"PERFORM UNTIL B ", "PERFORM UNTIL B IF A ", "PERFORM 3 TIMES EVALUATE A WHEN 1 "}) {
+        std::string performs = "P1.\n";
+        for (int i = 0; i < 2000; ++i) performs += level;
+        ModeHost deep_host;
+        ProcedureDivisionParser deep_parser(&deep_host);
+        TokenStream deep = lex(performs + "MOVE 1 TO C.\nP2. STOP RUN.\n");
+        const ProcedureDivisionContent deep_content = deep_parser.parse_division(deep);
+        EXPECT_EQ(names(deep_content.paragraphs), (std::vector<std::string>{"P1", "P2"})) << level;
+        ASSERT_FALSE(deep_host.errors.empty()) << level;
+        for (const std::string& error : deep_host.errors) {
+            EXPECT_EQ(error, "Statements nested deeper than 200 levels") << level;
+        }
+    }
 }
 
 // Every PROCEDURE DIVISION of the NIST suite parses to the end without an exception escaping,

@@ -40,11 +40,11 @@ INSTANTIATE_TEST_SUITE_P(Haltverb, StopForms,
                                            StopCase{"STOP 100.", "100", "", ""},
                                            StopCase{"STOP QUOTE. X", "QUOTE", "", "X"},
                                            StopCase{"stop zeros.", "zeros", "", ""},
-                                           StopCase{"STOP 7.", "RUN", "", "7"},
+                                           StopCase{"STOP 7.", "7", "", ""},
                                            StopCase{"STOP RUN RETURNING WS-RC.", "RUN", "WS-RC", ""},
                                            StopCase{"STOP RUN GIVING 100.", "RUN", "100", ""},
                                            StopCase{"STOP RUN RETURNING 'X'.", "RUN", "", "X"},
-                                           StopCase{"STOP RUN RETURNING 4.", "RUN", "", "4"},
+                                           StopCase{"STOP RUN RETURNING 4.", "RUN", "4", ""},
                                            StopCase{"STOP MOVE 1 TO A", "RUN", "", "MOVE"},
                                            StopCase{"STOP", "RUN", "", ""}));
 

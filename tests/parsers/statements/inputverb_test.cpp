@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"ACCEPT WS-X IN WS-REC (I) FROM CONSOLE.", "WS-X", "CONSOLE", {}, {}, {}, {}, "", ""},
         AcceptCase{"ACCEPT 'LIT' (1).", "LIT", {}, {}, {}, {}, {}, "", "("},
         AcceptCase{"ACCEPT CD-IN MESSAGE COUNT. X", "CD-IN", "MESSAGE COUNT", {}, {}, {}, {}, "", "X"},
+        AcceptCase{"ACCEPT CD-IN COUNT. X", "CD-IN", "COUNT", {}, {}, {}, {}, "", "X"},
         AcceptCase{"ACCEPT CD-IN MESSAGE. X", "CD-IN", {}, {}, {}, {}, {}, "", "MESSAGE"}));
 
 INSTANTIATE_TEST_SUITE_P(

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GoCase{"GO TO 3 4 OF S1, 5 IN S1 DEPENDING ON X. STOP", "3", {"3", "4", "5"}, "X", "STOP", false},
                       GoCase{"GO TO A 1.5 DEPENDING ON X.", "A", {"A"}, "", "1.5", false},
                       GoCase{"GO TO A MOVE 1 TO B", "A", {"A"}, "", "MOVE", false},
-                      GoCase{"GO TO A B DEPENDING X.", "A", {"A", "B"}, "", "X", false},
+                      GoCase{"GO TO A B DEPENDING X.", "A", {"A", "B"}, "X", "", false},
                       GoCase{"GO TO A B DEPENDING ON. STOP", "A", {"A", "B"}, "", "STOP", false},
                       GoCase{"GO TO A B A DEPENDING ON X. STOP", "A", {"A", "B"}, "X", "STOP", false},
                       GoCase{"GO TO A B DEPENDING ON TAB (7). STOP", "A", {"A", "B"}, "TAB ( 7 )", "STOP", false},

@@ -164,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArithCase{"add corresponding g-a to g-b.", "g-a|g-b", "g-b", "", false, {}, ".", "CORR"},
         ArithCase{"ADD -1.5 +2 TO T(I).", "-1.5|+2|T ( I )", "T ( I )", "", false, {}, "."},
         ArithCase{"ADD A TO 5.", "A", "", "", false, {"ADD ... TO requires a target identifier"}, "5"},
+        // With GIVING the operand after TO sends: a literal or figurative constant may stand there.
+        ArithCase{"ADD 8 TO ZERO GIVING R.", "8|ZERO|R", "ZERO", "R", false, {}, "."},
+        ArithCase{"ADD 1 TO 2 GIVING R ROUNDED.", "1|2|R", "2", "R", true, {}, "."},
+        ArithCase{"ADD 1 TO -2 GIVING R.", "1|-2|R", "-2", "R", false, {}, "."},
+        ArithCase{"ADD 1 TO 2.", "1", "", "", false, {"ADD ... TO requires a target identifier"}, "2"},
+        ArithCase{"ADD 1 TO ZERO.", "1", "", "", false, {"ADD ... TO requires a target identifier"}, "ZERO"},
         ArithCase{"ADD A GIVING.", "A", "", "", false, {"ADD ... GIVING requires a target identifier"}, "."},
         ArithCase{"ADD A.", "A", "", "", false, {"ADD statement missing TO or GIVING clause"}, "."},
         ArithCase{"ADD TO B.", "B", "B", "", false, {"ADD statement requires at least one operand"}, "."},
@@ -179,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArithCase{"ADD A TO C, D ROUNDED E DISPLAY X", "A|C|D|E", "C|D|E", "", true, {}, "DISPLAY"},
         ArithCase{"ADD A TO B REMAINDER C", "A|B", "B", "", false, {}, "REMAINDER"},
         ArithCase{"ADD A TO B 'LIT'", "A|B", "B", "", false, {}, "LIT"},
-        ArithCase{"ADD A TO B END-ADD", "A|B", "B", "", false, {}, "END-ADD"},
+        ArithCase{"ADD A TO B END-ADD", "A|B", "B", "", false, {}, ""},
         ArithCase{"ADD A TO B ELSE", "A|B", "B", "", false, {}, "ELSE"},
         ArithCase{"ADD A TO B, , C", "A|B", "B", "", false, {}, ","},
         // qualified and subscripted targets are read whole, qualifiers dropped from the text
@@ -197,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArithCase{"SUBTRACT A FROM -5 GIVING C.", "A|-5|C", "-5", "C", false, {}, "."},
         ArithCase{"SUBTRACT A FROM +5 GIVING C.", "A|+5|C", "+5", "C", false, {}, "."},
         ArithCase{"SUBTRACT A FROM ZERO GIVING C.", "A|ZERO|C", "ZERO", "C", false, {}, "."},
+        ArithCase{"SUBTRACT 1 FROM 10 GIVING R END-SUBTRACT.", "1|10|R", "10", "R", false, {}, ""},
         ArithCase{"SUBTRACT A FROM - B ROUNDED.", "A", "", "", false,
                   {"SUBTRACT ... FROM requires a target identifier"}, "-"},
         ArithCase{"SUBTRACT A FROM 10 ROUNDED.", "A|10", "10", "", true, {}, "."},
@@ -220,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArithCase{"MULTIPLY A BY B ROUNDED C ROUNDED.", "A|B|C", "B|C", "", true, {}, "."},
         ArithCase{"MULTIPLY A BY B GIVING C ROUNDED D.", "A|B|C|D", "", "C|D", true, {}, "."},
         ArithCase{"MULTIPLY A BY 3.5.", "A|3.5", "3.5", "", false, {}, "."},
+        ArithCase{"MULTIPLY 2 BY 3 GIVING R.", "2|3|R", "", "R", false, {}, "."},
+        ArithCase{"MULTIPLY 2 BY ZERO GIVING R END-MULTIPLY.", "2|ZERO|R", "", "R", false, {}, ""},
         ArithCase{"MULTIPLY BY B.", "B", "B", "", false, {"MULTIPLY statement requires an operand"}, "."},
         ArithCase{"MULTIPLY A BY.", "A", "", "", false, {"MULTIPLY BY requires a second operand"}, "."},
         ArithCase{"MULTIPLY A INTO B.", "A", "", "", false, {"MULTIPLY statement missing BY clause"}, "INTO"},
@@ -243,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArithCase{"DIVIDE A INTO B GIVING C REMAINDER D.", "A|B|C|D", "", "C", false, {}, ".", "INTO/D"},
         ArithCase{"DIVIDE A BY B GIVING C ROUNDED REMAINDER D.", "A|B|C|D", "", "C", true, {}, ".", "BY/D"},
         ArithCase{"DIVIDE A BY B.", "A|B", "B", "", false, {}, ".", "BY/-"},
+        ArithCase{"DIVIDE 2 INTO 10 GIVING R REMAINDER M.", "2|10|R|M", "", "R", false, {}, ".", "INTO/M"},
+        ArithCase{"DIVIDE A BY B END-DIVIDE MOVE", "A|B", "B", "", false, {}, "MOVE", "BY/-"},
         ArithCase{"divide a into b.", "a|b", "b", "", false, {}, ".", "INTO/-"},
         ArithCase{"DIVIDE A INTO B C ROUNDED REMAINDER R.", "A|B|C|R", "B|C", "", true, {}, ".", "INTO/R"},
         ArithCase{"DIVIDE A INTO B GIVING C D REMAINDER R.", "A|B|C|D|R", "", "C|D", false, {}, ".", "INTO/R"},
@@ -273,12 +284,12 @@ TEST(ArithmeticParse, TargetListStopsBeforeAParagraphName) {
 
 TEST(ArithmeticParse, SizeErrorBodies) {
     LedgerParsed<AddStatementParser, ms::AddStatement> p(
-        "ADD A TO B ON SIZE ERROR DISPLAY 'OVER' MOVE 0 TO B NOT ON SIZE ERROR CONTINUE END-ADD.");
+        "ADD A TO B ON SIZE ERROR DISPLAY 'OVER' MOVE 0 TO B NOT ON SIZE ERROR CONTINUE END-ADD. X");
     ASSERT_NE(p->on_size_error(), nullptr);
     EXPECT_EQ(testkit::class_names_of(*p->on_size_error()), "DisplayStatement|MoveStatement");
     ASSERT_NE(p->not_on_size_error(), nullptr);
     EXPECT_EQ(testkit::class_names_of(*p->not_on_size_error()), "ContinueStatement");
-    EXPECT_EQ(p.next(), "END-ADD");
+    EXPECT_EQ(p.next(), "X");
 }
 
 TEST(ArithmeticParse, FailFastRaisesTheFirstError) {
@@ -433,9 +444,9 @@ INSTANTIATE_TEST_SUITE_P(
         ComputeCase{"COMPUTE.", "", false, std::nullopt, "none", {NO_TARGET, NO_EQUALS, NO_EXPRESSION}, "."},
         ComputeCase{"COMPUTE X EQUAL A.", "X", false, "EQUAL A", "none", {NO_EQUALS}, "."},
         ComputeCase{"COMPUTE X = B * * 2 ON SIZE ERROR CONTINUE.", "X", false, "B ** 2", "**(B, 2)", {}, ""},
-        ComputeCase{"COMPUTE X = B ** 2 END-COMPUTE", "X", false, "B ** 2", "**(B, 2)", {}, "END-COMPUTE"},
+        ComputeCase{"COMPUTE X = B ** 2 END-COMPUTE", "X", false, "B ** 2", "**(B, 2)", {}, ""},
         ComputeCase{"COMPUTE X = FUNCTION MAX (A, B) END-COMPUTE", "X", false, "FUNCTION MAX ( A , B )",
-                    "MAX[A, B]", {}, "END-COMPUTE"},
+                    "MAX[A, B]", {}, ""},
         ComputeCase{"COMPUTE X = A + (B.", "X", false, "A + ( B", "none", {UNBALANCED}, "."},
         ComputeCase{"COMPUTE X = A) + (B.", "X", false, "A ) + ( B", "none", {}, "."},
         // ON, NOT and END-COMPUTE end the expression only outside parentheses.

@@ -15,6 +15,17 @@ bool is_name_kind(TokenType type) noexcept {
     return type == TokenType::IDENTIFIER || type == TokenType::NUMERIC_LITERAL || type == TokenType::LEVEL_NUMBER;
 }
 
+// A word written right after another on the same line, with no period between them, is an
+// operand of the statement there (ADD 1 TO 2.), never a procedure name.
+bool continues_its_line(const core::ITokenStream& token_stream, const Token& name) {
+    const Token* previous = nullptr;
+    for (std::int64_t offset = -1; (previous = token_stream.peek(offset)) != nullptr; --offset) {
+        if (!statements::is_layout_token(*previous)) break;
+    }
+    return previous != nullptr && previous->type != TokenType::PERIOD && previous->location.line > 0 &&
+           previous->location.line == name.location.line;
+}
+
 // What may follow a procedure name: its period, or SECTION.
 bool ends_procedure_header(const Token& token) {
     return token.value == "." || (!token.value.empty() && statements::token_value_upper(token) == "SECTION");
@@ -26,7 +37,11 @@ namespace detail::paragraphedges {
 
 bool _is_procedure_name_token(const Token* token) {
     if (token == nullptr || token->value.empty()) return false;
-    if (statements::STATEMENT_KEYWORDS().count(statements::token_value_upper(*token)) != 0) return false;
+    const std::string word = statements::token_value_upper(*token);
+    // Verbs and scope terminators are reserved words: they never name a procedure.
+    if (statements::STATEMENT_KEYWORDS().count(word) != 0 || statements::SCOPE_TERMINATORS().count(word) != 0) {
+        return false;
+    }
     if (token->type == TokenType::IDENTIFIER) return true;
     return is_name_kind(token->type) && support::is_digit_text(token->value);
 }
@@ -40,7 +55,7 @@ bool is_paragraph_or_section_start(const core::ITokenStream& token_stream) {
     if (current == nullptr) return false;
 
     if (current->value != ".") {
-        if (!_is_procedure_name_token(current)) return false;
+        if (!_is_procedure_name_token(current) || continues_its_line(token_stream, *current)) return false;
         const Token* next = token_stream.peek(1);
         return next != nullptr && ends_procedure_header(*next);
     }

@@ -15,7 +15,8 @@ namespace ferrowick::parsers::divisions {
 
 /// True when a new paragraph or section begins at the current position: a procedure name
 /// followed directly by a period or by SECTION, or a period followed (after NEWLINE,
-/// WHITESPACE and COMMENT tokens) by such a name.
+/// WHITESPACE and COMMENT tokens) by such a name. A name standing on the line of the token
+/// before it, with no period between them, is an operand there and begins nothing.
 bool is_paragraph_or_section_start(const core::ITokenStream& token_stream);
 /// True when the word SECTION stands one or two tokens behind the current token.
 bool is_section_marker(const core::ITokenStream& token_stream);
@@ -24,7 +25,8 @@ bool is_statement_keyword(std::string_view word);
 
 namespace detail::paragraphedges {
 /// Whether a token can name a paragraph or section: an identifier, or an all-digit number
-/// (NUMERIC_LITERAL or LEVEL_NUMBER); never a statement keyword or an empty value.
+/// (NUMERIC_LITERAL or LEVEL_NUMBER); never a statement keyword, a scope terminator or an
+/// empty value.
 bool _is_procedure_name_token(const Token* token);
 }  // namespace detail::paragraphedges
 

@@ -53,6 +53,23 @@ bool is_reserved_header_word(const std::string& word) {
 
 models::SourceLocation location_or_zero(const Token& token) { return token.location; }
 
+// The priority number after SECTION (S1 SECTION 00.): an unsigned integer standing before the
+// header's period. Consumed and returned; nullopt and nothing consumed otherwise.
+std::optional<std::int64_t> consume_section_priority(core::ITokenStream& token_stream) {
+    const Token* number = token_stream.peek(0);
+    const Token* period = token_stream.peek(1);
+    if (number == nullptr || period == nullptr || period->type != TokenType::PERIOD) return std::nullopt;
+    if (number->type != TokenType::NUMERIC_LITERAL && number->type != TokenType::LEVEL_NUMBER) return std::nullopt;
+    if (!support::is_digit_text(number->value)) return std::nullopt;
+    std::int64_t value = 0;
+    for (char digit : number->value) {
+        if (value > 1'000'000) break;  // far beyond any priority; keeps the value in range
+        value = value * 10 + (digit - '0');
+    }
+    token_stream.consume();
+    return value;
+}
+
 // Drops trailing empty implicit paragraphs.
 void clean_implicit(std::vector<ParagraphEntry>& paragraphs) {
     while (!paragraphs.empty() && paragraphs.back()._is_implicit_paragraph && paragraphs.back().statements.empty()) {
@@ -175,6 +192,7 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
                 token_stream.consume();
             }
             if (!token_stream.is_empty()) token_stream.consume();
+            section.priority = consume_section_priority(token_stream);
             if (!token_stream.is_empty()) {
                 const Token* period = token_stream.peek(0);
                 if (period != nullptr && period->value == ".") token_stream.consume();
@@ -325,6 +343,7 @@ models::NodePtr ProcedureDivisionParser::_create_ast_node(const Token* division_
         const models::SourceLocation section_location =
             entry == nullptr ? start_location : entry->location.value_or(start_location);
         auto section = std::make_shared<models::CobolSection>(name, section_location);
+        if (entry != nullptr && entry->priority) section->set_metadata("priority", *entry->priority);
         if (entry != nullptr) {
             for (const ParagraphEntry& paragraph : entry->paragraphs) {
                 section->add_paragraph(build_paragraph(paragraph, section_location));

@@ -4,6 +4,7 @@
 // fresh parse context attached to the stream), records failures through its recovery
 // handler and builds the division node.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ struct SectionEntry {
     std::string name;  // upper case
     std::optional<models::SourceLocation> location;
     std::vector<ParagraphEntry> paragraphs;
+    /// The priority number of the header (S1 SECTION 51.), when written.
+    std::optional<std::int64_t> priority;
 };
 
 /// What `parse_division` returns: paragraphs before the first section, the sections in the

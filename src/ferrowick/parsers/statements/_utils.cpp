@@ -400,7 +400,7 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
                           support::is_digit_text(name->value));
     if (!is_name) return false;
     const std::string word = token_value_upper(*name);
-    if (STATEMENT_KEYWORDS().count(word) != 0) return false;
+    if (STATEMENT_KEYWORDS().count(word) != 0 || SCOPE_TERMINATORS().count(word) != 0) return false;
     if (core::ParseContext* context = get_parse_context(token_stream);
         context != nullptr && context->known_data_names && context->known_data_names->count(word) != 0) {
         return false;
@@ -499,8 +499,8 @@ models::NodePtr try_parse_nested_statement(core::ITokenStream& token_stream) {
         ~DepthGuard() { --depth; }
     } guard;
     if (depth > MAX_NESTING_DEPTH) {
-        throw plugins::ParseError("Statements nested deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels",
-                                  start->location);
+        throw NestingLimitError("Statements nested deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels",
+                                start->location);
     }
     models::NodePtr node = parser->parse(token_stream, get_parse_context(token_stream));
     // A parser that consumed nothing made no progress: treat it as no parse, so that the

@@ -24,6 +24,7 @@
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/lexer.h"
 #include "ferrowick/models/nodeframe.h"
+#include "ferrowick/plugins/core.h"
 
 namespace ferrowick::core {
 class StatementParserRegistry;
@@ -140,7 +141,8 @@ bool is_statement_boundary(const Token& token);
 /// The next token is a procedure name written after a missing period: a name (identifier, or
 /// an all-digit number) followed by "." or by SECTION and ".", that is neither one of the
 /// context's `known_data_names` nor a statement keyword, and that starts in Area A (columns 8
-/// to 11) when the stream comes from fixed-format source. Consumes nothing.
+/// to 11) when the stream comes from fixed-format source. A scope terminator (END-ADD) is no
+/// name either. Consumes nothing.
 bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream);
 /// Records the warning that a statement stopped before an apparent paragraph name (the next
 /// token), through the stream's context host, or the logger.
@@ -167,12 +169,20 @@ void report_warning(core::ParseContext* context, const std::string& message);
 
 // ---------------------------------------------------------------- nested statements
 
+/// What `try_parse_nested_statement` throws past the nesting limit. A statement parser that
+/// suppresses the errors of its body lets this one through, so that every kind of body (IF,
+/// EVALUATE, inline PERFORM, ...) ends the same way and the error reaches the division.
+class NestingLimitError : public plugins::ParseError {
+public:
+    using plugins::ParseError::ParseError;
+};
+
 /// Parses the statement at the current token (after layout) with the parser that the
 /// registry of the stream finds, handing it the stream's context. nullptr, with nothing but
 /// layout consumed, when there is no registry, no token, the end-of-input token, or no parser
 /// claims the token (ELSE, WHEN, END-x, a period, ...). A parser that returns nullptr or
 /// consumes nothing counts as no parse. A parser's exception passes through. Statements
-/// nested more than 200 levels deep throw a ParseError instead of recursing further.
+/// nested more than 200 levels deep throw a NestingLimitError instead of recursing further.
 models::NodePtr try_parse_nested_statement(core::ITokenStream& token_stream);
 /// True when the token consumed last, layout passed over, is a period: the statement just
 /// parsed (DISPLAY X.) ended the sentence, and with it every statement it is nested in.

@@ -5,6 +5,15 @@
 
 namespace ferrowick::parsers::statements {
 
+namespace {
+
+// A number written with one or two digits lexes as a level number (STOP 7): a literal all the same.
+bool is_number_token(const Token& token) noexcept {
+    return token.type == TokenType::NUMERIC_LITERAL || token.type == TokenType::LEVEL_NUMBER;
+}
+
+}  // namespace
+
 bool StopStatementParser::matches(core::ITokenStream& token_stream) {
     return matches_keyword(token_stream, TokenType::STOP, "STOP");
 }
@@ -20,7 +29,7 @@ models::NodePtr StopStatementParser::parse(core::ITokenStream& token_stream, cor
             if (token_value_upper(*kind) == "RUN") {
                 node->stop_type = "RUN";
                 token_stream.consume();
-            } else if (kind->type == TokenType::STRING_LITERAL || kind->type == TokenType::NUMERIC_LITERAL ||
+            } else if (kind->type == TokenType::STRING_LITERAL || is_number_token(*kind) ||
                        kind->type == TokenType::FIGURATIVE_CONSTANT) {
                 // STOP literal: a figurative constant (STOP ZERO, STOP QUOTE) is a literal too.
                 node->stop_type = kind->value;
@@ -36,7 +45,7 @@ models::NodePtr StopStatementParser::parse(core::ITokenStream& token_stream, cor
                 token_stream.consume();
                 const Token* operand = token_stream.is_empty() ? nullptr : token_stream.peek(0);
                 if (operand != nullptr && !operand->value.empty() &&
-                    (operand->type == TokenType::IDENTIFIER || operand->type == TokenType::NUMERIC_LITERAL)) {
+                    (operand->type == TokenType::IDENTIFIER || is_number_token(*operand))) {
                     node->returning = operand->value;
                     token_stream.consume();
                 }

@@ -32,11 +32,14 @@ models::NodePtr AcceptStatementParser::parse(core::ITokenStream& token_stream, c
     }
     skip_whitespace(token_stream);
 
-    // ACCEPT cd-name MESSAGE COUNT: the count of a communication queue is the source.
+    // ACCEPT cd-name [MESSAGE] COUNT: the count of a communication queue is the source.
     if (stmt->target && peek_value_upper(token_stream) == "MESSAGE" &&
         token_value_upper(token_stream.peek(1)) == "COUNT") {
         const std::string message = token_stream.consume().value;
         stmt->set_from(message + " " + token_stream.consume().value);
+        skip_whitespace(token_stream);
+    } else if (stmt->target && peek_value_upper(token_stream) == "COUNT") {
+        stmt->set_from(token_stream.consume().value);
         skip_whitespace(token_stream);
     }
 

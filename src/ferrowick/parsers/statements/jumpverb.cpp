@@ -47,9 +47,11 @@ void GoStatementParser::_parse_depending_on_clause(core::ITokenStream& stream, m
     if (stream.is_empty() || !word_is(stream.peek(0), "DEPENDING")) return;
     stream.consume();
     skip_line_layout(stream);
-    if (stream.is_empty() || !word_is(stream.peek(0), "ON")) return;
-    stream.consume();
-    skip_line_layout(stream);
+    if (stream.is_empty()) return;
+    if (word_is(stream.peek(0), "ON")) {  // ON may be left out
+        stream.consume();
+        skip_line_layout(stream);
+    }
     if (stream.is_empty()) return;
     const Token* identifier = stream.peek(0);
     if (identifier == nullptr || identifier->value.empty() || identifier->value == ".") return;

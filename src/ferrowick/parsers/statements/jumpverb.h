@@ -16,7 +16,7 @@ public:
     bool matches(core::ITokenStream& token_stream) override;
 
 private:
-    /// DEPENDING ON identifier, after the targets.
+    /// DEPENDING [ON] identifier, after the targets.
     void _parse_depending_on_clause(core::ITokenStream& token_stream, models::statements::GoStatement& stmt);
 };
 

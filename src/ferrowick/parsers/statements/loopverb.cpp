@@ -23,7 +23,10 @@ const support::Logger& log() {
 }
 
 // "<format> ErrorClass('message')", written only when debug lines are on.
+// Records at debug level that a part of the PERFORM failed and was left out. The nesting limit
+// is no failure of a part: it goes on to the division, as it does out of IF and EVALUATE.
 void log_suppressed(const char* what, const std::exception& error) {
+    if (const auto* too_deep = dynamic_cast<const NestingLimitError*>(&error)) throw *too_deep;
     if (!log().is_enabled_for(support::LogLevel::DEBUG)) return;
     log().debug(std::string(what) + " parse suppressed " + core::detail::demangled_short_name(typeid(error)) + "(" +
                 support::repr(error.what()) + ")");

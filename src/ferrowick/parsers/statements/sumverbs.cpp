@@ -101,13 +101,14 @@ WordSet united_with_statement_words(std::initializer_list<const char*> own) {
     return words;
 }
 
-// Words that end a further-target list, and a further-GIVING list.
+// Words that end a further-target list, and a further-GIVING list. SIZE begins SIZE ERROR
+// written without its ON.
 const WordSet& additional_target_stop_keywords() {
-    static const WordSet words = united_with_statement_words({"GIVING", "REMAINDER"});
+    static const WordSet words = united_with_statement_words({"GIVING", "REMAINDER", "SIZE"});
     return words;
 }
 const WordSet& additional_giving_stop_keywords() {
-    static const WordSet words = united_with_statement_words({"REMAINDER"});
+    static const WordSet words = united_with_statement_words({"REMAINDER", "SIZE"});
     return words;
 }
 
@@ -484,6 +485,34 @@ ExpressionPtr build_compute_expression_tree(const std::vector<std::string>& toke
 
 namespace {
 
+// The size-error phrases, then the statement's own scope terminator (END-ADD, ...) and the
+// period right after it. Left in the stream, the terminator would end an enclosing IF body
+// or be read as a paragraph name.
+void finish_arithmetic(core::ITokenStream& stream, models::statements::CobolStatement& node,
+                       std::string_view end_word) {
+    parse_size_error_clauses(stream, node);
+    if (period_consumed_last(stream)) return;
+    _skip_newlines(stream);
+    if (peek_value_upper(stream) == end_word) consume_end_keyword_and_period(stream, end_word);
+}
+
+// A literal or figurative constant after TO: a sending operand, allowed only when GIVING
+// follows (ADD 1 TO 2 GIVING R). Nothing is consumed otherwise.
+std::optional<std::string> consume_literal_before_giving(core::ITokenStream& stream) {
+    _skip_newlines(stream);
+    const Token* token = peek_live(stream);
+    if (token == nullptr) return std::nullopt;
+    std::int64_t width = 1;
+    if (is_sign(*token) && is_number(peek_live(stream, 1))) {
+        width = 2;
+    } else if (!is_number(token) && token->type != TokenType::FIGURATIVE_CONSTANT) {
+        return std::nullopt;
+    }
+    const Token* after = peek_live(stream, width);
+    if (after == nullptr || token_value_upper(*after) != "GIVING") return std::nullopt;
+    return _consume_arithmetic_operand(stream);
+}
+
 // The words in which ADD and SUBTRACT differ.
 struct AddLikeForm {
     std::string_view verb;       // "ADD"
@@ -548,6 +577,9 @@ std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeFo
             if (std::optional<std::string> target = _consume_arithmetic_target(stream)) {
                 node->set_target(std::move(*target));
                 has_target = true;
+            } else if (std::optional<std::string> literal = consume_literal_before_giving(stream)) {
+                node->set_target(std::move(*literal));
+                has_target = true;
             }
         }
         if (has_target) {
@@ -570,7 +602,7 @@ std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeFo
     } else {
         report(verb + " statement missing " + receiving + " or GIVING clause");
     }
-    parse_size_error_clauses(stream, *node);
+    finish_arithmetic(stream, *node, "END-" + verb);
     return node;
 }
 
@@ -641,13 +673,14 @@ std::shared_ptr<ArithT> _parse_binary_arithmetic(core::ITokenStream& token_strea
             }
         }
     }
-    parse_size_error_clauses(token_stream, *node);
+    finish_arithmetic(token_stream, *node, "END-" + verb);
     return node;
 }
 
 // Words that end the COMPUTE expression outside parentheses, besides the statement words.
 bool ends_expression(const std::string& word) {
-    return word == "ON" || word == "NOT" || word == "END-COMPUTE" || STATEMENT_KEYWORDS().count(word) != 0 ||
+    return word == "ON" || word == "NOT" || word == "SIZE" || word == "END-COMPUTE" ||
+           STATEMENT_KEYWORDS().count(word) != 0 ||
            CONTROL_FLOW_BOUNDARIES().count(word) != 0 || SCOPE_TERMINATORS().count(word) != 0;
 }
 
@@ -758,7 +791,7 @@ models::NodePtr ComputeStatementParser::parse(core::ITokenStream& token_stream, 
         node->set_expression_tree(build_compute_expression_tree(joined, location));
     }
     if (depth != 0) report("COMPUTE statement has unbalanced parentheses in expression");
-    parse_size_error_clauses(token_stream, *node);
+    finish_arithmetic(token_stream, *node, "END-COMPUTE");
     return node;
 }
 

@@ -27,7 +27,9 @@ class ArithmeticStatement;
 namespace ferrowick::parsers::statements {
 
 /// ADD [CORR[ESPONDING]] operands {TO targets [GIVING targets] | GIVING targets}
-/// [ON SIZE ERROR ...] [NOT ON SIZE ERROR ...]. Leaves the period and END-ADD in the stream.
+/// [ON SIZE ERROR ...] [NOT ON SIZE ERROR ...] [END-ADD]. A literal or figurative constant after TO
+/// is taken when GIVING follows. END-ADD is consumed with a period right after it; else the
+/// period stays in the stream. SUBTRACT, MULTIPLY, DIVIDE and COMPUTE end the same way.
 class AddStatementParser : public core::IStatementParser {
 public:
     bool matches(core::ITokenStream& token_stream) override;

@@ -11,6 +11,7 @@
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/data.h"
+#include "ferrowick/parser.h"
 #include "ferrowick/plugins.h"
 #include "ferrowick/support/json.h"
 
@@ -483,6 +484,100 @@ TEST(ProgramSerialization, BadDocumentsFailClearly) {
     // Nesting is limited: a hostile document cannot exhaust the stack.
     std::string deep = "{\"metadata\": {\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}}";
     EXPECT_THROW(CobolProgram::from_json(deep), support::JsonError);
+}
+
+// A program whose paragraph P holds `body` (statement lines, written from column 12).
+std::string program_around(const std::vector<std::string>& body) {
+    std::string source =
+        "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. DEEP.\n       DATA DIVISION.\n"
+        "       WORKING-STORAGE SECTION.\n       01 A PIC 9(6).\n       PROCEDURE DIVISION.\n       P.\n";
+    for (const std::string& line : body) source += "           " + line + "\n";
+    return source + "           STOP RUN.\n";
+}
+
+struct DeepCase {
+    const char* name;
+    std::vector<std::string> body;
+};
+void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> nested_ifs(int depth) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < depth; ++i) lines.push_back("IF A = " + std::to_string(i));
+    lines.push_back("MOVE 1 TO A");
+    for (int i = 0; i < depth; ++i) lines.push_back("END-IF");
+    return lines;
+}
+
+std::vector<std::string> long_condition(const char* connective, int terms) {
+    std::vector<std::string> lines{"IF A = 0"};
+    for (int i = 1; i < terms; ++i) lines.push_back(std::string(connective) + " A = " + std::to_string(i % 1000));
+    lines.push_back("MOVE 1 TO A");
+    lines.push_back("END-IF");
+    return lines;
+}
+
+class DeepestPrograms : public ::testing::TestWithParam<DeepCase> {};
+
+// Deep models the parser builds are written and read back: 200 nested IFs (the parser's limit)
+// and long conditions, whose trees nest one level per term (the reader once stopped at 256
+// levels, so at about 125 IFs or 260 terms).
+TEST_P(DeepestPrograms, SerializeAndReadBack) {
+    const ParseResult result = parse_cobol(program_around(GetParam().body));
+    ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+    ASSERT_NE(result.ast, nullptr);
+    const std::string text = result.ast->to_json();
+    EXPECT_NE(text.find("\"MOVE\""), std::string::npos);
+    auto back = CobolProgram::from_json(text);
+    EXPECT_EQ(back->program_name, "DEEP");
+    EXPECT_EQ(back->divisions().size(), result.ast->divisions().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramSerialization, DeepestPrograms,
+                         ::testing::Values(DeepCase{"NestedIfs", nested_ifs(200)},
+                                           DeepCase{"OrTerms", long_condition("OR", 2000)},
+                                           DeepCase{"AndTerms", long_condition("AND", 2000)}),
+                         [](const ::testing::TestParamInfo<DeepCase>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
+TEST(ProgramSerialization, ExpressionMapsAreBuiltWithoutRecursion) {
+    // A chain of 100,000 AND terms, as the condition parser builds it (left-deep).
+    statements::ExpressionPtr chain = std::make_shared<statements::ConditionalExpression>("EQUAL", at(9));
+    for (int i = 1; i < 100000; ++i) {
+        auto link = std::make_shared<statements::LogicalExpression>("AND", at(9));
+        link->set_left_condition(chain);
+        auto term = std::make_shared<statements::ConditionalExpression>("EQUAL", at(9));
+        term->set_left_operand(std::string("A"));
+        term->set_right_operand(std::to_string(i));
+        link->set_right_condition(term);
+        chain = link;
+    }
+    const Json map = chain->to_dict();
+    const std::string text = support::dumps(map);
+    EXPECT_EQ(map["right_condition"]["right_operand"], "99999");
+    const Json* innermost = &map;
+    std::size_t depth = 0;
+    while ((*innermost)["expression_type"] == "LOGICAL") {
+        innermost = &(*innermost)["left_condition"];
+        ++depth;
+    }
+    EXPECT_EQ(depth, 99999u);
+    EXPECT_EQ((*innermost)["operator"], "EQUAL");
+    EXPECT_EQ(support::loads(text, std::size_t{1} << 20)["operator"], "AND");
+}
+
+TEST(ProgramSerialization, OnlyKeptValuesAreLimitedInDepth) {
+    // Division contents are not read back, so they may nest as deep as a program's own map.
+    const std::string deep_content = "{\"divisions\": {\"PROCEDURE\": {\"paragraphs\": " +
+                                     std::string(300000, '[') + std::string(300000, ']') + "}}}";
+    EXPECT_EQ(CobolProgram::from_json(deep_content)->divisions().size(), 1u);
+    // Kept metadata is copied later: a hostile value stays refused.
+    const std::string deep_meta = "{\"metadata\": {\"x\": " + std::string(600, '[') + std::string(600, ']') + "}}";
+    EXPECT_THROW(CobolProgram::from_json(deep_meta), support::JsonError);
+    const std::string fine_meta = "{\"metadata\": {\"x\": " + std::string(100, '[') + std::string(100, ']') + "}}";
+    EXPECT_NO_THROW(CobolProgram::from_json(fine_meta));
+    EXPECT_THROW(CobolProgram::from_json("{\"metadata\": {\"x\": 1e400}}"), support::JsonError);
 }
 
 // ---------------------------------------------------------------- file descriptions

@@ -692,8 +692,27 @@ std::string CobolProgram::to_json(const plugins::SerializationConfig& config) co
 
 namespace {
 
-// Documents are read with this nesting limit.
-constexpr std::size_t FROM_JSON_MAX_DEPTH = 256;
+// Documents are read with this nesting limit. Reading never recurses on the document, and a
+// program's own map nests one level per term of an AND/OR chain, which the parser does not
+// bound; so the limit only guards memory and stands far above any program of real size.
+constexpr std::size_t FROM_JSON_MAX_DEPTH = std::size_t{1} << 20;
+// The parts the reader keeps (the program's metadata) are copied and rendered again later,
+// which recurses per level: they may nest no deeper than this.
+constexpr std::size_t KEPT_VALUE_MAX_DEPTH = support::JSON_MAX_DEPTH;
+
+// How deep `value` nests (a scalar is 0), measured without recursion.
+std::size_t nesting_depth(const Json& value) {
+    std::size_t deepest = 0;
+    std::vector<std::pair<const Json*, std::size_t>> work{{&value, 0}};
+    while (!work.empty()) {
+        auto [node, depth] = work.back();
+        work.pop_back();
+        if (!node->is_structured()) continue;
+        deepest = std::max(deepest, depth + 1);
+        for (const Json& child : *node) work.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
 
 const Json& member_object(const Json& holder, const char* key, const char* where) {
     const Json& value = holder.at(key);
@@ -726,7 +745,16 @@ SourceLocation read_location(const Json& holder, const char* where) {
 }  // namespace
 
 std::shared_ptr<CobolProgram> CobolProgram::from_json(std::string_view json_str) {
-    const Json data = support::loads(json_str, FROM_JSON_MAX_DEPTH);
+    Json data = support::loads(json_str, FROM_JSON_MAX_DEPTH);
+    try {
+        return program_from_document(data);
+    } catch (const Json::exception& e) {
+        // Not expected after the shape checks; still no error of the JSON library escapes.
+        throw ValueError(std::string("a program document of the wrong shape: ") + e.what());
+    }
+}
+
+std::shared_ptr<CobolProgram> CobolProgram::program_from_document(Json& data) {
     if (!data.is_object()) throw ValueError(std::string("a program document must be a JSON object, got ") + data.type_name());
     std::string name;
     if (data.contains("program_name")) {
@@ -747,9 +775,18 @@ std::shared_ptr<CobolProgram> CobolProgram::from_json(std::string_view json_str)
         }
     }
     if (data.contains("metadata")) {
-        for (const auto& [key, value] : member_object(data, "metadata", "the program").items()) {
+        member_object(data, "metadata", "the program");
+        Json& metadata_map = data.at("metadata");
+        for (auto it = metadata_map.begin(); it != metadata_map.end(); ++it) {
+            const std::string& key = it.key();
+            Json& value = it.value();
             if (key == "statistics" || key == "parser_version" || key == "created_at" || key == "source_locations") continue;
-            program->set_metadata(key, value);
+            if (nesting_depth(value) >= KEPT_VALUE_MAX_DEPTH) {
+                throw support::JsonError("metadata '" + key + "' nested deeper than " +
+                                             std::to_string(KEPT_VALUE_MAX_DEPTH) + " levels",
+                                         0);
+            }
+            program->set_metadata(key, std::move(value));  // moved: a copy recurses per level
         }
     }
     return program;

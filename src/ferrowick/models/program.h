@@ -210,6 +210,8 @@ public:
     static std::shared_ptr<CobolProgram> from_json(std::string_view json_str);
 
 private:
+    // from_json on the parsed document (its metadata values are moved out).
+    static std::shared_ptr<CobolProgram> program_from_document(Json& data);
     DivisionTable divisions_;
     mutable std::shared_ptr<Json> statistics_;
     mutable std::shared_ptr<StatementList> cached_all_statements_;

@@ -580,6 +580,68 @@ TEST(ProgramSerialization, OnlyKeptValuesAreLimitedInDepth) {
     EXPECT_THROW(CobolProgram::from_json("{\"metadata\": {\"x\": 1e400}}"), support::JsonError);
 }
 
+TEST(ProgramSerialization, SectionsWriteTheirSelectEntriesAndSqlBlocks) {
+    const char* source = R"(       IDENTIFICATION DIVISION.
+       PROGRAM-ID. FILES.
+       ENVIRONMENT DIVISION.
+       INPUT-OUTPUT SECTION.
+       FILE-CONTROL.
+           SELECT MASTER ASSIGN TO MASTDD
+               ORGANIZATION IS INDEXED ACCESS MODE IS DYNAMIC
+               RECORD KEY IS M-KEY
+               ALTERNATE RECORD KEY IS M-ALT WITH DUPLICATES
+               FILE STATUS IS WS-FS.
+           SELECT OPTIONAL REPORT-OUT ASSIGN TO RPTDD.
+       DATA DIVISION.
+       WORKING-STORAGE SECTION.
+           EXEC SQL INCLUDE SQLCA END-EXEC.
+       01 WS-FS PIC XX.
+       01 WS-ID PIC 9(4).
+           EXEC SQL DECLARE C1 CURSOR FOR
+               SELECT NAME FROM EMP WHERE ID = :WS-ID
+           END-EXEC.
+       PROCEDURE DIVISION.
+           STOP RUN.
+)";
+    const ParseResult result = parse_cobol(source);
+    ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+    const Json map = result.ast->to_dict();
+
+    const Json& io = map["divisions"]["ENVIRONMENT"]["sections"]["INPUT-OUTPUT"];
+    ASSERT_TRUE(io.contains("select_statements")) << support::dumps(io);
+    const Json& selects = io["select_statements"];
+    ASSERT_EQ(selects.size(), 2u);  // source order
+    EXPECT_EQ(selects[0]["file_name"], "MASTER");
+    EXPECT_EQ(selects[0]["assign_to"], "MASTDD");
+    EXPECT_EQ(selects[0]["organization"], "INDEXED");
+    EXPECT_EQ(selects[0]["access_mode"], "DYNAMIC");
+    EXPECT_EQ(selects[0]["record_key"], "M-KEY");
+    ASSERT_EQ(selects[0]["alternate_keys"].size(), 1u);
+    EXPECT_EQ(selects[0]["alternate_keys"][0]["key"], "M-ALT");
+    EXPECT_EQ(selects[0]["alternate_keys"][0]["duplicates_allowed"], true);
+    EXPECT_EQ(selects[0]["file_status"], "WS-FS");
+    EXPECT_EQ(selects[1]["file_name"], "REPORT-OUT");
+    EXPECT_EQ(selects[1]["is_optional"], true);
+
+    const Json& ws = map["divisions"]["DATA"]["sections"]["WORKING-STORAGE"];
+    ASSERT_TRUE(ws.contains("exec_sql_statements")) << support::dumps(ws);
+    const Json& blocks = ws["exec_sql_statements"];
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0]["sql_type"], "INCLUDE");
+    EXPECT_EQ(blocks[1]["sql_type"], "DECLARE CURSOR");
+    EXPECT_EQ(blocks[1]["cursor_name"], "C1");
+    EXPECT_EQ(blocks[1]["tables"], Json::array({"EMP"}));
+    EXPECT_EQ(blocks[1]["host_variables"], Json::array({"WS-ID"}));
+    EXPECT_EQ(ws["fielddefs"].size(), 2u);
+    // Sections without such entries keep their plain map.
+    EXPECT_FALSE(map["divisions"]["PROCEDURE"].contains("exec_sql_statements"));
+
+    // The text reads back where the round trip covers it.
+    auto back = CobolProgram::from_json(result.ast->to_json());
+    EXPECT_EQ(back->program_name, "FILES");
+    EXPECT_EQ(back->divisions().size(), result.ast->divisions().size());
+}
+
 // ---------------------------------------------------------------- file descriptions
 
 TEST(CobolFileDescription, ClausesRenderOnlyWhenSet) {

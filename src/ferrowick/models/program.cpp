@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ferrowick/core/exceptions.h"
+#include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/models/statements.h"
@@ -30,6 +31,25 @@ SourceLocation origin() { return SourceLocation(1, 1); }
 template <class T>
 void require_node(const std::shared_ptr<T>& node, const char* operation) {
     if (!node) throw std::invalid_argument(std::string(operation) + ": the node is null");
+}
+
+// The map forms of the children of `node` that are of kind T, in child order.
+template <class T>
+Json child_maps_of(const ASTNode& node) {
+    Json maps = Json::array();
+    for (const auto& child : node.children) {
+        if (dynamic_cast<const T*>(child.get()) != nullptr) maps.push_back(child->to_dict());
+    }
+    return maps;
+}
+
+// The entries a section or division holds as children only: the FILE-CONTROL SELECT entries
+// and the EXEC SQL blocks of the DATA DIVISION, each list only when it has entries.
+void add_child_entries(Json& out, const ASTNode& node) {
+    Json selects = child_maps_of<statements::SelectStatement>(node);
+    if (!selects.empty()) out["select_statements"] = std::move(selects);
+    Json blocks = child_maps_of<ExecSQLStatement>(node);
+    if (!blocks.empty()) out["exec_sql_statements"] = std::move(blocks);
 }
 
 // Contained programs nest at most this deep in the statement collection.
@@ -73,6 +93,7 @@ Json CobolSection::to_dict() const {
     for (const auto& entry : fielddefs) entry_maps.push_back(entry->to_dict());
     out["fielddefs"] = std::move(entry_maps);
     out["metadata"] = metadata_dict();
+    add_child_entries(out, *this);
     Json renames = Json::array();
     for (const auto& child : children) {
         if (child && child->node_type() == "RenamesItem") renames.push_back(child->to_dict());
@@ -169,6 +190,7 @@ Json CobolDivision::to_dict() const {
     for (const auto& paragraph : paragraphs) paragraph_maps.push_back(paragraph->to_dict());
     out["paragraphs"] = std::move(paragraph_maps);
     out["metadata"] = metadata_dict();
+    add_child_entries(out, *this);
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
 
 #include "ferrowick/core/exceptions.h"
@@ -124,6 +126,10 @@ TEST(StatementWalk, CacheAndContainedPrograms) {
     auto first = program->get_all_statements();
     EXPECT_EQ(program->get_all_statements(), first);
     EXPECT_EQ(program->find_statements(), first);
+    // The kept list and statistics are handed out read-only: no caller can change the cache.
+    static_assert(std::is_same_v<decltype(first), std::shared_ptr<const StatementList>>);
+    static_assert(std::is_same_v<decltype(program->find_statements()), std::shared_ptr<const StatementList>>);
+    static_assert(std::is_same_v<decltype(program->get_statistics()), const Json&>);
 
     // Adding to an existing paragraph does not refresh; adding a division does.
     program->procedure_division()->paragraphs[0]->add_statement(stmt("DISPLAY"));
@@ -391,7 +397,7 @@ TEST(ProgramStatistics, ComputedOnceOverTheWholeTree) {
     program->add_division(data);
     auto nested = program_with({stmt("DISPLAY", 7)}, "INNER");
     program->add_contained_program(nested);
-    Json& stats = program->get_statistics();
+    const Json& stats = program->get_statistics();
     EXPECT_EQ(stats, (Json{{"total_lines", 40}, {"data_item_count", 1}, {"procedure_count", 3},
                            {"statement_count", 3}, {"division_count", 2}}));
     EXPECT_EQ(keys_of(stats), (std::vector<std::string>{"total_lines", "data_item_count", "procedure_count",

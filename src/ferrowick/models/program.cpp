@@ -327,7 +327,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<StatementList> CobolProgram::get_all_statements() const {
+SharedStatementList CobolProgram::get_all_statements() const {
     if (cached_all_statements_) return cached_all_statements_;
     NestingGuard guard;
     auto result = std::make_shared<StatementList>();
@@ -410,7 +410,7 @@ std::vector<CobolProcedure> CobolProgram::find_procedures(const std::optional<st
     return out;
 }
 
-std::shared_ptr<StatementList> CobolProgram::find_statements(const std::optional<std::string>& stmt_type) const {
+SharedStatementList CobolProgram::find_statements(const std::optional<std::string>& stmt_type) const {
     auto all = get_all_statements();
     if (!stmt_type) return all;
     auto out = std::make_shared<StatementList>();
@@ -645,7 +645,7 @@ ValidationResult CobolProgram::_validate_division(const CobolDivision& division)
     return result;
 }
 
-Json& CobolProgram::get_statistics() const {
+const Json& CobolProgram::get_statistics() const {
     if (!statistics_) _calculate_statistics();
     return *statistics_;
 }

@@ -82,7 +82,7 @@ std::shared_ptr<CobolParagraph> CobolSection::get_paragraph_by_name(std::string_
 }
 
 Json CobolSection::to_dict() const {
-    Json out = Json::object();
+    Json out = object_with_room(9);
     out["node_type"] = node_type();
     out["section_name"] = own_section_name_;
     out["location"] = location_dict();
@@ -179,7 +179,7 @@ CobolProcedure CobolDivision::get_section_by_name(std::string_view name) const {
 bool CobolDivision::has_section(std::string_view name) const { return find_section(name) != nullptr; }
 
 Json CobolDivision::to_dict() const {
-    Json out = Json::object();
+    Json out = object_with_room(8);
     out["node_type"] = node_type();
     out["division_name"] = own_division_name_;
     out["location"] = location_dict();
@@ -206,7 +206,7 @@ void CobolParagraph::add_statement(NodePtr statement) {
 }
 
 Json CobolParagraph::to_dict() const {
-    Json out = Json::object();
+    Json out = object_with_room(5);
     out["node_type"] = node_type();
     out["paragraph_name"] = paragraph_name;
     out["location"] = location_dict();
@@ -678,7 +678,7 @@ Json CobolProgram::to_dict() const { return to_dict(plugins::SerializationConfig
 
 Json CobolProgram::to_dict(const plugins::SerializationConfig& config) const {
     NestingGuard guard;
-    Json out = Json::object();
+    Json out = object_with_room(5);
     out["node_type"] = node_type();
     out["program_name"] = program_name;
     Json division_maps = Json::object();

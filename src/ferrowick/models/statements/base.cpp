@@ -53,6 +53,12 @@ Json operand_list_dict(const std::vector<Operand>& operands) {
 
 // ---------------------------------------------------------------- CobolStatement
 
+namespace {
+// Keys of the largest statement map that holds a nested map (PERFORM, SEARCH, the I/O
+// statements with their handlers stay below this).
+constexpr std::size_t STATEMENT_MAP_ROOM = 16;
+}  // namespace
+
 CobolStatement::CobolStatement(std::string statement_type_,
                                std::optional<SourceLocation> location_)
     : ASTNode("Statement", std::move(location_)), statement_type(std::move(statement_type_)) {}
@@ -179,7 +185,9 @@ std::optional<FieldValue> CobolStatement::field(std::string_view name) const {
 }
 
 Json CobolStatement::to_dict() const {
-    Json out = Json::object();
+    // Room for the keys the statement kinds add after these, so that their nested maps are
+    // never copied when the map grows.
+    Json out = object_with_room(STATEMENT_MAP_ROOM);
     out["node_type"] = node_type();
     out["statement_type"] = statement_type;
     out["operands"] = operands;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
 
 #include "ferrowick/core/exceptions.h"
@@ -11,6 +13,7 @@
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/data.h"
+#include "ferrowick/parser.h"
 #include "ferrowick/plugins.h"
 #include "ferrowick/support/json.h"
 
@@ -123,6 +126,10 @@ TEST(StatementWalk, CacheAndContainedPrograms) {
     auto first = program->get_all_statements();
     EXPECT_EQ(program->get_all_statements(), first);
     EXPECT_EQ(program->find_statements(), first);
+    // The kept list and statistics are handed out read-only: no caller can change the cache.
+    static_assert(std::is_same_v<decltype(first), std::shared_ptr<const StatementList>>);
+    static_assert(std::is_same_v<decltype(program->find_statements()), std::shared_ptr<const StatementList>>);
+    static_assert(std::is_same_v<decltype(program->get_statistics()), const Json&>);
 
     // Adding to an existing paragraph does not refresh; adding a division does.
     program->procedure_division()->paragraphs[0]->add_statement(stmt("DISPLAY"));
@@ -390,7 +397,7 @@ TEST(ProgramStatistics, ComputedOnceOverTheWholeTree) {
     program->add_division(data);
     auto nested = program_with({stmt("DISPLAY", 7)}, "INNER");
     program->add_contained_program(nested);
-    Json& stats = program->get_statistics();
+    const Json& stats = program->get_statistics();
     EXPECT_EQ(stats, (Json{{"total_lines", 40}, {"data_item_count", 1}, {"procedure_count", 3},
                            {"statement_count", 3}, {"division_count", 2}}));
     EXPECT_EQ(keys_of(stats), (std::vector<std::string>{"total_lines", "data_item_count", "procedure_count",
@@ -483,6 +490,162 @@ TEST(ProgramSerialization, BadDocumentsFailClearly) {
     // Nesting is limited: a hostile document cannot exhaust the stack.
     std::string deep = "{\"metadata\": {\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}}";
     EXPECT_THROW(CobolProgram::from_json(deep), support::JsonError);
+}
+
+// A program whose paragraph P holds `body` (statement lines, written from column 12).
+std::string program_around(const std::vector<std::string>& body) {
+    std::string source =
+        "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. DEEP.\n       DATA DIVISION.\n"
+        "       WORKING-STORAGE SECTION.\n       01 A PIC 9(6).\n       PROCEDURE DIVISION.\n       P.\n";
+    for (const std::string& line : body) source += "           " + line + "\n";
+    return source + "           STOP RUN.\n";
+}
+
+struct DeepCase {
+    const char* name;
+    std::vector<std::string> body;
+};
+void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> nested_ifs(int depth) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < depth; ++i) lines.push_back("IF A = " + std::to_string(i));
+    lines.push_back("MOVE 1 TO A");
+    for (int i = 0; i < depth; ++i) lines.push_back("END-IF");
+    return lines;
+}
+
+std::vector<std::string> long_condition(const char* connective, int terms) {
+    std::vector<std::string> lines{"IF A = 0"};
+    for (int i = 1; i < terms; ++i) lines.push_back(std::string(connective) + " A = " + std::to_string(i % 1000));
+    lines.push_back("MOVE 1 TO A");
+    lines.push_back("END-IF");
+    return lines;
+}
+
+class DeepestPrograms : public ::testing::TestWithParam<DeepCase> {};
+
+// Deep models the parser builds are written and read back: 200 nested IFs (the parser's limit)
+// and long conditions, whose trees nest one level per term (the reader once stopped at 256
+// levels, so at about 125 IFs or 260 terms).
+TEST_P(DeepestPrograms, SerializeAndReadBack) {
+    const ParseResult result = parse_cobol(program_around(GetParam().body));
+    ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+    ASSERT_NE(result.ast, nullptr);
+    const std::string text = result.ast->to_json();
+    EXPECT_NE(text.find("\"MOVE\""), std::string::npos);
+    auto back = CobolProgram::from_json(text);
+    EXPECT_EQ(back->program_name, "DEEP");
+    EXPECT_EQ(back->divisions().size(), result.ast->divisions().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramSerialization, DeepestPrograms,
+                         ::testing::Values(DeepCase{"NestedIfs", nested_ifs(200)},
+                                           DeepCase{"OrTerms", long_condition("OR", 2000)},
+                                           DeepCase{"AndTerms", long_condition("AND", 2000)}),
+                         [](const ::testing::TestParamInfo<DeepCase>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
+TEST(ProgramSerialization, ExpressionMapsAreBuiltWithoutRecursion) {
+    // A chain of 100,000 AND terms, as the condition parser builds it (left-deep).
+    statements::ExpressionPtr chain = std::make_shared<statements::ConditionalExpression>("EQUAL", at(9));
+    for (int i = 1; i < 100000; ++i) {
+        auto link = std::make_shared<statements::LogicalExpression>("AND", at(9));
+        link->set_left_condition(chain);
+        auto term = std::make_shared<statements::ConditionalExpression>("EQUAL", at(9));
+        term->set_left_operand(std::string("A"));
+        term->set_right_operand(std::to_string(i));
+        link->set_right_condition(term);
+        chain = link;
+    }
+    const Json map = chain->to_dict();
+    const std::string text = support::dumps(map);
+    EXPECT_EQ(map["right_condition"]["right_operand"], "99999");
+    const Json* innermost = &map;
+    std::size_t depth = 0;
+    while ((*innermost)["expression_type"] == "LOGICAL") {
+        innermost = &(*innermost)["left_condition"];
+        ++depth;
+    }
+    EXPECT_EQ(depth, 99999u);
+    EXPECT_EQ((*innermost)["operator"], "EQUAL");
+    EXPECT_EQ(support::loads(text, std::size_t{1} << 20)["operator"], "AND");
+}
+
+TEST(ProgramSerialization, OnlyKeptValuesAreLimitedInDepth) {
+    // Division contents are not read back, so they may nest as deep as a program's own map.
+    const std::string deep_content = "{\"divisions\": {\"PROCEDURE\": {\"paragraphs\": " +
+                                     std::string(300000, '[') + std::string(300000, ']') + "}}}";
+    EXPECT_EQ(CobolProgram::from_json(deep_content)->divisions().size(), 1u);
+    // Kept metadata is copied later: a hostile value stays refused.
+    const std::string deep_meta = "{\"metadata\": {\"x\": " + std::string(600, '[') + std::string(600, ']') + "}}";
+    EXPECT_THROW(CobolProgram::from_json(deep_meta), support::JsonError);
+    const std::string fine_meta = "{\"metadata\": {\"x\": " + std::string(100, '[') + std::string(100, ']') + "}}";
+    EXPECT_NO_THROW(CobolProgram::from_json(fine_meta));
+    EXPECT_THROW(CobolProgram::from_json("{\"metadata\": {\"x\": 1e400}}"), support::JsonError);
+}
+
+TEST(ProgramSerialization, SectionsWriteTheirSelectEntriesAndSqlBlocks) {
+    const char* source = R"(       IDENTIFICATION DIVISION.
+       PROGRAM-ID. FILES.
+       ENVIRONMENT DIVISION.
+       INPUT-OUTPUT SECTION.
+       FILE-CONTROL.
+           SELECT MASTER ASSIGN TO MASTDD
+               ORGANIZATION IS INDEXED ACCESS MODE IS DYNAMIC
+               RECORD KEY IS M-KEY
+               ALTERNATE RECORD KEY IS M-ALT WITH DUPLICATES
+               FILE STATUS IS WS-FS.
+           SELECT OPTIONAL REPORT-OUT ASSIGN TO RPTDD.
+       DATA DIVISION.
+       WORKING-STORAGE SECTION.
+           EXEC SQL INCLUDE SQLCA END-EXEC.
+       01 WS-FS PIC XX.
+       01 WS-ID PIC 9(4).
+           EXEC SQL DECLARE C1 CURSOR FOR
+               SELECT NAME FROM EMP WHERE ID = :WS-ID
+           END-EXEC.
+       PROCEDURE DIVISION.
+           STOP RUN.
+)";
+    const ParseResult result = parse_cobol(source);
+    ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+    const Json map = result.ast->to_dict();
+
+    const Json& io = map["divisions"]["ENVIRONMENT"]["sections"]["INPUT-OUTPUT"];
+    ASSERT_TRUE(io.contains("select_statements")) << support::dumps(io);
+    const Json& selects = io["select_statements"];
+    ASSERT_EQ(selects.size(), 2u);  // source order
+    EXPECT_EQ(selects[0]["file_name"], "MASTER");
+    EXPECT_EQ(selects[0]["assign_to"], "MASTDD");
+    EXPECT_EQ(selects[0]["organization"], "INDEXED");
+    EXPECT_EQ(selects[0]["access_mode"], "DYNAMIC");
+    EXPECT_EQ(selects[0]["record_key"], "M-KEY");
+    ASSERT_EQ(selects[0]["alternate_keys"].size(), 1u);
+    EXPECT_EQ(selects[0]["alternate_keys"][0]["key"], "M-ALT");
+    EXPECT_EQ(selects[0]["alternate_keys"][0]["duplicates_allowed"], true);
+    EXPECT_EQ(selects[0]["file_status"], "WS-FS");
+    EXPECT_EQ(selects[1]["file_name"], "REPORT-OUT");
+    EXPECT_EQ(selects[1]["is_optional"], true);
+
+    const Json& ws = map["divisions"]["DATA"]["sections"]["WORKING-STORAGE"];
+    ASSERT_TRUE(ws.contains("exec_sql_statements")) << support::dumps(ws);
+    const Json& blocks = ws["exec_sql_statements"];
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0]["sql_type"], "INCLUDE");
+    EXPECT_EQ(blocks[1]["sql_type"], "DECLARE CURSOR");
+    EXPECT_EQ(blocks[1]["cursor_name"], "C1");
+    EXPECT_EQ(blocks[1]["tables"], Json::array({"EMP"}));
+    EXPECT_EQ(blocks[1]["host_variables"], Json::array({"WS-ID"}));
+    EXPECT_EQ(ws["fielddefs"].size(), 2u);
+    // Sections without such entries keep their plain map.
+    EXPECT_FALSE(map["divisions"]["PROCEDURE"].contains("exec_sql_statements"));
+
+    // The text reads back where the round trip covers it.
+    auto back = CobolProgram::from_json(result.ast->to_json());
+    EXPECT_EQ(back->program_name, "FILES");
+    EXPECT_EQ(back->divisions().size(), result.ast->divisions().size());
 }
 
 // ---------------------------------------------------------------- file descriptions

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "ferrowick/support/text.h"
@@ -86,6 +87,30 @@ TEST(JsonDumps, DeepNestingDoesNotRecurse) {
     EXPECT_EQ(text.substr(0, 3), "[[[");
 }
 
+TEST(JsonDumps, IndentationGrowsWithDepth) {
+    // Deeper levels than any earlier line: the indentation text grows as it is needed.
+    Json v = Json::array({Json::array({Json::array({1})}), 2});
+    EXPECT_EQ(dumps(v, {.indent = 3}), "[\n   [\n      [\n         1\n      ]\n   ],\n   2\n]");
+    Json deep = Json::array({7});
+    for (int i = 0; i < 300; ++i) deep = Json::array({std::move(deep)});
+    const std::string text = dumps(deep, {.indent = 4});
+    EXPECT_NE(text.find("\n" + std::string(4 * 301, ' ') + "7\n"), std::string::npos);
+}
+
+TEST(JsonDumps, StreamWriterGivesTheSameText) {
+    // Larger than one piece handed to the stream, so that the text crosses several.
+    Json big = Json::array();
+    for (int i = 0; i < 20000; ++i) big.push_back(Json::object({{"n", i}, {"t", "x\u00e9"}}));
+    for (const DumpOptions& opts : {DumpOptions{}, DumpOptions{.indent = 2}}) {
+        std::ostringstream stream;
+        dump_to(stream, big, opts);
+        EXPECT_EQ(stream.str(), dumps(big, opts));
+    }
+    std::ostringstream small;
+    dump_to(small, Json(1.0));
+    EXPECT_EQ(small.str(), "1.0");
+}
+
 TEST(JsonLoads, ParsesAndRejects) {
     const Json v = loads(R"({"z": [1, 2.5, "\u00e9"], "a": null})");
     EXPECT_EQ(v.begin().key(), "z");  // order kept
@@ -95,6 +120,10 @@ TEST(JsonLoads, ParsesAndRejects) {
     EXPECT_THROW(loads("[1] x"), JsonError);
     EXPECT_THROW(loads("\"\xFF\""), JsonError);
     EXPECT_THROW(loads(""), std::invalid_argument);
+    // Numbers out of range are bad documents too, not the JSON library's own errors.
+    for (const char* text : {"1e400", "-1e400", "[1, 2e999]", "{\"a\": 1E+400}"}) {
+        EXPECT_THROW(loads(text), JsonError) << text;
+    }
     try {
         loads("[1, 2,");
         FAIL();

@@ -264,4 +264,10 @@ Json ValidationResult::to_dict() const {
     return out;
 }
 
+Json object_with_room(std::size_t keys) {
+    Json out = Json::object();
+    out.get_ref<Json::object_t&>().reserve(keys);
+    return out;
+}
+
 }  // namespace ferrowick::models

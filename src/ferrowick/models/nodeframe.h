@@ -158,6 +158,11 @@ private:
     std::optional<std::string> context_section_;
 };
 
+// An empty JSON object with room for `keys` members. A map that receives a nested map before
+// its last key needs it: growing an object copies its members, and copying a map nested
+// 100,000 levels deep (a long AND/OR chain) recurses once per level.
+Json object_with_room(std::size_t keys);
+
 // Findings of model validation: error and warning texts in the order found.
 struct ValidationResult {
     std::vector<std::string> errors;

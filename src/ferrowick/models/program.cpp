@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ferrowick/core/exceptions.h"
+#include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/models/statements.h"
@@ -30,6 +31,25 @@ SourceLocation origin() { return SourceLocation(1, 1); }
 template <class T>
 void require_node(const std::shared_ptr<T>& node, const char* operation) {
     if (!node) throw std::invalid_argument(std::string(operation) + ": the node is null");
+}
+
+// The map forms of the children of `node` that are of kind T, in child order.
+template <class T>
+Json child_maps_of(const ASTNode& node) {
+    Json maps = Json::array();
+    for (const auto& child : node.children) {
+        if (dynamic_cast<const T*>(child.get()) != nullptr) maps.push_back(child->to_dict());
+    }
+    return maps;
+}
+
+// The entries a section or division holds as children only: the FILE-CONTROL SELECT entries
+// and the EXEC SQL blocks of the DATA DIVISION, each list only when it has entries.
+void add_child_entries(Json& out, const ASTNode& node) {
+    Json selects = child_maps_of<statements::SelectStatement>(node);
+    if (!selects.empty()) out["select_statements"] = std::move(selects);
+    Json blocks = child_maps_of<ExecSQLStatement>(node);
+    if (!blocks.empty()) out["exec_sql_statements"] = std::move(blocks);
 }
 
 // Contained programs nest at most this deep in the statement collection.
@@ -62,7 +82,7 @@ std::shared_ptr<CobolParagraph> CobolSection::get_paragraph_by_name(std::string_
 }
 
 Json CobolSection::to_dict() const {
-    Json out = Json::object();
+    Json out = object_with_room(9);
     out["node_type"] = node_type();
     out["section_name"] = own_section_name_;
     out["location"] = location_dict();
@@ -73,6 +93,7 @@ Json CobolSection::to_dict() const {
     for (const auto& entry : fielddefs) entry_maps.push_back(entry->to_dict());
     out["fielddefs"] = std::move(entry_maps);
     out["metadata"] = metadata_dict();
+    add_child_entries(out, *this);
     Json renames = Json::array();
     for (const auto& child : children) {
         if (child && child->node_type() == "RenamesItem") renames.push_back(child->to_dict());
@@ -158,7 +179,7 @@ CobolProcedure CobolDivision::get_section_by_name(std::string_view name) const {
 bool CobolDivision::has_section(std::string_view name) const { return find_section(name) != nullptr; }
 
 Json CobolDivision::to_dict() const {
-    Json out = Json::object();
+    Json out = object_with_room(8);
     out["node_type"] = node_type();
     out["division_name"] = own_division_name_;
     out["location"] = location_dict();
@@ -169,6 +190,7 @@ Json CobolDivision::to_dict() const {
     for (const auto& paragraph : paragraphs) paragraph_maps.push_back(paragraph->to_dict());
     out["paragraphs"] = std::move(paragraph_maps);
     out["metadata"] = metadata_dict();
+    add_child_entries(out, *this);
     return out;
 }
 
@@ -184,7 +206,7 @@ void CobolParagraph::add_statement(NodePtr statement) {
 }
 
 Json CobolParagraph::to_dict() const {
-    Json out = Json::object();
+    Json out = object_with_room(5);
     out["node_type"] = node_type();
     out["paragraph_name"] = paragraph_name;
     out["location"] = location_dict();
@@ -305,7 +327,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<StatementList> CobolProgram::get_all_statements() const {
+SharedStatementList CobolProgram::get_all_statements() const {
     if (cached_all_statements_) return cached_all_statements_;
     NestingGuard guard;
     auto result = std::make_shared<StatementList>();
@@ -388,7 +410,7 @@ std::vector<CobolProcedure> CobolProgram::find_procedures(const std::optional<st
     return out;
 }
 
-std::shared_ptr<StatementList> CobolProgram::find_statements(const std::optional<std::string>& stmt_type) const {
+SharedStatementList CobolProgram::find_statements(const std::optional<std::string>& stmt_type) const {
     auto all = get_all_statements();
     if (!stmt_type) return all;
     auto out = std::make_shared<StatementList>();
@@ -623,7 +645,7 @@ ValidationResult CobolProgram::_validate_division(const CobolDivision& division)
     return result;
 }
 
-Json& CobolProgram::get_statistics() const {
+const Json& CobolProgram::get_statistics() const {
     if (!statistics_) _calculate_statistics();
     return *statistics_;
 }
@@ -656,7 +678,7 @@ Json CobolProgram::to_dict() const { return to_dict(plugins::SerializationConfig
 
 Json CobolProgram::to_dict(const plugins::SerializationConfig& config) const {
     NestingGuard guard;
-    Json out = Json::object();
+    Json out = object_with_room(5);
     out["node_type"] = node_type();
     out["program_name"] = program_name;
     Json division_maps = Json::object();
@@ -692,8 +714,27 @@ std::string CobolProgram::to_json(const plugins::SerializationConfig& config) co
 
 namespace {
 
-// Documents are read with this nesting limit.
-constexpr std::size_t FROM_JSON_MAX_DEPTH = 256;
+// Documents are read with this nesting limit. Reading never recurses on the document, and a
+// program's own map nests one level per term of an AND/OR chain, which the parser does not
+// bound; so the limit only guards memory and stands far above any program of real size.
+constexpr std::size_t FROM_JSON_MAX_DEPTH = std::size_t{1} << 20;
+// The parts the reader keeps (the program's metadata) are copied and rendered again later,
+// which recurses per level: they may nest no deeper than this.
+constexpr std::size_t KEPT_VALUE_MAX_DEPTH = support::JSON_MAX_DEPTH;
+
+// How deep `value` nests (a scalar is 0), measured without recursion.
+std::size_t nesting_depth(const Json& value) {
+    std::size_t deepest = 0;
+    std::vector<std::pair<const Json*, std::size_t>> work{{&value, 0}};
+    while (!work.empty()) {
+        auto [node, depth] = work.back();
+        work.pop_back();
+        if (!node->is_structured()) continue;
+        deepest = std::max(deepest, depth + 1);
+        for (const Json& child : *node) work.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
 
 const Json& member_object(const Json& holder, const char* key, const char* where) {
     const Json& value = holder.at(key);
@@ -726,7 +767,16 @@ SourceLocation read_location(const Json& holder, const char* where) {
 }  // namespace
 
 std::shared_ptr<CobolProgram> CobolProgram::from_json(std::string_view json_str) {
-    const Json data = support::loads(json_str, FROM_JSON_MAX_DEPTH);
+    Json data = support::loads(json_str, FROM_JSON_MAX_DEPTH);
+    try {
+        return program_from_document(data);
+    } catch (const Json::exception& e) {
+        // Not expected after the shape checks; still no error of the JSON library escapes.
+        throw ValueError(std::string("a program document of the wrong shape: ") + e.what());
+    }
+}
+
+std::shared_ptr<CobolProgram> CobolProgram::program_from_document(Json& data) {
     if (!data.is_object()) throw ValueError(std::string("a program document must be a JSON object, got ") + data.type_name());
     std::string name;
     if (data.contains("program_name")) {
@@ -747,9 +797,18 @@ std::shared_ptr<CobolProgram> CobolProgram::from_json(std::string_view json_str)
         }
     }
     if (data.contains("metadata")) {
-        for (const auto& [key, value] : member_object(data, "metadata", "the program").items()) {
+        member_object(data, "metadata", "the program");
+        Json& metadata_map = data.at("metadata");
+        for (auto it = metadata_map.begin(); it != metadata_map.end(); ++it) {
+            const std::string& key = it.key();
+            Json& value = it.value();
             if (key == "statistics" || key == "parser_version" || key == "created_at" || key == "source_locations") continue;
-            program->set_metadata(key, value);
+            if (nesting_depth(value) >= KEPT_VALUE_MAX_DEPTH) {
+                throw support::JsonError("metadata '" + key + "' nested deeper than " +
+                                             std::to_string(KEPT_VALUE_MAX_DEPTH) + " levels",
+                                         0);
+            }
+            program->set_metadata(key, std::move(value));  // moved: a copy recurses per level
         }
     }
     return program;

@@ -29,6 +29,8 @@ class CobolSection;
 
 using StatementPtr = std::shared_ptr<statements::CobolStatement>;
 using StatementList = std::vector<StatementPtr>;
+// A list the program keeps and shares: read-only to its callers.
+using SharedStatementList = std::shared_ptr<const StatementList>;
 // A paragraph or a section (test with std::dynamic_pointer_cast).
 using CobolProcedure = NodePtr;
 
@@ -163,11 +165,11 @@ public:
 
     // Every statement of the PROCEDURE division in pre-order (clause-held ones included), then
     // those of the contained programs. Computed once and shared: every call until the next
-    // add_division / add_contained_program returns the same list object.
-    std::shared_ptr<StatementList> get_all_statements() const;
+    // add_division / add_contained_program returns the same list object, read-only.
+    SharedStatementList get_all_statements() const;
 
     // Without a type: the shared list itself; with one: a new list of that statement type.
-    std::shared_ptr<StatementList> find_statements(const std::optional<std::string>& stmt_type = std::nullopt) const;
+    SharedStatementList find_statements(const std::optional<std::string>& stmt_type = std::nullopt) const;
     StatementList find_statements_using_variable(std::string_view variable_name) const;
 
     // ---- embedded technologies and runtime services
@@ -195,8 +197,9 @@ public:
     // ---- validation and statistics
     ValidationResult validate() const;
     // "total_lines", "data_item_count", "procedure_count", "statement_count",
-    // "division_count"; computed at the first call and kept (the same map every time).
-    Json& get_statistics() const;
+    // "division_count"; computed at the first call and kept (the same map every time,
+    // read-only: the kept map is the program's own).
+    const Json& get_statistics() const;
 
     // ---- serialization
     Json to_dict() const override;
@@ -210,6 +213,8 @@ public:
     static std::shared_ptr<CobolProgram> from_json(std::string_view json_str);
 
 private:
+    // from_json on the parsed document (its metadata values are moved out).
+    static std::shared_ptr<CobolProgram> program_from_document(Json& data);
     DivisionTable divisions_;
     mutable std::shared_ptr<Json> statistics_;
     mutable std::shared_ptr<StatementList> cached_all_statements_;

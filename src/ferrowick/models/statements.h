@@ -1,7 +1,6 @@
 // Every statement node in one include: the statement and expression bases, the control and
 // arithmetic statements, the CALL family, the data-manipulation statements, the I/O
-// statements, the remaining verbs and SELECT, and the EXEC CICS / EXEC DLI nodes of the
-// host-command parsers (offered here under this namespace too).
+// statements, the remaining verbs and SELECT, and the EXEC CICS / EXEC DLI nodes.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +12,11 @@
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/data.h"
+#include "ferrowick/models/statements/hostcommands.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/models/statements/misc.h"
-#include "ferrowick/parsers/statements/hostcommands.h"
 
 namespace ferrowick::models::statements {
-
-using parsers::statements::ExecCicsStatement;
-using parsers::statements::ExecImsStatement;
 
 // Helpers shared by the node classes of this package (not meant for other callers).
 namespace detail {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "ferrowick/support/text.h"
@@ -102,15 +103,33 @@ std::string quote_json_string(std::string_view text, bool ensure_ascii) {
     return out;
 }
 
-void dump_to(std::string& out, const Json& value, const DumpOptions& opts) {
+namespace {
+
+// Text written to a stream is handed over in pieces of about this size.
+constexpr std::size_t STREAM_CHUNK = 64 * 1024;
+
+// The writer behind `dump_to`: appends to `out`; with `sink`, hands `out` over (and clears
+// it) whenever it grows past STREAM_CHUNK.
+void write_json(std::string& out, const Json& value, const DumpOptions& opts, std::ostream* sink) {
     const bool indented = opts.indent.has_value();
     const std::string indent_unit(indented && *opts.indent > 0 ? static_cast<std::size_t>(*opts.indent) : 0, ' ');
     const std::string item_sep = opts.item_separator.value_or(indented ? "," : ", ");
     const std::string key_sep = opts.key_separator.value_or(": ");
 
+    // The indentation of every level is a prefix of one string of blanks, grown by doubling,
+    // so that a line costs its own length and not one append per level.
+    std::string blanks;
     auto newline = [&](std::size_t depth) {
         out.push_back('\n');
-        for (std::size_t k = 0; k < depth; ++k) out += indent_unit;
+        const std::size_t width = depth * indent_unit.size();
+        if (blanks.size() < width) blanks.assign(std::max(width, 2 * blanks.size()), ' ');
+        out.append(blanks, 0, width);
+    };
+    auto hand_over = [&] {
+        if (sink != nullptr && out.size() >= STREAM_CHUNK) {
+            sink->write(out.data(), static_cast<std::streamsize>(out.size()));
+            out.clear();
+        }
     };
 
     // An explicit stack: values built from deep input must not overflow the call stack.
@@ -173,7 +192,21 @@ void dump_to(std::string& out, const Json& value, const DumpOptions& opts) {
             out += key_sep;
         }
         open(*child);  // may push: `top` is not used after this
+        hand_over();
     }
+    if (sink != nullptr) {
+        sink->write(out.data(), static_cast<std::streamsize>(out.size()));
+        out.clear();
+    }
+}
+
+}  // namespace
+
+void dump_to(std::string& out, const Json& value, const DumpOptions& opts) { write_json(out, value, opts, nullptr); }
+
+void dump_to(std::ostream& out, const Json& value, const DumpOptions& opts) {
+    std::string buffer;
+    write_json(buffer, value, opts, &out);
 }
 
 std::string dumps(const Json& value, const DumpOptions& opts) {
@@ -198,6 +231,9 @@ Json loads(std::string_view text, std::size_t max_depth) {
         return Json::parse(text.begin(), text.end(), guard);
     } catch (const Json::parse_error& e) {
         throw JsonError(e.what(), e.byte > 0 ? e.byte - 1 : 0);
+    } catch (const Json::exception& e) {
+        // A number out of range and the like: the reader gives no position for these.
+        throw JsonError(e.what(), 0);
     }
 }
 

@@ -4,6 +4,7 @@
 // indentation are fixed here (nlohmann's own `dump` differs in all three).
 
 #include <cstddef>
+#include <iosfwd>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -58,6 +59,10 @@ std::string dumps(const Json& value, const DumpOptions& opts = {});
 /// Appends the JSON text of `value` to `out` (same rules as `dumps`).
 void dump_to(std::string& out, const Json& value, const DumpOptions& opts = {});
 
+/// Writes the JSON text of `value` to `out` as it is produced, in pieces of about 64 KiB, so
+/// that a large document is never held whole as text (same rules as `dumps`).
+void dump_to(std::ostream& out, const Json& value, const DumpOptions& opts = {});
+
 /// The JSON string literal (with quotes) for `text`, escaped as `dumps` does.
 std::string quote_json_string(std::string_view text, bool ensure_ascii = true);
 
@@ -65,8 +70,9 @@ std::string quote_json_string(std::string_view text, bool ensure_ascii = true);
 /// 1e16 up ("1e-05", "1e+16"), ".0" on integral values, `NaN` / `Infinity` / `-Infinity`.
 std::string json_number_text(double value);
 
-/// Parses JSON text (UTF-8). Throws `JsonError` on malformed text, trailing garbage or nesting
-/// deeper than `max_depth`.
+/// Parses JSON text (UTF-8). Throws `JsonError` on malformed text, trailing garbage, a number
+/// out of range or nesting deeper than `max_depth`; no other error of the JSON library escapes.
+/// Never recurses on the document's depth.
 Json loads(std::string_view text, std::size_t max_depth = JSON_MAX_DEPTH);
 
 }  // namespace ferrowick::support

@@ -43,10 +43,6 @@ FieldValue operand_field(const std::optional<Operand>& operand) {
     return node_or_none(std::get<NodePtr>(*operand));
 }
 
-Json optional_operand_dict(const std::optional<Operand>& operand) {
-    return operand ? operand_to_dict(*operand) : Json();
-}
-
 Json operand_list_dict(const std::vector<Operand>& operands) {
     Json out = Json::array();
     for (const Operand& operand : operands) out.push_back(operand_to_dict(operand));
@@ -56,6 +52,12 @@ Json operand_list_dict(const std::vector<Operand>& operands) {
 }  // namespace
 
 // ---------------------------------------------------------------- CobolStatement
+
+namespace {
+// Keys of the largest statement map that holds a nested map (PERFORM, SEARCH, the I/O
+// statements with their handlers stay below this).
+constexpr std::size_t STATEMENT_MAP_ROOM = 16;
+}  // namespace
 
 CobolStatement::CobolStatement(std::string statement_type_,
                                std::optional<SourceLocation> location_)
@@ -183,7 +185,9 @@ std::optional<FieldValue> CobolStatement::field(std::string_view name) const {
 }
 
 Json CobolStatement::to_dict() const {
-    Json out = Json::object();
+    // Room for the keys the statement kinds add after these, so that their nested maps are
+    // never copied when the map grows.
+    Json out = object_with_room(STATEMENT_MAP_ROOM);
     out["node_type"] = node_type();
     out["statement_type"] = statement_type;
     out["operands"] = operands;
@@ -234,14 +238,48 @@ std::optional<FieldValue> CobolExpression::field(std::string_view name) const {
 }
 
 Json CobolExpression::to_dict() const {
-    Json out = Json::object();
+    // Each step fills one map; the places of its nested expressions are resolved only after the
+    // map is complete, so no later insertion moves them. Nodes of other kinds render
+    // themselves.
+    Json root;
+    std::vector<std::pair<Json*, const CobolExpression*>> work{{&root, this}};
+    std::vector<PendingMap> pending;
+    while (!work.empty()) {
+        auto [place, expression] = work.back();
+        work.pop_back();
+        *place = Json::object();
+        pending.clear();
+        expression->fill_dict(*place, pending);
+        for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+            Json* target = &(*place)[std::string(it->key)];
+            if (it->index) target = &(*target)[*it->index];
+            if (const auto* nested = dynamic_cast<const CobolExpression*>(it->node)) {
+                work.emplace_back(target, nested);
+            } else {
+                *target = it->node->to_dict();
+            }
+        }
+    }
+    return root;
+}
+
+void CobolExpression::fill_dict(Json& out, std::vector<PendingMap>& pending) const {
     out["node_type"] = node_type();
     out["expression_type"] = expression_type;
     out["operands"] = operands;
     out["location"] = location_dict();
     out["metadata"] = metadata_dict();
-    if (condition_tree) out["condition_tree"] = condition_tree->to_dict();
-    return out;
+    if (condition_tree) {
+        out["condition_tree"] = nullptr;
+        pending.push_back({"condition_tree", std::nullopt, condition_tree.get()});
+    }
+}
+
+Json CobolExpression::operand_place(const Operand& operand, std::string_view key,
+                                    std::optional<std::size_t> index, std::vector<PendingMap>& pending) {
+    if (const std::string* text = operand_text(operand)) return *text;
+    if (const NodePtr& node = std::get<NodePtr>(operand)) pending.push_back({key, index, node.get()});
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- operator expressions
@@ -276,12 +314,12 @@ std::optional<FieldValue> OperatorExpression::field(std::string_view name) const
     return CobolExpression::field(name);
 }
 
-Json OperatorExpression::to_dict() const {
-    Json out = CobolExpression::to_dict();
+void OperatorExpression::fill_dict(Json& out, std::vector<PendingMap>& pending) const {
+    CobolExpression::fill_dict(out, pending);
     out["operator"] = operator_;
-    out["left_operand"] = optional_operand_dict(left_operand);
-    out["right_operand"] = optional_operand_dict(right_operand);
-    return out;
+    out["left_operand"] = left_operand ? operand_place(*left_operand, "left_operand", std::nullopt, pending) : Json();
+    out["right_operand"] =
+        right_operand ? operand_place(*right_operand, "right_operand", std::nullopt, pending) : Json();
 }
 
 ArithmeticExpression::ArithmeticExpression(std::string operator_text,
@@ -312,11 +350,12 @@ std::optional<FieldValue> FunctionCall::field(std::string_view name) const {
     return CobolExpression::field(name);
 }
 
-Json FunctionCall::to_dict() const {
-    Json out = CobolExpression::to_dict();
+void FunctionCall::fill_dict(Json& out, std::vector<PendingMap>& pending) const {
+    CobolExpression::fill_dict(out, pending);
     out["function_name"] = function_name;
-    out["arguments"] = operand_list_dict(arguments);
-    return out;
+    Json places = Json::array();
+    for (std::size_t i = 0; i < arguments.size(); ++i) places.push_back(operand_place(arguments[i], "arguments", i, pending));
+    out["arguments"] = std::move(places);
 }
 
 // ---------------------------------------------------------------- LogicalExpression
@@ -342,12 +381,13 @@ std::optional<FieldValue> LogicalExpression::field(std::string_view name) const 
     return CobolExpression::field(name);
 }
 
-Json LogicalExpression::to_dict() const {
-    Json out = CobolExpression::to_dict();
+void LogicalExpression::fill_dict(Json& out, std::vector<PendingMap>& pending) const {
+    CobolExpression::fill_dict(out, pending);
     out["operator"] = operator_;
-    out["left_condition"] = left_condition ? left_condition->to_dict() : Json();
-    out["right_condition"] = right_condition ? right_condition->to_dict() : Json();
-    return out;
+    out["left_condition"] = nullptr;
+    if (left_condition) pending.push_back({"left_condition", std::nullopt, left_condition.get()});
+    out["right_condition"] = nullptr;
+    if (right_condition) pending.push_back({"right_condition", std::nullopt, right_condition.get()});
 }
 
 }  // namespace ferrowick::models::statements

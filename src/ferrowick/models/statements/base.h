@@ -166,8 +166,24 @@ public:
 
     std::optional<models::FieldValue> field(std::string_view name) const override;
     // "node_type", "expression_type", "operands", "location", "metadata", and
-    // "condition_tree" (its map) when a tree is set.
-    Json to_dict() const override;
+    // "condition_tree" (its map) when a tree is set; the kinds below add their own keys. Built
+    // with a work list, not by recursion: a chain of 100,000 AND terms is 100,000 levels deep.
+    Json to_dict() const final;
+
+protected:
+    // A nested node whose map goes under `key` of the map being built (at `index` of the list
+    // held there, when given).
+    struct PendingMap {
+        std::string_view key;
+        std::optional<std::size_t> index;
+        const models::ASTNode* node;
+    };
+    // Writes this node's own keys into `out`, in order. A nested node's place gets null and
+    // the node is listed in `pending`; `to_dict` fills the place with its map.
+    virtual void fill_dict(Json& out, std::vector<PendingMap>& pending) const;
+    // The place of an operand: its text, or null with its node listed in `pending`.
+    static Json operand_place(const Operand& operand, std::string_view key, std::optional<std::size_t> index,
+                              std::vector<PendingMap>& pending);
 };
 
 // Shared shape of the operator nodes below: an operator text and up to two operands, each a
@@ -185,10 +201,10 @@ public:
     void set_right_operand(Operand operand);
 
     std::optional<models::FieldValue> field(std::string_view name) const override;
-    // Base map, then "operator", "left_operand", "right_operand" (text, map or null).
-    Json to_dict() const override;
 
 protected:
+    // Base map, then "operator", "left_operand", "right_operand" (text, map or null).
+    void fill_dict(Json& out, std::vector<PendingMap>& pending) const override;
     OperatorExpression(std::string expression_type, std::string operator_text,
                        std::optional<SourceLocation> location);
 };
@@ -214,8 +230,10 @@ public:
     void add_argument(Operand argument);
 
     std::optional<models::FieldValue> field(std::string_view name) const override;
+
+protected:
     // Base map, then "function_name", "arguments" (texts and maps).
-    Json to_dict() const override;
+    void fill_dict(Json& out, std::vector<PendingMap>& pending) const override;
 };
 
 // One comparison or test: operator "EQUAL", "GREATER", "LESS", "GREATER_OR_EQUAL",
@@ -242,8 +260,10 @@ public:
     void set_right_condition(ExpressionPtr condition);
 
     std::optional<models::FieldValue> field(std::string_view name) const override;
+
+protected:
     // Base map, then "operator", "left_condition", "right_condition" (maps or null).
-    Json to_dict() const override;
+    void fill_dict(Json& out, std::vector<PendingMap>& pending) const override;
 };
 
 }  // namespace ferrowick::models::statements

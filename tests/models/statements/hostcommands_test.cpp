@@ -1,4 +1,4 @@
-#include "ferrowick/parsers/statements/hostcommands.h"
+#include "ferrowick/models/statements/hostcommands.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "ferrowick/support/json.h"
 #include "models/statements/node_maps.h"
 
-namespace ferrowick::parsers::statements {
+namespace ferrowick::models::statements {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -56,4 +56,4 @@ TEST(ExecImsStatementNode, ArgumentsInCallOrder) {
 }
 
 }  // namespace
-}  // namespace ferrowick::parsers::statements
+}  // namespace ferrowick::models::statements

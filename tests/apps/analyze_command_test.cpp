@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,6 +102,32 @@ TEST(AnalyzeCommand, ExitStatusesAndBadFiles) {
     EXPECT_NE(missing_outcome.diagnostics.find("MISSING.cbl: cannot read"), std::string::npos);
     EXPECT_NE(missing_outcome.text.find("EMPTY.cbl: no program"), std::string::npos) << missing_outcome.text;
     std::filesystem::remove_all(dir);
+}
+
+// Every program of the shared corpus goes through every analysis without an exception
+// (skipped when the corpus is not present).
+TEST(AnalyzeCorpus, EveryNistProgramIsAnalysed) {
+    const std::filesystem::path directory = std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist";
+    if (!std::filesystem::is_directory(directory)) GTEST_SKIP() << directory << " not present";
+    AnalyzeCommand command;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".CBL") command.files.push_back(entry.path().string());
+    }
+    std::sort(command.files.begin(), command.files.end());
+    ASSERT_FALSE(command.files.empty());
+    AnalyzeOutcome outcome;
+    ASSERT_NO_THROW(outcome = command.analyze());
+    EXPECT_NE(outcome.status, EXIT_ANALYZE_USAGE) << outcome.diagnostics;
+    std::size_t programs = 0;
+    for (const Json& file : outcome.document["files"]) {
+        for (const Json& program : file["programs"]) {
+            ++programs;
+            for (const char* section : {"structure", "dynamic_calls", "ims", "linkage", "language_environment"}) {
+                EXPECT_TRUE(program.contains(section)) << file["file"] << " " << section;
+            }
+        }
+    }
+    EXPECT_GE(programs, command.files.size());
 }
 
 }  // namespace

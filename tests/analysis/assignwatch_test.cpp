@@ -220,6 +220,24 @@ TEST(DynamicCallAnalyzer, EmptyStateAndHandBuiltShapes) {
     EXPECT_TRUE(analyzer.get_all_tracked_variables().empty());
 }
 
+TEST(DynamicCallAnalyzer, NamesMatchByFullUpperCasing) {
+    auto program = std::make_shared<models::CobolProgram>("P", models::SourceLocation(1, 1));
+    auto data = std::make_shared<models::CobolDivision>("DATA", models::SourceLocation(1, 1));
+    auto item = std::make_shared<models::CobolDataItem>("stra\u00DFe-pgm", 1, models::SourceLocation(1, 1));
+    item->set_value_clause("'\u00E9T\u00C9'");
+    data->add_data_item(item);
+    program->add_division(data);
+    auto procedure = std::make_shared<models::CobolDivision>("PROCEDURE", models::SourceLocation(1, 1));
+    auto call = std::make_shared<CallStatement>(models::SourceLocation(2, 1));
+    call->set_called_program("STRASSE-pgm", false);
+    procedure->add_statement(call);
+    program->add_division(procedure);
+    DynamicCallAnalyzer analyzer;
+    analyzer.analyze(*program);
+    EXPECT_EQ(call->possible_values, Strings{"\u00E9T\u00C9"});
+    EXPECT_EQ(analyzer.get_all_tracked_variables(), Strings{"STRASSE-PGM"});
+}
+
 TEST(DynamicCallAnalyzer, DeepNestingNeedsNoDeepStack) {
     auto program = std::make_shared<models::CobolProgram>("P", models::SourceLocation(1, 1));
     auto procedure = std::make_shared<models::CobolDivision>("PROCEDURE", models::SourceLocation(1, 1));

@@ -141,6 +141,7 @@ TEST(LanguageEnvironmentServices, StaticAndDynamicCalls) {
          {"datetime", "datetime"}},
         {"dynamic without candidates", call_of("CEEGMT", true), {}, {}, {}},
         {"not exactly CALL", not_call, {}, {}, {}},
+        {"CALL without call fields", plain("CALL", {"CEEGMT"}), {}, {}, {}},
     };
     for (const Case& c : cases) {
         const LEAnalysisResult result = LanguageEnvironmentAnalyzer().analyze(*program_of({c.statement}));

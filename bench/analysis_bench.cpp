@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "benchcards.h"
 #include "ferrowick/analysis/assignwatch.h"
 #include "ferrowick/analysis/callableservices.h"
 #include "ferrowick/analysis/callargaudit.h"
@@ -21,18 +22,9 @@ namespace {
 
 using namespace ferrowick;
 
-std::string card(std::size_t number, const std::string& text) {
-    std::string seq = std::to_string((number * 10) % 1000000);
-    seq.insert(0, 6 - seq.size(), '0');
-    std::string line = seq + ' ' + text;
-    if (line.size() < 72) line.append(72 - line.size(), ' ');
-    return line + "CALLBENC";
-}
-
 std::string generate_program(std::size_t target_lines) {
-    std::vector<std::string> lines;
-    std::size_t n = 0;
-    const auto add = [&](const std::string& text) { lines.push_back(card(++n, text)); };
+    ferrowick::bench::CardDeck deck("CALLBENC");
+    const auto add = [&](const std::string& text) { deck.add(text); };
     add("IDENTIFICATION DIVISION.");
     add("PROGRAM-ID. CALLBENC.");
     add("DATA DIVISION.");
@@ -40,7 +32,7 @@ std::string generate_program(std::size_t target_lines) {
     add("01  FUNC-GU   PIC X(4) VALUE 'GU  '.");
     add("01  FUNC-GN   PIC X(4) VALUE 'GN  '.");
     const std::size_t data_lines = target_lines / 4;
-    for (std::size_t i = 0; lines.size() < data_lines; ++i) {
+    for (std::size_t i = 0; deck.size() < data_lines; ++i) {
         const std::string id = std::to_string(i);
         add("01  WS-PGM-" + id + "     PIC X(8) VALUE 'PGM" + id + "'.");
         add("01  SSA-" + id + ".");
@@ -55,7 +47,7 @@ std::string generate_program(std::size_t target_lines) {
     add("MAIN-PARA.");
     add("    ENTRY 'DLITCBL' USING DB-PCB.");
     const std::size_t pool = std::max<std::size_t>(1, (data_lines - 8) / 5);
-    for (std::size_t i = 0; lines.size() < target_lines; ++i) {
+    for (std::size_t i = 0; deck.size() < target_lines; ++i) {
         const std::string id = std::to_string(i % pool);
         const std::string next = std::to_string((i + 1) % pool);
         add("P" + std::to_string(i) + "-PARA.");
@@ -73,9 +65,7 @@ std::string generate_program(std::size_t target_lines) {
     }
     add("    ENTRY 'SUBPGM' USING LK-PARM.");
     add("    GOBACK.");
-    std::string text;
-    for (const auto& line : lines) text += line + "\n";
-    return text;
+    return deck.text();
 }
 
 // The programs under test, parsed once: "generated" and the three largest NIST programs.

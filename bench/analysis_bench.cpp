@@ -14,6 +14,7 @@
 #include "ferrowick/analysis/callableservices.h"
 #include "ferrowick/analysis/callargaudit.h"
 #include "ferrowick/analysis/hierdbprobe.h"
+#include "ferrowick/analysis/programreads.h"
 #include "ferrowick/dialects/mainframedialect.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
@@ -91,7 +92,7 @@ void run_on(benchmark::State& state, const std::string& name, Run&& run) {
         return;
     }
     models::CobolProgram& program = *found->second;
-    const auto statements = program.get_all_statements()->size();
+    const auto statements = analysis::detail::statements_of(program).size();
     std::size_t nodes = 0;
     program.traverse_depth_first([&](const models::ASTNode&) { ++nodes; });
     for (auto _ : state) run(program);

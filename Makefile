@@ -18,9 +18,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Parse the bundled example program and print its summary.
+# Parse the bundled example program and print its summary, then its analyses.
 run: build
 	$(BUILD)/ferrowick parse examples/PAYROLL.cbl
+	$(BUILD)/ferrowick analyze examples/PAYROLL.cbl
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
@@ -38,10 +39,15 @@ consumer: build
 	cmake --build build/consumer
 	LD_LIBRARY_PATH=$(abspath $(STAGE))/lib:$$LD_LIBRARY_PATH build/consumer/consumer
 
-# Parse the shared COBOL corpus when it is present; fails only when a parse breaks down.
+# Parse the shared COBOL corpus when it is present, then analyse every program of it; fails only
+# when a parse breaks down or the analyses cannot run (status 2 or a crash, not parse errors).
 CORPUS ?= ../shared/corpus/nist
 corpus: build
-	@if [ -d "$(CORPUS)" ]; then $(BUILD)/ferrowick corpus $(CORPUS); else echo "corpus: $(CORPUS) not present, skipped"; fi
+	@if [ -d "$(CORPUS)" ]; then \
+	  $(BUILD)/ferrowick corpus $(CORPUS) && \
+	  { $(BUILD)/ferrowick analyze $(CORPUS)/*.CBL > /dev/null 2>&1; status=$$?; \
+	    echo "analyze: exit status $$status"; [ $$status -le 1 ]; }; \
+	else echo "corpus: $(CORPUS) not present, skipped"; fi
 
 bench: build
 	$(BUILD)/bench/ferrowick_bench

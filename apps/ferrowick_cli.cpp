@@ -1,6 +1,7 @@
 // The ferrowick command line:
 //   ferrowick parse FILE... [--json]   one summary line per program (or its JSON form)
 //   ferrowick corpus DIR [--top N]     parses every program under DIR and reports totals
+//   ferrowick analyze FILE... [--json] the mainframe and call-interface analyses of each program
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analyze_command.h"
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
@@ -193,6 +195,9 @@ int main(int argc, char** argv) {
     corpus->add_option("dir", directory, "Directory of COBOL programs (.cbl, .cob)")->required();
     corpus->add_option("--top", top, "How many of the verbs without parser to list");
 
+    ferrowick::cli::AnalyzeCommand analyze;
+    analyze.attach(app);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -201,6 +206,7 @@ int main(int argc, char** argv) {
     }
     if (parse->parsed()) return run_parse(files, json);
     if (corpus->parsed()) return run_corpus(directory, top);
+    if (analyze.parsed()) return analyze.run();
     fmt::print("ferrowick {}\n", ferrowick::version());
     return 0;
 }

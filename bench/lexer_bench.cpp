@@ -29,9 +29,7 @@ std::string card(std::size_t number, char indicator, const std::string& text) {
 std::string generate_program(std::size_t target_lines) {
     std::vector<std::string> lines;
     std::size_t n = 0;
-    const auto add = [&](char indicator, const std::string& text) {
-        lines.push_back(card(++n, indicator, text));
-    };
+    const auto add = [&](char indicator, const std::string& text) { lines.push_back(card(++n, indicator, text)); };
     add('*', " GENERATED PROGRAM FOR LEXER TIMING");
     add(' ', "IDENTIFICATION DIVISION.");
     add(' ', "PROGRAM-ID. BENCHPGM.");
@@ -44,8 +42,7 @@ std::string generate_program(std::size_t target_lines) {
         add(' ', "    05  WS-NAME-" + id + "        PIC X(30) VALUE 'NAME " + id + "'.");
         add(' ', "    05  WS-AMOUNT-" + id + "      PIC S9(7)V99 COMP-3 VALUE ZERO.");
         add(' ', "    05  WS-CODE-" + id + "        PIC XX VALUE X'1F'.");
-        add(' ',
-            "    05  WS-TEXT-" + id + "        PIC X(80) VALUE 'A LONG TEXT THAT DOES NOT FIT");
+        add(' ', "    05  WS-TEXT-" + id + "        PIC X(80) VALUE 'A LONG TEXT THAT DOES NOT FIT");
         add('-', "    ' ON ONE LINE AND GOES ON'.");
         add('*', " FIELD GROUP " + id + " ENDS HERE");
     }
@@ -73,8 +70,8 @@ const std::string& program() {
 
 void report(benchmark::State& state, std::size_t bytes, std::size_t tokens) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["tokens_per_second"] = benchmark::Counter(
-        static_cast<double>(tokens), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["tokens_per_second"] =
+        benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["tokens"] = static_cast<double>(tokens);
     state.counters["lines"] = static_cast<double>(support::splitlines(program()).size());
 }
@@ -102,8 +99,7 @@ void BM_LexerNormalize(benchmark::State& state) {
 BENCHMARK(BM_LexerNormalize)->Unit(benchmark::kMillisecond);
 
 void BM_LexerFreeFormat(benchmark::State& state) {
-    const std::string normalized =
-        preprocess::normalize_fixed_format(support::splitlines(program()));
+    const std::string normalized = preprocess::normalize_fixed_format(support::splitlines(program()));
     std::size_t tokens = 0;
     for (auto _ : state) {
         CobolLexer lexer(normalized, "<bench>", plugins::DialectType::MAINFRAMEDIALECT, true);
@@ -111,8 +107,8 @@ void BM_LexerFreeFormat(benchmark::State& state) {
         benchmark::DoNotOptimize(lexer.tokens);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * normalized.size()));
-    state.counters["tokens_per_second"] = benchmark::Counter(
-        static_cast<double>(tokens), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["tokens_per_second"] =
+        benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LexerFreeFormat)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchcards.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
 
@@ -19,18 +20,9 @@ namespace {
 
 using namespace ferrowick;
 
-std::string card(std::size_t number, const std::string& text) {
-    std::string seq = std::to_string((number * 10) % 1000000);
-    seq.insert(0, 6 - seq.size(), '0');
-    std::string line = seq + ' ' + text;
-    if (line.size() < 72) line.append(72 - line.size(), ' ');
-    return line + "PARSEBEN";
-}
-
 std::string generate_program(std::size_t target_lines) {
-    std::vector<std::string> lines;
-    std::size_t n = 0;
-    const auto add = [&](const std::string& text) { lines.push_back(card(++n, text)); };
+    ferrowick::bench::CardDeck deck("PARSEBEN");
+    const auto add = [&](const std::string& text) { deck.add(text); };
     add("IDENTIFICATION DIVISION.");
     add("PROGRAM-ID. PARSEBEN.");
     add("ENVIRONMENT DIVISION.");
@@ -52,7 +44,7 @@ std::string generate_program(std::size_t target_lines) {
     add("WORKING-STORAGE SECTION.");
     for (int f = 0; f < 20; ++f) add("01  FS-" + std::to_string(f) + "  PIC XX.");
     const std::size_t data_lines = target_lines / 3;
-    for (std::size_t i = 0; lines.size() < data_lines; ++i) {
+    for (std::size_t i = 0; deck.size() < data_lines; ++i) {
         const std::string id = std::to_string(i);
         add("01  WS-RECORD-" + id + ".");
         add("    05  WS-NAME-" + id + "        PIC X(30) VALUE 'NAME " + id + "'.");
@@ -64,7 +56,7 @@ std::string generate_program(std::size_t target_lines) {
         add("        10  WS-CELL-" + id + "    PIC 9(4) COMP.");
     }
     add("PROCEDURE DIVISION.");
-    for (std::size_t i = 0; lines.size() < target_lines; ++i) {
+    for (std::size_t i = 0; deck.size() < target_lines; ++i) {
         const std::string id = std::to_string(i);
         const std::string file = std::to_string(i % 20);
         add("P" + id + "-PARA.");
@@ -81,9 +73,7 @@ std::string generate_program(std::size_t target_lines) {
         add("        ADD 1 TO WS-CELL-" + id + " (WS-IX-" + id + ")");
         add("    END-PERFORM.");
     }
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
+    return deck.text();
 }
 
 // The generated programs by size, made once each.

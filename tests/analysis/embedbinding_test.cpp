@@ -39,11 +39,12 @@ ExecSQLPtr sql(const std::string& text) { return models::parse_exec_sql(text, HE
 // the top level, inside an IF branch and inside an inline PERFORM.
 struct ProgramFixture {
     std::shared_ptr<CobolProgram> program = std::make_shared<CobolProgram>("HVTEST", HERE);
-    ExecSQLPtr select = sql(
-        "SELECT NAME INTO :ws-name, :EMPNO, :WS-REC, :GHOST, :FILLER FROM EMP WHERE X = :WS-AMT AND Y = :WS-NAME");
+    ExecSQLPtr select =
+        sql("SELECT NAME INTO :ws-name, :EMPNO, :WS-REC, :GHOST, :FILLER FROM EMP WHERE X = :WS-AMT AND Y = :WS-NAME");
     ExecSQLPtr in_if = sql("UPDATE EMP SET NAME = :WS-NAME, WORKDEPT = :WORKDEPT WHERE K = :WS-PAD");
     ExecSQLPtr in_perform = sql("DELETE FROM EMP WHERE NAME = :WS-NAME");
-    models::ExecSQLPtr emp = sql("DECLARE EMP TABLE (EMPNO CHAR(6) NOT NULL, WORKDEPT CHAR(3), X CHAR(1) DEFAULT :HIDDEN)");
+    models::ExecSQLPtr emp =
+        sql("DECLARE EMP TABLE (EMPNO CHAR(6) NOT NULL, WORKDEPT CHAR(3), X CHAR(1) DEFAULT :HIDDEN)");
     models::ExecSQLPtr dept = sql("DECLARE DEPT TABLE (WORKDEPT CHAR(3), DEPTNAME VARCHAR(36))");
 
     ProgramFixture() {
@@ -95,12 +96,9 @@ TEST(HostVariableResolver, ResolvesAgainstItemsAndColumnsAnywhereInTheTree) {
         std::size_t statements;
     };
     const Expect expected[] = {
-        {"WS-NAME", "X(30)", "DISPLAY", true, false, 3},
-        {"EMPNO", "X(6)", "DISPLAY", true, true, 1},
-        {"WS-REC", std::nullopt, "DISPLAY", true, false, 1},
-        {"WS-AMT", "S9(5)V99", "COMP-3", true, false, 1},
-        {"WORKDEPT", "X(3)", "DISPLAY", false, true, 1},
-        {"WS-PAD", "X(2)", "DISPLAY", true, false, 1},
+        {"WS-NAME", "X(30)", "DISPLAY", true, false, 3},     {"EMPNO", "X(6)", "DISPLAY", true, true, 1},
+        {"WS-REC", std::nullopt, "DISPLAY", true, false, 1}, {"WS-AMT", "S9(5)V99", "COMP-3", true, false, 1},
+        {"WORKDEPT", "X(3)", "DISPLAY", false, true, 1},     {"WS-PAD", "X(2)", "DISPLAY", true, false, 1},
     };
     for (const Expect& e : expected) {
         SCOPED_TRACE(e.name);

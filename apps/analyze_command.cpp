@@ -1,0 +1,240 @@
+// The analyze command: per program, the sections of the mainframe and call-interface
+// analyses as JSON-ready maps and as one line per finding.
+#include "analyze_command.h"
+
+#include <fmt/core.h>
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "ferrowick/analysis/assignwatch.h"
+#include "ferrowick/analysis/callableservices.h"
+#include "ferrowick/analysis/callargaudit.h"
+#include "ferrowick/analysis/hierdbprobe.h"
+#include "ferrowick/analysis/programreads.h"
+#include "ferrowick/dialects/mainframedialect.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/models/statements/call.h"
+#include "ferrowick/parser.h"
+#include "ferrowick/support/json.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::cli {
+
+namespace {
+
+using models::SourceLocation;
+
+std::int64_t line_of(const std::optional<SourceLocation>& location, std::int64_t fallback) {
+    return location ? location->line : fallback;
+}
+
+Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+std::string joined_or(const std::vector<std::string>& parts, std::string_view none) {
+    return parts.empty() ? std::string(none) : support::join(parts, ", ");
+}
+
+// Values such as LOW-VALUE and HIGH-VALUE stay readable in a terminal line.
+std::string shown(std::string_view value) { return support::dumps(Json(std::string(value))); }
+
+struct SectionBuilder {
+    std::int64_t program_line;
+    ProgramAnalysis& out;
+
+    void finding(std::optional<SourceLocation> location, const char* section, std::string message) {
+        out.findings.push_back({line_of(location, program_line), section, std::move(message)});
+    }
+
+    void structure(const models::CobolProgram& program) {
+        const auto warnings = dialects::MainframedialectCobol().validate_program_structure(program);
+        for (const std::string& warning : warnings) finding(std::nullopt, "structure", warning);
+        Json section = Json::object();
+        section["warnings"] = warnings;
+        out.report["structure"] = std::move(section);
+    }
+
+    void dynamic_calls(const models::CobolProgram& program) {
+        Json calls = Json::array();
+        for (const auto& statement : analysis::detail::statements_of(program)) {
+            const auto* call = dynamic_cast<const models::statements::CallStatement*>(statement.get());
+            if (call == nullptr || !call->is_dynamic) continue;
+            const bool incomplete = call->get_metadata("possible_values_incomplete") == true;
+            Json entry = Json::object();
+            entry["line"] = line_of(call->location, program_line);
+            entry["data_name"] = optional_text(call->called_program);
+            entry["possible_values"] = call->possible_values;
+            entry["incomplete"] = incomplete;
+            calls.push_back(std::move(entry));
+            std::vector<std::string> values;
+            for (const std::string& value : call->possible_values) values.push_back(shown(value));
+            finding(call->location, "dynamic_calls",
+                    "CALL " + call->called_program.value_or("?") + " may call " + joined_or(values, "nothing known") +
+                        (incomplete ? " (incomplete)" : ""));
+        }
+        Json section = Json::object();
+        section["calls"] = std::move(calls);
+        out.report["dynamic_calls"] = std::move(section);
+    }
+
+    void ims(const models::CobolProgram& program) {
+        analysis::Hierdbprobe probe;
+        const auto calls = probe.analyze(program);
+        Json call_maps = Json::array();
+        for (const auto& call : calls) {
+            Json entry = Json::object();
+            entry["line"] = call.location.line;
+            entry["interface"] = call.interface;
+            entry["function_code"] = optional_text(call.function_code);
+            entry["function_code_var"] = optional_text(call.function_code_var);
+            entry["pcb_name"] = optional_text(call.pcb_name);
+            entry["io_area_name"] = optional_text(call.io_area_name);
+            entry["ssa_names"] = call.ssa_names;
+            Json segments = Json::array();
+            std::vector<std::string> shown_segments;
+            for (const auto& segment : call.segment_names) {
+                segments.push_back(optional_text(segment));
+                shown_segments.push_back(segment ? *segment : "?");
+            }
+            entry["segment_names"] = std::move(segments);
+            entry["primary_segment"] = optional_text(call.primary_segment());
+            call_maps.push_back(std::move(entry));
+            finding(call.location, "ims",
+                    "CALL " + call.interface + " " + call.function_code.value_or("?") + " PCB " +
+                        call.pcb_name.value_or("?") + " segments " + joined_or(shown_segments, "none"));
+        }
+        Json entry_maps = Json::array();
+        for (const auto& point : probe.get_entry_points(program)) {
+            Json entry = Json::object();
+            entry["line"] = line_of(point.location, program_line);
+            entry["entry_name"] = point.entry_name;
+            entry["pcb_names"] = point.pcb_names;
+            entry_maps.push_back(std::move(entry));
+            finding(point.location, "ims",
+                    "ENTRY " + point.entry_name + " USING " + joined_or(point.pcb_names, "nothing"));
+        }
+        Json section = Json::object();
+        section["calls"] = std::move(call_maps);
+        section["entry_points"] = std::move(entry_maps);
+        section["segment_names"] = probe.get_all_segment_names(calls);
+        out.report["ims"] = std::move(section);
+    }
+
+    void linkage(const models::CobolProgram& program) {
+        const analysis::LinkageReport report = analysis::Callargaudit().check(program);
+        for (const auto& violation : report.violations) finding(violation.location, "linkage", violation.message);
+        out.report["linkage"] = report.to_dict();
+    }
+
+    void language_environment(const models::CobolProgram& program) {
+        const analysis::LEAnalysisResult result = analysis::LanguageEnvironmentAnalyzer().analyze(program);
+        for (const auto& usage : result.intrinsic_usages) {
+            finding(usage.location, "language_environment",
+                    "FUNCTION " + usage.function_name + (usage.is_ibm_function ? "" : " (not an IBM function)"));
+        }
+        for (const auto& call : result.le_service_calls) {
+            finding(call.location, "language_environment",
+                    "CALL " + call.service_name + " (" + call.category + (call.is_dynamic ? ", dynamic" : "") + ")");
+        }
+        out.report["language_environment"] = result.to_dict();
+    }
+};
+
+constexpr const char* SECTIONS[] = {"structure", "dynamic_calls", "ims", "linkage", "language_environment"};
+
+void append_text(std::string& text, const std::string& file, const models::CobolProgram& program,
+                 const ProgramAnalysis& analysis) {
+    text += fmt::format("{}: program {}\n", file, program.program_name.empty() ? "<unnamed>" : program.program_name);
+    for (const AnalysisFinding& finding : analysis.findings) {
+        text += fmt::format("{}:{}: {}: {}\n", file, finding.line, finding.section, finding.message);
+    }
+    std::vector<std::string> counts;
+    for (const char* section : SECTIONS) {
+        std::size_t n = 0;
+        for (const AnalysisFinding& finding : analysis.findings) n += finding.section == section ? 1 : 0;
+        counts.push_back(fmt::format("{} {}", section, n));
+    }
+    text += "  " + support::join(counts, ", ") + "\n";
+}
+
+std::string diagnostic_lines(const std::string& file, const ParseResult& result) {
+    std::string out;
+    for (const Diagnostic& diagnostic : result.diagnostics) {
+        out +=
+            fmt::format("{}:{}:{}: {}: {}\n", file, diagnostic.line, diagnostic.column,
+                        diagnostic.severity == Diagnostic::Severity::ERROR ? "error" : "warning", diagnostic.message);
+    }
+    return out;
+}
+
+}  // namespace
+
+ProgramAnalysis analyze_program(models::CobolProgram& program) {
+    ProgramAnalysis out;
+    out.report = Json::object();
+    out.report["program_name"] = program.program_name;
+    // Runs first: the later sections read the targets it writes.
+    analysis::DynamicCallAnalyzer().analyze(program);
+    SectionBuilder build{line_of(program.location, 1), out};
+    build.structure(program);
+    build.dynamic_calls(program);
+    build.ims(program);
+    build.linkage(program);
+    build.language_environment(program);
+    return out;
+}
+
+void AnalyzeCommand::attach(CLI::App& app) {
+    subcommand = app.add_subcommand("analyze", "Run the mainframe and call-interface analyses on COBOL programs");
+    subcommand->add_option("files", files, "COBOL source files")->required();
+    subcommand->add_flag("--json", json, "Print one JSON document instead of the report lines");
+}
+
+bool AnalyzeCommand::parsed() const { return subcommand != nullptr && subcommand->parsed(); }
+
+AnalyzeOutcome AnalyzeCommand::analyze() const {
+    AnalyzeOutcome outcome;
+    outcome.document = Json::object();
+    outcome.document["files"] = Json::array();
+    for (const std::string& file : files) {
+        ParseResult result;
+        try {
+            result = parse_cobol_file(file);
+        } catch (const std::exception& exc) {
+            outcome.diagnostics += fmt::format("{}: cannot read: {}\n", file, exc.what());
+            outcome.status = EXIT_ANALYZE_USAGE;
+            continue;
+        }
+        outcome.diagnostics += diagnostic_lines(file, result);
+        if (!result.errors.empty() && outcome.status == 0) outcome.status = EXIT_ANALYZE_PARSE_ERRORS;
+        Json programs = Json::array();
+        if (result.programs.empty()) outcome.text += fmt::format("{}: no program\n", file);
+        for (const auto& program : result.programs) {
+            if (!program) continue;
+            ProgramAnalysis analysis = analyze_program(*program);
+            append_text(outcome.text, file, *program, analysis);
+            programs.push_back(std::move(analysis.report));
+        }
+        Json entry = Json::object();
+        entry["file"] = file;
+        entry["programs"] = std::move(programs);
+        outcome.document["files"].push_back(std::move(entry));
+    }
+    return outcome;
+}
+
+int AnalyzeCommand::run() const {
+    const AnalyzeOutcome outcome = analyze();
+    if (!outcome.diagnostics.empty()) fmt::print(stderr, "{}", outcome.diagnostics);
+    if (json) {
+        fmt::print("{}\n", support::dumps(outcome.document, {.indent = 2}));
+    } else {
+        fmt::print("{}", outcome.text);
+    }
+    return outcome.status;
+}
+
+}  // namespace ferrowick::cli

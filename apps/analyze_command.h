@@ -1,0 +1,73 @@
+// `ferrowick analyze FILE... [--json]`: parses each file and runs the analyses on every
+// outermost program of it, one report per program.
+//
+// Sections, in the order they run (the dynamic CALL tracker first, so that the later sections
+// see the targets it writes into the model): "structure", "dynamic_calls", "ims", "linkage",
+// "language_environment". Findings are results, not failures: the exit status is 0, 1 when a
+// file had parse errors (its programs are still analysed as far as they parsed), 2 for usage
+// errors and unreadable files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ferrowick/support/json.h"
+
+namespace CLI {
+class App;
+}
+namespace ferrowick::models {
+class CobolProgram;
+}
+
+namespace ferrowick::cli {
+
+inline constexpr int EXIT_ANALYZE_PARSE_ERRORS = 1;
+inline constexpr int EXIT_ANALYZE_USAGE = 2;
+
+// One line of the terminal report: `file:line: section: message`.
+struct AnalysisFinding {
+    std::int64_t line = 0;
+    std::string section;
+    std::string message;
+};
+
+// The report of one program: {"program_name", <section>: <map>, ...} and its findings.
+struct ProgramAnalysis {
+    Json report;
+    std::vector<AnalysisFinding> findings;
+};
+
+// Runs every analysis on `program` (the dynamic CALL tracker writes into it).
+ProgramAnalysis analyze_program(models::CobolProgram& program);
+
+// The analyses of the files: the JSON document {"files": [{"file", "programs": [...]}]}, the
+// text report, and the exit status.
+struct AnalyzeOutcome {
+    Json document;
+    std::string text;
+    std::string diagnostics;  // parse diagnostics and unreadable files, for standard error
+    int status = 0;
+};
+
+struct AnalyzeCommand {
+    std::vector<std::string> files;
+    bool json = false;
+    // Copybook directories (-I DIR) join here once COPY expansion is available: each file is
+    // then read through the expanding parse instead of the plain one.
+
+    // Declares the subcommand and its options on `app`.
+    void attach(CLI::App& app);
+    // True when the command line chose this command.
+    bool parsed() const;
+    // Analyses the files; prints the report and returns the exit status.
+    int run() const;
+    // The same work without printing.
+    AnalyzeOutcome analyze() const;
+
+    // Set by attach.
+    CLI::App* subcommand = nullptr;
+};
+
+}  // namespace ferrowick::cli

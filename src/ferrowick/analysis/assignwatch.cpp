@@ -1,0 +1,135 @@
+// Dynamic CALL target tracking: three pre-order walks over `children` with an explicit stack,
+// each complete before the next begins.
+#include "ferrowick/analysis/assignwatch.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+
+#include "ferrowick/models/fielddefs.h"
+#include "ferrowick/models/statements/call.h"
+#include "ferrowick/models/statements/data.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::analysis {
+
+namespace {
+
+constexpr std::string_view FIGURATIVE_WORDS[] = {"ZERO",      "ZEROS",      "ZEROES",     "SPACE",      "SPACES",
+                                                 "LOW-VALUE", "LOW-VALUES", "HIGH-VALUE", "HIGH-VALUES"};
+
+bool is_quoted(std::string_view s) {
+    return s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front();
+}
+
+// Digits remain once every sign and point is removed.
+bool is_number_shaped(std::string_view s) {
+    std::string digits;
+    for (char c : s) {
+        if (c != '-' && c != '+' && c != '.') digits += c;
+    }
+    return support::is_digit_text(digits);
+}
+
+std::optional<std::string> figurative_value(std::string_view upper_word) {
+    if (upper_word == "ZERO" || upper_word == "ZEROS" || upper_word == "ZEROES") return "0";
+    if (upper_word == "SPACE" || upper_word == "SPACES") return " ";
+    if (upper_word == "LOW-VALUE" || upper_word == "LOW-VALUES") return std::string(1, '\0');
+    if (upper_word == "HIGH-VALUE" || upper_word == "HIGH-VALUES") return "\u00FF";
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool DynamicCallAnalyzer::_is_definite_literal(std::string_view source) {
+    if (source.empty()) return false;
+    const std::string_view s = support::strip_view(source);
+    if (is_quoted(s)) return true;
+    if (!s.empty() && is_number_shaped(s)) return true;
+    const std::string up = support::upper(s);
+    return std::find(std::begin(FIGURATIVE_WORDS), std::end(FIGURATIVE_WORDS), up) != std::end(FIGURATIVE_WORDS);
+}
+
+std::optional<std::string> DynamicCallAnalyzer::_extract_literal_value(std::string_view source) {
+    if (source.empty()) return std::nullopt;
+    const std::string_view s = support::strip_view(source);
+    // No length test: a lone quote character gives the empty text.
+    if (!s.empty() && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) {
+        return s.size() >= 2 ? std::string(s.substr(1, s.size() - 2)) : std::string();
+    }
+    if (is_number_shaped(s)) return std::string(s);
+    if (auto value = figurative_value(support::upper(s))) return value;
+    if (s.find('-') != std::string_view::npos || support::is_alnum_text(s)) return std::string(s);
+    return std::nullopt;
+}
+
+void DynamicCallAnalyzer::analyze(models::ASTNode& ast) {
+    _variable_values = {};
+    _incomplete_variables = {};
+    _collect_initial_values(ast);
+    _track_move_statements(ast);
+    _populate_dynamic_calls(ast);
+}
+
+void DynamicCallAnalyzer::_collect_initial_values(models::ASTNode& node) {
+    node.traverse_depth_first([this](const models::ASTNode& each) {
+        const auto* item = dynamic_cast<const models::CobolDataItem*>(&each);
+        if (item == nullptr || !item->value_clause || item->name.empty()) return;
+        const std::string& clause = *item->value_clause;
+        std::string value = _extract_literal_value(clause).value_or(std::string(support::strip_view(clause, "\"'")));
+        _variable_values[support::upper(item->name)].insert(std::move(value));
+    });
+}
+
+void DynamicCallAnalyzer::_track_move_statements(models::ASTNode& node) {
+    node.traverse_depth_first([this](const models::ASTNode& each) {
+        const auto* move = dynamic_cast<const models::statements::MoveStatement*>(&each);
+        if (move == nullptr || !move->source || move->source->empty() || move->targets.empty()) return;
+        const std::string& source = *move->source;
+        if (auto found = _variable_values.find(support::upper(source)); found != _variable_values.end()) {
+            // The source's values as they stand at this MOVE.
+            const std::set<std::string> values = found->second;
+            const bool incomplete = _incomplete_variables.contains(found->first);
+            for (const std::string& target : move->targets) {
+                std::string key = support::upper(target);
+                _variable_values[key].insert(values.begin(), values.end());
+                if (incomplete) _incomplete_variables.insert(std::move(key));
+            }
+            return;
+        }
+        if (_is_definite_literal(source)) {
+            const std::optional<std::string> value = _extract_literal_value(source);
+            if (!value || value->empty()) return;
+            for (const std::string& target : move->targets) _variable_values[support::upper(target)].insert(*value);
+            return;
+        }
+        for (const std::string& target : move->targets) _incomplete_variables.insert(support::upper(target));
+    });
+}
+
+void DynamicCallAnalyzer::_populate_dynamic_calls(models::ASTNode& node) {
+    node.traverse_depth_first([this](models::ASTNode& each) {
+        auto* call = dynamic_cast<models::statements::CallStatement*>(&each);
+        if (call == nullptr || !call->is_dynamic || !call->called_program || call->called_program->empty()) return;
+        const std::string name = support::upper(*call->called_program);
+        if (auto found = _variable_values.find(name); found != _variable_values.end()) {
+            call->set_possible_values({found->second.begin(), found->second.end()});
+        }
+        if (_incomplete_variables.contains(name)) call->set_metadata("possible_values_incomplete", true);
+    });
+}
+
+std::vector<std::string> DynamicCallAnalyzer::get_variable_values(std::string_view variable_name) const {
+    const auto found = _variable_values.find(support::upper(variable_name));
+    if (found == _variable_values.end()) return {};
+    return {found->second.begin(), found->second.end()};
+}
+
+std::vector<std::string> DynamicCallAnalyzer::get_all_tracked_variables() const {
+    std::set<std::string> names;
+    for (const auto& [name, values] : _variable_values) names.insert(name);
+    return {names.begin(), names.end()};
+}
+
+}  // namespace ferrowick::analysis

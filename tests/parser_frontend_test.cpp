@@ -73,6 +73,40 @@ TEST(ParseCobol, FormatIsDetectedOrForced) {
     EXPECT_EQ(given.ast->program_name, "SMALL");
 }
 
+TEST(ParseCobol, OneDefinitionOfALine) {
+    // LF, CR LF and CR end a line; the characters other texts take for line ends (VT, FF,
+    // FS/GS/RS, NEL, LS, PS) are white space inside a line. Either way the statements stay on
+    // lines 8 and 9 of the nine, in both formats.
+    struct Case {
+        const char* name;
+        std::string line_end;
+        std::string space;  // put after the paragraph name and inside the MOVE
+    };
+    const Case cases[] = {
+        {"LF", "\n", " "},           {"CR LF", "\r\n", " "},     {"CR", "\r", " "},
+        {"FF", "\n", "\f"},          {"VT", "\n", "\v"},          {"FF and VT with CR", "\r", "\f\v"},
+        {"FS GS RS", "\n", "\x1C\x1D\x1E"}, {"NEL", "\r\n", "\xC2\x85"}, {"LS PS", "\n", "\xE2\x80\xA8\xE2\x80\xA9"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = SMALL_PROGRAM;
+        lines[6] = "MAIN-PARA." + c.space;
+        lines[7] = "    MOVE 'ABCD'" + c.space + "TO WS-A";
+        for (const bool fixed_format : {true, false}) {
+            std::string text;
+            for (const std::string& line : lines) text += (fixed_format ? "       " : "") + line + c.line_end;
+            const ParseResult result = parse_cobol(text);
+            const std::string label = std::string(c.name) + (fixed_format ? " fixed" : " free");
+            EXPECT_EQ(result.line_count, 9) << label;
+            EXPECT_TRUE(result.errors.empty()) << label << ": " << (result.errors.empty() ? "" : result.errors[0]);
+            ASSERT_NE(result.ast, nullptr) << label;
+            const auto statements = result.ast->get_all_statements();
+            ASSERT_EQ(statements->size(), 2U) << label;
+            EXPECT_EQ((*statements)[0]->location->line, 8) << label;
+            EXPECT_EQ((*statements)[1]->location->line, 9) << label;
+        }
+    }
+}
+
 TEST(ParseCobol, IdentificationErrorIsRecordedOrRaised) {
     const std::string text = fixed({"IDENTIFICATION DIVISION.", "AUTHOR. NOBODY.", "DATA DIVISION.",
                                     "WORKING-STORAGE SECTION.", "01 WS-A PIC X.", "PROCEDURE DIVISION.",

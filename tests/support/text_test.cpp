@@ -313,6 +313,29 @@ TEST(TextSplit, SplitlinesKnowsEveryBoundary) {
     EXPECT_EQ(splitlines(""), Lines{});
 }
 
+TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
+    struct Case {
+        std::string text;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"\n\r", {"", ""}},
+        {"a\fb\vc\x1C\xC2\x85\xE2\x80\xA8\nd", {"a\fb\vc\x1C\xC2\x85\xE2\x80\xA8", "d"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(split_source_lines(c.text), c.lines) << repr(c.text);
+        EXPECT_EQ(source_line_count(c.text), c.lines.size()) << repr(c.text);
+    }
+    EXPECT_EQ(split_source_lines("a\nb\rc\r\nd", 2), (Lines{"a", "b"}));
+    for (const char32_t c : {U'\v', U'\f', U'\x1C', U'\x1E', U'\x85', U'\u2028', U'\u2029'}) EXPECT_TRUE(is_space_in_line(c));
+    for (const char32_t c : {U'\n', U'\r', U' ', U'\x1F', U'a'}) EXPECT_FALSE(is_space_in_line(c));
+}
+
 TEST(TextSplit, SplitlinesAgreesWithTheDecodedText) {
     // Byte soup of ASCII boundaries, multi-byte boundaries (NEL, LS, PS), other multi-byte
     // characters and ill-formed bytes: the lines are those of the decoded text, with the

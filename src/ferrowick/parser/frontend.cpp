@@ -557,46 +557,19 @@ ParseResult Ferrowick::parse(std::string_view source) {
         }
     } detach{*this};
 
-    result.line_count = static_cast<std::int64_t>(std::count(source.begin(), source.end(), '\n'));
-    if (!source.empty() && source.back() != '\n') ++result.line_count;
+    result.line_count = static_cast<std::int64_t>(support::source_line_count(source));
 
-    // The lexer pipeline: detection, normalization of fixed format, free-format lexing.
-    const bool fixed = options_.fixed_format.value_or(_detect_fixed_format(source));
-    std::vector<Token> lexed;
-    {
-        std::vector<std::string> warnings;
-        std::vector<LexerError> errors;
-        std::optional<CobolLexer> lexer;
-        if (fixed) {
-            const std::vector<std::string> physical_lines = support::splitlines(source);
-            std::string normalized;
-            try {
-                normalized = preprocess::normalize_fixed_format(physical_lines, true, &warnings);
-            } catch (const preprocess::FixedFormatError& error) {
-                const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
-                errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
-                warnings.clear();
-                normalized = preprocess::normalize_fixed_format(physical_lines, false, &warnings);
-            }
-            lexer.emplace(std::move(normalized), options_.filename, options_.dialect, true);
-        } else {
-            // Free format (detected or asked for) is lexed as free format throughout.
-            lexer.emplace(std::string(source), options_.filename, options_.dialect, true);
-        }
-        lexer->tokenize();
-        source_lines_ = lexer->lines;
-        lexed = std::move(*lexer->tokens);
-        for (auto& error : lexer->get_errors()) errors.push_back(std::move(error));
-        for (auto& warning : lexer->get_warnings()) warnings.push_back(std::move(warning));
-        for (const LexerError& error : errors) {
-            add_error(error);
-            if (options_.error_recovery == plugins::ErrorRecoveryMode::FAIL_FAST) error.rethrow();
-        }
-        for (const std::string& warning : warnings) record(Diagnostic::Severity::WARNING, warning, 0, 0);
+    detail::LexedSource lexed = detail::lex_source(
+        source, {.filename = options_.filename, .dialect = options_.dialect, .fixed_format = options_.fixed_format});
+    source_lines_ = std::move(lexed.lines);
+    for (const LexerError& error : lexed.errors) {
+        add_error(error);
+        if (options_.error_recovery == plugins::ErrorRecoveryMode::FAIL_FAST) error.rethrow();
     }
+    for (const std::string& warning : lexed.warnings) record(Diagnostic::Severity::WARNING, warning, 0, 0);
 
-    Filtered filtered = filter_tokens(std::move(lexed));
-    stream_ = std::make_unique<TokenStream>(TokenStream::from_lexer_tokens(std::move(filtered.tokens), fixed));
+    Filtered filtered = filter_tokens(std::move(lexed.tokens));
+    stream_ = std::make_unique<TokenStream>(TokenStream::from_lexer_tokens(std::move(filtered.tokens), lexed.fixed_format));
     filtered.tokens.clear();
     Impl impl(*this, result, filtered);
     try {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -710,6 +711,40 @@ std::vector<std::string> splitlines(std::string_view text, bool keepends) {
     }
     if (begin < n) lines.emplace_back(text.substr(begin));
     return lines;
+}
+
+namespace {
+
+// The end of the source line that starts at `begin` and the start of the next one (both the
+// text's size when the line is the last one without a terminator).
+std::pair<std::size_t, std::size_t> source_line_end(std::string_view text, std::size_t begin) noexcept {
+    const std::size_t end = text.find_first_of("\r\n", begin);
+    if (end == std::string_view::npos) return {text.size(), text.size()};
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    return {end, end + (crlf ? 2 : 1)};
+}
+
+}  // namespace
+
+std::vector<std::string> split_source_lines(std::string_view text, std::size_t max_lines) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < text.size() && lines.size() < max_lines) {
+        const auto [end, next] = source_line_end(text, begin);
+        lines.emplace_back(text.substr(begin, end - begin));
+        begin = next;
+    }
+    return lines;
+}
+
+std::size_t source_line_count(std::string_view text) noexcept {
+    std::size_t count = 0;
+    for (std::size_t begin = 0; begin < text.size(); begin = source_line_end(text, begin).second) ++count;
+    return count;
+}
+
+bool is_space_in_line(char32_t c) noexcept {
+    return c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 std::string expand_tabs(std::string_view line, std::size_t tab_size) {

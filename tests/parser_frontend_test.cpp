@@ -2,6 +2,7 @@
 // program boundaries, the USING phrase, file reading and hostile input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -145,6 +146,66 @@ TEST(ParseCobol, CopyIsSkippedWithAWarningNamingTheMember) {
     const auto storage = result.ast->data_division()->find_section("WORKING-STORAGE");
     ASSERT_EQ(storage->fielddefs.size(), 2U);
     EXPECT_EQ(storage->fielddefs[1]->name, "WS-B");
+}
+
+TEST(ParseCobol, DiagnosticsCarryAKindAndASubject) {
+    // One program with one of each: a COPY, a verb without parser, words no parser claims, an
+    // END PROGRAM naming another program, and a lexical error. Texts stay as they were.
+    const std::string text = "IDENTIFICATION DIVISION.\nPROGRAM-ID. KINDS.\nDATA DIVISION.\n"
+                             "WORKING-STORAGE SECTION.\nCOPY CUSTREC.\nPROCEDURE DIVISION.\nMAIN-PARA.\n"
+                             "    SEND CD-OUT FROM X.\n    DISPLAY 'A' ~ 'B'.\n    STOP RUN.\nEND PROGRAM OTHER.\n";
+    struct Expected {
+        DiagnosticKind kind;
+        std::string subject;
+        std::string text_start;
+    };
+    const Expected expected[] = {
+        {DiagnosticKind::LEXER_ERROR, "~", ""},
+        {DiagnosticKind::COPY_SKIPPED, "CUSTREC", "COPY CUSTREC at line 5 skipped"},
+        {DiagnosticKind::UNSUPPORTED_STATEMENT, "SEND", "Unsupported statement 'SEND' at line 8"},
+        {DiagnosticKind::END_PROGRAM_MISMATCH, "OTHER", "END PROGRAM OTHER at line 11"},
+    };
+    const ParseResult result = parse_cobol(text);
+    for (const Expected& e : expected) {
+        const auto found = std::find_if(result.diagnostics.begin(), result.diagnostics.end(),
+                                        [&](const Diagnostic& d) { return d.kind == e.kind; });
+        ASSERT_NE(found, result.diagnostics.end()) << core::name(e.kind);
+        EXPECT_EQ(found->subject, e.subject) << core::name(e.kind);
+        EXPECT_TRUE(found->message.starts_with(e.text_start)) << found->message;
+    }
+    EXPECT_EQ(core::name(DiagnosticKind::UNPARSED_TOKENS), "unparsed_tokens");
+}
+
+TEST(ParseCobol, DiagnosticsHaveAPlaceAndNoRawControlCharacters) {
+    // A control character in a word reaches the message escaped; diagnostics without a place
+    // of their own (the lexer's warnings, an undecodable file) stand at line 1, column 1.
+    struct Case {
+        const char* name;
+        std::string source;
+    };
+    const Case cases[] = {
+        {"control character in a paragraph", "IDENTIFICATION DIVISION.\nPROGRAM-ID. C.\nPROCEDURE DIVISION.\n"
+                                             "MAIN-PARA.\n    DISPLAY 'A' \x01\x1B[2J.\n    STOP RUN.\n"},
+        {"control character outside a program", "\x07" "BELL.\nIDENTIFICATION DIVISION.\nPROGRAM-ID. C.\n"},
+        {"unterminated literal", "IDENTIFICATION DIVISION.\nPROGRAM-ID. C.\nPROCEDURE DIVISION.\n    DISPLAY 'A\x02\n"},
+        {"no identification division", "PROCEDURE DIVISION.\n    STOP RUN.\n"},
+    };
+    for (const Case& c : cases) {
+        const ParseResult result = parse_cobol(c.source);
+        EXPECT_FALSE(result.diagnostics.empty()) << c.name;
+        for (const Diagnostic& d : result.diagnostics) {
+            EXPECT_GE(d.line, 1) << c.name << ": " << d.message;
+            EXPECT_GE(d.column, 1) << c.name << ": " << d.message;
+            EXPECT_EQ(std::find_if(d.message.begin(), d.message.end(),
+                                   [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }),
+                      d.message.end())
+                << c.name << ": " << d.message;
+        }
+    }
+    const ParseResult escaped = parse_cobol(cases[0].source);
+    EXPECT_TRUE(std::any_of(escaped.diagnostics.begin(), escaped.diagnostics.end(), [](const Diagnostic& d) {
+        return d.message.find("\\x01") != std::string::npos || d.message.find("\\x1B") != std::string::npos;
+    }));
 }
 
 TEST(ParseCobol, CompilerDirectingTextIsPassedOver) {

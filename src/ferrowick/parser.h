@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ferrowick/core/diagnostic.h"
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/lexer.h"
 #include "ferrowick/parsers/statements/hostcommands.h"
@@ -102,13 +103,18 @@ struct ParseOptions {
     std::size_t max_program_depth = 64;
 };
 
-/// One recorded error or warning with its place (line and column 0 when unknown).
+using core::DiagnosticKind;
+
+/// One recorded error or warning with its place (line and column 1 when unknown), its kind and
+/// its subject (the verb, the member, the token; empty when the kind has none).
 struct Diagnostic {
     enum class Severity { ERROR, WARNING };
     Severity severity = Severity::ERROR;
     std::string message;
     std::int64_t line = 0;
     std::int64_t column = 0;
+    DiagnosticKind kind = DiagnosticKind::OTHER;
+    std::string subject;
     bool operator==(const Diagnostic&) const = default;
 };
 
@@ -153,6 +159,7 @@ public:
     void add_error(const plugins::ParseError& error) override;
     bool has_add_warning() const override { return true; }
     void add_warning(const std::string& message) override;
+    void add_warning_of(DiagnosticKind kind, const std::string& subject, const std::string& message) override;
     bool has_create_error() const override { return true; }
     plugins::ParseError create_error(const std::string& message, const models::SourceLocation* location) override;
     bool has_parse_statement() const override { return true; }
@@ -189,7 +196,8 @@ private:
     mutable std::size_t section_scan_start_ = 0;
     mutable std::optional<std::string> section_scan_answer_;
 
-    void record(Diagnostic::Severity severity, std::string message, std::int64_t line, std::int64_t column);
+    void record(Diagnostic diagnostic);
+    void record_error(const plugins::ParseError& error, DiagnosticKind kind, const std::string& subject);
 };
 
 /// Parses one COBOL source text (never taken for a path).

@@ -336,6 +336,21 @@ TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
     for (const char32_t c : {U'\n', U'\r', U' ', U'\x1F', U'a'}) EXPECT_FALSE(is_space_in_line(c));
 }
 
+TEST(TextSplit, ControlCharactersAreEscaped) {
+    struct Case {
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain \xC3\xA9 text", "plain \xC3\xA9 text"},
+        {"a\tb\nc", "a\\x09b\\x0Ac"},
+        {std::string("\0\x1B[2J", 5), "\\x00\\x1B[2J"},
+        {"del\x7F nel\xC2\x85 ls\xE2\x80\xA8", "del\\x7F nel\\x85 ls\xE2\x80\xA8"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(escape_control_characters(c.text), c.escaped) << repr(c.text);
+}
+
 TEST(TextSplit, SplitlinesAgreesWithTheDecodedText) {
     // Byte soup of ASCII boundaries, multi-byte boundaries (NEL, LS, PS), other multi-byte
     // characters and ill-formed bytes: the lines are those of the decoded text, with the

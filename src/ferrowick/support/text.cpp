@@ -747,6 +747,26 @@ bool is_space_in_line(char32_t c) noexcept {
     return c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+std::string escape_control_characters(std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t here = pos;
+        const auto b = static_cast<unsigned char>(text[pos]);
+        const char32_t c = b < 0x80 ? (++pos, b) : detail::decode_multibyte(text, pos, nullptr);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            out += "\\x";
+            out += HEX[c >> 4];
+            out += HEX[c & 0xF];
+        } else {
+            out.append(text.substr(here, pos - here));
+        }
+    }
+    return out;
+}
+
 std::string expand_tabs(std::string_view line, std::size_t tab_size) {
     if (line.find('\t') == std::string_view::npos) return std::string(line);
     std::string out;

@@ -245,6 +245,10 @@ std::size_t source_line_count(std::string_view text) noexcept;
 /// are white space: VT, FF, U+001C..U+001E, U+0085, U+2028 and U+2029.
 bool is_space_in_line(char32_t c) noexcept;
 
+/// `text` with every control character (U+0000..U+001F, U+007F..U+009F) written as `\xNN`
+/// (two upper-case hex digits), so that a message shows it and no terminal acts on it.
+std::string escape_control_characters(std::string_view text);
+
 /// `line` with every tab replaced by spaces up to the next column that is a multiple of
 /// `tab_size` (columns counted in code points from 0; a `tab_size` of 0 drops tabs). A line
 /// without a tab is returned unchanged; in a line with one, ill-formed UTF-8 becomes U+FFFD.

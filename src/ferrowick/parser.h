@@ -205,7 +205,8 @@ ParseResult parse_cobol(std::string_view source, const ParseOptions& options = {
 
 /// Reads `path` and parses its text; the file name in messages is the path unless the options
 /// name one. Bytes that are no UTF-8 become U+FFFD, with a warning. Throws
-/// std::filesystem::filesystem_error when the file cannot be read.
+/// std::filesystem::filesystem_error when the file cannot be read; its code says why
+/// (no such file or directory, is a directory, permission denied, ...).
 ParseResult parse_cobol_file(const std::filesystem::path& path, ParseOptions options = {});
 
 }  // namespace ferrowick

@@ -2,8 +2,8 @@
 // the division parsers never see, the division loop over every program of a source (nested
 // programs included), and the host parser that records errors and warnings.
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 #include <system_error>
@@ -612,15 +612,27 @@ ParseResult parse_cobol(std::string_view source, const ParseOptions& options) {
 }
 
 ParseResult parse_cobol_file(const std::filesystem::path& path, ParseOptions options) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::filesystem::filesystem_error("cannot open the source file", path,
-                                                std::make_error_code(std::errc::no_such_file_or_directory));
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    // The error code says why (no such file, a directory, no permission), so that a caller
+    // can tell the user in plain words.
+    std::error_code status_error;
+    if (std::filesystem::is_directory(path, status_error)) {
         throw std::filesystem::filesystem_error("cannot read the source file", path,
-                                                std::make_error_code(std::errc::io_error));
+                                                std::make_error_code(std::errc::is_a_directory));
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        throw std::filesystem::filesystem_error("cannot open the source file", path,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    std::string bytes;
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    const int read_errno = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (read_errno != 0) {
+        throw std::filesystem::filesystem_error("cannot read the source file", path,
+                                                std::error_code(read_errno, std::generic_category()));
     }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
     if (options.filename == ParseOptions{}.filename) options.filename = path.string();

@@ -264,6 +264,9 @@ TEST(LexerCursor, CarriageReturnEndsALineAsInTheLinesAndWhitespaceStopsAtLineFee
     ws.skip_whitespace();
     EXPECT_EQ(ws.get_current_location(), SourceLocation(1, 4, 1));
     EXPECT_EQ(ws.peek_char(), "\n");
+    Lexer lone_cr(" \f\v\rX");
+    lone_cr.skip_whitespace();
+    EXPECT_EQ(lone_cr.peek_char(), "\r");
 }
 
 TEST(LexerCursor, CountsCodePointsAndResynchronisesAfterOutsideChanges) {

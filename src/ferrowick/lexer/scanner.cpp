@@ -460,7 +460,9 @@ std::optional<std::string> CobolLexerPure::advance_char() {
 void CobolLexerPure::skip_whitespace() {
     while (true) {
         const auto c = peek_cp();
-        if (!c || (!lexer::is_blank(*c) && *c != U'\r')) return;
+        if (!c) return;
+        // A CR is white space only as the first half of a CR LF: alone it ends the line.
+        if (*c == U'\r' ? peek_cp(1) != U'\n' : !lexer::is_blank(*c)) return;
         advance_cp();
     }
 }

@@ -130,7 +130,7 @@ struct ParseResult {
     std::vector<std::shared_ptr<models::CobolProgram>> programs;
     /// The errors and warnings in the order recorded, with line and column.
     std::vector<Diagnostic> diagnostics;
-    /// Source lines the parse read (physical lines of the text handed in).
+    /// Source lines the parse read (lines of the text handed in, ended by LF, CR LF or CR).
     std::int64_t line_count = 0;
 };
 

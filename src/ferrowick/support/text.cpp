@@ -715,31 +715,48 @@ std::vector<std::string> splitlines(std::string_view text, bool keepends) {
 
 namespace {
 
-// The end of the source line that starts at `begin` and the start of the next one (both the
-// text's size when the line is the last one without a terminator).
-std::pair<std::size_t, std::size_t> source_line_end(std::string_view text, std::size_t begin) noexcept {
-    const std::size_t end = text.find_first_of("\r\n", begin);
-    if (end == std::string_view::npos) return {text.size(), text.size()};
-    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    return {end, end + (crlf ? 2 : 1)};
-}
+// Walks the source lines of a text. The next CR and the next LF are each found with memchr and
+// kept until passed, so a text without CRs costs one memchr scan.
+class SourceLineWalker {
+public:
+    explicit SourceLineWalker(std::string_view text) noexcept : text_(text), lf_(find('\n')), cr_(find('\r')) {}
+    bool done() const noexcept { return begin_ >= text_.size(); }
+    // The next line, without its terminator.
+    std::string_view next() noexcept {
+        if (lf_ < begin_) lf_ = find('\n');
+        if (cr_ < begin_) cr_ = find('\r');
+        const std::size_t end = std::min(lf_, cr_);
+        const std::string_view line = text_.substr(begin_, end - begin_);
+        const bool crlf = end == cr_ && end + 1 == lf_;
+        begin_ = end >= text_.size() ? text_.size() : end + (crlf ? 2 : 1);
+        return line;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t begin_ = 0;
+    std::size_t lf_;
+    std::size_t cr_;
+
+    std::size_t find(char c) noexcept {
+        const void* hit = std::memchr(text_.data() + begin_, c, text_.size() - begin_);
+        return hit == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+    }
+};
 
 }  // namespace
 
 std::vector<std::string> split_source_lines(std::string_view text, std::size_t max_lines) {
     std::vector<std::string> lines;
-    std::size_t begin = 0;
-    while (begin < text.size() && lines.size() < max_lines) {
-        const auto [end, next] = source_line_end(text, begin);
-        lines.emplace_back(text.substr(begin, end - begin));
-        begin = next;
-    }
+    lines.reserve(std::min(max_lines, count_byte(text, '\n') + 1));
+    SourceLineWalker walker(text);
+    while (!walker.done() && lines.size() < max_lines) lines.emplace_back(walker.next());
     return lines;
 }
 
 std::size_t source_line_count(std::string_view text) noexcept {
     std::size_t count = 0;
-    for (std::size_t begin = 0; begin < text.size(); begin = source_line_end(text, begin).second) ++count;
+    for (SourceLineWalker walker(text); !walker.done(); walker.next()) ++count;
     return count;
 }
 

@@ -32,9 +32,13 @@ sanitize: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
 
-# Install into a staging prefix and build a small consumer project against the package.
+# Install into a fresh staging prefix, run the installed command there with nothing on the
+# loader path, and build a small consumer project against the package.
 consumer: build
+	rm -rf $(abspath $(STAGE))
 	cmake --install $(BUILD) --prefix $(abspath $(STAGE))
+	env -u LD_LIBRARY_PATH $(abspath $(STAGE))/bin/ferrowick --version
+	env -u LD_LIBRARY_PATH $(abspath $(STAGE))/bin/ferrowick parse examples/PAYROLL.cbl
 	cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH=$(abspath $(STAGE))
 	cmake --build build/consumer
 	LD_LIBRARY_PATH=$(abspath $(STAGE))/lib:$$LD_LIBRARY_PATH build/consumer/consumer

@@ -208,17 +208,24 @@ TEST(LexerObject, LineSplittingRule) {
         {"A\n\n", {"A", ""}},
         {"A\r\nB", {"A", "B"}},
         {"A\rB", {"A", "B"}},
-        {"A\fB\vC", {"A", "B", "C"}},
+        {"A\r", {"A"}},
+        {"A\r\n\rB", {"A", "", "B"}},
+        {"A\n\r\nB\r", {"A", "", "B"}},
+        // The other characters that some texts take for line ends are white space in a line.
+        {"A\fB\vC", {"A\fB\vC"}},
         {"A\x1c"
          "B\x1d"
          "C\x1e"
          "D",
-         {"A", "B", "C", "D"}},
+         {"A\x1c"
+          "B\x1d"
+          "C\x1e"
+          "D"}},
         {"A\x1f"
          "B",
          {"A\x1f"
           "B"}},
-        {"A\u0085B\u2028C\u2029D", {"A", "B", "C", "D"}},
+        {"A\u0085B\u2028C\u2029D", {"A\u0085B\u2028C\u2029D"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Lexer(c.source).lines, c.lines) << c.source;
 }
@@ -240,16 +247,26 @@ TEST(LexerCursor, WalksCharactersAndLines) {
     EXPECT_THROW(static_cast<void>(lexer.peek_char(-1)), std::out_of_range);
 }
 
-TEST(LexerCursor, CarriageReturnIsAnOrdinaryColumnAndWhitespaceStopsAtLineFeed) {
+TEST(LexerCursor, CarriageReturnEndsALineAsInTheLinesAndWhitespaceStopsAtLineFeed) {
+    // The cursor counts lines as `lines` does: a lone CR ends one, a CR LF ends one.
     Lexer cr("A\rB");
     for (int i = 0; i < 3; ++i) cr.advance_char();
-    EXPECT_EQ(cr.get_current_location(), SourceLocation(1, 4, 1));
+    EXPECT_EQ(cr.get_current_location(), SourceLocation(2, 2, 1));
     EXPECT_EQ(cr.lines.size(), 2u);
+    Lexer crlf("A\r\nB");
+    for (int i = 0; i < 4; ++i) crlf.advance_char();
+    EXPECT_EQ(crlf.get_current_location(), SourceLocation(2, 2, 1));
+    Lexer ff("A\fB");
+    for (int i = 0; i < 3; ++i) ff.advance_char();
+    EXPECT_EQ(ff.get_current_location(), SourceLocation(1, 4, 1));
 
     Lexer ws(" \t\r\nX");
     ws.skip_whitespace();
     EXPECT_EQ(ws.get_current_location(), SourceLocation(1, 4, 1));
     EXPECT_EQ(ws.peek_char(), "\n");
+    Lexer lone_cr(" \f\v\rX");
+    lone_cr.skip_whitespace();
+    EXPECT_EQ(lone_cr.peek_char(), "\r");
 }
 
 TEST(LexerCursor, CountsCodePointsAndResynchronisesAfterOutsideChanges) {

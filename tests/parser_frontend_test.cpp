@@ -2,6 +2,7 @@
 // program boundaries, the USING phrase, file reading and hostile input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -73,6 +74,40 @@ TEST(ParseCobol, FormatIsDetectedOrForced) {
     EXPECT_EQ(given.ast->program_name, "SMALL");
 }
 
+TEST(ParseCobol, OneDefinitionOfALine) {
+    // LF, CR LF and CR end a line; the characters other texts take for line ends (VT, FF,
+    // FS/GS/RS, NEL, LS, PS) are white space inside a line. Either way the statements stay on
+    // lines 8 and 9 of the nine, in both formats.
+    struct Case {
+        const char* name;
+        std::string line_end;
+        std::string space;  // put after the paragraph name and inside the MOVE
+    };
+    const Case cases[] = {
+        {"LF", "\n", " "},           {"CR LF", "\r\n", " "},     {"CR", "\r", " "},
+        {"FF", "\n", "\f"},          {"VT", "\n", "\v"},          {"FF and VT with CR", "\r", "\f\v"},
+        {"FS GS RS", "\n", "\x1C\x1D\x1E"}, {"NEL", "\r\n", "\xC2\x85"}, {"LS PS", "\n", "\xE2\x80\xA8\xE2\x80\xA9"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = SMALL_PROGRAM;
+        lines[6] = "MAIN-PARA." + c.space;
+        lines[7] = "    MOVE 'ABCD'" + c.space + "TO WS-A";
+        for (const bool fixed_format : {true, false}) {
+            std::string text;
+            for (const std::string& line : lines) text += (fixed_format ? "       " : "") + line + c.line_end;
+            const ParseResult result = parse_cobol(text);
+            const std::string label = std::string(c.name) + (fixed_format ? " fixed" : " free");
+            EXPECT_EQ(result.line_count, 9) << label;
+            EXPECT_TRUE(result.errors.empty()) << label << ": " << (result.errors.empty() ? "" : result.errors[0]);
+            ASSERT_NE(result.ast, nullptr) << label;
+            const auto statements = result.ast->get_all_statements();
+            ASSERT_EQ(statements->size(), 2U) << label;
+            EXPECT_EQ((*statements)[0]->location->line, 8) << label;
+            EXPECT_EQ((*statements)[1]->location->line, 9) << label;
+        }
+    }
+}
+
 TEST(ParseCobol, IdentificationErrorIsRecordedOrRaised) {
     const std::string text = fixed({"IDENTIFICATION DIVISION.", "AUTHOR. NOBODY.", "DATA DIVISION.",
                                     "WORKING-STORAGE SECTION.", "01 WS-A PIC X.", "PROCEDURE DIVISION.",
@@ -111,6 +146,66 @@ TEST(ParseCobol, CopyIsSkippedWithAWarningNamingTheMember) {
     const auto storage = result.ast->data_division()->find_section("WORKING-STORAGE");
     ASSERT_EQ(storage->fielddefs.size(), 2U);
     EXPECT_EQ(storage->fielddefs[1]->name, "WS-B");
+}
+
+TEST(ParseCobol, DiagnosticsCarryAKindAndASubject) {
+    // One program with one of each: a COPY, a verb without parser, words no parser claims, an
+    // END PROGRAM naming another program, and a lexical error. Texts stay as they were.
+    const std::string text = "IDENTIFICATION DIVISION.\nPROGRAM-ID. KINDS.\nDATA DIVISION.\n"
+                             "WORKING-STORAGE SECTION.\nCOPY CUSTREC.\nPROCEDURE DIVISION.\nMAIN-PARA.\n"
+                             "    SEND CD-OUT FROM X.\n    DISPLAY 'A' ~ 'B'.\n    STOP RUN.\nEND PROGRAM OTHER.\n";
+    struct Expected {
+        DiagnosticKind kind;
+        std::string subject;
+        std::string text_start;
+    };
+    const Expected expected[] = {
+        {DiagnosticKind::LEXER_ERROR, "~", ""},
+        {DiagnosticKind::COPY_SKIPPED, "CUSTREC", "COPY CUSTREC at line 5 skipped"},
+        {DiagnosticKind::UNSUPPORTED_STATEMENT, "SEND", "Unsupported statement 'SEND' at line 8"},
+        {DiagnosticKind::END_PROGRAM_MISMATCH, "OTHER", "END PROGRAM OTHER at line 11"},
+    };
+    const ParseResult result = parse_cobol(text);
+    for (const Expected& e : expected) {
+        const auto found = std::find_if(result.diagnostics.begin(), result.diagnostics.end(),
+                                        [&](const Diagnostic& d) { return d.kind == e.kind; });
+        ASSERT_NE(found, result.diagnostics.end()) << core::name(e.kind);
+        EXPECT_EQ(found->subject, e.subject) << core::name(e.kind);
+        EXPECT_TRUE(found->message.starts_with(e.text_start)) << found->message;
+    }
+    EXPECT_EQ(core::name(DiagnosticKind::UNPARSED_TOKENS), "unparsed_tokens");
+}
+
+TEST(ParseCobol, DiagnosticsHaveAPlaceAndNoRawControlCharacters) {
+    // A control character in a word reaches the message escaped; diagnostics without a place
+    // of their own (the lexer's warnings, an undecodable file) stand at line 1, column 1.
+    struct Case {
+        const char* name;
+        std::string source;
+    };
+    const Case cases[] = {
+        {"control character in a paragraph", "IDENTIFICATION DIVISION.\nPROGRAM-ID. C.\nPROCEDURE DIVISION.\n"
+                                             "MAIN-PARA.\n    DISPLAY 'A' \x01\x1B[2J.\n    STOP RUN.\n"},
+        {"control character outside a program", "\x07" "BELL.\nIDENTIFICATION DIVISION.\nPROGRAM-ID. C.\n"},
+        {"unterminated literal", "IDENTIFICATION DIVISION.\nPROGRAM-ID. C.\nPROCEDURE DIVISION.\n    DISPLAY 'A\x02\n"},
+        {"no identification division", "PROCEDURE DIVISION.\n    STOP RUN.\n"},
+    };
+    for (const Case& c : cases) {
+        const ParseResult result = parse_cobol(c.source);
+        EXPECT_FALSE(result.diagnostics.empty()) << c.name;
+        for (const Diagnostic& d : result.diagnostics) {
+            EXPECT_GE(d.line, 1) << c.name << ": " << d.message;
+            EXPECT_GE(d.column, 1) << c.name << ": " << d.message;
+            EXPECT_EQ(std::find_if(d.message.begin(), d.message.end(),
+                                   [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }),
+                      d.message.end())
+                << c.name << ": " << d.message;
+        }
+    }
+    const ParseResult escaped = parse_cobol(cases[0].source);
+    EXPECT_TRUE(std::any_of(escaped.diagnostics.begin(), escaped.diagnostics.end(), [](const Diagnostic& d) {
+        return d.message.find("\\x01") != std::string::npos || d.message.find("\\x1B") != std::string::npos;
+    }));
 }
 
 TEST(ParseCobol, CompilerDirectingTextIsPassedOver) {

@@ -281,10 +281,10 @@ public:
     const std::string source;
     const std::string filename;
     const plugins::DialectType dialect;
-    /// `source` split at the line boundaries (LF, CR, CR LF, VT, FF, U+001C-U+001E, U+0085,
-    /// U+2028, U+2029), without terminators.
+    /// `source` split into its lines (`support::split_source_lines`: LF, CR LF and CR end a
+    /// line), without terminators.
     const std::vector<std::string> lines;
-    // Character cursor over `source` (0-based; only a line feed starts a new cursor line).
+    // Character cursor over `source` (0-based; LF, CR LF and CR start a new cursor line).
     std::int64_t current_line = 0;
     std::int64_t current_column = 0;
     std::int64_t current_pos = 0;
@@ -399,6 +399,42 @@ std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& 
 /// later line). Returns `tokens` unchanged when there are no comments.
 std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
                                          const std::vector<Token>& comments);
+
+namespace detail {
+
+/// How `lex_source` reads one source.
+struct LexSourceOptions {
+    std::string filename = "<string>";
+    plugins::DialectType dialect = plugins::DialectType::MAINFRAMEDIALECT;
+    /// True: normalize as fixed format, then lex in free format; false: lex the source as it
+    /// is; absent: as the fixed-format detector judges it.
+    std::optional<bool> fixed_format;
+    /// How a source that is not normalized is lexed: free format, or fixed-format lines as
+    /// written.
+    bool free_form = true;
+    /// On the normalized path: restore comment and debugging lines as COMMENT tokens.
+    bool keep_comments = false;
+};
+
+/// One run of the lexing road.
+struct LexedSource {
+    /// Whether the source was normalized as fixed format.
+    bool fixed_format = false;
+    std::vector<Token> tokens;
+    /// Problems in the order found: normalization's first, then the lexer's.
+    std::vector<LexerError> errors;
+    std::vector<std::string> warnings;
+    /// The text the lexer read, split into lines (fixed format: the normalized text, whose
+    /// columns are those of the file).
+    std::vector<std::string> lines;
+};
+
+/// The lexing road every caller takes: detection, fixed-format normalization (again without
+/// merging continued literals when a continuation lacks its delimiter, with that error at the
+/// last line), lexing, and the restored comment lines. Raises nothing for lexical problems.
+LexedSource lex_source(std::string_view source, const LexSourceOptions& options);
+
+}  // namespace detail
 
 /// The pipeline: fixed-format source (as the detector judges it) is normalized, lexed in free
 /// format and its comment lines restored; other source is lexed directly. Raises nothing for

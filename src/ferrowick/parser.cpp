@@ -20,17 +20,6 @@ bool is_indicator(char32_t c) noexcept {
     return c == U' ' || c == U'*' || c == U'/' || c == U'-' || c == U'D' || c == U'd';
 }
 
-/// The first `count` line feeds' worth of `source` (all of it when it has fewer).
-std::string_view head_lines(std::string_view source, std::size_t count) {
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        pos = source.find('\n', pos);
-        if (pos == std::string_view::npos) return source;
-        ++pos;
-    }
-    return source.substr(0, pos);
-}
-
 }  // namespace
 
 bool _detect_fixed_format(std::string_view source) {
@@ -41,8 +30,7 @@ bool _detect_fixed_format(std::string_view source) {
     std::size_t free_votes = 0;
     std::size_t examined = 0;
     // Blank lines do not count, so read a little more than the examined number.
-    for (const std::string& physical :
-         support::splitlines(head_lines(source, 4 * LINES_EXAMINED))) {
+    for (const std::string& physical : support::split_source_lines(source, 4 * LINES_EXAMINED)) {
         if (examined >= LINES_EXAMINED) break;
         const std::string line = preprocess::expand_tabs(physical);
         const std::u32string text = support::decode_utf8(support::rstrip_view(line));

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ferrowick/core/diagnostic.h"
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/lexer.h"
 #include "ferrowick/parsers/statements/hostcommands.h"
@@ -102,13 +103,18 @@ struct ParseOptions {
     std::size_t max_program_depth = 64;
 };
 
-/// One recorded error or warning with its place (line and column 0 when unknown).
+using core::DiagnosticKind;
+
+/// One recorded error or warning with its place (line and column 1 when unknown), its kind and
+/// its subject (the verb, the member, the token; empty when the kind has none).
 struct Diagnostic {
     enum class Severity { ERROR, WARNING };
     Severity severity = Severity::ERROR;
     std::string message;
     std::int64_t line = 0;
     std::int64_t column = 0;
+    DiagnosticKind kind = DiagnosticKind::OTHER;
+    std::string subject;
     bool operator==(const Diagnostic&) const = default;
 };
 
@@ -124,7 +130,7 @@ struct ParseResult {
     std::vector<std::shared_ptr<models::CobolProgram>> programs;
     /// The errors and warnings in the order recorded, with line and column.
     std::vector<Diagnostic> diagnostics;
-    /// Source lines the parse read (physical lines of the text handed in).
+    /// Source lines the parse read (lines of the text handed in, ended by LF, CR LF or CR).
     std::int64_t line_count = 0;
 };
 
@@ -153,6 +159,7 @@ public:
     void add_error(const plugins::ParseError& error) override;
     bool has_add_warning() const override { return true; }
     void add_warning(const std::string& message) override;
+    void add_warning_of(DiagnosticKind kind, const std::string& subject, const std::string& message) override;
     bool has_create_error() const override { return true; }
     plugins::ParseError create_error(const std::string& message, const models::SourceLocation* location) override;
     bool has_parse_statement() const override { return true; }
@@ -189,7 +196,8 @@ private:
     mutable std::size_t section_scan_start_ = 0;
     mutable std::optional<std::string> section_scan_answer_;
 
-    void record(Diagnostic::Severity severity, std::string message, std::int64_t line, std::int64_t column);
+    void record(Diagnostic diagnostic);
+    void record_error(const plugins::ParseError& error, DiagnosticKind kind, const std::string& subject);
 };
 
 /// Parses one COBOL source text (never taken for a path).
@@ -197,7 +205,8 @@ ParseResult parse_cobol(std::string_view source, const ParseOptions& options = {
 
 /// Reads `path` and parses its text; the file name in messages is the path unless the options
 /// name one. Bytes that are no UTF-8 become U+FFFD, with a warning. Throws
-/// std::filesystem::filesystem_error when the file cannot be read.
+/// std::filesystem::filesystem_error when the file cannot be read; its code says why
+/// (no such file or directory, is a directory, permission denied, ...).
 ParseResult parse_cobol_file(const std::filesystem::path& path, ParseOptions options = {});
 
 }  // namespace ferrowick

@@ -195,6 +195,12 @@ TEST(ParseContext, SectionAndDivisionComeFromTheHost) {
     EXPECT_EQ(without.current_division(), std::nullopt);
 }
 
+TEST(IHostParser, AWarningWithAKindReachesAHostThatKeepsTextsOnly) {
+    RecordingHost host;
+    host.add_warning_of(DiagnosticKind::UNSUPPORTED_STATEMENT, "SEND", "Unsupported statement 'SEND'");
+    EXPECT_EQ(host.warnings, std::vector<std::string>{"Unsupported statement 'SEND'"});
+}
+
 TEST(IHostParser, TheBaseHostLacksEverything) {
     class Bare : public IHostParser {};
     Bare host;
@@ -205,6 +211,7 @@ TEST(IHostParser, TheBaseHostLacksEverything) {
     EXPECT_EQ(host.current_program(), nullptr);
     EXPECT_EQ(host.error_recovery(), std::nullopt);
     EXPECT_THROW(host.add_warning("w"), std::logic_error);
+    EXPECT_THROW(host.add_warning_of(DiagnosticKind::UNSUPPORTED_STATEMENT, "SEND", "w"), std::logic_error);
     EXPECT_THROW(host.add_error(plugins::ParseError("e")), std::logic_error);
     // A context over such a host raises nothing; its errors go to the log.
     ParseContext context(&host);

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ferrowick::support {
@@ -311,6 +312,64 @@ TEST(TextSplit, SplitlinesKnowsEveryBoundary) {
     EXPECT_EQ(splitlines("\n\r\n"), (Lines{"", ""}));
     EXPECT_EQ(splitlines("\r\r\n", true), (Lines{"\r", "\r\n"}));
     EXPECT_EQ(splitlines(""), Lines{});
+}
+
+TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
+    struct Case {
+        std::string text;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"\n\r", {"", ""}},
+        {"a\fb\vc\x1C\xC2\x85\xE2\x80\xA8\nd", {"a\fb\vc\x1C\xC2\x85\xE2\x80\xA8", "d"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(split_source_lines(c.text), c.lines) << repr(c.text);
+        EXPECT_EQ(source_line_count(c.text), c.lines.size()) << repr(c.text);
+    }
+    EXPECT_EQ(split_source_lines("a\nb\rc\r\nd", 2), (Lines{"a", "b"}));
+    // Random mixes of terminators agree with a byte-by-byte reading.
+    std::mt19937_64 engine(20261231);
+    const std::string pieces[] = {"ab", "\n", "\r", "\r\n", "\f", "\xC2\x85"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (std::uint64_t k = engine() % 30; k > 0; --k) text += pieces[engine() % std::size(pieces)];
+        Lines expected;
+        std::string line;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\n' && text[i] != '\r') {
+                line += text[i];
+                continue;
+            }
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            expected.push_back(std::exchange(line, std::string()));
+        }
+        if (!line.empty()) expected.push_back(line);
+        ASSERT_EQ(split_source_lines(text), expected) << repr(text);
+        ASSERT_EQ(source_line_count(text), expected.size()) << repr(text);
+    }
+    for (const char32_t c : {U'\v', U'\f', U'\x1C', U'\x1E', U'\x85', U'\u2028', U'\u2029'}) EXPECT_TRUE(is_space_in_line(c));
+    for (const char32_t c : {U'\n', U'\r', U' ', U'\x1F', U'a'}) EXPECT_FALSE(is_space_in_line(c));
+}
+
+TEST(TextSplit, ControlCharactersAreEscaped) {
+    struct Case {
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain \xC3\xA9 text", "plain \xC3\xA9 text"},
+        {"a\tb\nc", "a\\x09b\\x0Ac"},
+        {std::string("\0\x1B[2J", 5), "\\x00\\x1B[2J"},
+        {"del\x7F nel\xC2\x85 ls\xE2\x80\xA8", "del\\x7F nel\\x85 ls\xE2\x80\xA8"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(escape_control_characters(c.text), c.escaped) << repr(c.text);
 }
 
 TEST(TextSplit, SplitlinesAgreesWithTheDecodedText) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "ferrowick/core/diagnostic.h"
+
 namespace ferrowick {
 struct Token;
 }
@@ -110,6 +112,13 @@ public:
 
     virtual bool has_add_warning() const { return false; }
     virtual void add_warning(const std::string& message);
+    // A warning with its kind and subject (the verb, the member, the token). A host that keeps
+    // no kinds records the message alone, through `add_warning`.
+    virtual void add_warning_of(DiagnosticKind kind, const std::string& subject, const std::string& message) {
+        (void)kind;
+        (void)subject;
+        add_warning(message);
+    }
 
     virtual bool has_create_error() const { return false; }
     // The error object for `message` at `location` (nullptr: no location).

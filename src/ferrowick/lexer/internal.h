@@ -44,8 +44,9 @@ private:
 
 // ---------------------------------------------------------------- character classes
 
-/// The scanner's blanks: space and tab only.
-constexpr bool is_blank(char32_t c) noexcept { return c == U' ' || c == U'\t'; }
+/// The scanner's blanks: space, tab and the characters that other texts take for line ends but
+/// a source line holds as white space (form feed, vertical tab, ...).
+inline bool is_blank(char32_t c) noexcept { return c == U' ' || c == U'\t' || support::is_space_in_line(c); }
 constexpr bool is_quote(char32_t c) noexcept { return c == U'"' || c == U'\''; }
 constexpr bool is_ascii_letter(char32_t c) noexcept {
     return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');

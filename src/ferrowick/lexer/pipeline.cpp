@@ -58,7 +58,7 @@ std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines
 
 std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& physical_lines,
                                                 std::string_view normalized) {
-    return comment_tokens(physical_lines, support::splitlines(normalized));
+    return comment_tokens(physical_lines, support::split_source_lines(normalized));
 }
 
 std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
@@ -91,38 +91,51 @@ std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
     return tokens;
 }
 
-TokenizeResult _tokenize_source(std::string_view source, const TokenizeOptions& options) {
-    if (!options.free_form && _detect_fixed_format(source)) {
-        const std::vector<std::string> physical_lines = support::splitlines(source);
-        TokenizeResult result;
-        std::vector<std::string> normalize_warnings;
-        std::string normalized;
-        try {
-            normalized =
-                preprocess::normalize_fixed_format(physical_lines, true, &normalize_warnings);
-        } catch (const preprocess::FixedFormatError& error) {
-            const auto last_line =
-                std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
-            result.errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
-            normalize_warnings.clear();
-            normalized =
-                preprocess::normalize_fixed_format(physical_lines, false, &normalize_warnings);
-        }
-        CobolLexer lexer(std::move(normalized), options.filename, options.dialect, true);
-        std::vector<Token> tokens = std::move(lexer.tokenize());
-        if (options.keep_comments) {
-            tokens = _merge_comment_tokens(std::move(tokens),
-                                           comment_tokens(physical_lines, lexer.lines));
-        }
-        result.tokens = std::move(tokens);
-        for (auto& error : lexer.get_errors()) result.errors.push_back(std::move(error));
-        result.warnings = std::move(normalize_warnings);
-        for (auto& warning : lexer.get_warnings()) result.warnings.push_back(std::move(warning));
-        return result;
+namespace detail {
+
+LexedSource lex_source(std::string_view source, const LexSourceOptions& options) {
+    LexedSource out;
+    out.fixed_format = options.fixed_format.value_or(_detect_fixed_format(source));
+    if (!out.fixed_format) {
+        CobolLexer lexer(std::string(source), options.filename, options.dialect, options.free_form);
+        lexer.tokenize();
+        out.tokens = std::move(*lexer.tokens);
+        out.errors = std::move(*lexer.errors);
+        out.warnings = std::move(*lexer.warnings);
+        out.lines = lexer.lines;
+        return out;
     }
-    CobolLexer lexer(std::string(source), options.filename, options.dialect, options.free_form);
-    lexer.tokenize();
-    return {std::move(*lexer.tokens), std::move(*lexer.errors), std::move(*lexer.warnings)};
+    const std::vector<std::string> physical_lines = support::split_source_lines(source);
+    std::string normalized;
+    try {
+        normalized = preprocess::normalize_fixed_format(physical_lines, true, &out.warnings);
+    } catch (const preprocess::FixedFormatError& error) {
+        const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
+        out.errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
+        out.warnings.clear();
+        normalized = preprocess::normalize_fixed_format(physical_lines, false, &out.warnings);
+    }
+    CobolLexer lexer(std::move(normalized), options.filename, options.dialect, true);
+    out.tokens = std::move(lexer.tokenize());
+    if (options.keep_comments) {
+        out.tokens = _merge_comment_tokens(std::move(out.tokens), comment_tokens(physical_lines, lexer.lines));
+    }
+    for (auto& error : lexer.get_errors()) out.errors.push_back(std::move(error));
+    for (auto& warning : lexer.get_warnings()) out.warnings.push_back(std::move(warning));
+    out.lines = lexer.lines;
+    return out;
+}
+
+}  // namespace detail
+
+TokenizeResult _tokenize_source(std::string_view source, const TokenizeOptions& options) {
+    detail::LexedSource lexed = detail::lex_source(
+        source, {.filename = options.filename,
+                 .dialect = options.dialect,
+                 .fixed_format = options.free_form ? std::optional<bool>(false) : std::nullopt,
+                 .free_form = options.free_form,
+                 .keep_comments = options.keep_comments});
+    return {std::move(lexed.tokens), std::move(lexed.errors), std::move(lexed.warnings)};
 }
 
 std::vector<Token> tokenize_cobol(std::string_view source, const TokenizeOptions& options) {

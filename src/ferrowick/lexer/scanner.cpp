@@ -379,7 +379,7 @@ CobolLexerPure::CobolLexerPure(std::string source_, std::string filename_,
     : source(std::move(source_)),
       filename(std::move(filename_)),
       dialect(dialect_),
-      lines(support::splitlines(source)),
+      lines(support::split_source_lines(source)),
       tokens(std::make_shared<std::vector<Token>>()),
       errors(std::make_shared<std::vector<LexerError>>()),
       warnings(std::make_shared<std::vector<std::string>>()),
@@ -432,7 +432,9 @@ std::optional<char32_t> CobolLexerPure::advance_cp() {
     ++current_pos;
     cached_pos_ = current_pos;
     cached_byte_ = byte;
-    if (c == U'\n') {
+    // LF, CR LF and CR end a line (the CR of a CR LF leaves the line to its LF).
+    const bool line_end = c == U'\n' || (c == U'\r' && (byte >= source.size() || source[byte] != '\n'));
+    if (line_end) {
         current_line = support::saturating_add<std::int64_t>(current_line, 1);
         current_column = 0;
     } else {
@@ -458,7 +460,9 @@ std::optional<std::string> CobolLexerPure::advance_char() {
 void CobolLexerPure::skip_whitespace() {
     while (true) {
         const auto c = peek_cp();
-        if (!c || (*c != U' ' && *c != U'\t' && *c != U'\r')) return;
+        if (!c) return;
+        // A CR is white space only as the first half of a CR LF: alone it ends the line.
+        if (*c == U'\r' ? peek_cp(1) != U'\n' : !lexer::is_blank(*c)) return;
         advance_cp();
     }
 }

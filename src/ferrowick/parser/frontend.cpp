@@ -2,8 +2,8 @@
 // the division parsers never see, the division loop over every program of a source (nested
 // programs included), and the host parser that records errors and warnings.
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 #include <system_error>
@@ -259,7 +259,7 @@ struct Ferrowick::Impl {
             wrapped.location = at->location;
         }
         wrapped.cause = std::current_exception();
-        self.add_error(wrapped);
+        self.record_error(wrapped, DiagnosticKind::UNEXPECTED_ERROR, division);
         if (fail_fast()) throw wrapped;
     }
 
@@ -344,7 +344,8 @@ struct Ferrowick::Impl {
                 program->add_division(std::move(division));
             }
         } else if (first != nullptr) {
-            self.add_warning("Program" + at_line(*first) + " has no IDENTIFICATION DIVISION");
+            self.add_warning_of(DiagnosticKind::MISSING_IDENTIFICATION, first->value,
+                               "Program" + at_line(*first) + " has no IDENTIFICATION DIVISION");
         }
         const std::string own_name = support::upper(program->program_name);
 
@@ -386,7 +387,8 @@ struct Ferrowick::Impl {
                 end_program(*token, own_name, ancestors);
                 break;
             } else {
-                self.add_warning("Unexpected '" + token->value + "'" + at_line(*token) + " outside any division skipped");
+                self.add_warning_of(DiagnosticKind::TEXT_OUTSIDE_PROGRAM, token->value,
+                                    "Unexpected '" + token->value + "'" + at_line(*token) + " outside any division skipped");
                 skip_to_division();
             }
         }
@@ -401,12 +403,14 @@ struct Ferrowick::Impl {
         const bool names_ancestor = !name.empty() && name != own_name &&
                                     std::find(ancestors.begin(), ancestors.end(), name) != ancestors.end();
         if (names_ancestor) {
-            self.add_warning("Program " + own_name + " has no END PROGRAM; END PROGRAM " + name + at_line(end) +
+            self.add_warning_of(DiagnosticKind::END_PROGRAM_MISMATCH, name,
+                                "Program " + own_name + " has no END PROGRAM; END PROGRAM " + name + at_line(end) +
                              " ends it");
             return;
         }
         if (!name.empty() && name != own_name) {
-            self.add_warning("END PROGRAM " + name + at_line(end) + " does not name the program " + own_name);
+            self.add_warning_of(DiagnosticKind::END_PROGRAM_MISMATCH, name,
+                                "END PROGRAM " + name + at_line(end) + " does not name the program " + own_name);
         }
         stream.consume();  // END
         stream.consume();  // PROGRAM
@@ -420,12 +424,14 @@ struct Ferrowick::Impl {
     void run() {
         for (const Filtered::Directive& directive : filtered.skipped_directives) {
             const std::string where = " at line " + std::to_string(directive.location.line);
-            self.record(Diagnostic::Severity::WARNING,
-                        directive.verb == "COPY"
-                            ? "COPY " + (directive.member.empty() ? std::string("statement") : directive.member) +
-                                  where + " skipped: copybook expansion is not available, so the member's text is missing"
-                            : "REPLACE" + where + " skipped: REPLACE is not applied to the source text",
-                        directive.location.line, directive.location.column);
+            const bool copy = directive.verb == "COPY";
+            self.record({Diagnostic::Severity::WARNING,
+                         copy ? "COPY " + (directive.member.empty() ? std::string("statement") : directive.member) +
+                                    where + " skipped: copybook expansion is not available, so the member's text is missing"
+                              : "REPLACE" + where + " skipped: REPLACE is not applied to the source text",
+                         directive.location.line, directive.location.column,
+                         copy ? DiagnosticKind::COPY_SKIPPED : DiagnosticKind::REPLACE_SKIPPED,
+                         copy ? directive.member : std::string()});
         }
         std::vector<std::string> ancestors;
         while (const Token* token = peek()) {
@@ -438,11 +444,12 @@ struct Ferrowick::Impl {
                 continue;
             }
             if (at_end_program(stream)) {
-                self.add_warning("END PROGRAM" + at_line(*token) + " closes no program");
+                self.add_warning_of(DiagnosticKind::END_PROGRAM_MISMATCH, {}, "END PROGRAM" + at_line(*token) + " closes no program");
                 stream.consume();
                 continue;
             }
-            self.add_warning("Unexpected '" + token->value + "'" + at_line(*token) + " outside any program skipped");
+            self.add_warning_of(DiagnosticKind::TEXT_OUTSIDE_PROGRAM, token->value,
+                                "Unexpected '" + token->value + "'" + at_line(*token) + " outside any program skipped");
             skip_to_division();
         }
         if (!result.programs.empty()) result.ast = result.programs.front();
@@ -478,17 +485,23 @@ std::optional<std::string> Ferrowick::current_section() const {
     return section_scan_answer_;
 }
 
-void Ferrowick::record(Diagnostic::Severity severity, std::string message, std::int64_t line, std::int64_t column) {
+void Ferrowick::record(Diagnostic diagnostic) {
     if (result_ == nullptr) return;
-    if (severity == Diagnostic::Severity::ERROR) {
-        result_->errors.push_back(message);
+    diagnostic.message = support::escape_control_characters(diagnostic.message);
+    // A diagnostic without a known place stands at the start of the source.
+    diagnostic.line = std::max<std::int64_t>(diagnostic.line, 1);
+    diagnostic.column = std::max<std::int64_t>(diagnostic.column, 1);
+    if (diagnostic.severity == Diagnostic::Severity::ERROR) {
+        result_->errors.push_back(diagnostic.message);
     } else {
-        result_->warnings.push_back(message);
+        result_->warnings.push_back(diagnostic.message);
     }
-    result_->diagnostics.push_back({severity, std::move(message), line, column});
+    result_->diagnostics.push_back(std::move(diagnostic));
 }
 
-void Ferrowick::add_error(const plugins::ParseError& error) {
+void Ferrowick::add_error(const plugins::ParseError& error) { record_error(error, DiagnosticKind::PARSE_ERROR, {}); }
+
+void Ferrowick::record_error(const plugins::ParseError& error, DiagnosticKind kind, const std::string& subject) {
     if (!error.line_number && stream_) {
         // An error raised without a place (a missing PROGRAM-ID) stands where the stream does.
         const Token* at = stream_->peek(0);
@@ -498,16 +511,19 @@ void Ferrowick::add_error(const plugins::ParseError& error) {
             placed->line_number = at->location.line;
             placed->column = at->location.column;
             placed->location = at->location;
-            return add_error(*placed);
+            return record_error(*placed, kind, subject);
         }
     }
-    std::string text = error.to_string();
+    std::string text = support::escape_control_characters(error.to_string());
     // A fail-fast parser records an error and throws it again: keep it once.
     if (result_ != nullptr && !result_->errors.empty() && result_->errors.back() == text) return;
-    record(Diagnostic::Severity::ERROR, std::move(text), error.line_number.value_or(0), error.column.value_or(0));
+    record({Diagnostic::Severity::ERROR, std::move(text), error.line_number.value_or(0), error.column.value_or(0), kind,
+            subject});
 }
 
-void Ferrowick::add_warning(const std::string& message) {
+void Ferrowick::add_warning(const std::string& message) { add_warning_of(DiagnosticKind::OTHER, {}, message); }
+
+void Ferrowick::add_warning_of(DiagnosticKind kind, const std::string& subject, const std::string& message) {
     std::int64_t line = 0;
     std::int64_t column = 0;
     if (stream_) {
@@ -518,7 +534,7 @@ void Ferrowick::add_warning(const std::string& message) {
             column = at->location.column;
         }
     }
-    record(Diagnostic::Severity::WARNING, message, line, column);
+    record({Diagnostic::Severity::WARNING, message, line, column, kind, subject});
 }
 
 plugins::ParseError Ferrowick::create_error(const std::string& message, const models::SourceLocation* location) {
@@ -557,46 +573,21 @@ ParseResult Ferrowick::parse(std::string_view source) {
         }
     } detach{*this};
 
-    result.line_count = static_cast<std::int64_t>(std::count(source.begin(), source.end(), '\n'));
-    if (!source.empty() && source.back() != '\n') ++result.line_count;
+    result.line_count = static_cast<std::int64_t>(support::source_line_count(source));
 
-    // The lexer pipeline: detection, normalization of fixed format, free-format lexing.
-    const bool fixed = options_.fixed_format.value_or(_detect_fixed_format(source));
-    std::vector<Token> lexed;
-    {
-        std::vector<std::string> warnings;
-        std::vector<LexerError> errors;
-        std::optional<CobolLexer> lexer;
-        if (fixed) {
-            const std::vector<std::string> physical_lines = support::splitlines(source);
-            std::string normalized;
-            try {
-                normalized = preprocess::normalize_fixed_format(physical_lines, true, &warnings);
-            } catch (const preprocess::FixedFormatError& error) {
-                const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
-                errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
-                warnings.clear();
-                normalized = preprocess::normalize_fixed_format(physical_lines, false, &warnings);
-            }
-            lexer.emplace(std::move(normalized), options_.filename, options_.dialect, true);
-        } else {
-            // Free format (detected or asked for) is lexed as free format throughout.
-            lexer.emplace(std::string(source), options_.filename, options_.dialect, true);
-        }
-        lexer->tokenize();
-        source_lines_ = lexer->lines;
-        lexed = std::move(*lexer->tokens);
-        for (auto& error : lexer->get_errors()) errors.push_back(std::move(error));
-        for (auto& warning : lexer->get_warnings()) warnings.push_back(std::move(warning));
-        for (const LexerError& error : errors) {
-            add_error(error);
-            if (options_.error_recovery == plugins::ErrorRecoveryMode::FAIL_FAST) error.rethrow();
-        }
-        for (const std::string& warning : warnings) record(Diagnostic::Severity::WARNING, warning, 0, 0);
+    detail::LexedSource lexed = detail::lex_source(
+        source, {.filename = options_.filename, .dialect = options_.dialect, .fixed_format = options_.fixed_format});
+    source_lines_ = std::move(lexed.lines);
+    for (const LexerError& error : lexed.errors) {
+        record_error(error, DiagnosticKind::LEXER_ERROR, error.token_value.value_or(std::string()));
+        if (options_.error_recovery == plugins::ErrorRecoveryMode::FAIL_FAST) error.rethrow();
+    }
+    for (const std::string& warning : lexed.warnings) {
+        record({Diagnostic::Severity::WARNING, warning, 0, 0, DiagnosticKind::LEXER_WARNING});
     }
 
-    Filtered filtered = filter_tokens(std::move(lexed));
-    stream_ = std::make_unique<TokenStream>(TokenStream::from_lexer_tokens(std::move(filtered.tokens), fixed));
+    Filtered filtered = filter_tokens(std::move(lexed.tokens));
+    stream_ = std::make_unique<TokenStream>(TokenStream::from_lexer_tokens(std::move(filtered.tokens), lexed.fixed_format));
     filtered.tokens.clear();
     Impl impl(*this, result, filtered);
     try {
@@ -607,7 +598,7 @@ ParseResult Ferrowick::parse(std::string_view source) {
         // A failure outside every division parser: keep what was built.
         if (options_.error_recovery == plugins::ErrorRecoveryMode::FAIL_FAST) throw;
         plugins::ParseError wrapped(std::string("Unexpected error: ") + exc.what());
-        add_error(wrapped);
+        record_error(wrapped, DiagnosticKind::UNEXPECTED_ERROR, {});
         if (!result.programs.empty()) result.ast = result.programs.front();
     }
     return result;
@@ -621,28 +612,41 @@ ParseResult parse_cobol(std::string_view source, const ParseOptions& options) {
 }
 
 ParseResult parse_cobol_file(const std::filesystem::path& path, ParseOptions options) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::filesystem::filesystem_error("cannot open the source file", path,
-                                                std::make_error_code(std::errc::no_such_file_or_directory));
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    // The error code says why (no such file, a directory, no permission), so that a caller
+    // can tell the user in plain words.
+    std::error_code status_error;
+    if (std::filesystem::is_directory(path, status_error)) {
         throw std::filesystem::filesystem_error("cannot read the source file", path,
-                                                std::make_error_code(std::errc::io_error));
+                                                std::make_error_code(std::errc::is_a_directory));
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        throw std::filesystem::filesystem_error("cannot open the source file", path,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    std::string bytes;
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    const int read_errno = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (read_errno != 0) {
+        throw std::filesystem::filesystem_error("cannot read the source file", path,
+                                                std::error_code(read_errno, std::generic_category()));
     }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
     if (options.filename == ParseOptions{}.filename) options.filename = path.string();
     std::optional<std::string> decoding_warning;
     if (!support::is_valid_utf8(bytes)) {
         bytes = support::sanitize_utf8(bytes);
-        decoding_warning = "File " + options.filename +
+        decoding_warning = "File " + support::escape_control_characters(options.filename) +
                            " is not valid UTF-8: undecodable bytes were replaced by U+FFFD";
     }
     ParseResult result = parse_cobol(bytes, options);
     if (decoding_warning) {
         result.warnings.insert(result.warnings.begin(), *decoding_warning);
-        result.diagnostics.insert(result.diagnostics.begin(), {Diagnostic::Severity::WARNING, *decoding_warning, 0, 0});
+        result.diagnostics.insert(result.diagnostics.begin(), {Diagnostic::Severity::WARNING, *decoding_warning, 1, 1,
+                                                               DiagnosticKind::INVALID_UTF8, options.filename});
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -710,6 +711,77 @@ std::vector<std::string> splitlines(std::string_view text, bool keepends) {
     }
     if (begin < n) lines.emplace_back(text.substr(begin));
     return lines;
+}
+
+namespace {
+
+// Walks the source lines of a text. The next CR and the next LF are each found with memchr and
+// kept until passed, so a text without CRs costs one memchr scan.
+class SourceLineWalker {
+public:
+    explicit SourceLineWalker(std::string_view text) noexcept : text_(text), lf_(find('\n')), cr_(find('\r')) {}
+    bool done() const noexcept { return begin_ >= text_.size(); }
+    // The next line, without its terminator.
+    std::string_view next() noexcept {
+        if (lf_ < begin_) lf_ = find('\n');
+        if (cr_ < begin_) cr_ = find('\r');
+        const std::size_t end = std::min(lf_, cr_);
+        const std::string_view line = text_.substr(begin_, end - begin_);
+        const bool crlf = end == cr_ && end + 1 == lf_;
+        begin_ = end >= text_.size() ? text_.size() : end + (crlf ? 2 : 1);
+        return line;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t begin_ = 0;
+    std::size_t lf_;
+    std::size_t cr_;
+
+    std::size_t find(char c) noexcept {
+        const void* hit = std::memchr(text_.data() + begin_, c, text_.size() - begin_);
+        return hit == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> split_source_lines(std::string_view text, std::size_t max_lines) {
+    std::vector<std::string> lines;
+    lines.reserve(std::min(max_lines, count_byte(text, '\n') + 1));
+    SourceLineWalker walker(text);
+    while (!walker.done() && lines.size() < max_lines) lines.emplace_back(walker.next());
+    return lines;
+}
+
+std::size_t source_line_count(std::string_view text) noexcept {
+    std::size_t count = 0;
+    for (SourceLineWalker walker(text); !walker.done(); walker.next()) ++count;
+    return count;
+}
+
+bool is_space_in_line(char32_t c) noexcept {
+    return c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+std::string escape_control_characters(std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t here = pos;
+        const auto b = static_cast<unsigned char>(text[pos]);
+        const char32_t c = b < 0x80 ? (++pos, b) : detail::decode_multibyte(text, pos, nullptr);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            out += "\\x";
+            out += HEX[c >> 4];
+            out += HEX[c & 0xF];
+        } else {
+            out.append(text.substr(here, pos - here));
+        }
+    }
+    return out;
 }
 
 std::string expand_tabs(std::string_view line, std::size_t tab_size) {

@@ -234,6 +234,21 @@ std::vector<std::string> rsplit(std::string_view text, std::string_view sep, int
 /// line's terminator.
 std::vector<std::string> splitlines(std::string_view text, bool keepends = false);
 
+/// The lines of a source text, as every stage of the parse counts them: LF, CR LF and CR end a
+/// line (other characters that `splitlines` takes for line ends are white space inside a source
+/// line, see `is_space_in_line`); a final terminator gives no empty last line. At most
+/// `max_lines` lines are split off; the rest of the text is dropped.
+std::vector<std::string> split_source_lines(std::string_view text, std::size_t max_lines = SIZE_MAX);
+/// The number of lines `split_source_lines` gives for `text`.
+std::size_t source_line_count(std::string_view text) noexcept;
+/// The characters that end a line for `splitlines` but stand inside a source line, where they
+/// are white space: VT, FF, U+001C..U+001E, U+0085, U+2028 and U+2029.
+bool is_space_in_line(char32_t c) noexcept;
+
+/// `text` with every control character (U+0000..U+001F, U+007F..U+009F) written as `\xNN`
+/// (two upper-case hex digits), so that a message shows it and no terminal acts on it.
+std::string escape_control_characters(std::string_view text);
+
 /// `line` with every tab replaced by spaces up to the next column that is a multiple of
 /// `tab_size` (columns counted in code points from 0; a `tab_size` of 0 drops tabs). A line
 /// without a tab is returned unchanged; in a line with one, ill-formed UTF-8 becomes U+FFFD.

@@ -79,7 +79,8 @@ void StatementRecoveryHandler::warn_unsupported_statement(const Token* token) {
     std::string line_part;
     if (token->location.line != 0) line_part = " at line " + std::to_string(token->location.line);
     std::string message;
-    if (UNSUPPORTED_VERBS().count(word) != 0) {
+    const bool unsupported = UNSUPPORTED_VERBS().count(word) != 0;
+    if (unsupported) {
         message = "Unsupported statement '" + word + "'" + line_part +
                   " skipped: no parser is registered for this verb; its tokens were discarded up to the next "
                   "statement boundary";
@@ -90,7 +91,9 @@ void StatementRecoveryHandler::warn_unsupported_statement(const Token* token) {
     }
     core::IHostParser* host = _parser->host;
     if (host != nullptr && host->has_add_warning()) {
-        host->add_warning(message);
+        host->add_warning_of(
+            unsupported ? core::DiagnosticKind::UNSUPPORTED_STATEMENT : core::DiagnosticKind::UNPARSED_TOKENS, word,
+            message);
     } else {
         log().warning(message);
     }

@@ -1,4 +1,4 @@
-#include "analyze_command.h"
+#include "commands/analyze.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -39,7 +39,9 @@ class AnalyzeJson : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AnalyzeJson, MatchesTheReviewedDocument) {
     const std::string name = GetParam();
-    AnalyzeCommand command{.files = {data_path(name + ".cbl").string()}, .json = true};
+    AnalyzeCommand command;
+    command.files = {data_path(name + ".cbl").string()};
+    command.json = true;
     const AnalyzeOutcome outcome = command.analyze();
     EXPECT_EQ(outcome.status, 0) << outcome.diagnostics;
     const Json expected = support::loads(read_text(data_path(name + ".analyze.json")));
@@ -49,7 +51,8 @@ TEST_P(AnalyzeJson, MatchesTheReviewedDocument) {
 INSTANTIATE_TEST_SUITE_P(OwnPrograms, AnalyzeJson, ::testing::Values("IMSBATCH", "CICSLE", "ORDERS"));
 
 TEST(AnalyzeCommand, TextLinesAndCountsPerProgram) {
-    AnalyzeCommand command{.files = {data_path("ORDERS.cbl").string()}};
+    AnalyzeCommand command;
+    command.files = {data_path("ORDERS.cbl").string()};
     const AnalyzeOutcome outcome = command.analyze();
     const std::string file = data_path("ORDERS.cbl").string();
     EXPECT_EQ(outcome.status, 0);
@@ -84,9 +87,11 @@ TEST(AnalyzeCommand, ExitStatusesAndBadFiles) {
     const std::filesystem::path empty = dir / "EMPTY.cbl";
     { std::ofstream out(empty); }
 
-    AnalyzeCommand broken_run{.files = {broken.string()}, .json = true};
+    AnalyzeCommand broken_run;
+    broken_run.files = {broken.string()};
+    broken_run.json = true;
     const AnalyzeOutcome outcome = broken_run.analyze();
-    EXPECT_EQ(outcome.status, EXIT_ANALYZE_PARSE_ERRORS);
+    EXPECT_EQ(outcome.status, EXIT_PARSE_ERRORS);
     ASSERT_EQ(outcome.document["files"][0]["programs"].size(), 1U);
     const Json& calls = outcome.document["files"][0]["programs"][0]["dynamic_calls"]["calls"];
     ASSERT_EQ(calls.size(), 1U);
@@ -96,10 +101,11 @@ TEST(AnalyzeCommand, ExitStatusesAndBadFiles) {
     EXPECT_NE(text.find(R"("\u0000")"), std::string::npos);
     EXPECT_NE(text.find(R"("\u00ff")"), std::string::npos);
 
-    AnalyzeCommand missing{.files = {(dir / "MISSING.cbl").string(), empty.string()}};
+    AnalyzeCommand missing;
+    missing.files = {(dir / "MISSING.cbl").string(), empty.string()};
     const AnalyzeOutcome missing_outcome = missing.analyze();
-    EXPECT_EQ(missing_outcome.status, EXIT_ANALYZE_USAGE);
-    EXPECT_NE(missing_outcome.diagnostics.find("MISSING.cbl: cannot read"), std::string::npos);
+    EXPECT_EQ(missing_outcome.status, EXIT_CANNOT_READ);
+    EXPECT_NE(missing_outcome.diagnostics.find("ferrowick: cannot read " + (dir / "MISSING.cbl").string()), std::string::npos);
     EXPECT_NE(missing_outcome.text.find("EMPTY.cbl: no program"), std::string::npos) << missing_outcome.text;
     std::filesystem::remove_all(dir);
 }
@@ -117,7 +123,7 @@ TEST(AnalyzeCorpus, EveryNistProgramIsAnalysed) {
     ASSERT_FALSE(command.files.empty());
     AnalyzeOutcome outcome;
     ASSERT_NO_THROW(outcome = command.analyze());
-    EXPECT_NE(outcome.status, EXIT_ANALYZE_USAGE) << outcome.diagnostics;
+    EXPECT_NE(outcome.status, EXIT_CANNOT_READ) << outcome.diagnostics;
     std::size_t programs = 0;
     for (const Json& file : outcome.document["files"]) {
         for (const Json& program : file["programs"]) {

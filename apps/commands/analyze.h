@@ -12,19 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "commands/command.h"
 #include "ferrowick/support/json.h"
 
-namespace CLI {
-class App;
-}
 namespace ferrowick::models {
 class CobolProgram;
 }
 
 namespace ferrowick::cli {
-
-inline constexpr int EXIT_ANALYZE_PARSE_ERRORS = 1;
-inline constexpr int EXIT_ANALYZE_USAGE = 2;
 
 // One line of the terminal report: `file:line: section: message`.
 struct AnalysisFinding {
@@ -51,23 +46,17 @@ struct AnalyzeOutcome {
     int status = 0;
 };
 
-struct AnalyzeCommand {
+struct AnalyzeCommand : Command {
     std::vector<std::string> files;
     bool json = false;
     // Copybook directories (-I DIR) join here once COPY expansion is available: each file is
     // then read through the expanding parse instead of the plain one.
 
-    // Declares the subcommand and its options on `app`.
-    void attach(CLI::App& app);
-    // True when the command line chose this command.
-    bool parsed() const;
+    void attach(CLI::App& app) override;
     // Analyses the files; prints the report and returns the exit status.
-    int run() const;
+    int run() const override;
     // The same work without printing.
     AnalyzeOutcome analyze() const;
-
-    // Set by attach.
-    CLI::App* subcommand = nullptr;
 };
 
 }  // namespace ferrowick::cli

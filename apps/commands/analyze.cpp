@@ -1,11 +1,12 @@
 // The analyze command: per program, the sections of the mainframe and call-interface
 // analyses as JSON-ready maps and as one line per finding.
-#include "analyze_command.h"
+#include "commands/analyze.h"
 
 #include <fmt/core.h>
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -163,9 +164,8 @@ void append_text(std::string& text, const std::string& file, const models::Cobol
 std::string diagnostic_lines(const std::string& file, const ParseResult& result) {
     std::string out;
     for (const Diagnostic& diagnostic : result.diagnostics) {
-        out +=
-            fmt::format("{}:{}:{}: {}: {}\n", file, diagnostic.line, diagnostic.column,
-                        diagnostic.severity == Diagnostic::Severity::ERROR ? "error" : "warning", diagnostic.message);
+        out += fmt::format("{}:{}:{}: {}: {}\n", support::escape_control_characters(file), diagnostic.line,
+                           diagnostic.column, severity_name(diagnostic.severity), diagnostic.message);
     }
     return out;
 }
@@ -193,23 +193,20 @@ void AnalyzeCommand::attach(CLI::App& app) {
     subcommand->add_flag("--json", json, "Print one JSON document instead of the report lines");
 }
 
-bool AnalyzeCommand::parsed() const { return subcommand != nullptr && subcommand->parsed(); }
-
 AnalyzeOutcome AnalyzeCommand::analyze() const {
     AnalyzeOutcome outcome;
     outcome.document = Json::object();
     outcome.document["files"] = Json::array();
     for (const std::string& file : files) {
-        ParseResult result;
-        try {
-            result = parse_cobol_file(file);
-        } catch (const std::exception& exc) {
-            outcome.diagnostics += fmt::format("{}: cannot read: {}\n", file, exc.what());
-            outcome.status = EXIT_ANALYZE_USAGE;
+        LoadedFile loaded = load_program_file(file);
+        if (!loaded.result) {
+            outcome.diagnostics += fmt::format("ferrowick: {}\n", loaded.read_error);
+            outcome.status = std::max(outcome.status, EXIT_CANNOT_READ);
             continue;
         }
+        ParseResult& result = *loaded.result;
         outcome.diagnostics += diagnostic_lines(file, result);
-        if (!result.errors.empty() && outcome.status == 0) outcome.status = EXIT_ANALYZE_PARSE_ERRORS;
+        if (!result.errors.empty()) outcome.status = std::max(outcome.status, EXIT_PARSE_ERRORS);
         Json programs = Json::array();
         if (result.programs.empty()) outcome.text += fmt::format("{}: no program\n", file);
         for (const auto& program : result.programs) {

@@ -1,0 +1,113 @@
+#include "commands/parse.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "commands/filesdocument.h"
+#include "ferrowick/models/program.h"
+
+namespace ferrowick::cli {
+
+namespace {
+
+using models::CobolProgram;
+
+struct ProgramCounts {
+    std::size_t divisions = 0;
+    std::size_t paragraphs = 0;
+    std::size_t statements = 0;
+    std::size_t data_items = 0;
+};
+
+ProgramCounts count(const CobolProgram& program) {
+    ProgramCounts counts;
+    counts.divisions = program.division_table().size();
+    if (auto procedure = program.procedure_division()) {
+        counts.paragraphs = procedure->find_all_by_type("CobolParagraph").size();
+        counts.statements = procedure->find_all_by_type("Statement").size();
+    }
+    // Level-66 RENAMES entries count as data items too.
+    if (auto data = program.data_division()) {
+        counts.data_items = data->find_all_by_type("CobolDataItem").size() + data->find_all_by_type("RenamesItem").size();
+    }
+    return counts;
+}
+
+// The outermost program each diagnostic belongs to: the last one starting at or before its
+// line (errors first, warnings second).
+std::vector<std::pair<std::size_t, std::size_t>> per_program_counts(const ParseResult& result) {
+    std::vector<std::pair<std::size_t, std::size_t>> counts(result.programs.size());
+    if (counts.empty()) return counts;
+    for (const Diagnostic& diagnostic : result.diagnostics) {
+        std::size_t owner = 0;
+        for (std::size_t i = 0; i < result.programs.size(); ++i) {
+            const auto& location = result.programs[i]->location;
+            if (location && location->line <= diagnostic.line) owner = i;
+        }
+        if (diagnostic.severity == Diagnostic::Severity::ERROR) {
+            ++counts[owner].first;
+        } else {
+            ++counts[owner].second;
+        }
+    }
+    return counts;
+}
+
+void print_summary(const CobolProgram& program, std::size_t depth, std::size_t errors, std::size_t warnings) {
+    const ProgramCounts counts = count(program);
+    fmt::print("{}{}: divisions {}, paragraphs {}, statements {}, data items {}, errors {}, warnings {}\n",
+               std::string(depth * 2, ' '), program.program_name.empty() ? "<unnamed>" : program.program_name,
+               counts.divisions, counts.paragraphs, counts.statements, counts.data_items, errors, warnings);
+    for (const auto& nested : program.contained_programs) {
+        if (nested && depth < 64) print_summary(*nested, depth + 1, 0, 0);
+    }
+}
+
+int status_of(const LoadedFile& loaded) {
+    if (!loaded.result) return EXIT_CANNOT_READ;
+    return loaded.result->errors.empty() ? EXIT_OK : EXIT_PARSE_ERRORS;
+}
+
+}  // namespace
+
+void ParseCommand::attach(CLI::App& app) {
+    subcommand = app.add_subcommand("parse", "Parse COBOL programs and print a summary of each");
+    subcommand->add_option("files", files, "COBOL source files")->required();
+    subcommand->add_flag("--json", json, "Print one JSON document with every program's model instead of the summary");
+}
+
+int ParseCommand::run() const {
+    int status = EXIT_OK;
+    std::optional<FilesDocument> document;
+    if (json) document.emplace(stdout);
+    for (const std::string& file : files) {
+        LoadedFile loaded = load_program_file(file);
+        // The worst status wins: unreadable before parse errors.
+        status = std::max(status, status_of(loaded));
+        if (!loaded.result) {
+            print_failure(loaded.read_error);
+            if (document) {
+                document->begin_file(file);
+                document->end_file({{Diagnostic::Severity::ERROR, loaded.read_error, 1, 1, DiagnosticKind::CANNOT_READ, file}});
+            }
+            continue;
+        }
+        const ParseResult& result = *loaded.result;
+        print_diagnostics(file, result);
+        if (document) {
+            document->begin_file(file);
+            for (const auto& program : result.programs) document->program(program->to_dict());
+            document->end_file(result.diagnostics);
+            continue;
+        }
+        const auto counts = per_program_counts(result);
+        for (std::size_t i = 0; i < result.programs.size(); ++i) {
+            print_summary(*result.programs[i], 0, counts[i].first, counts[i].second);
+        }
+    }
+    return status;
+}
+
+}  // namespace ferrowick::cli

@@ -1,0 +1,165 @@
+// The command line as a user meets it: exit statuses, plain read errors, the usage without a
+// command, diagnostics as file:line:column, and the one JSON document of `parse --json`.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ferrowick/support/json.h"
+
+namespace ferrowick {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("ferrowick_cli_test_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    fs::path write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return dir / name;
+    }
+
+    // Runs the command with `arguments` (already quoted where needed) from the test directory.
+    Outcome run(const std::string& arguments) const {
+        const std::string command = "cd '" + dir.string() + "' && '" FERROWICK_CLI_PATH "' " + arguments +
+                                    " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
+        Outcome result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = slurp(dir / "stdout");
+        result.err = slurp(dir / "stderr");
+        return result;
+    }
+};
+
+const std::string GOOD = "IDENTIFICATION DIVISION.\nPROGRAM-ID. GOOD.\nPROCEDURE DIVISION.\nMAIN-PARA.\n"
+                         "    DISPLAY 'HI'.\n    STOP RUN.\n";
+// A verb without parser (a warning) and a lexical error on line 5, column 17.
+const std::string FAULTY = "IDENTIFICATION DIVISION.\nPROGRAM-ID. FAULTY.\nPROCEDURE DIVISION.\nMAIN-PARA.\n"
+                           "    DISPLAY 'A' ~ 'B'.\n    SEND CD-OUT FROM X.\n    STOP RUN.\n";
+
+TEST_F(CommandLine, StatusesAndPlainMessages) {
+    write("good.cbl", GOOD);
+    write("faulty.cbl", FAULTY);
+    write("comments.cbl", "      * nothing but a comment\n");
+    write("empty.cbl", "");
+    fs::create_directories(dir / "sub.cbl");
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int status;
+        std::string err_line;  // a line the standard error holds ("" : no check)
+    };
+    const Case cases[] = {
+        {"no command prints the usage", "", 2, "Usage:"},
+        {"unknown option", "parse --frobnicate good.cbl", 2, ""},
+        {"good program", "parse good.cbl", 0, ""},
+        {"missing file", "parse missing.cbl", 2, "ferrowick: cannot read missing.cbl: No such file or directory\n"},
+        {"directory", "parse sub.cbl", 2, "ferrowick: cannot read sub.cbl: Is a directory\n"},
+        {"unreadable file goes on with the next", "parse missing.cbl good.cbl", 2, "cannot read missing.cbl"},
+        {"only comments", "parse comments.cbl", 1, "comments.cbl:1:1: error: no COBOL program in comments.cbl\n"},
+        {"empty file", "parse --json empty.cbl", 1, "empty.cbl:1:1: error: no COBOL program in empty.cbl\n"},
+        {"diagnostics with their place", "parse faulty.cbl", 1, "faulty.cbl:5:17: error: "},
+        {"warning", "parse faulty.cbl", 1, "faulty.cbl:6:5: warning: Unsupported statement 'SEND' at line 6"},
+        {"corpus of a missing directory", "corpus nowhere", 2, "ferrowick: cannot read nowhere: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.err;
+        if (!c.err_line.empty()) {
+            EXPECT_NE(result.err.find(c.err_line), std::string::npos) << c.name << "\n" << result.err;
+        }
+        EXPECT_EQ(result.err.find("filesystem"), std::string::npos) << c.name << ": library text\n" << result.err;
+    }
+    if (::geteuid() != 0) {  // root reads every file
+        const fs::path locked = write("locked.cbl", GOOD);
+        fs::permissions(locked, fs::perms::none);
+        const Outcome result = run("parse locked.cbl");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "ferrowick: cannot read locked.cbl: Permission denied\n");
+    }
+}
+
+TEST_F(CommandLine, ParseJsonIsOneDocumentPerRun) {
+    write("good.cbl", GOOD);
+    write("faulty.cbl", FAULTY + "\n" + GOOD);  // two programs in one file
+    write("comments.cbl", "      * nothing but a comment\n");
+    const Outcome result = run("parse --json good.cbl faulty.cbl comments.cbl missing.cbl");
+    EXPECT_EQ(result.status, 2);
+    const Json document = support::loads(result.out);
+    ASSERT_EQ(document.size(), 1U);
+    const Json& files = document.at("files");
+    ASSERT_EQ(files.size(), 4U);
+    struct Expected {
+        const char* file;
+        std::size_t programs;
+        std::size_t errors;
+        std::size_t warnings;
+        const char* first_error_kind;
+    };
+    const Expected expected[] = {
+        {"good.cbl", 1, 0, 0, ""},
+        {"faulty.cbl", 2, 1, 1, "lexer_error"},
+        {"comments.cbl", 0, 1, 0, "no_program"},
+        {"missing.cbl", 0, 1, 0, "cannot_read"},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Json& entry = files.at(i);
+        const Expected& e = expected[i];
+        EXPECT_EQ(entry.at("file"), e.file);
+        EXPECT_EQ(entry.at("programs").size(), e.programs) << e.file;
+        EXPECT_EQ(entry.at("errors").size(), e.errors) << e.file;
+        EXPECT_EQ(entry.at("warnings").size(), e.warnings) << e.file;
+        if (e.errors > 0) {
+            EXPECT_EQ(entry.at("errors").at(0).at("kind"), e.first_error_kind) << e.file;
+        }
+        for (const char* list : {"errors", "warnings"}) {
+            for (const Json& diagnostic : entry.at(list)) {
+                EXPECT_GE(diagnostic.at("line").get<int>(), 1) << e.file;
+                EXPECT_GE(diagnostic.at("column").get<int>(), 1) << e.file;
+                EXPECT_TRUE(diagnostic.at("message").is_string()) << e.file;
+            }
+        }
+    }
+    EXPECT_EQ(files.at(0).at("programs").at(0).at("program_name"), "GOOD");
+    EXPECT_EQ(files.at(1).at("warnings").at(0).at("subject"), "SEND");
+    EXPECT_EQ(files.at(1).at("errors").at(0).at("line"), 5);
+
+    // No file at all that parses still gives a whole document.
+    const Outcome none = run("parse --json comments.cbl");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(support::loads(none.out).at("files").at(0).at("programs"), Json::array());
+}
+
+}  // namespace
+}  // namespace ferrowick

@@ -1,6 +1,7 @@
 // The ferrowick command line:
-//   ferrowick parse FILE... [--json]   one summary line per program (or its JSON form)
-//   ferrowick corpus DIR [--top N]     parses every program under DIR and reports totals
+//   ferrowick parse [-I DIR]... FILE... [--json]   one summary line per program (or its JSON form)
+//   ferrowick corpus DIR [-I DIR]... [--top N]     parses every program under DIR and reports totals
+// With -I, COPY statements expand from the directories given.
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
@@ -18,6 +19,7 @@
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
 #include "ferrowick/version.h"
+#include "copybook_options.h"
 
 namespace {
 
@@ -77,25 +79,32 @@ void print_summary(const CobolProgram& program, std::size_t depth, std::size_t e
     }
 }
 
-void print_diagnostics(const std::string& file, const ParseResult& result) {
+void print_diagnostics(const std::string& file, const ParseResult& result,
+                       const std::optional<ferrowick::preprocess::SourceMap>& map) {
     for (const Diagnostic& diagnostic : result.diagnostics) {
-        fmt::print(stderr, "{}:{}:{}: {}: {}\n", file, diagnostic.line, diagnostic.column,
+        fmt::print(stderr, "{}:{}: {}: {}\n", ferrowick::cli::CopybookOptions::place(file, map, diagnostic.line),
+                   diagnostic.column,
                    diagnostic.severity == Diagnostic::Severity::ERROR ? "error" : "warning", diagnostic.message);
     }
 }
 
-int run_parse(const std::vector<std::string>& files, bool json) {
+int run_parse(const std::vector<std::string>& files, bool json, const ferrowick::cli::CopybookOptions& copybooks) {
     int status = 0;
     for (const std::string& file : files) {
-        ParseResult result;
+        ferrowick::cli::CopybookOptions::Parsed parsed;
         try {
-            result = ferrowick::parse_cobol_file(file);
+            parsed = copybooks.parse(file);
+        } catch (const ferrowick::preprocess::CopybookError& exc) {
+            fmt::print(stderr, "{}: error: {}\n", file, exc.what());
+            if (status == 0) status = EXIT_PARSE_ERRORS;
+            continue;
         } catch (const std::exception& exc) {
             fmt::print(stderr, "{}: cannot read: {}\n", file, exc.what());
             status = EXIT_USAGE;
             continue;
         }
-        print_diagnostics(file, result);
+        const ParseResult& result = parsed.result;
+        print_diagnostics(file, result, parsed.source_map);
         if (json) {
             for (const auto& program : result.programs) {
                 fmt::print("{}\n", ferrowick::support::dumps(program->to_dict(), {.indent = 2}));
@@ -128,7 +137,7 @@ std::string unclaimed_verb(const std::string& warning) {
     return {};
 }
 
-int run_corpus(const std::string& directory, std::size_t top) {
+int run_corpus(const std::string& directory, std::size_t top, const ferrowick::cli::CopybookOptions& copybooks) {
     std::error_code error;
     if (!fs::is_directory(directory, error)) {
         fmt::print(stderr, "{}: not a directory\n", directory);
@@ -146,7 +155,7 @@ int run_corpus(const std::string& directory, std::size_t top) {
     const auto start = std::chrono::steady_clock::now();
     for (const fs::path& file : files) {
         try {
-            const ParseResult result = ferrowick::parse_cobol_file(file);
+            const ParseResult result = copybooks.parse(file).result;
             lines += result.line_count;
             errors += result.errors.size();
             warnings += result.warnings.size();
@@ -184,12 +193,15 @@ int main(int argc, char** argv) {
     CLI::App* parse = app.add_subcommand("parse", "Parse COBOL programs and print a summary of each");
     parse->add_option("files", files, "COBOL source files")->required();
     parse->add_flag("--json", json, "Print each program's model as JSON instead of the summary");
+    ferrowick::cli::CopybookOptions copybooks;
+    copybooks.attach(*parse);
 
     std::string directory;
     std::size_t top = 20;
     CLI::App* corpus = app.add_subcommand("corpus", "Parse every program under a directory and report totals");
     corpus->add_option("dir", directory, "Directory of COBOL programs (.cbl, .cob)")->required();
     corpus->add_option("--top", top, "How many of the verbs without parser to list");
+    copybooks.attach(*corpus);
 
     try {
         app.parse(argc, argv);
@@ -197,8 +209,8 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? 0 : EXIT_USAGE;
     }
-    if (parse->parsed()) return run_parse(files, json);
-    if (corpus->parsed()) return run_corpus(directory, top);
+    if (parse->parsed()) return run_parse(files, json, copybooks);
+    if (corpus->parsed()) return run_corpus(directory, top, copybooks);
     fmt::print("ferrowick {}\n", ferrowick::version());
     return 0;
 }

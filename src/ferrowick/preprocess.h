@@ -1,5 +1,7 @@
 // Source preprocessing: fixed-format normalization, which turns the physical lines of a
-// fixed-format program into free-format text that keeps every line number and column.
+// fixed-format program into free-format text that keeps every line number and column; and,
+// from its units, the copybook errors and the directive and content checks of COPY expansion
+// (preprocess/copybookerrors.h, preprocess/directives.h).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "ferrowick/core/exceptions.h"
+#include "ferrowick/preprocess/copybookerrors.h"
+#include "ferrowick/preprocess/directives.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::preprocess {

@@ -18,6 +18,7 @@
 #include "ferrowick/parsers/divisions/procedure.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/preprocess.h"
+#include "ferrowick/preprocess/includeclause.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
 
@@ -571,7 +572,9 @@ ParseResult Ferrowick::parse(std::string_view source) {
             const std::vector<std::string> physical_lines = support::splitlines(source);
             std::string normalized;
             try {
-                normalized = preprocess::normalize_fixed_format(physical_lines, true, &warnings);
+                normalized = options_.keep_text_past_column_72
+                                 ? preprocess::normalize_prepared_fixed_format(physical_lines, &warnings)
+                                 : preprocess::normalize_fixed_format(physical_lines, true, &warnings);
             } catch (const preprocess::FixedFormatError& error) {
                 const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
                 errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));

@@ -16,7 +16,8 @@ struct Span {
 };
 
 // The longest common run of a[a_low, a_high) and b[b_low, b_high): its start in a and b and
-// its length; the earliest start in a, then in b, wins among runs of equal length.
+// its length; among runs of equal length the one that starts earliest in b, then in a, wins
+// (so EMPLOYE and CUSTOMER share "O" and then "E", a ratio of 4/15).
 struct Match {
     std::size_t a, b, size;
 };
@@ -31,7 +32,10 @@ Match longest_match(const std::u32string& a, const std::u32string& b, const Span
             if (a[i] != b[j]) continue;
             const std::size_t length = (j > span.b_low ? previous[j - 1] : 0) + 1;
             row[j] = length;
-            if (length > best.size) best = {i + 1 - length, j + 1 - length, length};
+            const std::size_t a_start = i + 1 - length, b_start = j + 1 - length;
+            if (length > best.size || (length == best.size && (b_start < best.b || (b_start == best.b && a_start < best.a)))) {
+                best = {a_start, b_start, length};
+            }
         }
         std::swap(row, previous);
     }

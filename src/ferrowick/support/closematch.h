@@ -10,7 +10,8 @@
 namespace ferrowick::support {
 
 /// 2*M/T, where T is the number of code points of both texts together and M the number of code
-/// points in the matching blocks: the longest common run (the earliest one on ties), then the
+/// points in the matching blocks: the longest common run (on ties the one starting earliest in
+/// `b`, then in `a`), then the
 /// same search on the parts to its left and to its right. Two empty texts score 1.0.
 double similarity_ratio(std::string_view a, std::string_view b);
 

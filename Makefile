@@ -38,10 +38,11 @@ consumer: build
 	cmake --build build/consumer
 	LD_LIBRARY_PATH=$(abspath $(STAGE))/lib:$$LD_LIBRARY_PATH build/consumer/consumer
 
-# Parse the shared COBOL corpus when it is present; fails only when a parse breaks down.
+# Parse the shared COBOL corpus when it is present, its COPY statements expanded from its own
+# copybook members; fails only when a parse or an expansion breaks down.
 CORPUS ?= ../shared/corpus/nist
 corpus: build
-	@if [ -d "$(CORPUS)" ]; then $(BUILD)/ferrowick corpus $(CORPUS); else echo "corpus: $(CORPUS) not present, skipped"; fi
+	@if [ -d "$(CORPUS)" ]; then $(BUILD)/ferrowick corpus $(CORPUS) -I $(CORPUS); else echo "corpus: $(CORPUS) not present, skipped"; fi
 
 bench: build
 	$(BUILD)/bench/ferrowick_bench

@@ -22,7 +22,7 @@ struct CopybookOptions {
 
     void attach(CLI::App& command) {
         command.add_option("-I,--copybook-dir", directories, "Copybook directory (repeatable, searched in order): COPY statements expand")
-            ->expected(1)
+            ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
 

@@ -287,6 +287,19 @@ TEST_F(Expansion, LinksOutOfTheSearchDirectoryAreNeverRead) {
     EXPECT_EQ(get_file_cache_stats().misses, 0);
 }
 
+TEST_F(Expansion, AFileSwappedForALinkAfterItsResolutionIsRefused) {
+    // A caller's resolver keeps its resolution: the read checks the path again.
+    const std::string file = copybook("SWAP.cpy", {"05 INSIDE PIC X."});
+    tree.write("outside/SECRET.cpy", "       05 SECRET PIC X.\n");
+    Libfinder finder(CopybookSearchPath{.directories = {dir()}});
+    EXPECT_NE(expand(fixed({"COPY SWAP."}), {.libfinder = &finder}).expanded_source.find("INSIDE"), std::string::npos);
+    std::filesystem::remove(file);
+    tree.link("cpy/SWAP.cpy", tree.path("outside/SECRET.cpy"));
+    clear_file_cache();
+    EXPECT_EQ(finder.resolve("SWAP"), file);  // the cached resolution
+    EXPECT_THROW(expand(fixed({"COPY SWAP."}), {.libfinder = &finder}), PathTraversalError);
+}
+
 TEST_F(Expansion, FuzzedStatementsAndCopybooksStayInside) {
     tree.write("outside/X.cpy", "       05 OUTSIDE PIC X.\n");
     const std::vector<std::string> members = {"A", "B", "C", "'A'", "\"sub/D\"", "../outside/X", "'/etc/passwd'",

@@ -272,7 +272,7 @@ std::vector<CopyStatement> CopyStatementLexer::tokenize_copy_statements() {
                 std::size_t end = token.end;
                 while (true) {
                     const Token next = peek();
-                    if ((is_word(next, "OF") || is_word(next, "IN")) && !is_word(next, "BY")) {
+                    if (is_word(next, "OF") || is_word(next, "IN")) {
                         take();
                         const Token qualifier = peek();
                         if (qualifier.kind != Token::Kind::WORD || is_word(qualifier, "BY")) {
@@ -420,7 +420,7 @@ std::vector<CopyStatement> CopyStatementLexer::tokenize_copy_statements() {
             continue;
         }
         if (is_word(token, "EXEC") && is_word(peek(), "SQL")) {
-            const Token sql = take();
+            take();
             if (!is_word(peek(), "INCLUDE")) continue;
             take();
             const Token member = take();
@@ -430,7 +430,6 @@ std::vector<CopyStatement> CopyStatementLexer::tokenize_copy_statements() {
                 pending.push_front(end_exec);
                 continue;
             }
-            (void)sql;
             CopyStatement statement;
             statement.member_name = name_of(member);
             statement.sql_include = true;

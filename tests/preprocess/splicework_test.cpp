@@ -114,6 +114,11 @@ TEST_F(Expansion, RepeatedCopybooksUseTheCachesAndCountEveryInclusion) {
     EXPECT_EQ(get_file_cache_stats().hits, 2);
     EXPECT_NE(replaced.expanded_source.find("05 B-X PIC X."), std::string::npos);
     EXPECT_NE(replaced.expanded_source.find("05 A-X PIC X."), std::string::npos);
+
+    // A word continued on the next line of the copybook is replaced whole.
+    copybook("CONT.cpy", {"05 LONG-", "-    NAME PIC X."});
+    EXPECT_NE(expand(fixed({"01 R. COPY CONT REPLACING LONG-NAME BY SHORT."})).expanded_source.find("05 SHORT PIC X."),
+              std::string::npos);
 }
 
 TEST_F(Expansion, OrderOfInclusionAndNesting) {

@@ -173,15 +173,18 @@ bool reads_as_free_format(std::string_view text) {
     return false;
 }
 
-// A copybook's decoded text prepared in its own format and put in the main text's form. A
+// A copybook's decoded text prepared in its own format (comment lines emptied; fixed format:
+// areas dropped, continuation lines joined) and put in the main text's form. A
 // copybook of a fixed-format program is fixed format unless it reads as free format; one of a
 // free-format program goes by the front end's detection.
 std::string prepare_copybook(const std::string& content, bool main_fixed) {
     std::string text = normalize_line_ends(content);
     const bool fixed = main_fixed ? !reads_as_free_format(text) : _detect_fixed_format(text);
     if (fixed) {
-        text = strip_sequence_area(remove_comment_lines(text, true));
-        if (!main_fixed) text = drop_indicator(normalize_continuation_lines(text, 0));
+        // Continuation lines are joined before REPLACING, so that a word continued on the next
+        // line is matched whole.
+        text = normalize_continuation_lines(strip_sequence_area(remove_comment_lines(text, true)), 0);
+        if (!main_fixed) text = drop_indicator(text);
     } else {
         text = remove_comment_lines(text, false);
         if (main_fixed) text = add_indicator(text);

@@ -171,6 +171,15 @@ TEST_F(Expansion, CyclesAndNestingLimits) {
     for (int i = 0; i < 150; ++i) copybook("D" + std::to_string(i) + ".cpy", {"COPY D" + std::to_string(i + 1) + "."});
     copybook("D150.cpy", {"05 X PIC X."});
     EXPECT_THROW(expand(fixed({"COPY D0."})), NestingDepthError);
+    // However high a caller sets the limit, the recursion stays within its own bound.
+    for (int i = 150; i < 1100; ++i) copybook("D" + std::to_string(i) + ".cpy", {"COPY D" + std::to_string(i + 1) + "."});
+    try {
+        expand(fixed({"COPY D0."}), {.max_nesting_depth = 1'000'000'000});
+        FAIL();
+    } catch (const NestingDepthError& error) {
+        EXPECT_EQ(error.depth, 1001);
+        EXPECT_EQ(error.limit, 1000);
+    }
 }
 
 TEST_F(Expansion, TotalSizeLimitCountsDecodedText) {

@@ -15,6 +15,11 @@ namespace ferrowick::preprocess {
 
 namespace {
 
+// The recursion's own bound on nesting, whatever limit a caller asks for: each level is a
+// frame of the recursion, and a chain of distinct copybooks deeper than this would put the
+// stack at risk.
+constexpr std::int64_t MAX_NESTING_DEPTH_BOUND = 1000;
+
 // Lines as `splitlines` counts them: every line boundary ends one, a final one opens none.
 std::int64_t count_lines(std::string_view text) {
     std::int64_t lines = 0;
@@ -367,7 +372,8 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     context.current_depth = 0;
     context.defined_symbols = symbols;
     context.max_cache_size = search_config.max_cache_entries;
-    context.max_nesting_depth = std::min(options.max_nesting_depth, finder.search_config.max_nesting_depth);
+    context.max_nesting_depth = std::min({options.max_nesting_depth, finder.search_config.max_nesting_depth,
+                                          MAX_NESTING_DEPTH_BOUND});
     context.max_total_size = std::min(options.max_total_size, finder.search_config.max_total_size);
     context.fixed_format = options.fixed_format.value_or(_detect_fixed_format(main_text));
 

@@ -79,6 +79,7 @@ FileCacheStats get_file_cache_stats();
 // ---------------------------------------------------------------- expansion
 
 struct ExpandOptions {
+    /// Deepest copybook nesting (at most 1000, the recursion's own bound).
     std::int64_t max_nesting_depth = 100;
     bool preserve_source_locations = false;
     bool validate_content = true;

@@ -96,6 +96,34 @@ TEST_F(Expansion, OneCopyIsSplicedAndRepadded) {
     EXPECT_FALSE(map.locate(0));
 }
 
+TEST_F(Expansion, RepaddingKeepsBlankLinesAndTheFinalLineEnd) {
+    copybook("E.cpy", {"05 E PIC X."});
+    // Ten blanks strip to four and come back as ten; an empty line stays empty.
+    EXPECT_EQ(expand("          \n\n       COPY E.\n").expanded_source, "          \n\n        05 E PIC X.\n\n");
+    EXPECT_EQ(expand("       COPY E.").expanded_source, "        05 E PIC X.\n");
+    EXPECT_EQ(expand("       COPY E.\r\n       01 B.").expanded_source, "        05 E PIC X.\n\n       01 B.");
+}
+
+TEST_F(Expansion, LevelChecksAndRunsWithoutStatistics) {
+    copybook("LVL.cpy", {"01 INNER PIC X."});
+    const std::string source = fixed({"01 OUTER", "    COPY LVL."});
+    EXPECT_TRUE(expand(source).statistics.warnings.empty());
+    const CopybookExpansion checked = expand(source, {.validate_levels = true});
+    ASSERT_EQ(checked.statistics.warnings.size(), 1U);
+    EXPECT_NE(checked.statistics.warnings[0].find("begins with level 1"), std::string::npos);
+    // Without a statistics record the warnings are dropped and nothing fails.
+    Libfinder finder(CopybookSearchPath{.directories = {dir()}});
+    ExpansionContext context;
+    std::vector<std::string> included;
+    const detail::ExpansionResult result = detail::expand_source_recursive(
+        fixed({"01 OUTER", "    COPY LVL", "    COPY LVL."}), "<main>", finder, context, false, included, true, true,
+        false, nullptr, false);
+    EXPECT_TRUE(result.normalized);
+    EXPECT_EQ(result.max_depth, 1);
+    EXPECT_EQ(included.size(), 1U);
+    EXPECT_TRUE(context.expansion_stack.empty());
+}
+
 TEST_F(Expansion, RepeatedCopybooksUseTheCachesAndCountEveryInclusion) {
     const std::string file = copybook("A.cpy", {"05 A-X PIC X."});
     const std::string twice = fixed(program({"01 R1. COPY A.", "01 R2. COPY A."}));

@@ -43,13 +43,14 @@ consumer: build
 	cmake --build build/consumer
 	LD_LIBRARY_PATH=$(abspath $(STAGE))/lib:$$LD_LIBRARY_PATH build/consumer/consumer
 
-# Parse the shared COBOL corpus when it is present, then analyse every program of it; fails only
-# when a parse breaks down or the analyses cannot run (status 2 or a crash, not parse errors).
+# Parse the shared COBOL corpus when it is present, its COPY statements expanded from its own
+# copybook members, then analyse every program of it; fails only when a parse or an expansion
+# breaks down or the analyses cannot run (status 2 or a crash, not parse errors).
 CORPUS ?= ../shared/corpus/nist
 corpus: build
 	@if [ -d "$(CORPUS)" ]; then \
-	  $(BUILD)/ferrowick corpus $(CORPUS) && \
-	  { $(BUILD)/ferrowick analyze $(CORPUS)/*.CBL > /dev/null 2>&1; status=$$?; \
+	  $(BUILD)/ferrowick corpus $(CORPUS) -I $(CORPUS) && \
+	  { $(BUILD)/ferrowick analyze -I $(CORPUS) $(CORPUS)/*.CBL > /dev/null 2>&1; status=$$?; \
 	    echo "analyze: exit status $$status"; [ $$status -le 1 ]; }; \
 	else echo "corpus: $(CORPUS) not present, skipped"; fi
 

@@ -161,15 +161,6 @@ void append_text(std::string& text, const std::string& file, const models::Cobol
     text += "  " + support::join(counts, ", ") + "\n";
 }
 
-std::string diagnostic_lines(const std::string& file, const ParseResult& result) {
-    std::string out;
-    for (const Diagnostic& diagnostic : result.diagnostics) {
-        out += fmt::format("{}:{}:{}: {}: {}\n", support::escape_control_characters(file), diagnostic.line,
-                           diagnostic.column, severity_name(diagnostic.severity), diagnostic.message);
-    }
-    return out;
-}
-
 }  // namespace
 
 ProgramAnalysis analyze_program(models::CobolProgram& program) {
@@ -191,6 +182,7 @@ void AnalyzeCommand::attach(CLI::App& app) {
     subcommand = app.add_subcommand("analyze", "Run the mainframe and call-interface analyses on COBOL programs");
     subcommand->add_option("files", files, "COBOL source files")->required();
     subcommand->add_flag("--json", json, "Print one JSON document instead of the report lines");
+    copybooks.attach(*subcommand);
 }
 
 AnalyzeOutcome AnalyzeCommand::analyze() const {
@@ -198,14 +190,14 @@ AnalyzeOutcome AnalyzeCommand::analyze() const {
     outcome.document = Json::object();
     outcome.document["files"] = Json::array();
     for (const std::string& file : files) {
-        LoadedFile loaded = load_program_file(file);
+        LoadedFile loaded = load_program_file(file, copybooks);
         if (!loaded.result) {
             outcome.diagnostics += fmt::format("ferrowick: {}\n", loaded.read_error);
             outcome.status = std::max(outcome.status, EXIT_CANNOT_READ);
             continue;
         }
         ParseResult& result = *loaded.result;
-        outcome.diagnostics += diagnostic_lines(file, result);
+        outcome.diagnostics += diagnostic_lines(file, loaded);
         if (!result.errors.empty()) outcome.status = std::max(outcome.status, EXIT_PARSE_ERRORS);
         Json programs = Json::array();
         if (result.programs.empty()) outcome.text += fmt::format("{}: no program\n", file);

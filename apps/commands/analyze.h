@@ -49,8 +49,8 @@ struct AnalyzeOutcome {
 struct AnalyzeCommand : Command {
     std::vector<std::string> files;
     bool json = false;
-    // Copybook directories (-I DIR) join here once COPY expansion is available: each file is
-    // then read through the expanding parse instead of the plain one.
+    // -I DIR: COPY statements expand from these directories.
+    CopybookOptions copybooks;
 
     void attach(CLI::App& app) override;
     // Analyses the files; prints the report and returns the exit status.

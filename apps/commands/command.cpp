@@ -8,13 +8,26 @@
 
 namespace ferrowick::cli {
 
-LoadedFile load_program_file(const std::filesystem::path& path) {
+LoadedFile load_program_file(const std::filesystem::path& path, const CopybookOptions& copybooks) {
     LoadedFile loaded;
     const std::string name = support::escape_control_characters(path.string());
     try {
-        loaded.result = parse_cobol_file(path);
+        CopybookOptions::Parsed parsed = copybooks.parse(path);
+        loaded.result = std::move(parsed.result);
+        loaded.source_map = std::move(parsed.source_map);
     } catch (const std::filesystem::filesystem_error& error) {
         loaded.read_error = "cannot read " + name + ": " + error.code().message();
+        return loaded;
+    } catch (const preprocess::CopybookError& error) {
+        loaded.copybook_error = support::escape_control_characters(error.what());
+        loaded.result.emplace();
+        loaded.result->errors.push_back(loaded.copybook_error);
+        loaded.result->diagnostics.push_back(
+            {Diagnostic::Severity::ERROR, loaded.copybook_error, 1, 1, DiagnosticKind::COPYBOOK_ERROR, path.string()});
+        return loaded;
+    } catch (const std::runtime_error& error) {
+        // Over the total expansion limit, or undecodable with a strict encoding.
+        loaded.read_error = "cannot read " + name + ": " + error.what();
         return loaded;
     }
     ParseResult& result = *loaded.result;
@@ -33,12 +46,20 @@ std::string_view severity_name(Diagnostic::Severity severity) noexcept {
     return severity == Diagnostic::Severity::ERROR ? "error" : "warning";
 }
 
-void print_diagnostics(const std::string& file, const ParseResult& result) {
+std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded) {
     const std::string name = support::escape_control_characters(file);
-    for (const Diagnostic& diagnostic : result.diagnostics) {
-        fmt::print(stderr, "{}:{}:{}: {}: {}\n", name, diagnostic.line, diagnostic.column,
-                   severity_name(diagnostic.severity), diagnostic.message);
+    if (!loaded.copybook_error.empty()) return fmt::format("{}: error: {}\n", name, loaded.copybook_error);
+    std::string out;
+    if (!loaded.result) return out;
+    for (const Diagnostic& diagnostic : loaded.result->diagnostics) {
+        out += fmt::format("{}:{}: {}: {}\n", CopybookOptions::place(name, loaded.source_map, diagnostic.line),
+                           diagnostic.column, severity_name(diagnostic.severity), diagnostic.message);
     }
+    return out;
+}
+
+void print_diagnostics(const std::string& file, const LoadedFile& loaded) {
+    fmt::print(stderr, "{}", diagnostic_lines(file, loaded));
 }
 
 }  // namespace ferrowick::cli

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/copybooks.h"
 #include "ferrowick/parser.h"
 
 namespace ferrowick::cli {
@@ -37,20 +38,31 @@ protected:
 /// A parsed file, or why it could not be read.
 struct LoadedFile {
     std::optional<ParseResult> result;
+    /// With copybook directories: where each line of the parsed text came from.
+    std::optional<preprocess::SourceMap> source_map;
     /// "cannot read FILE: No such file or directory" and the like; empty when read.
     std::string read_error;
+    /// A copybook error that ended this file: one line naming the member, the directories
+    /// searched and the close matches; empty otherwise. `result` then holds no program.
+    std::string copybook_error;
 };
 
-/// Reads and parses `path`. A file that cannot be read gives a `read_error` in plain words
-/// (the system's reason, no library text); a readable file without any program gets a
-/// NO_PROGRAM error naming the file.
-LoadedFile load_program_file(const std::filesystem::path& path);
+/// Reads and parses `path`, expanding COPY statements from `copybooks`' directories when it
+/// has any. A file that cannot be read gives a `read_error` in plain words (the system's
+/// reason, no library text); a copybook error ends the file with a `copybook_error` (and an
+/// error in `result`); a readable file without any program gets a NO_PROGRAM error naming it.
+LoadedFile load_program_file(const std::filesystem::path& path, const CopybookOptions& copybooks = {});
 
 /// `ferrowick: MESSAGE` on the standard error.
 void print_failure(const std::string& message);
 
-/// Each diagnostic as `file:line:column: severity: message` on the standard error.
-void print_diagnostics(const std::string& file, const ParseResult& result);
+/// Each diagnostic as `file:line:column: severity: message` on the standard error; with a line
+/// map, `file:line` is the copybook and its own line where the line came from one. A copybook
+/// error is the one line `file: error: message`.
+void print_diagnostics(const std::string& file, const LoadedFile& loaded);
+
+/// The lines `print_diagnostics` prints, as one text.
+std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded);
 
 /// "error" or "warning".
 std::string_view severity_name(Diagnostic::Severity severity) noexcept;

@@ -35,6 +35,7 @@ void CorpusCommand::attach(CLI::App& app) {
     subcommand = app.add_subcommand("corpus", "Parse every program under a directory and report totals");
     subcommand->add_option("dir", directory, "Directory of COBOL programs (.cbl, .cob)")->required();
     subcommand->add_option("--top", top, "How many of the verbs without parser to list");
+    copybooks.attach(*subcommand);
 }
 
 int CorpusCommand::run() const {
@@ -58,12 +59,13 @@ int CorpusCommand::run() const {
     const auto start = std::chrono::steady_clock::now();
     for (const fs::path& file : files) {
         try {
-            const LoadedFile loaded = load_program_file(file);
+            const LoadedFile loaded = load_program_file(file, copybooks);
             if (!loaded.result) {
                 ++failures;
                 print_failure(loaded.read_error);
                 continue;
             }
+            if (!loaded.copybook_error.empty()) print_diagnostics(file.string(), loaded);
             const ParseResult& result = *loaded.result;
             lines += result.line_count;
             errors += result.errors.size();

@@ -12,6 +12,8 @@ namespace ferrowick::cli {
 struct CorpusCommand : Command {
     std::string directory;
     std::size_t top = 20;
+    // -I DIR: COPY statements expand from these directories.
+    CopybookOptions copybooks;
 
     void attach(CLI::App& app) override;
     int run() const override;

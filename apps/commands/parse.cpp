@@ -76,6 +76,7 @@ void ParseCommand::attach(CLI::App& app) {
     subcommand = app.add_subcommand("parse", "Parse COBOL programs and print a summary of each");
     subcommand->add_option("files", files, "COBOL source files")->required();
     subcommand->add_flag("--json", json, "Print one JSON document with every program's model instead of the summary");
+    copybooks.attach(*subcommand);
 }
 
 int ParseCommand::run() const {
@@ -83,7 +84,7 @@ int ParseCommand::run() const {
     std::optional<FilesDocument> document;
     if (json) document.emplace(stdout);
     for (const std::string& file : files) {
-        LoadedFile loaded = load_program_file(file);
+        LoadedFile loaded = load_program_file(file, copybooks);
         // The worst status wins: unreadable before parse errors.
         status = std::max(status, status_of(loaded));
         if (!loaded.result) {
@@ -95,7 +96,7 @@ int ParseCommand::run() const {
             continue;
         }
         const ParseResult& result = *loaded.result;
-        print_diagnostics(file, result);
+        print_diagnostics(file, loaded);
         if (document) {
             document->begin_file(file);
             for (const auto& program : result.programs) document->program(program->to_dict());

@@ -12,6 +12,8 @@ namespace ferrowick::cli {
 struct ParseCommand : Command {
     std::vector<std::string> files;
     bool json = false;
+    // -I DIR: COPY statements expand from these directories.
+    CopybookOptions copybooks;
 
     void attach(CLI::App& app) override;
     int run() const override;

@@ -414,6 +414,9 @@ struct LexSourceOptions {
     bool free_form = true;
     /// On the normalized path: restore comment and debugging lines as COMMENT tokens.
     bool keep_comments = false;
+    /// Fixed-format lines prepared by COPY expansion (continuations joined, columns 73 on
+    /// dropped already): nothing is cut at column 72.
+    bool keep_text_past_column_72 = false;
 };
 
 /// One run of the lexing road.

@@ -101,6 +101,10 @@ struct ParseOptions {
     plugins::DialectType dialect = plugins::DialectType::MAINFRAMEDIALECT;
     /// Programs nest at most this deep (nested programs inside nested programs).
     std::size_t max_program_depth = 64;
+    /// Fixed format whose lines were prepared already (comment lines emptied, continuation
+    /// lines joined, columns 73 on dropped), as COPY expansion hands them over: text past
+    /// column 72 is program text and is not cut.
+    bool keep_text_past_column_72 = false;
 };
 
 using core::DiagnosticKind;

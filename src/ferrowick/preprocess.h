@@ -1,5 +1,7 @@
 // Source preprocessing: fixed-format normalization, which turns the physical lines of a
-// fixed-format program into free-format text that keeps every line number and column.
+// fixed-format program into free-format text that keeps every line number and column; and,
+// from its units, the copybook errors and the directive and content checks of COPY expansion
+// (preprocess/copybookerrors.h, preprocess/directives.h).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "ferrowick/core/exceptions.h"
+#include "ferrowick/preprocess/copybookerrors.h"
+#include "ferrowick/preprocess/directives.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::preprocess {
@@ -42,6 +46,13 @@ public:
 std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals = true,
                                    std::vector<std::string>* warnings = nullptr);
+
+/// What the front end lexes of fixed-format lines that this preparation produced: like
+/// fixed-format normalization (one output line per line, columns 1-7 blanked, comment and
+/// debugging lines empty, tabs expanded), except that nothing is cut at column 72 and no
+/// continuation is joined (none is left). An unknown indicator is reported in `warnings`.
+std::string normalize_prepared_fixed_format(const std::vector<std::string>& lines,
+                                            std::vector<std::string>* warnings = nullptr);
 
 /// Tab expansion, as normalization does it (the one implementation is in support/text).
 using support::expand_tabs;

@@ -9,21 +9,28 @@
 
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
+#include "ferrowick/preprocess/splicework.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick {
 namespace {
 
-TEST(CorpusFrontEnd, EveryProgramParses) {
-    const std::filesystem::path directory = std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist";
-    if (!std::filesystem::is_directory(directory)) GTEST_SKIP() << directory << " not present";
+const std::filesystem::path CORPUS = std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist";
+
+std::vector<std::filesystem::path> corpus_programs() {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    for (const auto& entry : std::filesystem::directory_iterator(CORPUS)) {
         if (entry.is_regular_file() && support::upper(entry.path().extension().string()) == ".CBL") {
             files.push_back(entry.path());
         }
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(CorpusFrontEnd, EveryProgramParses) {
+    if (!std::filesystem::is_directory(CORPUS)) GTEST_SKIP() << CORPUS << " not present";
+    const std::vector<std::filesystem::path> files = corpus_programs();
     ASSERT_FALSE(files.empty());
     std::size_t without_program = 0;
     for (const auto& file : files) {
@@ -33,6 +40,27 @@ TEST(CorpusFrontEnd, EveryProgramParses) {
         EXPECT_GT(result.line_count, 0) << file;
     }
     EXPECT_EQ(without_program, 0U);
+}
+
+// With its *.CPY members as the copybook directory, every program expands and parses, and no
+// COPY statement of the COPY tests (the SM series) is left for the front end to skip.
+TEST(CorpusFrontEnd, EveryProgramExpandsItsCopybooksAndParses) {
+    if (!std::filesystem::is_directory(CORPUS)) GTEST_SKIP() << CORPUS << " not present";
+    const std::vector<std::filesystem::path> files = corpus_programs();
+    std::size_t expanded = 0;
+    for (const auto& file : files) {
+        preprocess::ExpandedParse parsed;
+        ASSERT_NO_THROW(parsed = preprocess::expand_and_parse(preprocess::read_file_with_encoding(file.string()),
+                                                              file.string(), {CORPUS.string()}))
+            << file;
+        EXPECT_NE(parsed.result.ast, nullptr) << file;
+        if (!parsed.expansion.included_copybooks.empty()) ++expanded;
+        if (!file.filename().string().starts_with("SM")) continue;
+        for (const std::string& warning : parsed.result.warnings) {
+            EXPECT_FALSE(warning.starts_with("COPY ")) << file << ": " << warning;
+        }
+    }
+    EXPECT_GE(expanded, 14U);  // the programs of the COPY tests that name a copybook
 }
 
 }  // namespace

@@ -108,7 +108,9 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
     const std::vector<std::string> physical_lines = support::split_source_lines(source);
     std::string normalized;
     try {
-        normalized = preprocess::normalize_fixed_format(physical_lines, true, &out.warnings);
+        normalized = options.keep_text_past_column_72
+                         ? preprocess::normalize_prepared_fixed_format(physical_lines, &out.warnings)
+                         : preprocess::normalize_fixed_format(physical_lines, true, &out.warnings);
     } catch (const preprocess::FixedFormatError& error) {
         const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
         out.errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));

@@ -18,6 +18,7 @@
 #include "ferrowick/parsers/divisions/procedure.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/preprocess.h"
+#include "ferrowick/preprocess/includeclause.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
 
@@ -576,7 +577,10 @@ ParseResult Ferrowick::parse(std::string_view source) {
     result.line_count = static_cast<std::int64_t>(support::source_line_count(source));
 
     detail::LexedSource lexed = detail::lex_source(
-        source, {.filename = options_.filename, .dialect = options_.dialect, .fixed_format = options_.fixed_format});
+        source, {.filename = options_.filename,
+                 .dialect = options_.dialect,
+                 .fixed_format = options_.fixed_format,
+                 .keep_text_past_column_72 = options_.keep_text_past_column_72});
     source_lines_ = std::move(lexed.lines);
     for (const LexerError& error : lexed.errors) {
         record_error(error, DiagnosticKind::LEXER_ERROR, error.token_value.value_or(std::string()));

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -282,5 +283,34 @@ std::string repr(std::string_view text);
 /// Python `repr(float)`: shortest round-trip digits, exponent only below 1e-4 or from 1e16 up
 /// ("1e-05", "1e+16"), ".0" on integral values, "nan", "inf", "-inf".
 std::string float_repr(double value);
+
+// ---------------------------------------------------------------- code pages (ICU converters)
+
+/// A code page that the converters do not know.
+class UnknownCodePageError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+/// Bytes that a strict decode cannot map: `offset` of the first bad byte in the input, that
+/// `byte`, and the converter's short `reason`.
+class UndecodableBytesError : public std::runtime_error {
+public:
+    UndecodableBytesError(std::size_t offset, unsigned char byte, std::string reason);
+    std::size_t offset;
+    unsigned char byte;
+    std::string reason;
+};
+
+/// The ICU converter name of a codec name: "cp037" is ICU's "ibm-37", "ascii" is "US-ASCII",
+/// "utf-8-sig" is "UTF-8"; any other name is handed to ICU as given.
+std::string icu_converter_name(std::string_view codec);
+
+/// Decodes `bytes` in `codec` into UTF-8 text. "utf-8-sig" drops a leading UTF-8 byte-order
+/// mark; "utf-16" takes the byte order from a leading mark (dropped), big-endian without one.
+/// `strict`: the first undecodable byte throws UndecodableBytesError (a sequence cut at the
+/// end of the input included); otherwise each undecodable piece becomes one U+FFFD.
+/// Throws UnknownCodePageError for a codec that ICU does not know.
+std::string decode_code_page(std::string_view bytes, std::string_view codec, bool strict);
 
 }  // namespace ferrowick::support

@@ -1,0 +1,287 @@
+#include "ferrowick/preprocess/directives.h"
+
+#include <optional>
+
+#include "ferrowick/support/integers.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::preprocess {
+
+namespace {
+
+// The directive text of a line (after ">>"), or absent when the line holds no directive: ">>"
+// after leading blanks, or from column 7 on behind a sequence area of digits or blanks.
+std::optional<std::string_view> directive_of(std::string_view line) {
+    const auto from = [line](std::size_t start) -> std::optional<std::string_view> {
+        std::size_t p = start;
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+        if (p + 1 < line.size() && line[p] == '>' && line[p + 1] == '>') return line.substr(p + 2);
+        return std::nullopt;
+    };
+    if (auto directive = from(0)) return directive;
+    if (line.size() > 6 && line.substr(0, 6).find_first_not_of("0123456789 ") == std::string_view::npos) return from(6);
+    return std::nullopt;
+}
+
+std::string unquote(const std::string& value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+struct Frame {
+    bool parent_active;
+    bool taken;   // the >>IF branch was taken
+    bool in_else;
+};
+
+// Evaluates an >>IF condition; absent when it cannot be read.
+std::optional<bool> evaluate(const std::vector<std::string>& words, const std::vector<std::string>& raw,
+                             const std::map<std::string, std::string>& symbols) {
+    std::size_t i = 1;  // words[0] is IF
+    bool negate = false;
+    if (i < words.size() && words[i] == "NOT") {
+        negate = true;
+        ++i;
+    }
+    if (i >= words.size()) return std::nullopt;
+    const std::string& name = words[i];
+    const auto symbol = symbols.find(name);
+    ++i;
+    if (i < words.size() && words[i] == "IS") ++i;
+    bool negate_test = false;
+    if (i < words.size() && words[i] == "NOT") {
+        negate_test = true;
+        ++i;
+    }
+    if (i + 1 == words.size() && words[i] == "DEFINED") {
+        return (symbol != symbols.end()) != (negate != negate_test);
+    }
+    bool equal_test = true;
+    if (i < words.size() && words[i] == "<>") {
+        equal_test = false;
+        ++i;
+    } else if (i < words.size() && (words[i] == "=" || words[i] == "EQUAL")) {
+        ++i;
+        if (i < words.size() && words[i] == "TO") ++i;
+    } else {
+        return std::nullopt;
+    }
+    if (i + 1 != words.size() || negate) return std::nullopt;
+    if (symbol == symbols.end()) return false;
+    const bool same = unquote(symbol->second) == unquote(raw[i]);
+    return (same == equal_test) != negate_test;
+}
+
+}  // namespace
+
+std::string preprocess_conditional_compilation(std::string_view text, std::map<std::string, std::string>& symbols,
+                                               std::vector<std::string>* warnings) {
+    const auto warn = [warnings](std::string message) {
+        if (warnings) warnings->push_back(std::move(message));
+    };
+    std::string out;
+    out.reserve(text.size());
+    std::vector<Frame> frames;
+    bool active = true;
+    std::size_t line_number = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        std::string_view line = text.substr(pos, end - pos);
+        const bool has_newline = end < text.size();
+        pos = end + 1;
+        ++line_number;
+        std::string_view body = line;
+        if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+        const std::optional<std::string_view> directive = directive_of(body);
+        const std::string where = " at line " + std::to_string(line_number);
+        bool keep = active;
+        if (directive) {
+            const std::vector<std::string> raw = support::split(*directive);
+            std::vector<std::string> words;
+            for (const std::string& word : raw) words.push_back(support::upper(support::rstrip(word, ".")));
+            const std::string verb = words.empty() ? std::string() : words[0];
+            if (verb == "DEFINE") {
+                keep = false;
+                if (active) {
+                    if (words.size() < 2) {
+                        warn(">>DEFINE without a name" + where + " ignored");
+                    } else if (words.size() >= 3 && words[2] == "OFF") {
+                        symbols.erase(words[1]);
+                    } else {
+                        std::size_t v = 2;
+                        if (v < words.size() && words[v] == "AS") ++v;
+                        symbols[words[1]] = v < raw.size() ? support::rstrip(raw[v], ".") : std::string();
+                    }
+                }
+            } else if (verb == "IF") {
+                keep = false;
+                bool value = false;
+                if (active) {
+                    const std::optional<bool> result = evaluate(words, raw, symbols);
+                    if (!result) warn(">>IF condition" + where + " cannot be read: taken as false");
+                    value = result.value_or(false);
+                }
+                frames.push_back({active, value, false});
+                active = active && value;
+            } else if (verb == "ELSE") {
+                keep = false;
+                if (frames.empty() || frames.back().in_else) {
+                    warn(">>ELSE" + where + " without >>IF ignored");
+                } else {
+                    frames.back().in_else = true;
+                    active = frames.back().parent_active && !frames.back().taken;
+                }
+            } else if (verb == "END-IF") {
+                keep = false;
+                if (frames.empty()) {
+                    warn(">>END-IF" + where + " without >>IF ignored");
+                } else {
+                    active = frames.back().parent_active;
+                    frames.pop_back();
+                }
+            } else if (verb == "EVALUATE" || verb == "WHEN" || verb == "END-EVALUATE") {
+                keep = false;
+                if (active) warn(">>" + verb + where + " is not supported: the directive line is left out");
+            }
+        }
+        if (keep) out.append(line);
+        if (has_newline) out += '\n';
+    }
+    if (!frames.empty()) warn(">>IF without >>END-IF at the end of the text: " + std::to_string(frames.size()) + " block(s) left open");
+    return out;
+}
+
+namespace {
+
+constexpr std::string_view DIVISION_NAMES[] = {"IDENTIFICATION", "ID", "ENVIRONMENT", "DATA", "PROCEDURE"};
+
+// Words of a text outside literals, each with its line number; periods end words.
+struct Word {
+    std::string text;
+    std::size_t line;
+    bool ends_sentence;
+};
+
+std::vector<Word> words_of(std::string_view text) {
+    std::vector<Word> words;
+    std::size_t line = 1;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == ',' || c == ';') {
+            ++i;
+            continue;
+        }
+        if (c == '.') {
+            if (!words.empty()) words.back().ends_sentence = true;
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] != c && text[j] != '\n') ++j;
+            words.push_back({std::string(text.substr(i, j - i + 1)), line, false});
+            i = j + 1;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < text.size() && text[j] != ' ' && text[j] != '\t' && text[j] != '\n' && text[j] != '\r' &&
+               text[j] != ',' && text[j] != ';' && !(text[j] == '.' && (j + 1 == text.size() || text[j + 1] == ' ' ||
+                                                                           text[j + 1] == '\n' || text[j + 1] == '\r'))) {
+            ++j;
+        }
+        words.push_back({std::string(text.substr(i, j - i)), line, false});
+        i = j;
+    }
+    return words;
+}
+
+std::optional<std::int64_t> level_of(const std::string& word) {
+    if (word.empty() || word.size() > 2) return std::nullopt;
+    const std::optional<std::int64_t> value = support::parse_int(word);
+    if (!value) return std::nullopt;
+    if ((*value >= 1 && *value <= 49) || *value == 66 || *value == 77 || *value == 88) return value;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> validate_copybook_content(std::string_view content, std::string_view path,
+                                                   std::string_view raw_content) {
+    std::vector<std::string> warnings;
+    const std::vector<Word> words = words_of(content);
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        if (!support::equals_ci(words[i + 1].text, "DIVISION")) continue;
+        const std::string name = support::upper(words[i].text);
+        for (std::string_view division : DIVISION_NAMES) {
+            if (name == division) {
+                warnings.push_back("Copybook " + std::string(path) + " holds a " + name + " DIVISION header at line " +
+                                   std::to_string(words[i].line));
+                break;
+            }
+        }
+    }
+    // Pseudo-text delimiters outside literals.
+    std::size_t delimiters = 0;
+    std::optional<char> quote;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char c = content[i];
+        if (c == '\n') quote.reset();
+        if (quote) {
+            if (c == *quote) quote.reset();
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '=' && i + 1 < content.size() && content[i + 1] == '=') {
+            ++delimiters;
+            ++i;
+        }
+    }
+    if (delimiters % 2 != 0) {
+        warnings.push_back("Copybook " + std::string(path) + " holds unbalanced pseudo-text delimiters (" +
+                           std::to_string(delimiters) + " '==')");
+    }
+    for (const char c : raw_content) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f') {
+            warnings.push_back("Copybook " + std::string(path) + " holds control characters that no COBOL source holds");
+            break;
+        }
+    }
+    return warnings;
+}
+
+std::vector<std::string> validate_level_numbers(std::string_view pre_context, std::string_view text,
+                                                std::string_view path) {
+    const std::vector<Word> before = words_of(pre_context);
+    // The entry open at the end of the pre-context: a level number at an entry start with no
+    // period after it.
+    std::optional<std::int64_t> open_level;
+    for (std::size_t i = before.size(); i-- > 0;) {
+        if (before[i].ends_sentence) break;
+        const bool at_start = i == 0 || before[i - 1].ends_sentence;
+        if (at_start) {
+            open_level = level_of(before[i].text);
+            break;
+        }
+    }
+    if (!open_level || *open_level > 49) return {};
+    const std::vector<Word> inside = words_of(text);
+    if (inside.empty()) return {};
+    const std::optional<std::int64_t> first = level_of(inside.front().text);
+    if (!first || *first == 88) return {};
+    if (*first > *open_level && *first <= 49) return {};
+    return {"Copybook " + std::string(path) + " begins with level " + std::to_string(*first) +
+            ", which cannot follow the level " + std::to_string(*open_level) + " entry open before its COPY"};
+}
+
+}  // namespace ferrowick::preprocess

@@ -1,0 +1,37 @@
+#pragma once
+// Text checks and compiler directives around COPY expansion: conditional compilation
+// (>>DEFINE, >>IF, >>ELSE, >>END-IF), and the warnings about a copybook's content and about its
+// first level number against the entry open before its COPY statement.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ferrowick::preprocess {
+
+/// `text` with its conditional compilation applied. A directive line begins with ">>" (at the
+/// line start, in column 7 or in column 8 of a fixed-format line). >>DEFINE name [AS] value
+/// (OFF undefines) enters `symbols`; >>IF reads `name [IS] [NOT] DEFINED`, `NOT name DEFINED`,
+/// `name = value`, `name <> value` and `name NOT = value`; >>ELSE and >>END-IF close it, and
+/// blocks nest. Directive lines and the lines of untaken branches become empty lines, so every
+/// other line keeps its number; other ">>" directives stay as written. What cannot be read (an
+/// unknown condition, which counts as false; >>ELSE or >>END-IF without >>IF; an >>IF left open)
+/// is reported in `warnings` when given.
+std::string preprocess_conditional_compilation(std::string_view text, std::map<std::string, std::string>& symbols,
+                                               std::vector<std::string>* warnings = nullptr);
+
+/// Warnings about a prepared copybook text: a division header inside it, and pseudo-text
+/// delimiters ("==") that do not pair up. `raw_content`, the decoded file, is checked for
+/// control characters that no COBOL source holds.
+std::vector<std::string> validate_copybook_content(std::string_view content, std::string_view path,
+                                                   std::string_view raw_content = {});
+
+/// A warning when the first entry of the copybook `text` has a level number that cannot
+/// follow the data entry still open at the end of `pre_context` (the text before its COPY):
+/// inside an open entry of level L, a copybook must begin below it (a level above L, not 01,
+/// 66 or 77). Empty when nothing is open or the copybook does not begin with a level number.
+std::vector<std::string> validate_level_numbers(std::string_view pre_context, std::string_view text,
+                                                std::string_view path);
+
+}  // namespace ferrowick::preprocess

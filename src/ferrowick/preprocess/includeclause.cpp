@@ -1,0 +1,240 @@
+// COPY statements: the reader that finds them in one pass over a text, and the hash of a
+// REPLACING clause.
+#include "ferrowick/preprocess/includeclause.h"
+
+#include <deque>
+#include <functional>
+
+#include "ferrowick/preprocess/textscanner.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::preprocess {
+
+using namespace detail::includeclause;
+
+std::size_t ReplacingClause::hash() const noexcept {
+    const std::hash<std::string> text_hash;
+    std::size_t h = text_hash(replaced.text);
+    h = h * 1000003U ^ text_hash(replacement.text);
+    h = h * 31U + static_cast<std::size_t>(replaced.kind) * 7U + static_cast<std::size_t>(replacement.kind) * 3U +
+        static_cast<std::size_t>(mode);
+    return h;
+}
+
+// ---------------------------------------------------------------- COPY statements
+
+CopyStatementLexer::CopyStatementLexer(std::string_view text, std::string source_name,
+                                       std::optional<std::size_t> indicator_position)
+    : text_(text), source_name_(std::move(source_name)), indicator_position_(indicator_position) {}
+
+std::vector<CopyStatement> CopyStatementLexer::tokenize_copy_statements() {
+    Scanner scanner(text_, indicator_position_, true);
+    std::deque<Token> pending;
+    const auto take = [&] {
+        if (!pending.empty()) {
+            Token token = pending.front();
+            pending.pop_front();
+            return token;
+        }
+        return scanner.next();
+    };
+    const auto peek = [&] {
+        if (pending.empty()) pending.push_back(scanner.next());
+        return pending.front();
+    };
+    const auto is_word = [&](const Token& token, std::string_view word) {
+        return token.kind == Token::Kind::WORD && same_word(scanner.text(token), word);
+    };
+    const auto is_name = [](const Token& token) {
+        return token.kind == Token::Kind::WORD || token.kind == Token::Kind::LITERAL;
+    };
+    const auto name_of = [&](const Token& token) {
+        return token.kind == Token::Kind::LITERAL ? unquote(scanner.text(token)) : std::string(scanner.text(token));
+    };
+    const auto where = [&](const Token& token) {
+        return " at line " + std::to_string(token.line) + " of " + source_name_;
+    };
+    const auto operand_of = [&](const Token& token) -> std::optional<ReplacingOperand> {
+        const std::string_view text = scanner.text(token);
+        switch (token.kind) {
+            case Token::Kind::PSEUDO:
+                return ReplacingOperand{ReplacingOperand::Kind::PSEUDO_TEXT, std::string(text.substr(2, text.size() - 4))};
+            case Token::Kind::LITERAL:
+                return ReplacingOperand{ReplacingOperand::Kind::LITERAL, std::string(text)};
+            case Token::Kind::WORD: {
+                // An identifier: qualifiers (OF/IN name) and a subscript belong to it.
+                std::size_t end = token.end;
+                while (true) {
+                    const Token next = peek();
+                    if (is_word(next, "OF") || is_word(next, "IN")) {
+                        take();
+                        const Token qualifier = peek();
+                        if (qualifier.kind != Token::Kind::WORD || is_word(qualifier, "BY")) {
+                            pending.push_front(next);
+                            break;
+                        }
+                        end = take().end;
+                        continue;
+                    }
+                    if (next.kind == Token::Kind::PUNCT && scanner.text(next) == "(") {
+                        std::size_t depth = 0;
+                        while (true) {
+                            const Token part = take();
+                            if (part.kind == Token::Kind::END || part.kind == Token::Kind::PERIOD) {
+                                pending.push_front(part);
+                                break;
+                            }
+                            end = part.end;
+                            if (part.kind == Token::Kind::PUNCT && scanner.text(part) == "(") ++depth;
+                            if (part.kind == Token::Kind::PUNCT && scanner.text(part) == ")" && --depth == 0) break;
+                        }
+                        continue;
+                    }
+                    break;
+                }
+                return ReplacingOperand{ReplacingOperand::Kind::WORD,
+                                        std::string(text_.substr(token.start, end - token.start))};
+            }
+            default:
+                return std::nullopt;
+        }
+    };
+    const auto finish = [&](CopyStatement& statement, const Token& first, std::size_t end) {
+        statement.start_index = first.start;
+        statement.end_index = end;
+        statement.original_text = std::string(text_.substr(first.start, end - first.start));
+        const auto column = support::code_point_count(text_.substr(first.line_start, first.start - first.line_start));
+        statement.source_location = models::SourceLocation(static_cast<std::int64_t>(first.line),
+                                                           static_cast<std::int64_t>(column) + 1, 1);
+    };
+
+    // REPLACING clauses up to the first token that opens none; false when reading stopped at
+    // a fault.
+    const auto read_replacing = [&](CopyStatement& statement, const Token& copy, std::size_t& end) {
+        bool first_clause = true;
+        while (true) {
+            Token a = take();
+            ReplacingClause clause;
+            if ((is_word(a, "LEADING") || is_word(a, "TRAILING")) && peek().kind == Token::Kind::PSEUDO) {
+                clause.mode = is_word(a, "LEADING") ? ReplacingClause::Mode::LEADING : ReplacingClause::Mode::TRAILING;
+                a = take();
+            }
+            if (a.kind == Token::Kind::PSEUDO_UNCLOSED) {
+                warnings.push_back("Unclosed pseudo-text in the REPLACING phrase of COPY " + statement.member_name +
+                                   where(copy) + ": the phrase is read up to it");
+                return false;
+            }
+            const std::optional<ReplacingOperand> replaced = operand_of(a);
+            if (!replaced || (a.kind == Token::Kind::WORD && is_word(a, "BY"))) {
+                if (first_clause) {
+                    warnings.push_back("REPLACING without operands in COPY " + statement.member_name + where(copy));
+                }
+                pending.push_front(a);
+                return true;
+            }
+            const Token by = take();
+            if (!is_word(by, "BY")) {
+                warnings.push_back("REPLACING operand without BY in COPY " + statement.member_name + where(copy) +
+                                   ": the phrase is read up to it");
+                pending.push_front(by);
+                return false;
+            }
+            const Token b = take();
+            if (b.kind == Token::Kind::PSEUDO_UNCLOSED) {
+                warnings.push_back("Unclosed pseudo-text in the REPLACING phrase of COPY " + statement.member_name +
+                                   where(copy) + ": the phrase is read up to it");
+                return false;
+            }
+            const std::optional<ReplacingOperand> replacement = operand_of(b);
+            if (!replacement) {
+                warnings.push_back("REPLACING BY without an operand in COPY " + statement.member_name + where(copy));
+                pending.push_front(b);
+                return false;
+            }
+            clause.replaced = *replaced;
+            clause.replacement = *replacement;
+            statement.replacing_clauses.push_back(std::move(clause));
+            end = b.end;
+            first_clause = false;
+        }
+    };
+
+    std::vector<CopyStatement> statements;
+    while (true) {
+        const Token token = take();
+        if (token.kind == Token::Kind::END) break;
+        if (is_word(token, "COPY")) {
+            const Token member = take();
+            if (!is_name(member)) {
+                warnings.push_back("COPY" + where(token) + " names no member: not expanded");
+                pending.push_front(member);
+                continue;
+            }
+            CopyStatement statement;
+            statement.member_name = name_of(member);
+            std::size_t end = member.end;
+            bool closed = false;
+            while (true) {
+                const Token next = take();
+                if (next.kind == Token::Kind::PERIOD) {
+                    end = next.end;
+                    closed = true;
+                    break;
+                }
+                if (is_word(next, "OF") || is_word(next, "IN")) {
+                    const Token library = take();
+                    if (is_name(library)) {
+                        statement.library_qualifier = name_of(library);
+                        end = library.end;
+                        continue;
+                    }
+                    warnings.push_back("COPY " + statement.member_name + where(token) + ": OF/IN names no library");
+                    pending.push_front(library);
+                    break;
+                }
+                if (is_word(next, "SUPPRESS")) {
+                    statement.suppress = true;
+                    end = next.end;
+                    continue;
+                }
+                if (is_word(next, "REPLACING")) {
+                    end = next.end;
+                    if (read_replacing(statement, token, end)) continue;
+                    break;
+                }
+                pending.push_front(next);
+                break;
+            }
+            if (!closed) {
+                warnings.push_back("COPY " + statement.member_name + where(token) +
+                                   " has no closing period: the statement ends at its last word");
+            }
+            finish(statement, token, end);
+            statements.push_back(std::move(statement));
+            continue;
+        }
+        if (is_word(token, "EXEC") && is_word(peek(), "SQL")) {
+            take();
+            if (!is_word(peek(), "INCLUDE")) continue;
+            take();
+            const Token member = take();
+            const Token end_exec = is_name(member) ? take() : member;
+            if (!is_name(member) || !is_word(end_exec, "END-EXEC")) {
+                warnings.push_back("EXEC SQL INCLUDE" + where(token) + " is not closed by END-EXEC: not expanded");
+                pending.push_front(end_exec);
+                continue;
+            }
+            CopyStatement statement;
+            statement.member_name = name_of(member);
+            statement.sql_include = true;
+            std::size_t end = end_exec.end;
+            if (peek().kind == Token::Kind::PERIOD) end = take().end;
+            finish(statement, token, end);
+            statements.push_back(std::move(statement));
+        }
+    }
+    return statements;
+}
+
+
+}  // namespace ferrowick::preprocess

@@ -1,0 +1,279 @@
+// The text functions of COPY expansion: line ends, comment lines, the sequence and
+// identification areas, continuation lines, prepared fixed-format lines, and REPLACING.
+#include <algorithm>
+
+#include "ferrowick/preprocess.h"
+#include "ferrowick/preprocess/includeclause.h"
+#include "ferrowick/preprocess/textscanner.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::preprocess {
+
+using namespace detail::includeclause;
+
+// ---------------------------------------------------------------- text preparation
+
+std::string normalize_line_ends(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += '\n';
+        } else if (c == '\v' || c == '\f' || (byte >= 0x1C && byte <= 0x1E)) {
+            out += '\n';
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+            out += '\n';
+            ++i;
+        } else if (byte == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            out += '\n';
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string remove_comment_lines(std::string_view text, bool fixed_format) {
+    std::string out;
+    out.reserve(text.size());
+    for_each_line(text, [&](std::string_view line, bool ended) {
+        bool comment = false;
+        if (fixed_format) {
+            std::string expanded;
+            std::string_view probe = line;
+            if (line.substr(0, std::min<std::size_t>(line.size(), 8)).find('\t') != std::string_view::npos) {
+                probe = expanded = support::expand_tabs(line);
+            }
+            const std::size_t at = cp_offset(probe, 6);
+            comment = at < probe.size() && is_comment_indicator(probe[at]);
+        } else {
+            const std::size_t first = line.find_first_not_of(" \t");
+            comment = first != std::string_view::npos && line.substr(first).starts_with("*>");
+        }
+        if (!comment) out.append(line);
+        if (ended) out += '\n';
+    });
+    return out;
+}
+
+std::string strip_sequence_area(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for_each_line(text, [&](std::string_view line, bool ended) {
+        std::string expanded;
+        if (line.find('\t') != std::string_view::npos) line = expanded = support::expand_tabs(line);
+        const std::size_t from = cp_offset(line, 6);
+        const std::string_view rest = line.substr(from);
+        out.append(rest.substr(0, cp_offset(rest, 66)));
+        if (ended) out += '\n';
+    });
+    return out;
+}
+
+namespace {
+
+// The delimiter of a literal left open at the end of `program` (0 when none).
+char open_literal(std::string_view program) {
+    char quote = 0;
+    for (std::size_t i = 0; i < program.size(); ++i) {
+        const char c = program[i];
+        if (quote != 0) {
+            if (c == quote) {
+                if (i + 1 < program.size() && program[i + 1] == quote) {
+                    ++i;
+                } else {
+                    quote = 0;
+                }
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '*' && i + 1 < program.size() && program[i + 1] == '>') {
+            break;
+        }
+    }
+    return quote;
+}
+
+}  // namespace
+
+std::string normalize_continuation_lines(std::string_view text, std::optional<std::size_t> indicator_position) {
+    if (!indicator_position) return std::string(text);
+    bool ended = false;
+    std::vector<std::string> lines = lines_of(text, ended);
+    const std::size_t indicator = *indicator_position;
+    std::optional<std::size_t> target;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        const std::size_t at = cp_offset(line, indicator);
+        if (at >= line.size()) continue;
+        const std::string_view program = std::string_view(line).substr(at + 1);
+        if (line[at] != '-') {
+            if (!is_comment_indicator(line[at]) && program.find_first_not_of(' ') != std::string_view::npos) target = i;
+            continue;
+        }
+        if (!target) {
+            line[at] = ' ';  // nothing to continue: read as program text
+            continue;
+        }
+        const std::size_t lead = program.find_first_not_of(' ');
+        if (lead == std::string_view::npos) {
+            line.clear();
+            continue;
+        }
+        std::string& joined = lines[*target];
+        const std::size_t joined_at = cp_offset(joined, indicator);
+        const char quote = open_literal(std::string_view(joined).substr(std::min(joined.size(), joined_at + 1)));
+        if (quote != 0 && program[lead] == quote) {
+            // An open literal runs through column 72 of the line that left it open.
+            const std::size_t width = support::code_point_count(joined);
+            if (width < indicator + 66) joined.append(indicator + 66 - width, ' ');
+            joined.append(program.substr(lead + 1));
+        } else {
+            while (!joined.empty() && joined.back() == ' ') joined.pop_back();
+            joined.append(program.substr(lead));
+        }
+        line.clear();
+    }
+    return join_lines(lines, ended);
+}
+
+std::string normalize_prepared_fixed_format(const std::vector<std::string>& lines, std::vector<std::string>* warnings) {
+    std::string out;
+    std::size_t size = 0;
+    for (const auto& line : lines) size += line.size() + 1;
+    out.reserve(size);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string expanded;
+        std::string_view line = lines[i];
+        if (line.find('\t') != std::string_view::npos) line = expanded = support::expand_tabs(line);
+        const std::size_t at = cp_offset(line, 6);
+        if (at < line.size() && !is_comment_indicator(line[at])) {
+            if (line[at] != ' ' && line[at] != '-' && warnings != nullptr) {
+                std::size_t end = at;
+                support::next_code_point(line, end);
+                warnings->push_back("Line " + std::to_string(i + 1) + ": unknown indicator " +
+                                    support::repr(line.substr(at, end - at)) +
+                                    " in column 7; the line is read as program text");
+            }
+            std::size_t after = at;
+            support::next_code_point(line, after);
+            const std::string_view program = line.substr(after);
+            if (program.find_first_not_of(' ') != std::string_view::npos) {
+                out.append(7, ' ');
+                out.append(program);
+            } else if (!program.empty() || at < line.size()) {
+                out.append(7, ' ');
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- REPLACING
+
+namespace {
+
+struct PatternWord {
+    std::string text;
+    bool literal;
+};
+
+std::vector<PatternWord> pattern_of(const ReplacingOperand& operand) {
+    std::vector<PatternWord> words;
+    if (operand.kind == ReplacingOperand::Kind::LITERAL) {
+        words.push_back({operand.text, true});
+        return words;
+    }
+    Scanner scanner(operand.text, std::nullopt, false);
+    for (Token token = scanner.next(); token.kind != Token::Kind::END; token = scanner.next()) {
+        words.push_back({std::string(scanner.text(token)), token.kind == Token::Kind::LITERAL});
+    }
+    return words;
+}
+
+}  // namespace
+
+std::string apply_replacing_clauses(std::string_view text, const std::vector<ReplacingClause>& clauses,
+                                    std::optional<std::size_t> indicator_position) {
+    if (clauses.empty()) return std::string(text);
+    struct Word {
+        std::size_t start, end;
+        bool literal;
+    };
+    std::vector<Word> words;
+    {
+        Scanner scanner(text, indicator_position, false);
+        for (Token token = scanner.next(); token.kind != Token::Kind::END; token = scanner.next()) {
+            words.push_back({token.start, token.end, token.kind == Token::Kind::LITERAL});
+        }
+    }
+    struct Pattern {
+        std::vector<PatternWord> words;
+        const ReplacingClause* clause;
+    };
+    std::vector<Pattern> patterns;
+    for (const ReplacingClause& clause : clauses) {
+        Pattern pattern{pattern_of(clause.replaced), &clause};
+        if (pattern.words.empty()) continue;  // empty pseudo-text replaces nothing
+        if (clause.mode != ReplacingClause::Mode::ALL && pattern.words.size() != 1) continue;
+        patterns.push_back(std::move(pattern));
+    }
+    const auto word_text = [&](const Word& word) { return text.substr(word.start, word.end - word.start); };
+    const auto matches = [&](const Word& word, const PatternWord& pattern) {
+        if (word.literal || pattern.literal) return word.literal == pattern.literal && word_text(word) == pattern.text;
+        return same_word(word_text(word), pattern.text);
+    };
+
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < words.size();) {
+        bool replaced = false;
+        for (const Pattern& pattern : patterns) {
+            const std::string& replacement = pattern.clause->replacement.text;
+            const std::size_t k = pattern.words.size();
+            if (pattern.clause->mode == ReplacingClause::Mode::ALL) {
+                if (i + k > words.size()) continue;
+                bool all = true;
+                for (std::size_t j = 0; j < k && all; ++j) all = matches(words[i + j], pattern.words[j]);
+                if (!all) continue;
+                out.append(text.substr(copied, words[i].start - copied));
+                out.append(replacement);
+                copied = words[i + k - 1].end;
+                i += k;
+                replaced = true;
+                break;
+            }
+            const Word& word = words[i];
+            const std::string_view whole = word_text(word);
+            const std::string& part = pattern.words.front().text;
+            if (word.literal || whole.size() < part.size()) continue;
+            if (pattern.clause->mode == ReplacingClause::Mode::LEADING) {
+                if (!same_word(whole.substr(0, part.size()), part)) continue;
+                out.append(text.substr(copied, word.start - copied));
+                out.append(replacement);
+                copied = word.start + part.size();
+            } else {
+                if (!same_word(whole.substr(whole.size() - part.size()), part)) continue;
+                out.append(text.substr(copied, word.end - part.size() - copied));
+                out.append(replacement);
+                copied = word.end;
+            }
+            ++i;
+            replaced = true;
+            break;
+        }
+        if (!replaced) ++i;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+
+}  // namespace ferrowick::preprocess

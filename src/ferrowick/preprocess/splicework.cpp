@@ -1,0 +1,452 @@
+// The expanding half of COPY expansion: the recursion over COPY statements, the splice into a
+// builder with its line map, and the entry points.
+#include "ferrowick/preprocess/splicework.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+
+#include "ferrowick/preprocess/copybookerrors.h"
+#include "ferrowick/preprocess/directives.h"
+#include "ferrowick/preprocess/includeclause.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::preprocess {
+
+namespace {
+
+// The recursion's own bound on nesting, whatever limit a caller asks for: each level is a
+// frame of the recursion, and a chain of distinct copybooks deeper than this would put the
+// stack at risk.
+constexpr std::int64_t MAX_NESTING_DEPTH_BOUND = 1000;
+
+// Lines as `splitlines` counts them: every line boundary ends one, a final one opens none.
+std::int64_t count_lines(std::string_view text) {
+    std::int64_t lines = 0;
+    bool open = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        bool boundary = b == '\n' || b == '\v' || b == '\f' || (b >= 0x1C && b <= 0x1E);
+        if (b == '\r') {
+            boundary = true;
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+            boundary = true;
+            ++i;
+        } else if (b == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            boundary = true;
+            i += 2;
+        }
+        if (boundary) {
+            ++lines;
+            open = false;
+        } else {
+            open = true;
+        }
+    }
+    return lines + (open ? 1 : 0);
+}
+
+std::int64_t lf_lines(std::string_view text) {
+    const auto breaks = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
+    return breaks + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+SourceMap whole_file_map(std::string_view text, const std::string& file) {
+    SourceMap map;
+    map.line_count = lf_lines(text);
+    if (map.line_count > 0) map.runs.push_back({1, file, 1});
+    return map;
+}
+
+// Builds an expanded text from pieces and keeps its line map: a line comes from the piece in
+// which it begins.
+class SpliceBuilder {
+public:
+    explicit SpliceBuilder(std::size_t reserve) { out_.reserve(reserve); }
+
+    // A piece of the level's own text whose first character is on line `source_line`.
+    void own(std::string_view piece, const std::string& file, std::int64_t source_line) {
+        if (piece.empty()) return;
+        out_.append(piece);
+        if (at_line_start_) begin(line_, file, source_line);
+        for (std::size_t p = piece.find('\n'); p != std::string_view::npos; p = piece.find('\n', p + 1)) {
+            ++line_;
+            ++source_line;
+            if (p + 1 < piece.size()) begin(line_, file, source_line);
+        }
+        at_line_start_ = piece.back() == '\n';
+    }
+
+    void nested(const ExpandedCopybook& copybook) {
+        const std::string& text = copybook.text;
+        if (text.empty()) return;
+        out_.append(text);
+        const std::int64_t base = line_ - 1;
+        const auto& runs = copybook.source_map.runs;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const SourceRun& run = runs[i];
+            const std::int64_t last = i + 1 < runs.size() ? runs[i + 1].expanded_line - 1 : copybook.source_map.line_count;
+            std::int64_t first = run.expanded_line;
+            if (first == 1 && !at_line_start_) first = 2;  // its first line joins the current one
+            if (first <= last) begin(base + first, run.file, run.source_line + (first - run.expanded_line));
+        }
+        line_ += static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
+        at_line_start_ = text.back() == '\n';
+    }
+
+    ExpandedCopybook finish() {
+        ExpandedCopybook done;
+        done.source_map.runs = std::move(runs_);
+        done.source_map.line_count = lf_lines(out_);
+        done.text = std::move(out_);
+        return done;
+    }
+
+private:
+    void begin(std::int64_t line, const std::string& file, std::int64_t source_line) {
+        if (!runs_.empty()) {
+            SourceRun& last = runs_.back();
+            if (last.file == file && last.source_line + (line - last.expanded_line) == source_line) return;
+            if (last.expanded_line == line) {
+                last = {line, file, source_line};
+                return;
+            }
+        }
+        runs_.push_back({line, file, source_line});
+    }
+
+    std::string out_;
+    std::vector<SourceRun> runs_;
+    std::int64_t line_ = 1;
+    bool at_line_start_ = true;
+};
+
+std::optional<std::size_t> indicator_of(const ExpansionContext& context) {
+    return context.fixed_format ? std::optional<std::size_t>(0) : std::nullopt;
+}
+
+// Each line with its first code point (the indicator) taken off.
+std::string drop_indicator(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        const std::string_view line = text.substr(pos, end - pos);
+        if (!line.empty()) {
+            std::size_t after = 0;
+            support::next_code_point(line, after);
+            out.append(line.substr(after));
+        }
+        if (end < text.size()) out += '\n';
+        pos = end + 1;
+    }
+    return out;
+}
+
+// Each non-empty line behind a blank indicator.
+std::string add_indicator(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    bool line_start = true;
+    for (const char c : text) {
+        if (line_start && c != '\n') out += ' ';
+        out += c;
+        line_start = c == '\n';
+    }
+    return out;
+}
+
+// Whether a copybook reads as free format on its own: a line longer than 80 columns, or
+// text other than digits and blanks in columns 1-6 (the sequence area). Judged on its first
+// lines with text.
+bool reads_as_free_format(std::string_view text) {
+    std::size_t examined = 0;
+    std::size_t pos = 0;
+    while (pos < text.size() && examined < 200) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        const std::string_view line = support::rstrip_view(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty()) continue;
+        ++examined;
+        if (support::code_point_count(line) > 80) return true;
+        const std::string_view area = line.substr(0, std::min<std::size_t>(6, line.size()));
+        if (area.find_first_not_of("0123456789 ") != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// A copybook's decoded text prepared in its own format (comment lines emptied; fixed format:
+// areas dropped, continuation lines joined) and put in the main text's form. A
+// copybook of a fixed-format program is fixed format unless it reads as free format; one of a
+// free-format program goes by the front end's detection.
+std::string prepare_copybook(const std::string& content, bool main_fixed) {
+    std::string text = normalize_line_ends(content);
+    const bool fixed = main_fixed ? !reads_as_free_format(text) : _detect_fixed_format(text);
+    if (fixed) {
+        // Continuation lines are joined before REPLACING, so that a word continued on the next
+        // line is matched whole.
+        text = normalize_continuation_lines(strip_sequence_area(remove_comment_lines(text, true)), 0);
+        if (!main_fixed) text = drop_indicator(text);
+    } else {
+        text = remove_comment_lines(text, false);
+        if (main_fixed) text = add_indicator(text);
+    }
+    return text;
+}
+
+bool is_sql_area(const std::string& member) {
+    const std::string name = support::upper(member);
+    return name == "SQLCA" || name == "SQLDA";
+}
+
+void count_bytes(ExpansionContext& context, ExpansionStatistics* stats, std::size_t bytes) {
+    context.total_bytes += bytes;
+    if (stats) stats->total_bytes_processed = context.total_bytes;
+    if (context.total_bytes > context.max_total_size) {
+        throw TotalExpansionSizeExceededError(context.total_bytes, context.max_total_size);
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+ExpansionResult expand_source_recursive(const std::string& source_code, const std::string& source_file,
+                                        Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
+                                        std::vector<std::string>& included_copybooks, bool validate_content,
+                                        bool validate_levels, bool process_conditionals, ExpansionStatistics* stats,
+                                        bool already_stripped) {
+    if (context.current_depth > context.max_nesting_depth) {
+        throw NestingDepthError(context.current_depth, context.max_nesting_depth);
+    }
+    if (context.stack_contains(source_file)) {
+        std::vector<std::string> chain = context.expansion_stack;
+        chain.push_back(source_file);
+        throw CircularReferenceError(std::move(chain));
+    }
+    const std::optional<std::size_t> indicator = indicator_of(context);
+    std::string normalized;
+    if (already_stripped) {
+        normalized = normalize_continuation_lines(source_code, indicator);
+    } else {
+        normalized = remove_comment_lines(normalize_line_ends(source_code), context.fixed_format);
+        if (context.fixed_format) normalized = strip_sequence_area(normalized);
+        normalized = normalize_continuation_lines(normalized, indicator);
+    }
+    CopyStatementLexer lexer(normalized, source_file, indicator);
+    const std::vector<CopyStatement> statements = lexer.tokenize_copy_statements();
+    if (stats) stats->warnings.insert(stats->warnings.end(), lexer.warnings.begin(), lexer.warnings.end());
+    if (statements.empty()) {
+        // A copybook comes back with its continuation lines joined: the front end reads the
+        // expanded text as prepared and joins nothing. The main text comes back as given.
+        if (already_stripped) {
+            SourceMap map = whole_file_map(normalized, source_file);
+            return {std::move(normalized), context.current_depth, true, std::move(map)};
+        }
+        return {source_code, context.current_depth, false, whole_file_map(source_code, source_file)};
+    }
+
+    context.stack_push(source_file);
+    std::int64_t max_depth = context.current_depth;
+    const CopybookSearchPath& config = libfinder.search_config;
+    std::vector<std::string> dropped_warnings;
+    std::vector<std::string>& decode_warnings = stats ? stats->warnings : dropped_warnings;
+    // The expanded copybook of each statement; absent: the statement stays as written.
+    std::vector<std::optional<ExpandedCopybook>> pieces(statements.size());
+    for (std::size_t index = statements.size(); index-- > 0;) {
+        const CopyStatement& statement = statements[index];
+        std::string copybook_path;
+        try {
+            copybook_path = libfinder.resolve(statement.member_name, statement.library_qualifier);
+        } catch (const CopybookNotFoundError&) {
+            if (!statement.sql_include || !is_sql_area(statement.member_name)) throw;
+            if (stats) {
+                stats->warnings.push_back("EXEC SQL INCLUDE " + statement.member_name + " at line " +
+                                          std::to_string(statement.source_location.line) + " of " + source_file +
+                                          ": no copybook found, the statement stays as written");
+            }
+            continue;
+        }
+        const std::string key = ExpansionContext::get_cache_key(copybook_path, statement.replacing_clauses);
+        std::int64_t nested_depth = 0;
+        if (const ExpandedCopybook* hit = context.cache_get(key)) {
+            pieces[index] = *hit;
+            nested_depth = context.current_depth + 1;
+            count_bytes(context, stats, pieces[index]->text.size());
+        } else {
+            const std::string real_path = libfinder.contained_real_path(copybook_path);
+            const std::string content =
+                cached_read_file(real_path, config.encoding, &decode_warnings, config.encoding_errors,
+                                 FileGuard{true, config.max_file_size});
+            count_bytes(context, stats, content.size());
+            std::string copybook = prepare_copybook(content, context.fixed_format);
+            if (validate_content) {
+                std::vector<std::string> found = validate_copybook_content(copybook, copybook_path, content);
+                if (stats) stats->warnings.insert(stats->warnings.end(), found.begin(), found.end());
+            }
+            if (validate_levels) {
+                const std::size_t at = normalized.find(statement.original_text);
+                if (at != std::string::npos) {
+                    std::vector<std::string> found =
+                        validate_level_numbers(std::string_view(normalized).substr(0, at), copybook, copybook_path);
+                    if (stats) stats->warnings.insert(stats->warnings.end(), found.begin(), found.end());
+                }
+            }
+            if (process_conditionals) {
+                copybook = preprocess_conditional_compilation(copybook, context.defined_symbols,
+                                                              stats ? &stats->warnings : nullptr);
+            }
+            if (std::find(included_copybooks.begin(), included_copybooks.end(), copybook_path) == included_copybooks.end()) {
+                included_copybooks.push_back(copybook_path);
+            }
+            if (!statement.replacing_clauses.empty()) {
+                copybook = apply_replacing_clauses(copybook, statement.replacing_clauses, indicator);
+            }
+            ++context.current_depth;
+            context.current_file = copybook_path;
+            ExpansionResult nested =
+                expand_source_recursive(copybook, copybook_path, libfinder, context, preserve_locations,
+                                        included_copybooks, validate_content, validate_levels, process_conditionals,
+                                        stats, true);
+            --context.current_depth;
+            context.current_file = source_file;
+            nested_depth = nested.max_depth;
+            ExpandedCopybook expanded{std::move(nested.text), std::move(nested.source_map)};
+            context.cache_put(key, expanded);
+            pieces[index] = std::move(expanded);
+        }
+        max_depth = std::max(max_depth, nested_depth);
+    }
+
+    // One forward pass: the text between statements, and each statement's copybook.
+    SpliceBuilder builder(normalized.size() + normalized.size() / 2);
+    std::size_t copied = 0;
+    std::int64_t line = 1;
+    const auto own_up_to = [&](std::size_t end) {
+        const std::string_view piece = std::string_view(normalized).substr(copied, end - copied);
+        builder.own(piece, source_file, line);
+        line += static_cast<std::int64_t>(std::count(piece.begin(), piece.end(), '\n'));
+        copied = end;
+    };
+    for (std::size_t index = 0; index < statements.size(); ++index) {
+        const CopyStatement& statement = statements[index];
+        if (!pieces[index]) continue;
+        own_up_to(statement.start_index);
+        builder.nested(*pieces[index]);
+        const std::string_view skipped =
+            std::string_view(normalized).substr(statement.start_index, statement.end_index - statement.start_index);
+        line += static_cast<std::int64_t>(std::count(skipped.begin(), skipped.end(), '\n'));
+        copied = statement.end_index;
+    }
+    own_up_to(normalized.size());
+    context.stack_pop();
+    ExpandedCopybook done = builder.finish();
+    return {std::move(done.text), max_depth, true, std::move(done.source_map)};
+}
+
+}  // namespace detail
+
+CopybookExpansion expand_copybooks(std::string_view source_code, const std::vector<std::string>& copybook_paths,
+                                   const ExpandOptions& options) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> conditional_warnings;
+    std::map<std::string, std::string> symbols = options.defined_symbols.value_or(std::map<std::string, std::string>{});
+    std::string main_text(source_code);
+    if (options.process_conditionals) {
+        main_text = preprocess_conditional_compilation(main_text, symbols, &conditional_warnings);
+    }
+    CopybookSearchPath search_config{.directories = copybook_paths,
+                                     .max_nesting_depth = options.max_nesting_depth,
+                                     .max_file_size = options.max_file_size,
+                                     .max_total_size = options.max_total_size,
+                                     .encoding = options.encoding,
+                                     .encoding_errors = options.encoding_errors};
+    std::optional<Libfinder> own_finder;
+    Libfinder& finder = options.libfinder != nullptr ? *options.libfinder : own_finder.emplace(search_config);
+
+    ExpansionContext context;
+    context.current_file = "<main>";
+    context.current_depth = 0;
+    context.defined_symbols = symbols;
+    context.max_cache_size = search_config.max_cache_entries;
+    context.max_nesting_depth = std::min({options.max_nesting_depth, finder.search_config.max_nesting_depth,
+                                          MAX_NESTING_DEPTH_BOUND});
+    context.max_total_size = std::min(options.max_total_size, finder.search_config.max_total_size);
+    context.fixed_format = options.fixed_format.value_or(_detect_fixed_format(main_text));
+
+    CopybookExpansion expansion;
+    ExpansionStatistics& stats = expansion.statistics;
+    stats.file_count = 1;
+    stats.total_bytes_processed = main_text.size();
+    stats.warnings = std::move(conditional_warnings);
+
+    detail::ExpansionResult result =
+        detail::expand_source_recursive(main_text, "<main>", finder, context, options.preserve_source_locations,
+                                        expansion.included_copybooks, options.validate_content, options.validate_levels,
+                                        options.process_conditionals, &stats, false);
+
+    stats.parse_time_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    stats.total_lines = count_lines(result.text);
+    stats.file_count = static_cast<std::int64_t>(expansion.included_copybooks.size()) + 1;
+
+    if (result.normalized && context.fixed_format) {
+        // The sequence area comes back as blanks.
+        std::string padded;
+        padded.reserve(result.text.size() + result.text.size() / 8 + 8);
+        std::size_t pos = 0;
+        while (pos < result.text.size()) {
+            const std::size_t end = std::min(result.text.find('\n', pos), result.text.size());
+            if (end > pos) {
+                padded.append(6, ' ');
+                padded.append(result.text, pos, end - pos);
+            }
+            if (end < result.text.size()) padded += '\n';
+            pos = end + 1;
+        }
+        result.text = std::move(padded);
+    }
+    context.source_maps = std::move(result.source_map);
+    expansion.expanded_source = std::move(result.text);
+    expansion.max_depth_reached = result.max_depth;
+    if (options.preserve_source_locations) expansion.source_location_map = context.source_maps;
+    expansion.normalized = result.normalized;
+    expansion.fixed_format = context.fixed_format;
+    return expansion;
+}
+
+ExpandedParse expand_and_parse(std::string_view source_code, const std::string& filename,
+                               const std::vector<std::string>& copybook_paths, ExpandOptions expand, ParseOptions options) {
+    if (!expand.fixed_format) expand.fixed_format = options.fixed_format;
+    ExpandedParse out;
+    out.expansion = expand_copybooks(source_code, copybook_paths, expand);
+    options.filename = filename;
+    if (out.expansion.normalized) {
+        options.fixed_format = out.expansion.fixed_format;
+        options.keep_text_past_column_72 = out.expansion.fixed_format;
+    }
+    out.result = parse_cobol(out.expansion.expanded_source, options);
+    std::unordered_set<std::string> present(out.result.warnings.begin(), out.result.warnings.end());
+    for (const std::string& warning : out.expansion.statistics.warnings) {
+        if (!present.insert(warning).second) continue;
+        out.result.warnings.push_back(warning);
+        out.result.diagnostics.push_back({Diagnostic::Severity::WARNING, warning, 0, 0});
+    }
+    return out;
+}
+
+ParseResult parse_cobol_with_expansion(std::string_view source_code, const std::string& filename,
+                                       const std::vector<std::string>& copybook_paths, std::int64_t max_nesting_depth,
+                                       bool process_conditionals,
+                                       const std::optional<std::map<std::string, std::string>>& defined_symbols,
+                                       ParseOptions options) {
+    ExpandOptions expand;
+    expand.max_nesting_depth = max_nesting_depth;
+    expand.process_conditionals = process_conditionals;
+    expand.defined_symbols = defined_symbols;
+    return expand_and_parse(source_code, filename, copybook_paths, std::move(expand), std::move(options)).result;
+}
+
+}  // namespace ferrowick::preprocess

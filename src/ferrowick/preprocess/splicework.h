@@ -1,0 +1,166 @@
+#pragma once
+// COPY expansion: reads copybook files (encoding detection and decoding, through a
+// process-wide cache of decoded contents), expands COPY statements recursively with nesting,
+// cycle and size limits, and hands the expanded text to the front end.
+//
+// The expansion works in the format of the main text (the front end's detection, or the
+// caller's override). Fixed format: comment lines become empty lines, columns 1-6 and 73 on
+// are dropped, continuation lines are joined, and the result gets a blank sequence area back;
+// every copybook is prepared in its own detected format and spliced in the main text's form.
+// Free format: only comment lines are emptied. Line numbers survive up to the first COPY, and
+// the line map tells for every line of the result the file and line it came from.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ferrowick/parser.h"
+#include "ferrowick/preprocess/libfinder.h"
+#include "ferrowick/preprocess/models.h"
+#include "ferrowick/support/jsonfwd.h"
+
+namespace ferrowick::preprocess {
+
+// ---------------------------------------------------------------- encodings
+
+/// The encoding of a file, from its first 65,536 bytes: "utf-8-sig", "utf-16", "utf-8",
+/// "cp037" or "ascii". Throws EncodingError ("Failed to detect encoding: ...") when the file
+/// cannot be read.
+std::string detect_encoding(const std::string& file_path);
+
+struct ConvertOptions {
+    std::string source_label = "<content>";
+    /// Receives the warning of a lossy decode under "replace".
+    std::vector<std::string>* warnings = nullptr;
+    /// "replace" (undecodable input becomes U+FFFD) or "strict".
+    std::string errors = "replace";
+};
+
+/// `content` decoded from `detected_encoding`. Throws ValueError for an unknown policy and,
+/// under "strict", EncodingError naming the first undecodable byte and its offset, or the
+/// unknown codec. Under "replace" an unknown codec decodes as "ascii".
+std::string convert_to_utf8(std::string_view content, const std::string& detected_encoding,
+                            const ConvertOptions& options = {});
+
+struct ReadOptions {
+    std::vector<std::string>* warnings = nullptr;
+    std::string encoding_errors = "replace";
+};
+
+/// The whole file as text: decoded with `encoding_override` when one is given (an empty one
+/// counts as none), else with the detected encoding. Throws EncodingError for every failure.
+std::string read_file_with_encoding(const std::string& file_path,
+                                    const std::optional<std::string>& encoding_override = std::nullopt,
+                                    const ReadOptions& options = {});
+
+// ---------------------------------------------------------------- the file-content cache
+
+/// Empties the process-wide cache of decoded copybooks and zeroes its counters.
+void clear_file_cache();
+/// Sets its capacity, evicting the least recently used entries beyond it. Throws ValueError
+/// "File cache size must be at least 1, got N" below 1.
+void set_file_cache_size(std::int64_t max_entries);
+
+struct FileCacheStats {
+    std::int64_t size = 0;
+    std::int64_t max_size = 0;
+    std::int64_t hits = 0;
+    std::int64_t misses = 0;
+    std::int64_t evictions = 0;
+    bool operator==(const FileCacheStats&) const = default;
+    /// {"size", "max_size", "hits", "misses", "evictions"}
+    Json to_dict() const;
+};
+FileCacheStats get_file_cache_stats();
+
+// ---------------------------------------------------------------- expansion
+
+struct ExpandOptions {
+    /// Deepest copybook nesting (at most 1000, the recursion's own bound).
+    std::int64_t max_nesting_depth = 100;
+    bool preserve_source_locations = false;
+    bool validate_content = true;
+    bool validate_levels = false;
+    bool process_conditionals = false;
+    /// Symbols for conditional compilation; absent and empty are the same.
+    std::optional<std::map<std::string, std::string>> defined_symbols;
+    std::uint64_t max_file_size = MAX_COPYBOOK_SIZE_BYTES;
+    std::uint64_t max_total_size = MAX_TOTAL_EXPANSION_BYTES;
+    /// A resolver to use (it keeps its cache across calls); its directories, codec and policy
+    /// apply, and the stricter of its limits and this call's.
+    Libfinder* libfinder = nullptr;
+    std::optional<std::string> encoding;
+    std::string encoding_errors = "replace";
+    /// The main text's format: true fixed, false free; absent: detected.
+    std::optional<bool> fixed_format;
+};
+
+/// `source_code` with its COPY statements replaced by their copybooks, recursively. A text
+/// without COPY statements comes back as given. Copybook errors (CopybookNotFoundError,
+/// PathTraversalError, CopybookSizeExceededError, NestingDepthError, CircularReferenceError,
+/// TotalExpansionSizeExceededError, EncodingError) reach the caller; nothing partial is
+/// returned.
+CopybookExpansion expand_copybooks(std::string_view source_code, const std::vector<std::string>& copybook_paths,
+                                   const ExpandOptions& options = {});
+
+/// `expand_copybooks` and then the front end's `parse_cobol` on the expanded text, named
+/// `filename`; the expansion's warnings follow the parser's, each once. The further options
+/// are `options` (its `filename` is replaced; a source can be no option here). When the text
+/// was prepared, the front end is told its format and that nothing is cut at column 72. Line
+/// numbers of the result are those of the expanded text.
+ParseResult parse_cobol_with_expansion(std::string_view source_code, const std::string& filename,
+                                       const std::vector<std::string>& copybook_paths,
+                                       std::int64_t max_nesting_depth = 100, bool process_conditionals = false,
+                                       const std::optional<std::map<std::string, std::string>>& defined_symbols = std::nullopt,
+                                       ParseOptions options = {});
+
+/// The parse and the expansion it ran on (with its line map), for callers that report places.
+struct ExpandedParse {
+    ParseResult result;
+    CopybookExpansion expansion;
+};
+ExpandedParse expand_and_parse(std::string_view source_code, const std::string& filename,
+                               const std::vector<std::string>& copybook_paths, ExpandOptions expand = {},
+                               ParseOptions options = {});
+
+namespace detail {
+
+/// How much `text` looks like COBOL source: 0.0 to 1.35.
+double score_cobol_plausibility(std::string_view text, bool newline_bonus);
+/// `prefix` as UTF-8, or absent; a fault in the last four bytes of a truncated sample is taken
+/// for a cut character.
+std::optional<std::string> try_strict_utf8(std::string_view prefix, bool truncated);
+
+/// How a copybook file is opened: without following a link in its last component, as a
+/// regular file, and at most `max_size` bytes (CopybookSizeExceededError beyond).
+struct FileGuard {
+    bool no_follow = false;
+    std::optional<std::uint64_t> max_size;
+};
+
+/// Reads through the process-wide cache, keyed "{path}::{encoding or auto}::{policy}";
+/// warnings of the filling read are replayed at every hit.
+std::string cached_read_file(const std::string& file_path, const std::optional<std::string>& encoding_override = std::nullopt,
+                             std::vector<std::string>* warnings = nullptr, const std::string& encoding_errors = "replace",
+                             const FileGuard& guard = {});
+
+struct ExpansionResult {
+    std::string text;
+    std::int64_t max_depth = 0;
+    bool normalized = false;
+    SourceMap source_map;
+};
+
+/// Expands one text (the main text, "<main>", or a prepared copybook) in the context's form.
+ExpansionResult expand_source_recursive(const std::string& source_code, const std::string& source_file,
+                                        Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
+                                        std::vector<std::string>& included_copybooks, bool validate_content = true,
+                                        bool validate_levels = false, bool process_conditionals = false,
+                                        ExpansionStatistics* stats = nullptr, bool already_stripped = false);
+
+}  // namespace detail
+
+}  // namespace ferrowick::preprocess

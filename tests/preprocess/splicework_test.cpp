@@ -1,0 +1,399 @@
+// COPY expansion: the entry points' results, re-padding, the expansion cache, nesting,
+// cycles and limits (with a caller's resolver), formats, the margins, the line map, SQL
+// INCLUDE, conditional compilation, the parse road, and fuzzed statements and copybooks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "ferrowick/models/program.h"
+#include "ferrowick/preprocess/copybookerrors.h"
+#include "ferrowick/preprocess/splicework.h"
+#include "ferrowick/support/json.h"
+#include "preprocess/copybook_test_support.h"
+
+namespace ferrowick::preprocess {
+namespace {
+
+using testing::fixed;
+using testing::TempTree;
+
+class Expansion : public ::testing::Test {
+protected:
+    void SetUp() override { clear_file_cache(); }
+    void TearDown() override { clear_file_cache(); }
+
+    std::string dir() const { return tree.dir("cpy"); }
+    std::string copybook(const std::string& name, const std::vector<std::string>& lines) const {
+        return tree.write("cpy/" + name, fixed(lines));
+    }
+    CopybookExpansion expand(const std::string& source, ExpandOptions options = {}) const {
+        return expand_copybooks(source, {dir()}, options);
+    }
+    TempTree tree;
+};
+
+const std::vector<std::string> HEAD = {"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "DATA DIVISION.",
+                                      "WORKING-STORAGE SECTION."};
+
+std::vector<std::string> program(std::vector<std::string> data, std::vector<std::string> procedure = {"STOP RUN."}) {
+    std::vector<std::string> lines = HEAD;
+    lines.insert(lines.end(), data.begin(), data.end());
+    lines.push_back("PROCEDURE DIVISION.");
+    lines.insert(lines.end(), procedure.begin(), procedure.end());
+    return lines;
+}
+
+TEST_F(Expansion, WithoutCopyTheTextComesBackAsGiven) {
+    const std::string source = "000100* A NOTE\r\n" + fixed(program({"01 A PIC X."}));
+    const CopybookExpansion result = expand(source);
+    EXPECT_EQ(result.expanded_source, source);
+    EXPECT_TRUE(result.included_copybooks.empty());
+    EXPECT_EQ(result.max_depth_reached, 0);
+    EXPECT_FALSE(result.normalized);
+    EXPECT_EQ(result.statistics.file_count, 1);
+    EXPECT_EQ(result.statistics.total_bytes_processed, source.size());
+    EXPECT_EQ(result.statistics.total_lines, 8);
+    EXPECT_FALSE(result.source_location_map);
+}
+
+TEST_F(Expansion, OneCopyIsSplicedAndRepadded) {
+    copybook("EMPREC.cpy", {"*copybook note", "05 EMP-ID PIC 9(5).", "05 EMP-NAME PIC X(20)."});
+    const std::string source = "000100 IDENTIFICATION DIVISION.\r\n"
+                               "000200 PROGRAM-ID. P.\r\n"
+                               "000300*COMMENT\r\n"
+                               "\r\n"
+                               "    \r\n"
+                               "000400 DATA DIVISION. WORKING-STORAGE SECTION.\r\n"
+                               "000500 01 REC. COPY EMPREC.\r\n"
+                               "000600 01 LONG-NAME-OF-ITEM\r\n"
+                               "000700-    -X PIC X.";
+    const CopybookExpansion result = expand(source, {.preserve_source_locations = true});
+    EXPECT_EQ(result.expanded_source,
+              "       IDENTIFICATION DIVISION.\n"
+              "       PROGRAM-ID. P.\n"
+              "\n"
+              "\n"
+              "\n"
+              "       DATA DIVISION. WORKING-STORAGE SECTION.\n"
+              "       01 REC. \n"
+              "       05 EMP-ID PIC 9(5).\n"
+              "       05 EMP-NAME PIC X(20).\n"
+              "\n"
+              "       01 LONG-NAME-OF-ITEM-X PIC X.\n");
+    EXPECT_EQ(result.max_depth_reached, 1);
+    EXPECT_EQ(result.statistics.file_count, 2);
+    EXPECT_EQ(result.included_copybooks, std::vector<std::string>{dir() + "/EMPREC.cpy"});
+    EXPECT_TRUE(result.normalized);
+    // The line map: the main text's own numbers, then the copybook's lines, then back.
+    ASSERT_TRUE(result.source_location_map);
+    const SourceMap& map = *result.source_location_map;
+    const std::vector<std::pair<std::int64_t, SourceMap::Place>> places = {
+        {1, {"<main>", 1}}, {7, {"<main>", 7}}, {8, {dir() + "/EMPREC.cpy", 2}}, {9, {dir() + "/EMPREC.cpy", 3}},
+        {10, {"<main>", 7}}, {11, {"<main>", 8}}};
+    for (const auto& [line, place] : places) EXPECT_EQ(map.locate(line), place) << "line " << line;
+    EXPECT_FALSE(map.locate(12));
+    EXPECT_FALSE(map.locate(0));
+}
+
+TEST_F(Expansion, RepaddingKeepsBlankLinesAndTheFinalLineEnd) {
+    copybook("E.cpy", {"05 E PIC X."});
+    // Ten blanks strip to four and come back as ten; an empty line stays empty.
+    EXPECT_EQ(expand("          \n\n       COPY E.\n").expanded_source, "          \n\n        05 E PIC X.\n\n");
+    EXPECT_EQ(expand("       COPY E.").expanded_source, "        05 E PIC X.\n");
+    EXPECT_EQ(expand("       COPY E.\r\n       01 B.").expanded_source, "        05 E PIC X.\n\n       01 B.");
+}
+
+TEST_F(Expansion, LevelChecksAndRunsWithoutStatistics) {
+    copybook("LVL.cpy", {"01 INNER PIC X."});
+    const std::string source = fixed({"01 OUTER", "    COPY LVL."});
+    EXPECT_TRUE(expand(source).statistics.warnings.empty());
+    const CopybookExpansion checked = expand(source, {.validate_levels = true});
+    ASSERT_EQ(checked.statistics.warnings.size(), 1U);
+    EXPECT_NE(checked.statistics.warnings[0].find("begins with level 1"), std::string::npos);
+    // Without a statistics record the warnings are dropped and nothing fails.
+    Libfinder finder(CopybookSearchPath{.directories = {dir()}});
+    ExpansionContext context;
+    std::vector<std::string> included;
+    const detail::ExpansionResult result = detail::expand_source_recursive(
+        fixed({"01 OUTER", "    COPY LVL", "    COPY LVL."}), "<main>", finder, context, false, included, true, true,
+        false, nullptr, false);
+    EXPECT_TRUE(result.normalized);
+    EXPECT_EQ(result.max_depth, 1);
+    EXPECT_EQ(included.size(), 1U);
+    EXPECT_TRUE(context.expansion_stack.empty());
+}
+
+TEST_F(Expansion, RepeatedCopybooksUseTheCachesAndCountEveryInclusion) {
+    const std::string file = copybook("A.cpy", {"05 A-X PIC X."});
+    const std::string twice = fixed(program({"01 R1. COPY A.", "01 R2. COPY A."}));
+    const CopybookExpansion same = expand(twice);
+    EXPECT_EQ(same.included_copybooks, std::vector<std::string>{file});
+    EXPECT_EQ(get_file_cache_stats().misses, 1);
+    EXPECT_EQ(get_file_cache_stats().hits, 0);
+    const std::uint64_t size = fixed({"05 A-X PIC X."}).size();
+    // Read: the decoded size; hit: the size of the expanded text (stripped, so six less).
+    EXPECT_EQ(same.statistics.total_bytes_processed, size + (size - 6));
+
+    const CopybookExpansion replaced =
+        expand(fixed(program({"01 R1. COPY A REPLACING ==A-X== BY ==B-X==.", "01 R2. COPY A."})));
+    EXPECT_EQ(replaced.included_copybooks.size(), 1U);
+    EXPECT_EQ(get_file_cache_stats().misses, 1);  // the second read came from the file cache
+    EXPECT_EQ(get_file_cache_stats().hits, 2);
+    EXPECT_NE(replaced.expanded_source.find("05 B-X PIC X."), std::string::npos);
+    EXPECT_NE(replaced.expanded_source.find("05 A-X PIC X."), std::string::npos);
+
+    // A word continued on the next line of the copybook is replaced whole.
+    copybook("CONT.cpy", {"05 LONG-", "-    NAME PIC X."});
+    EXPECT_NE(expand(fixed({"01 R. COPY CONT REPLACING LONG-NAME BY SHORT."})).expanded_source.find("05 SHORT PIC X."),
+              std::string::npos);
+}
+
+TEST_F(Expansion, OrderOfInclusionAndNesting) {
+    copybook("A.cpy", {"05 A1 PIC X.", "COPY B."});
+    copybook("B.cpy", {"05 B1 PIC X."});
+    copybook("C.cpy", {"05 C1 PIC X."});
+    const CopybookExpansion result = expand(fixed(program({"01 R. COPY A.", "01 S. COPY C."})));
+    EXPECT_EQ(result.included_copybooks,
+              (std::vector<std::string>{dir() + "/C.cpy", dir() + "/A.cpy", dir() + "/B.cpy"}));
+    EXPECT_EQ(result.max_depth_reached, 2);
+    const std::string& text = result.expanded_source;
+    EXPECT_LT(text.find("A1"), text.find("B1"));
+    EXPECT_LT(text.find("B1"), text.find("C1"));
+}
+
+TEST_F(Expansion, CyclesAndNestingLimits) {
+    copybook("SELF.cpy", {"COPY SELF."});
+    copybook("A.cpy", {"COPY B."});
+    copybook("B.cpy", {"COPY A."});
+    const auto chain = [&](const std::string& member) -> std::vector<std::string> {
+        try {
+            expand(fixed({"COPY " + member + "."}));
+        } catch (const CircularReferenceError& error) {
+            return error.chain;
+        }
+        return {};
+    };
+    EXPECT_EQ(chain("SELF"), (std::vector<std::string>{"<main>", dir() + "/SELF.cpy", dir() + "/SELF.cpy"}));
+    EXPECT_EQ(chain("A"), (std::vector<std::string>{"<main>", dir() + "/A.cpy", dir() + "/B.cpy", dir() + "/A.cpy"}));
+
+    copybook("N1.cpy", {"COPY N2."});
+    copybook("N2.cpy", {"05 X PIC X."});
+    copybook("M1.cpy", {"COPY M2."});
+    copybook("M2.cpy", {"COPY M3."});
+    copybook("M3.cpy", {"05 X PIC X."});
+    EXPECT_EQ(expand(fixed({"COPY N1."}), {.max_nesting_depth = 2}).max_depth_reached, 2);
+    try {
+        expand(fixed({"COPY M1."}), {.max_nesting_depth = 2});
+        FAIL();
+    } catch (const NestingDepthError& error) {
+        EXPECT_EQ(error.depth, 3);
+        EXPECT_EQ(error.limit, 2);
+    }
+    // The stricter of a caller's resolver and the call holds, either way round.
+    Libfinder strict(CopybookSearchPath{.directories = {dir()}, .max_nesting_depth = 2});
+    EXPECT_THROW(expand(fixed({"COPY M1."}), {.max_nesting_depth = 100, .libfinder = &strict}), NestingDepthError);
+    Libfinder loose(CopybookSearchPath{.directories = {dir()}, .max_nesting_depth = 100});
+    EXPECT_THROW(expand(fixed({"COPY M1."}), {.max_nesting_depth = 2, .libfinder = &loose}), NestingDepthError);
+    // A deep chain stays within the limit's recursion.
+    for (int i = 0; i < 150; ++i) copybook("D" + std::to_string(i) + ".cpy", {"COPY D" + std::to_string(i + 1) + "."});
+    copybook("D150.cpy", {"05 X PIC X."});
+    EXPECT_THROW(expand(fixed({"COPY D0."})), NestingDepthError);
+    // However high a caller sets the limit, the recursion stays within its own bound.
+    for (int i = 150; i < 1100; ++i) copybook("D" + std::to_string(i) + ".cpy", {"COPY D" + std::to_string(i + 1) + "."});
+    try {
+        expand(fixed({"COPY D0."}), {.max_nesting_depth = 1'000'000'000});
+        FAIL();
+    } catch (const NestingDepthError& error) {
+        EXPECT_EQ(error.depth, 1001);
+        EXPECT_EQ(error.limit, 1000);
+    }
+}
+
+TEST_F(Expansion, TotalSizeLimitCountsDecodedText) {
+    tree.write("cpy/TEN.cpy", "05 A PIC X");  // 10 bytes
+    tree.write("cpy/ELEVEN.cpy", "05 A PIC XX");
+    EXPECT_NO_THROW(expand(fixed({"COPY TEN."}), {.max_total_size = 10}));
+    try {
+        expand(fixed({"COPY ELEVEN."}), {.max_total_size = 10});
+        FAIL();
+    } catch (const TotalExpansionSizeExceededError& error) {
+        EXPECT_EQ(error.total, 11U);
+        EXPECT_EQ(error.limit, 10U);
+    }
+    Libfinder loose(CopybookSearchPath{.directories = {dir()}});
+    EXPECT_THROW(expand(fixed({"COPY ELEVEN."}), {.max_total_size = 10, .libfinder = &loose}),
+                 TotalExpansionSizeExceededError);
+    tree.write("cpy/BIG.cpy", std::string(101, 'x'));
+    EXPECT_THROW(expand(fixed({"COPY BIG."}), {.max_file_size = 100}), CopybookSizeExceededError);
+}
+
+TEST_F(Expansion, MissingMembersAndSqlAreas) {
+    copybook("CUSTREC1.cpy", {"05 A PIC X."});
+    copybook("DCLEMP.cpy", {"05 EMP-ID PIC 9."});
+    try {
+        expand(fixed({"COPY CUSTREC1.", "COPY custrec."}));
+        FAIL();
+    } catch (const CopybookNotFoundError& error) {
+        EXPECT_EQ(error.member, "custrec");
+        EXPECT_EQ(error.suggestions, std::vector<std::string>{"CUSTREC1"});
+    }
+    const CopybookExpansion result =
+        expand(fixed({"EXEC SQL INCLUDE SQLCA END-EXEC.", "EXEC SQL INCLUDE DCLEMP END-EXEC."}));
+    EXPECT_NE(result.expanded_source.find("EXEC SQL INCLUDE SQLCA END-EXEC."), std::string::npos);
+    EXPECT_NE(result.expanded_source.find("05 EMP-ID PIC 9."), std::string::npos);
+    EXPECT_EQ(result.expanded_source.find("DCLEMP"), std::string::npos);
+    ASSERT_EQ(result.statistics.warnings.size(), 1U);
+    EXPECT_NE(result.statistics.warnings[0].find("SQLCA at line 1 of <main>: no copybook found"), std::string::npos);
+    EXPECT_THROW(expand(fixed({"EXEC SQL INCLUDE NOSUCH END-EXEC."})), CopybookNotFoundError);
+    // COPY on a comment line is no COPY.
+    EXPECT_FALSE(expand(fixed({"*COPY NOSUCH."})).normalized);
+}
+
+TEST_F(Expansion, MarginsLiteralsContinuedPastColumn72) {
+    // Columns 73 on hold an identification area in both the main text and the copybook; a
+    // literal continued in the copybook runs through its column 72.
+    const std::string area = "CPYAREA1";
+    const std::string open = "000100     05 MSG PIC X(80) VALUE 'ABCDEFGHIJ";
+    tree.write("cpy/MSG.cpy", open + std::string(72 - open.size(), 'K') + area + "\n" + "000200-    'LMNOP'.     " +
+                                  std::string(47, ' ') + area + "\n");
+    const std::string main_line = "000100 01 REC. COPY MSG.";
+    const CopybookExpansion result =
+        expand(main_line + std::string(72 - main_line.size(), ' ') + "MAINAREA\n");
+    EXPECT_EQ(result.expanded_source.find("AREA"), std::string::npos) << result.expanded_source;
+    EXPECT_NE(result.expanded_source.find("'ABCDEFGHIJ" + std::string(72 - open.size(), 'K') + "LMNOP'."),
+              std::string::npos)
+        << result.expanded_source;
+}
+
+TEST_F(Expansion, FormatsOfMainTextAndCopybooks) {
+    tree.write("cpy/FIXEDCB.cpy", "000100 05 F-A PIC X.\n000200*note\n000300 05 F-B PIC X(100) VALUE 'AB\n000400-    'CD'.\n");
+    tree.write("cpy/FREECB.cpy", "05 G-A PIC X. *> note\n*> a comment line\n05 G-B PIC X.\n");
+    // A free-format main text keeps its first columns and is not re-padded.
+    const std::string free_main = "IDENTIFICATION DIVISION.\nPROGRAM-ID. P.\nDATA DIVISION.\nWORKING-STORAGE SECTION.\n"
+                                  "01 R. COPY FIXEDCB.\n01 S. COPY FREECB.\n";
+    const CopybookExpansion free_result = expand(free_main, {.fixed_format = false});
+    EXPECT_FALSE(free_result.fixed_format);
+    EXPECT_TRUE(free_result.expanded_source.starts_with("IDENTIFICATION DIVISION.\nPROGRAM-ID. P.\n"));
+    EXPECT_NE(free_result.expanded_source.find("01 R. 05 F-A PIC X.\n\n05 F-B PIC X(100) VALUE 'AB"), std::string::npos)
+        << free_result.expanded_source;
+    EXPECT_NE(free_result.expanded_source.find("01 S. 05 G-A PIC X. *> note\n\n05 G-B PIC X.\n"), std::string::npos)
+        << free_result.expanded_source;
+    // Detected as free when not given.
+    EXPECT_FALSE(expand(free_main).fixed_format);
+    // A fixed main text takes a free copybook behind a blank indicator.
+    const CopybookExpansion fixed_result = expand(fixed({"01 S. COPY FREECB."}));
+    EXPECT_EQ(fixed_result.expanded_source, "       01 S.  05 G-A PIC X. *> note\n\n       05 G-B PIC X.\n\n");
+}
+
+TEST_F(Expansion, ConditionalCompilationOfMainAndCopybooks) {
+    copybook("COND.cpy", {">>IF DEBUG DEFINED", "05 DBG PIC X.", ">>ELSE", "05 PRD PIC X.", ">>END-IF"});
+    const std::string source = fixed({">>DEFINE DEBUG", "01 R. COPY COND."});
+    const CopybookExpansion defined = expand(source, {.process_conditionals = true});
+    EXPECT_NE(defined.expanded_source.find("DBG"), std::string::npos);
+    EXPECT_EQ(defined.expanded_source.find("PRD"), std::string::npos);
+    const CopybookExpansion empty_map =
+        expand(fixed({"01 R. COPY COND."}), {.process_conditionals = true, .defined_symbols = std::map<std::string, std::string>{}});
+    const CopybookExpansion none = expand(fixed({"01 R. COPY COND."}), {.process_conditionals = true});
+    EXPECT_EQ(empty_map.expanded_source, none.expanded_source);
+    EXPECT_NE(none.expanded_source.find("PRD"), std::string::npos);
+    // Without the flag the directives stay for the front end.
+    EXPECT_NE(expand(source).expanded_source.find(">>IF DEBUG DEFINED"), std::string::npos);
+}
+
+TEST_F(Expansion, DecodePoliciesAndWarnings) {
+    tree.write("cpy/LATIN.cpy", "       05 A PIC X VALUE 'caf\xE9'.\n");
+    const CopybookExpansion replaced = expand(fixed({"01 R. COPY LATIN."}));
+    ASSERT_FALSE(replaced.statistics.warnings.empty());
+    EXPECT_NE(replaced.statistics.warnings[0].find("Lossy decode of '"), std::string::npos);
+    EXPECT_NE(replaced.expanded_source.find("caf\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_THROW(expand(fixed({"01 R. COPY LATIN."}), {.encoding_errors = "strict"}), EncodingError);
+    EXPECT_NE(expand(fixed({"01 R. COPY LATIN."}), {.encoding = "ISO-8859-1"}).expanded_source.find("caf\xC3\xA9"),
+              std::string::npos);
+    // An unknown policy is noticed only when a copybook is read.
+    EXPECT_NO_THROW(expand(fixed({"01 R."}), {.encoding_errors = "ignore"}));
+    EXPECT_THROW(expand(fixed({"01 R. COPY LATIN."}), {.encoding_errors = "ignore"}), EncodingError);
+    // Content and reader warnings reach the statistics.
+    copybook("PROC.cpy", {"PROCEDURE DIVISION."});
+    const CopybookExpansion warned = expand(fixed({"COPY PROC", "COPY PROC."}));
+    EXPECT_EQ(warned.statistics.warnings.size(), 2U);
+}
+
+TEST_F(Expansion, LinksOutOfTheSearchDirectoryAreNeverRead) {
+    tree.write("outside/SECRET.cpy", "       05 SECRET PIC X.\n");
+    tree.link("cpy/OUT.cpy", tree.path("outside/SECRET.cpy"));
+    EXPECT_THROW(expand(fixed({"COPY OUT."})), PathTraversalError);
+    EXPECT_THROW(expand(fixed({"COPY '../outside/SECRET.cpy'."})), PathTraversalError);
+    EXPECT_THROW(expand(fixed({"COPY '" + tree.path("outside/SECRET.cpy") + "'."})), PathTraversalError);
+    EXPECT_THROW(expand(fixed({"COPY SECRET OF '../outside'."})), PathTraversalError);
+    EXPECT_EQ(get_file_cache_stats().misses, 0);
+}
+
+TEST_F(Expansion, AFileSwappedForALinkAfterItsResolutionIsRefused) {
+    // A caller's resolver keeps its resolution: the read checks the path again.
+    const std::string file = copybook("SWAP.cpy", {"05 INSIDE PIC X."});
+    tree.write("outside/SECRET.cpy", "       05 SECRET PIC X.\n");
+    Libfinder finder(CopybookSearchPath{.directories = {dir()}});
+    EXPECT_NE(expand(fixed({"COPY SWAP."}), {.libfinder = &finder}).expanded_source.find("INSIDE"), std::string::npos);
+    std::filesystem::remove(file);
+    tree.link("cpy/SWAP.cpy", tree.path("outside/SECRET.cpy"));
+    clear_file_cache();
+    EXPECT_EQ(finder.resolve("SWAP"), file);  // the cached resolution
+    EXPECT_THROW(expand(fixed({"COPY SWAP."}), {.libfinder = &finder}), PathTraversalError);
+}
+
+TEST_F(Expansion, FuzzedStatementsAndCopybooksStayInside) {
+    tree.write("outside/X.cpy", "       05 OUTSIDE PIC X.\n");
+    const std::vector<std::string> members = {"A", "B", "C", "'A'", "\"sub/D\"", "../outside/X", "'/etc/passwd'",
+                                              "MISSING", "A OF SUB", "C IN '..'", "==", "'", "B REPLACING ==X== BY ==Y=="};
+    const std::vector<std::string> bodies = {"05 X PIC X.", "COPY A.", "COPY B.", "COPY C", "'open", "==", "-  CONT",
+                                             "*comment", ">>IF X DEFINED", "\xFF\xFE", "COPY \"sub/D\"."};
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 150; ++round) {
+        for (const char* name : {"cpy/A.cpy", "cpy/B.cpy", "cpy/C.cpy", "cpy/sub/D", "cpy/SUB/A.cpy"}) {
+            std::vector<std::string> lines;
+            for (std::size_t i = random() % 4; i > 0; --i) lines.push_back(bodies[random() % bodies.size()]);
+            tree.write(name, fixed(lines));
+        }
+        std::vector<std::string> lines;
+        for (std::size_t i = random() % 5; i > 0; --i) lines.push_back("COPY " + members[random() % members.size()] + ".");
+        clear_file_cache();
+        try {
+            const CopybookExpansion result = expand(fixed(lines), {.max_nesting_depth = 8, .process_conditionals = true});
+            EXPECT_EQ(result.expanded_source.find("OUTSIDE"), std::string::npos);
+            for (const std::string& path : result.included_copybooks) EXPECT_TRUE(path.starts_with(dir())) << path;
+        } catch (const CopybookError&) {
+            // refused with a copybook error: fine
+        }
+    }
+}
+
+TEST_F(Expansion, ParseRoadTellsTheFrontEndTheFormatAndKeepsWarningsOnce) {
+    const std::string literal(90, 'Z');
+    tree.write("cpy/DATA1.cpy", fixed({"05 D-A PIC X(90) VALUE '" + literal.substr(0, 41)}) + "      -    '" +
+                                    literal.substr(41) + "'.\n");
+    copybook("PROC.cpy", {"PROCEDURE DIVISION."});
+    const std::string source = fixed(program({"01 R.", "COPY DATA1."}, {"DISPLAY 'X'.", "STOP RUN."}));
+    const ParseResult result = parse_cobol_with_expansion(source, "P.cbl", {dir()});
+    ASSERT_NE(result.ast, nullptr);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    const std::string json = support::dumps(result.ast->to_dict());
+    EXPECT_NE(json.find(literal), std::string::npos);
+    EXPECT_NE(json.find("D-A"), std::string::npos);
+    // Expansion warnings follow the parser's, each once.
+    const std::string twice = fixed({"COPY PROC", "COPY PROC", "IDENTIFICATION DIVISION.", "PROGRAM-ID. Q."});
+    const ParseResult warned = parse_cobol_with_expansion(twice, "Q.cbl", {dir()});
+    std::size_t content_warnings = 0;
+    for (const std::string& warning : warned.warnings) content_warnings += warning.find("holds a PROCEDURE") != std::string::npos;
+    EXPECT_EQ(content_warnings, 1U);
+    // Further options reach the front end.
+    const ParseResult failing = parse_cobol_with_expansion(fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID."}), "F.cbl",
+                                                           {dir()}, 100, false, std::nullopt,
+                                                           {.error_recovery = plugins::ErrorRecoveryMode::COLLECT_ALL});
+    EXPECT_FALSE(failing.errors.empty());
+    // Copybook errors stop before parsing.
+    EXPECT_THROW(parse_cobol_with_expansion(fixed({"COPY NOSUCH."}), "N.cbl", {dir()}), CopybookNotFoundError);
+}
+
+}  // namespace
+}  // namespace ferrowick::preprocess

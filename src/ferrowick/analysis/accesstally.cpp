@@ -1,0 +1,610 @@
+#include "ferrowick/analysis/accesstally.h"
+
+#include <fmt/core.h>
+
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "ferrowick/core/exceptions.h"
+#include "ferrowick/support/csv.h"
+#include "ferrowick/support/files.h"
+#include "ferrowick/support/text.h"
+#include "ferrowick/version.h"
+
+namespace ferrowick::analysis {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct StatusText {
+    std::string_view value;
+    std::string_view name;
+};
+constexpr StatusText COVERAGE_STATUS_TEXTS[] = {
+    {"covered", "COVERED"}, {"partial", "PARTIAL"}, {"gap", "GAP"}, {"unsupported", "UNSUPPORTED"}};
+constexpr StatusText TEST_TYPE_TEXTS[] = {{"unit", "UNIT"}, {"contract", "CONTRACT"}, {"integration", "INTEGRATION"}};
+
+constexpr std::string_view CATALOG_CANDIDATES[] = {
+    "specs/001-io-variation-coverage/io-variation-catalog.csv",
+    "specs/io-variation-coverage/io-variation-catalog.csv",
+    "specs/archive/001-io-variation-coverage/io-variation-catalog.csv",
+    "io-variation-catalog.csv",
+};
+constexpr std::string_view SCHEMA_CANDIDATES[] = {
+    "contracts/io-coverage-schema.json",
+    "specs/001-io-variation-coverage/contracts/io-coverage-schema.json",
+    "specs/archive/001-io-variation-coverage/contracts/io-coverage-schema.json",
+    "io-coverage-schema.json",
+};
+
+// The verbs that open a variation id in a test id.
+constexpr std::string_view IO_VERBS[] = {"OPEN",   "CLOSE",  "READ",   "WRITE",   "REWRITE",
+                                         "DELETE", "START",  "ACCEPT", "DISPLAY", "UNLOCK"};
+
+// Directory markers of the test types, first match wins; each in its "/word/" and "/word\" form.
+struct TestTypeRule {
+    std::string_view slash_form;
+    std::string_view backslash_form;
+    TestType type;
+};
+constexpr TestTypeRule TEST_TYPE_RULES[] = {
+    {"/contracts/", "/contracts\\", TestType::CONTRACT},
+    {"/integration/", "/integration\\", TestType::INTEGRATION},
+    {"/unit/", "/unit\\", TestType::UNIT},
+};
+
+bool exists(std::string_view path) {
+    std::error_code ec;
+    return fs::exists(fs::path(path), ec);
+}
+
+// A list of texts written as "['a', 'b']".
+template <class Range>
+std::string repr_list(const Range& texts) {
+    std::string out = "[";
+    bool first = true;
+    for (const auto& text : texts) {
+        if (!first) out += ", ";
+        first = false;
+        out += support::repr(text);
+    }
+    return out + "]";
+}
+
+std::optional<std::string> first_existing(const std::string_view (&candidates)[4], bool optional,
+                                          std::string_view what) {
+    for (std::string_view candidate : candidates) {
+        if (exists(candidate)) return std::string(candidate);
+    }
+    if (optional) return std::nullopt;
+    throw FileNotFoundError(fmt::format("Could not find {}. Searched: {}", what, repr_list(candidates)));
+}
+
+bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool ascii_iequal(std::string_view text, std::size_t at, std::string_view upper_word) {
+    if (text.size() - at < upper_word.size()) return false;
+    for (std::size_t i = 0; i < upper_word.size(); ++i) {
+        char c = text[at + i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper_word[i]) return false;
+    }
+    return true;
+}
+
+// End of "VERB-LETTERS(-LETTERS)*" starting at `at`, or 0 when there is none there. No verb is
+// a prefix of another, so at most one can match at a position.
+std::size_t verb_id_end(std::string_view text, std::size_t at) {
+    for (std::string_view verb : IO_VERBS) {
+        if (!ascii_iequal(text, at, verb)) continue;
+        std::size_t end = at + verb.size();
+        std::size_t matched = 0;
+        while (end + 1 < text.size() && text[end] == '-' && ascii_letter(text[end + 1])) {
+            end += 2;
+            while (end < text.size() && ascii_letter(text[end])) ++end;
+            matched = end;
+        }
+        return matched;
+    }
+    return 0;
+}
+
+// Python's str() of a JSON value, for messages: texts bare, null as None, booleans as
+// True/False, numbers as in the JSON text, lists and maps in repr form. Nesting is written out
+// to a bounded depth.
+void python_str(std::string& out, const Json& value, bool quoted, int depth) {
+    switch (value.type()) {
+        case Json::value_t::string:
+            out += quoted ? support::repr(value.get_ref<const std::string&>()) : value.get_ref<const std::string&>();
+            return;
+        case Json::value_t::null: out += "None"; return;
+        case Json::value_t::boolean: out += value.get<bool>() ? "True" : "False"; return;
+        case Json::value_t::number_float: out += support::json_number_text(value.get<double>()); return;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: out += support::dumps(value); return;
+        default: break;
+    }
+    const bool is_object = value.is_object();
+    if (depth > 64) {
+        out += is_object ? "{...}" : "[...]";
+        return;
+    }
+    out += is_object ? '{' : '[';
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ", ";
+        first = false;
+        if (is_object) out += support::repr(it.key()) + ": ";
+        python_str(out, *it, true, depth + 1);
+    }
+    out += is_object ? '}' : ']';
+}
+
+std::string python_str(const Json& value) {
+    std::string out;
+    python_str(out, value, false, 0);
+    return out;
+}
+
+// Python's truth value of a JSON value.
+bool truthy(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: return false;
+        case Json::value_t::boolean: return value.get<bool>();
+        case Json::value_t::string: return !value.get_ref<const std::string&>().empty();
+        case Json::value_t::number_integer: return value.get<std::int64_t>() != 0;
+        case Json::value_t::number_unsigned: return value.get<std::uint64_t>() != 0;
+        case Json::value_t::number_float: return value.get<double>() != 0.0;
+        case Json::value_t::array:
+        case Json::value_t::object: return !value.empty();
+        default: return true;
+    }
+}
+
+// Summary counts are summed without overflow, as the sum may be shown in a message.
+__extension__ typedef __int128 WideInt;
+
+std::string wide_text(WideInt value) {
+    if (value == 0) return "0";
+    const bool negative = value < 0;
+    std::string digits;
+    while (value != 0) {
+        const int digit = static_cast<int>(value % 10);
+        digits += static_cast<char>('0' + (negative ? -digit : digit));
+        value /= 10;
+    }
+    if (negative) digits += '-';
+    return {digits.rbegin(), digits.rend()};
+}
+
+std::string read_utf8_file(const std::string& path) {
+    std::string bytes = support::read_file_bytes(path);
+    if (!support::is_valid_utf8(bytes)) throw ValueError(path + " is not valid UTF-8 text");
+    return bytes;
+}
+
+// The directory part of a path: the text before its last "/", trailing "/" removed unless it is
+// the root; empty for a bare file name.
+std::string directory_part(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    std::string_view head = path.substr(0, slash + 1);
+    while (head.size() > 1 && head.back() == '/') head.remove_suffix(1);
+    return std::string(head);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- enumerations
+
+const std::array<CoverageStatus, 4>& CoverageStatus::members() {
+    static constexpr std::array<CoverageStatus, 4> all{COVERED, PARTIAL, GAP, UNSUPPORTED};
+    return all;
+}
+std::string_view CoverageStatus::value() const noexcept { return COVERAGE_STATUS_TEXTS[static_cast<int>(member_)].value; }
+std::string_view CoverageStatus::name() const noexcept { return COVERAGE_STATUS_TEXTS[static_cast<int>(member_)].name; }
+
+const std::array<TestType, 3>& TestType::members() {
+    static constexpr std::array<TestType, 3> all{UNIT, CONTRACT, INTEGRATION};
+    return all;
+}
+std::string_view TestType::value() const noexcept { return TEST_TYPE_TEXTS[static_cast<int>(member_)].value; }
+std::string_view TestType::name() const noexcept { return TEST_TYPE_TEXTS[static_cast<int>(member_)].name; }
+
+// ---------------------------------------------------------------- records
+
+IoVariationCoverage::IoVariationCoverage(std::string variation_id_, std::string verb_, std::string organization_,
+                                         std::string access_mode_, std::string qualifiers_, std::string status_,
+                                         bool requires_fd_, std::string ibm_reference_, std::vector<Json> tests_,
+                                         std::optional<std::string> last_tested_, std::optional<std::string> notes_)
+    : variation_id(std::move(variation_id_)),
+      verb(std::move(verb_)),
+      organization(std::move(organization_)),
+      access_mode(std::move(access_mode_)),
+      qualifiers(std::move(qualifiers_)),
+      status(std::move(status_)),
+      requires_fd(requires_fd_),
+      ibm_reference(std::move(ibm_reference_)),
+      tests(std::move(tests_)),
+      last_tested(std::move(last_tested_)),
+      notes(std::move(notes_)) {}
+
+bool IoVariationCoverage::operator==(const IoVariationCoverage&) const = default;
+
+Json IoVariationCoverage::to_dict() const {
+    Json out = Json::object();
+    out["id"] = variation_id;
+    out["verb"] = verb;
+    out["organization"] = organization;
+    out["access_mode"] = access_mode;
+    out["qualifiers"] = qualifiers;
+    out["status"] = status;
+    out["requires_fd"] = requires_fd;
+    out["ibm_reference"] = ibm_reference;
+    out["tests"] = Json::array();
+    for (const Json& test : tests) out["tests"].push_back(test);
+    out["last_tested"] = last_tested ? Json(*last_tested) : Json(nullptr);
+    out["notes"] = notes ? Json(*notes) : Json(nullptr);
+    return out;
+}
+
+Json IoCoverageArtifact::to_dict() const {
+    Json out = Json::object();
+    out["version"] = version;
+    out["generated_at"] = generated_at;
+    out["parser_version"] = parser_version;
+    out["total_variations"] = total_variations;
+    out["covered_variations"] = covered_variations;
+    out["partial_variations"] = partial_variations;
+    out["gap_variations"] = gap_variations;
+    out["unsupported_variations"] = unsupported_variations;
+    out["coverage_percent"] = coverage_percent;
+    out["variations"] = Json::array();
+    for (const Json& variation : variations) out["variations"].push_back(variation);
+    out["summary"] = Json::object();
+    for (const auto& [verb, count] : summary) out["summary"][verb] = count;
+    out["metadata"] = metadata.is_null() ? Json::object() : metadata;
+    return out;
+}
+
+namespace {
+
+[[noreturn]] void wrong_member_type(std::string_view member, std::string_view wanted) {
+    throw TypeError(fmt::format("IoCoverageArtifact field '{}' must hold {}", member, wanted));
+}
+
+std::string text_member(std::string_view member, const Json& value) {
+    if (!value.is_string()) wrong_member_type(member, "text");
+    return value.get<std::string>();
+}
+
+std::int64_t integer_member(std::string_view member, const Json& value) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) {
+        return static_cast<std::int64_t>(value.get<std::uint64_t>());
+    }
+    wrong_member_type(member, "a 64-bit integer");
+}
+
+}  // namespace
+
+IoCoverageArtifact IoCoverageArtifact::from_dict(const Json& data) {
+    if (!data.is_object()) throw TypeError("IoCoverageArtifact needs a JSON object, not " + std::string(data.type_name()));
+    IoCoverageArtifact artifact;
+    using Setter = void (*)(IoCoverageArtifact&, std::string_view, const Json&);
+    struct Field {
+        std::string_view name;
+        Setter set;
+    };
+    static constexpr Field FIELDS[] = {
+        {"version", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.version = text_member(m, v); }},
+        {"generated_at", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.generated_at = text_member(m, v); }},
+        {"parser_version", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.parser_version = text_member(m, v); }},
+        {"total_variations", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.total_variations = integer_member(m, v); }},
+        {"covered_variations", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.covered_variations = integer_member(m, v); }},
+        {"partial_variations", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.partial_variations = integer_member(m, v); }},
+        {"gap_variations", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.gap_variations = integer_member(m, v); }},
+        {"unsupported_variations", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.unsupported_variations = integer_member(m, v); }},
+        {"coverage_percent",
+         [](IoCoverageArtifact& a, std::string_view m, const Json& v) {
+             if (!v.is_number()) wrong_member_type(m, "a number");
+             a.coverage_percent = v.get<double>();
+         }},
+        {"variations",
+         [](IoCoverageArtifact& a, std::string_view m, const Json& v) {
+             if (!v.is_array()) wrong_member_type(m, "a list of objects");
+             for (const Json& item : v) {
+                 if (!item.is_object()) wrong_member_type(m, "a list of objects");
+             }
+             a.variations.assign(v.begin(), v.end());
+         }},
+        {"summary",
+         [](IoCoverageArtifact& a, std::string_view m, const Json& v) {
+             if (!v.is_object()) wrong_member_type(m, "an object of integers");
+             a.summary.clear();
+             for (auto it = v.begin(); it != v.end(); ++it) {
+                 if (!it->is_number_integer()) wrong_member_type(m, "an object of integers");
+                 a.summary[it.key()] = integer_member(m, *it);
+             }
+         }},
+        {"metadata",
+         [](IoCoverageArtifact& a, std::string_view m, const Json& v) {
+             if (!v.is_object()) wrong_member_type(m, "an object");
+             a.metadata = v;
+         }},
+    };
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        const Field* field = nullptr;
+        for (const Field& candidate : FIELDS) {
+            if (candidate.name == it.key()) field = &candidate;
+        }
+        if (!field) throw TypeError(fmt::format("IoCoverageArtifact has no field '{}'", it.key()));
+        field->set(artifact, field->name, *it);
+    }
+    return artifact;
+}
+
+// ---------------------------------------------------------------- helpers
+
+double coverage_percent(std::int64_t covered, std::int64_t total) {
+    if (total <= 0) return 0.0;
+    const double share = static_cast<double>(covered) / static_cast<double>(total) * 100.0;
+    // Fixed notation with two places is correctly rounded from the exact binary value, ties to
+    // even; reading it back gives the nearest double.
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, share, std::chars_format::fixed, 2);
+    double rounded = share;
+    std::from_chars(buffer, written.ptr, rounded);
+    return rounded;
+}
+
+std::string utc_timestamp() {
+    using namespace std::chrono;
+    const auto now = time_point_cast<microseconds>(system_clock::now());
+    const auto seconds = floor<std::chrono::seconds>(now);
+    const auto micros = (now - seconds).count();
+    const std::time_t clock = system_clock::to_time_t(seconds);
+    std::tm utc{};
+    gmtime_r(&clock, &utc);
+    std::string text = fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}", utc.tm_year + 1900, utc.tm_mon + 1,
+                                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    if (micros != 0) text += fmt::format(".{:06d}", micros);
+    return text + "Z";
+}
+
+std::string artifact_json_text(const IoCoverageArtifact& artifact) {
+    return support::dumps(artifact.to_dict(), {.indent = 2});
+}
+
+// ---------------------------------------------------------------- the reporter
+
+Accesstally::Accesstally(std::optional<std::string> catalog_path_, std::optional<std::string> schema_path_) {
+    if (catalog_path_ && !catalog_path_->empty()) {
+        catalog_path = std::move(catalog_path_);
+    } else {
+        try {
+            catalog_path = _find_catalog_path(false);
+        } catch (const FileNotFoundError&) {
+            catalog_path = std::nullopt;
+        }
+    }
+    if (schema_path_ && !schema_path_->empty()) {
+        schema_path = std::move(schema_path_);
+    } else {
+        schema_path = _find_schema_path(true);
+    }
+}
+
+std::optional<std::string> Accesstally::_find_catalog_path(bool optional) const {
+    return first_existing(CATALOG_CANDIDATES, optional, "IO variation catalog");
+}
+
+std::optional<std::string> Accesstally::_find_schema_path(bool optional) const {
+    return first_existing(SCHEMA_CANDIDATES, optional, "coverage schema");
+}
+
+void Accesstally::load_catalog() {
+    if (!catalog_path || catalog_path->empty() || !exists(*catalog_path)) {
+        throw FileNotFoundError("Catalog not found: " + (catalog_path ? *catalog_path : std::string("None")));
+    }
+    variations.clear();
+    const support::CsvTable table = support::read_csv_table(read_utf8_file(*catalog_path));
+    const auto cell_reader = [&table](std::string_view column, std::string_view fallback) {
+        const std::optional<std::size_t> index = table.column(column);
+        return [index, fallback](const std::vector<std::string>& row) {
+            return index ? row[*index] : std::string(fallback);
+        };
+    };
+    const auto id = cell_reader("id", "");
+    const auto verb = cell_reader("verb", "");
+    const auto organization = cell_reader("file_organization", "");
+    const auto access_mode = cell_reader("access_mode", "");
+    const auto qualifiers = cell_reader("qualifiers", "");
+    const auto status = cell_reader("status", "PENDING");
+    const auto requires_fd = cell_reader("requires_fd_clauses", "false");
+    const auto ibm_reference = cell_reader("ibm_reference", "");
+    const auto notes = cell_reader("notes", "");
+    variations.reserve(table.rows.size());
+    for (const auto& row : table.rows) {
+        variations.emplace_back(id(row), verb(row), organization(row), access_mode(row), qualifiers(row), status(row),
+                                support::lower(requires_fd(row)) == "true", ibm_reference(row), std::vector<Json>{},
+                                std::nullopt, notes(row));
+    }
+}
+
+void Accesstally::load_testrun_results(const std::string& results_path) {
+    if (!exists(results_path)) throw FileNotFoundError("Testrun results not found: " + results_path);
+    const Json data = support::loads(read_utf8_file(results_path));
+    if (!data.is_object()) throw ValueError(results_path + " does not contain a testrun-results JSON object");
+    test_results.clear();
+    const auto tests = data.find("tests");
+    if (tests == data.end()) return;
+    if (!tests->is_array()) throw ValueError(results_path + ": \"tests\" is not an array");
+    std::size_t position = 0;
+    for (const Json& test : *tests) {
+        if (!test.is_object()) throw ValueError(fmt::format("{}: test {} is not an object", results_path, position));
+        const auto member_or = [&test](const char* key, Json fallback) {
+            const auto it = test.find(key);
+            return it == test.end() ? fallback : *it;
+        };
+        const Json test_id = member_or("id", member_or("nodeid", ""));
+        if (!test_id.is_string()) throw ValueError(fmt::format("{}: the id of test {} is not text", results_path, position));
+        ++position;
+        const std::string& id_text = test_id.get_ref<const std::string&>();
+        const std::string test_type = _determine_test_type(id_text);
+        const std::optional<std::string> variation_id = _extract_io_variation(id_text);
+        if (!variation_id || variation_id->empty()) continue;
+        Json entry = Json::object();
+        entry["test_id"] = id_text;
+        entry["test_type"] = test_type;
+        entry["status"] = member_or("status", "unknown");
+        entry["duration"] = member_or("duration", 0);
+        entry["file_path"] = member_or("file", "");
+        entry["line_number"] = member_or("line_number", nullptr);
+        entry["description"] = member_or("description", "");
+        test_results[*variation_id].push_back(std::move(entry));
+    }
+}
+
+std::string Accesstally::_determine_test_type(std::string_view test_id) const {
+    // Only ASCII markers are looked for, and no other character lower-cases to one of theirs.
+    const std::string lowered = support::ascii_lower(test_id);
+    for (const TestTypeRule& rule : TEST_TYPE_RULES) {
+        if (lowered.find(rule.slash_form) != std::string::npos || lowered.find(rule.backslash_form) != std::string::npos) {
+            return std::string(rule.type.value());
+        }
+    }
+    return std::string(TestType::UNIT.value());
+}
+
+std::optional<std::string> Accesstally::_extract_io_variation(std::string_view test_id) const {
+    for (std::size_t at = 0; at < test_id.size(); ++at) {
+        if (const std::size_t end = verb_id_end(test_id, at)) {
+            return support::ascii_upper(test_id.substr(at, end - at));
+        }
+    }
+    const std::string upper_id = support::upper(test_id);
+    for (const IoVariationCoverage& variation : variations) {
+        if (upper_id.find(variation.variation_id) != std::string::npos) return variation.variation_id;
+    }
+    return std::nullopt;
+}
+
+std::string Accesstally::_get_parser_version() const { return ferrowick::version(); }
+
+IoCoverageArtifact Accesstally::generate_artifact() const {
+    IoCoverageArtifact artifact;
+    artifact.generated_at = utc_timestamp();
+    artifact.parser_version = _get_parser_version();
+    artifact.total_variations = static_cast<std::int64_t>(variations.size());
+    artifact.variations.reserve(variations.size());
+    for (const IoVariationCoverage& variation : variations) {
+        const std::vector<Json>* found = test_results.find(variation.variation_id);
+        std::vector<Json> tests = found ? *found : std::vector<Json>{};
+        const std::string catalog_status = support::lower(support::strip(variation.status));
+        CoverageStatus status = CoverageStatus::GAP;
+        std::optional<std::string> last_tested;
+        if (catalog_status == CoverageStatus::UNSUPPORTED.value()) {
+            status = CoverageStatus::UNSUPPORTED;
+        } else if (!tests.empty()) {
+            bool all_passed = true;
+            for (const Json& test : tests) {
+                const auto it = test.find("status");
+                if (it == test.end() || !it->is_string() || it->get_ref<const std::string&>() != "passed") {
+                    all_passed = false;
+                    break;
+                }
+            }
+            status = all_passed ? CoverageStatus::COVERED : CoverageStatus::PARTIAL;
+            last_tested = utc_timestamp();
+        }
+        const IoVariationCoverage coverage(variation.variation_id, variation.verb, variation.organization,
+                                           variation.access_mode, variation.qualifiers, std::string(status.value()),
+                                           variation.requires_fd, variation.ibm_reference, std::move(tests),
+                                           std::move(last_tested), variation.notes);
+        artifact.variations.push_back(coverage.to_dict());
+        switch (status.member()) {
+            case CoverageStatus::Member::COVERED: ++artifact.covered_variations; break;
+            case CoverageStatus::Member::PARTIAL: ++artifact.partial_variations; break;
+            case CoverageStatus::Member::GAP: ++artifact.gap_variations; break;
+            case CoverageStatus::Member::UNSUPPORTED: ++artifact.unsupported_variations; break;
+        }
+    }
+    artifact.coverage_percent = coverage_percent(artifact.covered_variations, artifact.total_variations);
+    for (const IoVariationCoverage& variation : variations) ++artifact.summary[variation.verb];
+    artifact.metadata = Json::object();
+    artifact.metadata["catalog_path"] = catalog_path ? Json(*catalog_path) : Json(nullptr);
+    artifact.metadata["schema_path"] = schema_path ? Json(*schema_path) : Json(nullptr);
+    artifact.metadata["generator"] = "Accesstally";
+    return artifact;
+}
+
+void Accesstally::save_artifact(const IoCoverageArtifact& artifact, const std::string& output_path) const {
+    const std::string directory = directory_part(output_path);
+    if (!directory.empty() && !exists(directory)) fs::create_directories(directory);
+    support::write_file_replacing(output_path, artifact_json_text(artifact));
+}
+
+std::vector<std::string> Accesstally::validate_artifact(const IoCoverageArtifact& artifact) const {
+    std::vector<std::string> errors;
+    if (!artifact.generated_at.empty() && !artifact.generated_at.ends_with('Z')) {
+        errors.emplace_back("generated_at should end with 'Z' (ISO 8601 UTC)");
+    }
+    if (artifact.total_variations < 0) errors.emplace_back("total_variations cannot be negative");
+    if (artifact.coverage_percent < 0 || artifact.coverage_percent > 100) {
+        errors.emplace_back("coverage_percent must be between 0 and 100");
+    }
+    std::vector<std::string_view> valid_statuses;
+    for (const CoverageStatus& status : CoverageStatus::members()) valid_statuses.push_back(status.value());
+    for (const Json& variation : artifact.variations) {
+        const auto member = [&variation](const char* key) -> const Json* {
+            if (!variation.is_object()) return nullptr;
+            const auto it = variation.find(key);
+            return it == variation.end() ? nullptr : &*it;
+        };
+        const Json* id = member("id");
+        const Json* verb = member("verb");
+        const Json* status = member("status");
+        const std::string id_text = id ? python_str(*id) : "unknown";
+        if (!id || !truthy(*id)) errors.emplace_back("Variation missing required 'id' field");
+        if (!verb || !truthy(*verb)) errors.push_back("Variation " + id_text + " missing 'verb'");
+        bool status_valid = false;
+        if (status && status->is_string()) {
+            for (std::string_view valid : valid_statuses) status_valid |= status->get_ref<const std::string&>() == valid;
+        }
+        if (!status_valid) {
+            errors.push_back("Variation " + id_text + " has invalid status: " + (status ? python_str(*status) : "None") +
+                             ". Must be one of: " + repr_list(valid_statuses));
+        }
+    }
+    WideInt total_in_summary = 0;
+    for (const auto& [verb, count] : artifact.summary) total_in_summary += count;
+    if (total_in_summary != artifact.total_variations) {
+        errors.push_back("Summary count (" + wide_text(total_in_summary) + ") does not match total_variations (" +
+                         std::to_string(artifact.total_variations) + ")");
+    }
+    return errors;
+}
+
+Json Accesstally::generate_report(const std::string& testrun_results_path, const std::string& output_path) {
+    load_catalog();
+    load_testrun_results(testrun_results_path);
+    const IoCoverageArtifact artifact = generate_artifact();
+    const std::vector<std::string> validation_errors = validate_artifact(artifact);
+    save_artifact(artifact, output_path);
+    Json result = Json::object();
+    result["success"] = validation_errors.empty();
+    result["output_path"] = output_path;
+    result["coverage_percent"] = artifact.coverage_percent;
+    result["covered_variations"] = artifact.covered_variations;
+    result["total_variations"] = artifact.total_variations;
+    result["gap_variations"] = artifact.gap_variations;
+    result["validation_errors"] = validation_errors;
+    return result;
+}
+
+}  // namespace ferrowick::analysis

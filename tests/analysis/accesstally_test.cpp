@@ -18,6 +18,7 @@
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/regex.h"
 #include "ferrowick/version.h"
+#include "temp_workdir.h"
 
 namespace ferrowick::analysis {
 namespace {
@@ -26,42 +27,7 @@ namespace fs = std::filesystem;
 
 const char* const HEADER = "id,verb,file_organization,access_mode,qualifiers,status,requires_fd_clauses,ibm_reference,notes\n";
 
-// Runs the test in a new empty working directory and goes back afterwards.
-class InTempDir : public testing::Test {
-protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("accesstally-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    static void write(const fs::path& path, const std::string& text) {
-        if (path.has_parent_path()) fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    // A results file whose tests have these ids and statuses.
-    static void write_results(const std::string& path, const std::vector<std::pair<std::string, std::string>>& tests) {
-        Json data = Json::object();
-        data["tests"] = Json::array();
-        for (const auto& [id, status] : tests) data["tests"].push_back({{"id", id}, {"status", status}});
-        write(path, support::dumps(data));
-    }
-
-    fs::path previous_;
-    fs::path dir_;
-};
+using InTempDir = testing_support::InTempWorkdir;
 
 std::string message_of(const std::function<void()>& action) {
     try {

@@ -187,15 +187,6 @@ std::string read_utf8_file(const std::string& path) {
     return bytes;
 }
 
-// The directory part of a path: the text before its last "/", trailing "/" removed unless it is
-// the root; empty for a bare file name.
-std::string directory_part(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    std::string_view head = path.substr(0, slash + 1);
-    while (head.size() > 1 && head.back() == '/') head.remove_suffix(1);
-    return std::string(head);
-}
 
 }  // namespace
 
@@ -544,7 +535,7 @@ IoCoverageArtifact Accesstally::generate_artifact() const {
 }
 
 void Accesstally::save_artifact(const IoCoverageArtifact& artifact, const std::string& output_path) const {
-    const std::string directory = directory_part(output_path);
+    const std::string directory = support::directory_part(output_path);
     if (!directory.empty() && !exists(directory)) fs::create_directories(directory);
     support::write_file_replacing(output_path, artifact_json_text(artifact));
 }

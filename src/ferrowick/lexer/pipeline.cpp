@@ -6,6 +6,7 @@
 #include "ferrowick/lexer.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/preprocess.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick {
@@ -92,6 +93,7 @@ std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
 }
 
 TokenizeResult _tokenize_source(std::string_view source, const TokenizeOptions& options) {
+    FERROWICK_PROFILE_FUNCTION();
     if (!options.free_form && _detect_fixed_format(source)) {
         const std::vector<std::string> physical_lines = support::splitlines(source);
         TokenizeResult result;
@@ -126,6 +128,7 @@ TokenizeResult _tokenize_source(std::string_view source, const TokenizeOptions& 
 }
 
 std::vector<Token> tokenize_cobol(std::string_view source, const TokenizeOptions& options) {
+    FERROWICK_PROFILE_FUNCTION();
     TokenizeResult result = _tokenize_source(source, options);
     if (!result.errors.empty()) throw result.errors.front();
     return std::move(result.tokens);

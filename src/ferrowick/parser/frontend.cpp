@@ -19,6 +19,7 @@
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/preprocess.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick {
@@ -616,11 +617,13 @@ ParseResult Ferrowick::parse(std::string_view source) {
 // ---------------------------------------------------------------- entry points
 
 ParseResult parse_cobol(std::string_view source, const ParseOptions& options) {
+    FERROWICK_PROFILE_FUNCTION();
     Ferrowick parser(options);
     return parser.parse(source);
 }
 
 ParseResult parse_cobol_file(const std::filesystem::path& path, ParseOptions options) {
+    FERROWICK_PROFILE_FUNCTION();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw std::filesystem::filesystem_error("cannot open the source file", path,

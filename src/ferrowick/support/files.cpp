@@ -50,6 +50,14 @@ std::string read_file_bytes(const std::string& path) {
     return bytes;
 }
 
+std::string directory_part(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    std::string_view head = path.substr(0, slash + 1);
+    while (head.size() > 1 && head.back() == '/') head.remove_suffix(1);
+    return std::string(head);
+}
+
 void write_file_replacing(const std::string& path, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path target(path);

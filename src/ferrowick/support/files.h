@@ -10,6 +10,10 @@ namespace ferrowick::support {
 /// when it cannot be opened or read, a directory included.
 std::string read_file_bytes(const std::string& path);
 
+/// The directory part of a path: the text before its last "/", with trailing "/" removed unless
+/// it is the root "/"; empty for a bare file name.
+std::string directory_part(std::string_view path);
+
 /// Replaces the file at `path` by `bytes`: they go to a new file in the same directory, which is
 /// then renamed over `path`, so a failure leaves the old file (or no file) and never a partly
 /// written one. A new file gets the mode 0666 less the umask. Throws std::system_error

@@ -9,8 +9,10 @@
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
 #define FERROWICK_TRACE_THROUGH_SANITIZER 1
+// The sanitizer runtime's hook registration (GCC ships no header that declares it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
 #endif
 
 namespace ferrowick::support::alloctrace {

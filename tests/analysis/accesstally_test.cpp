@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -243,6 +244,39 @@ TEST(AccesstallyTestIds, VariationIds) {
     EXPECT_EQ(reporter._extract_io_variation("case_rsf01"), "");
 }
 
+TEST(AccesstallyTestIds, FallbackTakesTheFirstCatalogIdThatOccurs) {
+    Accesstally reporter("unused.csv", "unused.json");
+    for (const char* id : {"ABCD", "BC", "CDE", "X", "AAB"}) {
+        reporter.variations.emplace_back(id, "READ", "", "", "", "", false, "");
+    }
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"zabcdz", "ABCD"}, {"zbcde", "BC"}, {"zcde", "CDE"}, {"abcx", "BC"},
+        {"aaab", "AAB"},    {"xcd", "X"},    {"zcd", std::nullopt},
+    };
+    for (const auto& [id, expected] : cases) EXPECT_EQ(reporter._extract_io_variation(id), expected) << id;
+
+    // Against a plain search, on ids and texts over a small alphabet that spells no verb.
+    std::mt19937 random(7);
+    const auto word = [&random](std::size_t max_length) {
+        std::string text(random() % max_length, ' ');
+        for (char& c : text) c = "ABC1"[random() % 4];
+        return text;
+    };
+    reporter.variations.clear();
+    for (int i = 0; i < 300; ++i) reporter.variations.emplace_back(word(6) + "A", "READ", "", "", "", "", false, "");
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = word(30);
+        std::optional<std::string> expected;
+        for (const IoVariationCoverage& variation : reporter.variations) {
+            if (text.find(variation.variation_id) != std::string::npos) {
+                expected = variation.variation_id;
+                break;
+            }
+        }
+        ASSERT_EQ(reporter._extract_io_variation(text), expected) << text;
+    }
+}
+
 // ---------------------------------------------------------------- intake
 
 using AccesstallyIntake = InTempDir;
@@ -286,6 +320,17 @@ TEST_F(AccesstallyIntake, SameIdTwiceGivesTwoEntriesAndNoTestsGivesNone) {
     EXPECT_EQ(reporter.test_results.at("OPEN-A").size(), 2U);
     reporter.load_testrun_results("none.json");
     EXPECT_TRUE(reporter.test_results.empty());
+}
+
+TEST_F(AccesstallyIntake, CatalogIdsFileTestsThePatternMisses) {
+    write("c.csv", "id\nRSF01\nrsf02\n");
+    write("r.json", R"({"tests": [{"id": "t::case_rsf01"}, {"id": "t::case_rsf02"}, {"id": "t::read-x_rsf01"}]})");
+    Accesstally reporter("c.csv");
+    reporter.load_catalog();
+    reporter.load_testrun_results("r.json");
+    ASSERT_EQ(reporter.test_results.size(), 2U);
+    EXPECT_EQ(reporter.test_results.at("RSF01").size(), 1U);
+    EXPECT_EQ(reporter.test_results.at("READ-X").size(), 1U);
 }
 
 TEST_F(AccesstallyIntake, BadFilesFailAndLeaveTheResults) {

@@ -2,11 +2,13 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "ferrowick/core/exceptions.h"
 #include "ferrowick/support/csv.h"
@@ -187,6 +189,99 @@ std::string read_utf8_file(const std::string& path) {
     return bytes;
 }
 
+
+// The catalog ids as one Aho-Corasick automaton: `first_in` finds the first record, in catalog
+// order, whose id occurs in a text, in one pass over the text however many ids there are.
+class CatalogIdIndex {
+public:
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+    explicit CatalogIdIndex(const std::vector<IoVariationCoverage>& variations) {
+        nodes_.emplace_back();
+        std::vector<std::vector<std::pair<unsigned char, std::size_t>>> children(1);
+        for (std::size_t record = 0; record < variations.size(); ++record) {
+            std::size_t node = 0;
+            for (const char c : variations[record].variation_id) {
+                const auto byte = static_cast<unsigned char>(c);
+                std::size_t next = child(node, byte);
+                if (next == NONE) {
+                    next = nodes_.size();
+                    nodes_.emplace_back();
+                    children.emplace_back();
+                    edges_.emplace(edge_key(node, byte), next);
+                    children[node].emplace_back(byte, next);
+                }
+                node = next;
+            }
+            nodes_[node].best = std::min(nodes_[node].best, record);
+        }
+        // Breadth first, so that a node's fallback (shorter) is complete before the node.
+        std::vector<std::size_t> queue{0};
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            const std::size_t node = queue[head];
+            for (const auto& [byte, next] : children[node]) {
+                std::size_t fallback = 0;
+                if (node != 0) {
+                    for (std::size_t f = nodes_[node].fail;; f = nodes_[f].fail) {
+                        if (const std::size_t step = child(f, byte); step != NONE) {
+                            fallback = step;
+                            break;
+                        }
+                        if (f == 0) break;
+                    }
+                }
+                nodes_[next].fail = fallback;
+                nodes_[next].best = std::min(nodes_[next].best, nodes_[fallback].best);
+                queue.push_back(next);
+            }
+        }
+    }
+
+    /// Index of the first record whose id occurs in `text` (an empty id occurs in every text), or NONE.
+    std::size_t first_in(std::string_view text) const {
+        std::size_t node = 0;
+        std::size_t best = nodes_[0].best;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            std::size_t next = child(node, byte);
+            while (next == NONE && node != 0) {
+                node = nodes_[node].fail;
+                next = child(node, byte);
+            }
+            node = next == NONE ? 0 : next;
+            best = std::min(best, nodes_[node].best);
+        }
+        return best;
+    }
+
+private:
+    struct Node {
+        std::size_t fail = 0;
+        std::size_t best = NONE;  // first record whose id ends here, this node's fallbacks included
+    };
+    static std::uint64_t edge_key(std::size_t node, unsigned char byte) { return (std::uint64_t{node} << 8) | byte; }
+    std::size_t child(std::size_t node, unsigned char byte) const {
+        const auto it = edges_.find(edge_key(node, byte));
+        return it == edges_.end() ? NONE : it->second;
+    }
+
+    std::vector<Node> nodes_;
+    std::unordered_map<std::uint64_t, std::size_t> edges_;
+};
+
+// The variation id of a test id: the verb pattern's leftmost match in upper case, else the first
+// catalog id that occurs in the upper-cased test id.
+std::optional<std::string> variation_id_of(std::string_view test_id, const std::vector<IoVariationCoverage>& variations,
+                                           const CatalogIdIndex& index) {
+    for (std::size_t at = 0; at < test_id.size(); ++at) {
+        if (const std::size_t end = verb_id_end(test_id, at)) {
+            return support::ascii_upper(test_id.substr(at, end - at));
+        }
+    }
+    const std::size_t record = index.first_in(support::upper(test_id));
+    if (record == CatalogIdIndex::NONE) return std::nullopt;
+    return variations[record].variation_id;
+}
 
 }  // namespace
 
@@ -435,6 +530,8 @@ void Accesstally::load_testrun_results(const std::string& results_path) {
     const auto tests = data.find("tests");
     if (tests == data.end()) return;
     if (!tests->is_array()) throw ValueError(results_path + ": \"tests\" is not an array");
+    // Built once for the whole file; the same rule as `_extract_io_variation`.
+    const CatalogIdIndex catalog_ids(variations);
     std::size_t position = 0;
     for (const Json& test : *tests) {
         if (!test.is_object()) throw ValueError(fmt::format("{}: test {} is not an object", results_path, position));
@@ -447,7 +544,7 @@ void Accesstally::load_testrun_results(const std::string& results_path) {
         ++position;
         const std::string& id_text = test_id.get_ref<const std::string&>();
         const std::string test_type = _determine_test_type(id_text);
-        const std::optional<std::string> variation_id = _extract_io_variation(id_text);
+        const std::optional<std::string> variation_id = variation_id_of(id_text, variations, catalog_ids);
         if (!variation_id || variation_id->empty()) continue;
         Json entry = Json::object();
         entry["test_id"] = id_text;
@@ -473,16 +570,7 @@ std::string Accesstally::_determine_test_type(std::string_view test_id) const {
 }
 
 std::optional<std::string> Accesstally::_extract_io_variation(std::string_view test_id) const {
-    for (std::size_t at = 0; at < test_id.size(); ++at) {
-        if (const std::size_t end = verb_id_end(test_id, at)) {
-            return support::ascii_upper(test_id.substr(at, end - at));
-        }
-    }
-    const std::string upper_id = support::upper(test_id);
-    for (const IoVariationCoverage& variation : variations) {
-        if (upper_id.find(variation.variation_id) != std::string::npos) return variation.variation_id;
-    }
-    return std::nullopt;
+    return variation_id_of(test_id, variations, CatalogIdIndex(variations));
 }
 
 std::string Accesstally::_get_parser_version() const { return ferrowick::version(); }

@@ -679,6 +679,10 @@ TEST_F(AccesstallyMain, ValidateOnlyOutcomes) {
     EXPECT_EQ(message_of([] { run_main({"--testrun-results", "r", "--validate-only", "--output", "alien.json"}); }),
               "IoCoverageArtifact has no field 'colour'");
     EXPECT_THROW(run_main({"--testrun-results", "r", "--validate-only", "--output", "list.json"}), TypeError);
+    write("broken.json", "{\"total_variations\": ");
+    fs::create_directories("dir.json");
+    EXPECT_THROW(run_main({"--testrun-results", "r", "--validate-only", "--output", "broken.json"}), support::JsonError);
+    EXPECT_THROW(run_main({"--testrun-results", "r", "--validate-only", "--output", "dir.json"}), std::system_error);
 }
 
 TEST_F(AccesstallyMain, HelpAndUsageErrors) {

@@ -3,13 +3,11 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <charconv>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
 
+#include "ferrowick/analysis/accesstally/internal.h"
 #include "ferrowick/core/exceptions.h"
 #include "ferrowick/support/csv.h"
 #include "ferrowick/support/files.h"
@@ -21,14 +19,7 @@ namespace ferrowick::analysis {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct StatusText {
-    std::string_view value;
-    std::string_view name;
-};
-constexpr StatusText COVERAGE_STATUS_TEXTS[] = {
-    {"covered", "COVERED"}, {"partial", "PARTIAL"}, {"gap", "GAP"}, {"unsupported", "UNSUPPORTED"}};
-constexpr StatusText TEST_TYPE_TEXTS[] = {{"unit", "UNIT"}, {"contract", "CONTRACT"}, {"integration", "INTEGRATION"}};
+using detail::accesstally::repr_list;
 
 constexpr std::string_view CATALOG_CANDIDATES[] = {
     "specs/001-io-variation-coverage/io-variation-catalog.csv",
@@ -64,18 +55,6 @@ bool exists(std::string_view path) {
     return fs::exists(fs::path(path), ec);
 }
 
-// A list of texts written as "['a', 'b']".
-template <class Range>
-std::string repr_list(const Range& texts) {
-    std::string out = "[";
-    bool first = true;
-    for (const auto& text : texts) {
-        if (!first) out += ", ";
-        first = false;
-        out += support::repr(text);
-    }
-    return out + "]";
-}
 
 std::optional<std::string> first_existing(const std::string_view (&candidates)[4], bool optional,
                                           std::string_view what) {
@@ -115,73 +94,6 @@ std::size_t verb_id_end(std::string_view text, std::size_t at) {
     return 0;
 }
 
-// Python's str() of a JSON value, for messages: texts bare, null as None, booleans as
-// True/False, numbers as in the JSON text, lists and maps in repr form. Nesting is written out
-// to a bounded depth.
-void python_str(std::string& out, const Json& value, bool quoted, int depth) {
-    switch (value.type()) {
-        case Json::value_t::string:
-            out += quoted ? support::repr(value.get_ref<const std::string&>()) : value.get_ref<const std::string&>();
-            return;
-        case Json::value_t::null: out += "None"; return;
-        case Json::value_t::boolean: out += value.get<bool>() ? "True" : "False"; return;
-        case Json::value_t::number_float: out += support::json_number_text(value.get<double>()); return;
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: out += support::dumps(value); return;
-        default: break;
-    }
-    const bool is_object = value.is_object();
-    if (depth > 64) {
-        out += is_object ? "{...}" : "[...]";
-        return;
-    }
-    out += is_object ? '{' : '[';
-    bool first = true;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        if (!first) out += ", ";
-        first = false;
-        if (is_object) out += support::repr(it.key()) + ": ";
-        python_str(out, *it, true, depth + 1);
-    }
-    out += is_object ? '}' : ']';
-}
-
-std::string python_str(const Json& value) {
-    std::string out;
-    python_str(out, value, false, 0);
-    return out;
-}
-
-// Python's truth value of a JSON value.
-bool truthy(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null: return false;
-        case Json::value_t::boolean: return value.get<bool>();
-        case Json::value_t::string: return !value.get_ref<const std::string&>().empty();
-        case Json::value_t::number_integer: return value.get<std::int64_t>() != 0;
-        case Json::value_t::number_unsigned: return value.get<std::uint64_t>() != 0;
-        case Json::value_t::number_float: return value.get<double>() != 0.0;
-        case Json::value_t::array:
-        case Json::value_t::object: return !value.empty();
-        default: return true;
-    }
-}
-
-// Summary counts are summed without overflow, as the sum may be shown in a message.
-__extension__ typedef __int128 WideInt;
-
-std::string wide_text(WideInt value) {
-    if (value == 0) return "0";
-    const bool negative = value < 0;
-    std::string digits;
-    while (value != 0) {
-        const int digit = static_cast<int>(value % 10);
-        digits += static_cast<char>('0' + (negative ? -digit : digit));
-        value /= 10;
-    }
-    if (negative) digits += '-';
-    return {digits.rbegin(), digits.rend()};
-}
 
 std::string read_utf8_file(const std::string& path) {
     std::string bytes = support::read_file_bytes(path);
@@ -285,186 +197,6 @@ std::optional<std::string> variation_id_of(std::string_view test_id, const std::
 
 }  // namespace
 
-// ---------------------------------------------------------------- enumerations
-
-const std::array<CoverageStatus, 4>& CoverageStatus::members() {
-    static constexpr std::array<CoverageStatus, 4> all{COVERED, PARTIAL, GAP, UNSUPPORTED};
-    return all;
-}
-std::string_view CoverageStatus::value() const noexcept { return COVERAGE_STATUS_TEXTS[static_cast<int>(member_)].value; }
-std::string_view CoverageStatus::name() const noexcept { return COVERAGE_STATUS_TEXTS[static_cast<int>(member_)].name; }
-
-const std::array<TestType, 3>& TestType::members() {
-    static constexpr std::array<TestType, 3> all{UNIT, CONTRACT, INTEGRATION};
-    return all;
-}
-std::string_view TestType::value() const noexcept { return TEST_TYPE_TEXTS[static_cast<int>(member_)].value; }
-std::string_view TestType::name() const noexcept { return TEST_TYPE_TEXTS[static_cast<int>(member_)].name; }
-
-// ---------------------------------------------------------------- records
-
-IoVariationCoverage::IoVariationCoverage(std::string variation_id_, std::string verb_, std::string organization_,
-                                         std::string access_mode_, std::string qualifiers_, std::string status_,
-                                         bool requires_fd_, std::string ibm_reference_, std::vector<Json> tests_,
-                                         std::optional<std::string> last_tested_, std::optional<std::string> notes_)
-    : variation_id(std::move(variation_id_)),
-      verb(std::move(verb_)),
-      organization(std::move(organization_)),
-      access_mode(std::move(access_mode_)),
-      qualifiers(std::move(qualifiers_)),
-      status(std::move(status_)),
-      requires_fd(requires_fd_),
-      ibm_reference(std::move(ibm_reference_)),
-      tests(std::move(tests_)),
-      last_tested(std::move(last_tested_)),
-      notes(std::move(notes_)) {}
-
-bool IoVariationCoverage::operator==(const IoVariationCoverage&) const = default;
-
-Json IoVariationCoverage::to_dict() const {
-    Json out = Json::object();
-    out["id"] = variation_id;
-    out["verb"] = verb;
-    out["organization"] = organization;
-    out["access_mode"] = access_mode;
-    out["qualifiers"] = qualifiers;
-    out["status"] = status;
-    out["requires_fd"] = requires_fd;
-    out["ibm_reference"] = ibm_reference;
-    out["tests"] = Json::array();
-    for (const Json& test : tests) out["tests"].push_back(test);
-    out["last_tested"] = last_tested ? Json(*last_tested) : Json(nullptr);
-    out["notes"] = notes ? Json(*notes) : Json(nullptr);
-    return out;
-}
-
-Json IoCoverageArtifact::to_dict() const {
-    Json out = Json::object();
-    out["version"] = version;
-    out["generated_at"] = generated_at;
-    out["parser_version"] = parser_version;
-    out["total_variations"] = total_variations;
-    out["covered_variations"] = covered_variations;
-    out["partial_variations"] = partial_variations;
-    out["gap_variations"] = gap_variations;
-    out["unsupported_variations"] = unsupported_variations;
-    out["coverage_percent"] = coverage_percent;
-    out["variations"] = Json::array();
-    for (const Json& variation : variations) out["variations"].push_back(variation);
-    out["summary"] = Json::object();
-    for (const auto& [verb, count] : summary) out["summary"][verb] = count;
-    out["metadata"] = metadata.is_null() ? Json::object() : metadata;
-    return out;
-}
-
-namespace {
-
-[[noreturn]] void wrong_member_type(std::string_view member, std::string_view wanted) {
-    throw TypeError(fmt::format("IoCoverageArtifact field '{}' must hold {}", member, wanted));
-}
-
-std::string text_member(std::string_view member, const Json& value) {
-    if (!value.is_string()) wrong_member_type(member, "text");
-    return value.get<std::string>();
-}
-
-std::int64_t integer_member(std::string_view member, const Json& value) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) {
-        return static_cast<std::int64_t>(value.get<std::uint64_t>());
-    }
-    wrong_member_type(member, "a 64-bit integer");
-}
-
-}  // namespace
-
-IoCoverageArtifact IoCoverageArtifact::from_dict(const Json& data) {
-    if (!data.is_object()) throw TypeError("IoCoverageArtifact needs a JSON object, not " + std::string(data.type_name()));
-    IoCoverageArtifact artifact;
-    using Setter = void (*)(IoCoverageArtifact&, std::string_view, const Json&);
-    struct Field {
-        std::string_view name;
-        Setter set;
-    };
-    static constexpr Field FIELDS[] = {
-        {"version", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.version = text_member(m, v); }},
-        {"generated_at", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.generated_at = text_member(m, v); }},
-        {"parser_version", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.parser_version = text_member(m, v); }},
-        {"total_variations", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.total_variations = integer_member(m, v); }},
-        {"covered_variations", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.covered_variations = integer_member(m, v); }},
-        {"partial_variations", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.partial_variations = integer_member(m, v); }},
-        {"gap_variations", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.gap_variations = integer_member(m, v); }},
-        {"unsupported_variations", [](IoCoverageArtifact& a, std::string_view m, const Json& v) { a.unsupported_variations = integer_member(m, v); }},
-        {"coverage_percent",
-         [](IoCoverageArtifact& a, std::string_view m, const Json& v) {
-             if (!v.is_number()) wrong_member_type(m, "a number");
-             a.coverage_percent = v.get<double>();
-         }},
-        {"variations",
-         [](IoCoverageArtifact& a, std::string_view m, const Json& v) {
-             if (!v.is_array()) wrong_member_type(m, "a list of objects");
-             for (const Json& item : v) {
-                 if (!item.is_object()) wrong_member_type(m, "a list of objects");
-             }
-             a.variations.assign(v.begin(), v.end());
-         }},
-        {"summary",
-         [](IoCoverageArtifact& a, std::string_view m, const Json& v) {
-             if (!v.is_object()) wrong_member_type(m, "an object of integers");
-             a.summary.clear();
-             for (auto it = v.begin(); it != v.end(); ++it) {
-                 if (!it->is_number_integer()) wrong_member_type(m, "an object of integers");
-                 a.summary[it.key()] = integer_member(m, *it);
-             }
-         }},
-        {"metadata",
-         [](IoCoverageArtifact& a, std::string_view m, const Json& v) {
-             if (!v.is_object()) wrong_member_type(m, "an object");
-             a.metadata = v;
-         }},
-    };
-    for (auto it = data.begin(); it != data.end(); ++it) {
-        const Field* field = nullptr;
-        for (const Field& candidate : FIELDS) {
-            if (candidate.name == it.key()) field = &candidate;
-        }
-        if (!field) throw TypeError(fmt::format("IoCoverageArtifact has no field '{}'", it.key()));
-        field->set(artifact, field->name, *it);
-    }
-    return artifact;
-}
-
-// ---------------------------------------------------------------- helpers
-
-double coverage_percent(std::int64_t covered, std::int64_t total) {
-    if (total <= 0) return 0.0;
-    const double share = static_cast<double>(covered) / static_cast<double>(total) * 100.0;
-    // Fixed notation with two places is correctly rounded from the exact binary value, ties to
-    // even; reading it back gives the nearest double.
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, share, std::chars_format::fixed, 2);
-    double rounded = share;
-    std::from_chars(buffer, written.ptr, rounded);
-    return rounded;
-}
-
-std::string utc_timestamp() {
-    using namespace std::chrono;
-    const auto now = time_point_cast<microseconds>(system_clock::now());
-    const auto seconds = floor<std::chrono::seconds>(now);
-    const auto micros = (now - seconds).count();
-    const std::time_t clock = system_clock::to_time_t(seconds);
-    std::tm utc{};
-    gmtime_r(&clock, &utc);
-    std::string text = fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}", utc.tm_year + 1900, utc.tm_mon + 1,
-                                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    if (micros != 0) text += fmt::format(".{:06d}", micros);
-    return text + "Z";
-}
-
-std::string artifact_json_text(const IoCoverageArtifact& artifact) {
-    return support::dumps(artifact.to_dict(), {.indent = 2});
-}
 
 // ---------------------------------------------------------------- the reporter
 
@@ -628,46 +360,6 @@ void Accesstally::save_artifact(const IoCoverageArtifact& artifact, const std::s
     support::write_file_replacing(output_path, artifact_json_text(artifact));
 }
 
-std::vector<std::string> Accesstally::validate_artifact(const IoCoverageArtifact& artifact) const {
-    std::vector<std::string> errors;
-    if (!artifact.generated_at.empty() && !artifact.generated_at.ends_with('Z')) {
-        errors.emplace_back("generated_at should end with 'Z' (ISO 8601 UTC)");
-    }
-    if (artifact.total_variations < 0) errors.emplace_back("total_variations cannot be negative");
-    if (artifact.coverage_percent < 0 || artifact.coverage_percent > 100) {
-        errors.emplace_back("coverage_percent must be between 0 and 100");
-    }
-    std::vector<std::string_view> valid_statuses;
-    for (const CoverageStatus& status : CoverageStatus::members()) valid_statuses.push_back(status.value());
-    for (const Json& variation : artifact.variations) {
-        const auto member = [&variation](const char* key) -> const Json* {
-            if (!variation.is_object()) return nullptr;
-            const auto it = variation.find(key);
-            return it == variation.end() ? nullptr : &*it;
-        };
-        const Json* id = member("id");
-        const Json* verb = member("verb");
-        const Json* status = member("status");
-        const std::string id_text = id ? python_str(*id) : "unknown";
-        if (!id || !truthy(*id)) errors.emplace_back("Variation missing required 'id' field");
-        if (!verb || !truthy(*verb)) errors.push_back("Variation " + id_text + " missing 'verb'");
-        bool status_valid = false;
-        if (status && status->is_string()) {
-            for (std::string_view valid : valid_statuses) status_valid |= status->get_ref<const std::string&>() == valid;
-        }
-        if (!status_valid) {
-            errors.push_back("Variation " + id_text + " has invalid status: " + (status ? python_str(*status) : "None") +
-                             ". Must be one of: " + repr_list(valid_statuses));
-        }
-    }
-    WideInt total_in_summary = 0;
-    for (const auto& [verb, count] : artifact.summary) total_in_summary += count;
-    if (total_in_summary != artifact.total_variations) {
-        errors.push_back("Summary count (" + wide_text(total_in_summary) + ") does not match total_variations (" +
-                         std::to_string(artifact.total_variations) + ")");
-    }
-    return errors;
-}
 
 Json Accesstally::generate_report(const std::string& testrun_results_path, const std::string& output_path) {
     load_catalog();

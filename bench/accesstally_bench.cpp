@@ -40,7 +40,7 @@ std::filesystem::path inputs(std::size_t count) {
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);
         }
-    } cleanup{dir.parent_path() / ("ferrowick-accesstally-bench-" + std::to_string(::getpid()))};
+    } cleanup{dir.parent_path()};
     if (std::filesystem::exists(dir / "results.json")) return dir;
     std::filesystem::create_directories(dir);
     std::ofstream catalog(dir / "catalog.csv");

@@ -42,6 +42,7 @@ consumer: build
 	cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH=$(abspath $(STAGE))
 	cmake --build build/consumer
 	LD_LIBRARY_PATH=$(abspath $(STAGE))/lib:$$LD_LIBRARY_PATH build/consumer/consumer
+	LD_LIBRARY_PATH=$(abspath $(STAGE))/lib:$$LD_LIBRARY_PATH $(abspath $(STAGE))/bin/accesstally --help >/dev/null
 
 # Parse the shared COBOL corpus when it is present, its COPY statements expanded from its own
 # copybook members, then analyse every program of it; fails only when a parse or an expansion

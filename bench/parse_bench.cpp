@@ -15,6 +15,9 @@
 #include "benchcards.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
+#include "ferrowick/profiling.h"
+#include "ferrowick/support/alloctrace.h"
+#include "ferrowick/support/profiler.h"
 
 namespace {
 
@@ -113,5 +116,27 @@ void BM_ParseWholeProgram(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = static_cast<double>(peak_rss_kib()) / 1024.0;
 }
 BENCHMARK(BM_ParseWholeProgram)->Arg(12500)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The same parse of 50,000 lines measured from the inside: 0 with a function profiler enabled,
+// 1 with allocation tracing on, 2 inside a whole ProfilerContext (both, and its result).
+void BM_ParseWhileProfiling(benchmark::State& state) {
+    const std::string& source = program(50000);
+    const std::int64_t mode = state.range(0);
+    for (auto _ : state) {
+        support::FunctionProfiler profiler;
+        if (mode == 0) profiler.enable();
+        if (mode == 1) support::alloctrace::start();
+        ProfilerContext context;
+        if (mode == 2) context.enter();
+        ParseResult result = parse_cobol(source, {.filename = "PARSEBEN.cbl"});
+        benchmark::DoNotOptimize(result.ast);
+        if (mode == 2) context.leave();
+        if (mode == 1) support::alloctrace::stop();
+        profiler.disable();
+        if (!result.errors.empty()) state.SkipWithError(result.errors.front().c_str());
+    }
+    state.SetLabel(mode == 0 ? "profiler" : mode == 1 ? "tracing" : "context");
+}
+BENCHMARK(BM_ParseWhileProfiling)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

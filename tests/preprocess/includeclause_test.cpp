@@ -6,6 +6,7 @@
 #include <ostream>
 #include <random>
 
+#include "ferrowick/preprocess.h"
 #include "ferrowick/preprocess/includeclause.h"
 #include "preprocess/copybook_test_support.h"
 

@@ -1,4 +1,4 @@
-// Parse and validation exceptions, and the library's value and type errors.
+// Parse and validation exceptions, and the library's value, type and file-not-found errors.
 #pragma once
 
 #include <memory>
@@ -21,6 +21,12 @@ public:
 class TypeError : public std::logic_error {
 public:
     using std::logic_error::logic_error;
+};
+
+// A file or directory that was asked for does not exist. `what()` is the message exactly.
+class FileNotFoundError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace ferrowick

@@ -5,6 +5,7 @@
 
 #include "ferrowick/lexer.h"
 #include "ferrowick/lexer/internal.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::detail {
@@ -235,6 +236,7 @@ CobolLexerPure::Continuation CobolLexerPure::_continue_multiline_string(
 }
 
 std::vector<Token>& CobolLexerPure::tokenize() {
+    FERROWICK_PROFILE_FUNCTION();
     tokens = std::make_shared<std::vector<Token>>();
     errors = std::make_shared<std::vector<LexerError>>();
     warnings = std::make_shared<std::vector<std::string>>();

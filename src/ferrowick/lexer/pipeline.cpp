@@ -6,6 +6,7 @@
 #include "ferrowick/lexer.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/preprocess.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick {
@@ -131,6 +132,7 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
 }  // namespace detail
 
 TokenizeResult _tokenize_source(std::string_view source, const TokenizeOptions& options) {
+    FERROWICK_PROFILE_FUNCTION();
     detail::LexedSource lexed = detail::lex_source(
         source, {.filename = options.filename,
                  .dialect = options.dialect,
@@ -141,6 +143,7 @@ TokenizeResult _tokenize_source(std::string_view source, const TokenizeOptions& 
 }
 
 std::vector<Token> tokenize_cobol(std::string_view source, const TokenizeOptions& options) {
+    FERROWICK_PROFILE_FUNCTION();
     TokenizeResult result = _tokenize_source(source, options);
     if (!result.errors.empty()) throw result.errors.front();
     return std::move(result.tokens);

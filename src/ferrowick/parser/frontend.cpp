@@ -18,8 +18,8 @@
 #include "ferrowick/parsers/divisions/procedure.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/preprocess.h"
-#include "ferrowick/preprocess/includeclause.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick {
@@ -611,11 +611,13 @@ ParseResult Ferrowick::parse(std::string_view source) {
 // ---------------------------------------------------------------- entry points
 
 ParseResult parse_cobol(std::string_view source, const ParseOptions& options) {
+    FERROWICK_PROFILE_FUNCTION();
     Ferrowick parser(options);
     return parser.parse(source);
 }
 
 ParseResult parse_cobol_file(const std::filesystem::path& path, ParseOptions options) {
+    FERROWICK_PROFILE_FUNCTION();
     // The error code says why (no such file, a directory, no permission), so that a caller
     // can tell the user in plain words.
     std::error_code status_error;

@@ -9,6 +9,7 @@
 #include "ferrowick/preprocess/copybookerrors.h"
 #include "ferrowick/preprocess/directives.h"
 #include "ferrowick/preprocess/includeclause.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::preprocess {
@@ -351,6 +352,7 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
 
 CopybookExpansion expand_copybooks(std::string_view source_code, const std::vector<std::string>& copybook_paths,
                                    const ExpandOptions& options) {
+    FERROWICK_PROFILE_FUNCTION();
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> conditional_warnings;
     std::map<std::string, std::string> symbols = options.defined_symbols.value_or(std::map<std::string, std::string>{});
@@ -442,6 +444,7 @@ ParseResult parse_cobol_with_expansion(std::string_view source_code, const std::
                                        bool process_conditionals,
                                        const std::optional<std::map<std::string, std::string>>& defined_symbols,
                                        ParseOptions options) {
+    FERROWICK_PROFILE_FUNCTION();
     ExpandOptions expand;
     expand.max_nesting_depth = max_nesting_depth;
     expand.process_conditionals = process_conditionals;

@@ -215,26 +215,70 @@ std::string dumps(const Json& value, const DumpOptions& opts) {
     return out;
 }
 
-Json loads(std::string_view text, std::size_t max_depth) {
-    std::size_t depth = 0;
-    auto guard = [&](int, Json::parse_event_t event, Json&) {
-        if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
-            if (++depth > max_depth) {
-                throw JsonError("JSON nesting deeper than " + std::to_string(max_depth) + " levels", 0);
-            }
-        } else if (event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end) {
-            --depth;
+namespace {
+
+// nlohmann's DOM builder with a nesting limit. (Its callback parser would do for the limit, but
+// it scans the enclosing array or object for discarded values after every nested value it
+// closes, which makes a long array of objects quadratic.)
+class DepthLimitedBuilder {
+public:
+    DepthLimitedBuilder(Json& result, std::size_t max_depth) : dom_(result, true), max_depth_(max_depth) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool value) { return dom_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) { return dom_.number_float(value, text); }
+    bool string(Json::string_t& value) { return dom_.string(value); }
+    bool binary(Json::binary_t& value) { return dom_.binary(value); }
+    bool start_object(std::size_t elements) {
+        enter();
+        return dom_.start_object(elements);
+    }
+    bool key(Json::string_t& value) { return dom_.key(value); }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t elements) {
+        enter();
+        return dom_.start_array(elements);
+    }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        return dom_.parse_error(position, token, error);
+    }
+
+private:
+    void enter() {
+        if (++depth_ > max_depth_) {
+            throw JsonError("JSON nesting deeper than " + std::to_string(max_depth_) + " levels", 0);
         }
-        return true;
-    };
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::size_t max_depth_;
+    std::size_t depth_ = 0;
+};
+
+}  // namespace
+
+Json loads(std::string_view text, std::size_t max_depth) {
+    Json result;
+    DepthLimitedBuilder builder(result, max_depth);
     try {
-        return Json::parse(text.begin(), text.end(), guard);
+        Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const Json::parse_error& e) {
         throw JsonError(e.what(), e.byte > 0 ? e.byte - 1 : 0);
     } catch (const Json::exception& e) {
         // A number out of range and the like: the reader gives no position for these.
         throw JsonError(e.what(), 0);
     }
+    return result;
 }
 
 }  // namespace ferrowick::support

@@ -1,0 +1,242 @@
+#include "ferrowick/support/alloctrace.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FERROWICK_TRACE_THROUGH_SANITIZER 1
+// The sanitizer runtime's hook registration (GCC ships no header that declares it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
+
+namespace ferrowick::support::alloctrace {
+
+namespace {
+
+// The side table of traced blocks: address -> size, open addressing with linear probing and
+// backward-shift deletion. Its storage comes from mmap, so that it never allocates through the
+// functions it traces. Guarded by `table_lock`, which is only taken while tracing is on.
+struct Slot {
+    std::uintptr_t address;  // 0: empty
+    std::size_t size;
+};
+
+std::atomic<bool> tracing{false};
+std::atomic<std::size_t> current_bytes{0};
+std::atomic<std::size_t> peak_bytes{0};
+constinit std::mutex table_lock;
+Slot* slots = nullptr;
+std::size_t capacity = 0;  // a power of two, or 0
+std::size_t used = 0;
+
+std::size_t home(std::uintptr_t address) {
+    std::uint64_t h = address;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h) & (capacity - 1);
+}
+
+Slot* map_slots(std::size_t count) {
+    void* memory = ::mmap(nullptr, count * sizeof(Slot), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : static_cast<Slot*>(memory);  // zero-filled
+}
+
+void release_table() {
+    if (slots) ::munmap(slots, capacity * sizeof(Slot));
+    slots = nullptr;
+    capacity = 0;
+    used = 0;
+}
+
+void place(Slot slot) {
+    std::size_t i = home(slot.address);
+    while (slots[i].address != 0) i = (i + 1) & (capacity - 1);
+    slots[i] = slot;
+}
+
+// Keeps the table at most half full; false when no memory is left (the block goes untraced).
+bool make_room() {
+    if (capacity != 0 && (used + 1) * 2 <= capacity) return true;
+    const std::size_t new_capacity = capacity == 0 ? 4096 : capacity * 2;
+    Slot* new_slots = map_slots(new_capacity);
+    if (!new_slots) return false;
+    Slot* old_slots = slots;
+    const std::size_t old_capacity = capacity;
+    slots = new_slots;
+    capacity = new_capacity;
+    for (std::size_t i = 0; i < old_capacity; ++i) {
+        if (old_slots[i].address != 0) place(old_slots[i]);
+    }
+    if (old_slots) ::munmap(old_slots, old_capacity * sizeof(Slot));
+    return true;
+}
+
+void note_allocation(const volatile void* pointer, std::size_t size) noexcept {
+    if (!tracing.load(std::memory_order_relaxed) || pointer == nullptr) [[likely]] return;
+    std::lock_guard lock(table_lock);
+    if (!tracing.load(std::memory_order_relaxed) || !make_room()) return;
+    place({reinterpret_cast<std::uintptr_t>(pointer), size});
+    ++used;
+    const std::size_t now = current_bytes.fetch_add(size, std::memory_order_relaxed) + size;
+    std::size_t peak = peak_bytes.load(std::memory_order_relaxed);
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+void note_release(const volatile void* pointer) noexcept {
+    if (!tracing.load(std::memory_order_relaxed) || pointer == nullptr) [[likely]] return;
+    std::lock_guard lock(table_lock);
+    if (capacity == 0) return;
+    const auto address = reinterpret_cast<std::uintptr_t>(pointer);
+    std::size_t i = home(address);
+    while (slots[i].address != address) {
+        if (slots[i].address == 0) return;  // not traced: allocated before the start
+        i = (i + 1) & (capacity - 1);
+    }
+    current_bytes.fetch_sub(slots[i].size, std::memory_order_relaxed);
+    --used;
+    // Backward-shift deletion keeps every probe run unbroken without tombstones.
+    std::size_t hole = i;
+    for (std::size_t j = (i + 1) & (capacity - 1); slots[j].address != 0; j = (j + 1) & (capacity - 1)) {
+        const std::size_t want = home(slots[j].address);
+        const bool stays = hole <= j ? (hole < want && want <= j) : (hole < want || want <= j);
+        if (stays) continue;
+        slots[hole] = slots[j];
+        hole = j;
+    }
+    slots[hole] = {0, 0};
+}
+
+#if defined(FERROWICK_TRACE_THROUGH_SANITIZER)
+void install_sanitizer_hooks() {
+    static const bool installed = [] {
+        __sanitizer_install_malloc_and_free_hooks(note_allocation, note_release);
+        return true;
+    }();
+    (void)installed;
+}
+#endif
+
+}  // namespace
+
+bool is_tracing() noexcept { return tracing.load(std::memory_order_relaxed); }
+
+void start() noexcept {
+#if defined(FERROWICK_TRACE_THROUGH_SANITIZER)
+    install_sanitizer_hooks();
+#endif
+    std::lock_guard lock(table_lock);
+    if (tracing.load(std::memory_order_relaxed)) return;
+    release_table();
+    current_bytes.store(0, std::memory_order_relaxed);
+    peak_bytes.store(0, std::memory_order_relaxed);
+    tracing.store(true, std::memory_order_relaxed);
+}
+
+void stop() noexcept {
+    std::lock_guard lock(table_lock);
+    tracing.store(false, std::memory_order_relaxed);
+    release_table();
+    current_bytes.store(0, std::memory_order_relaxed);
+    peak_bytes.store(0, std::memory_order_relaxed);
+}
+
+TracedMemory traced_memory() noexcept {
+    std::lock_guard lock(table_lock);
+    if (!tracing.load(std::memory_order_relaxed)) return {};
+    return {current_bytes.load(std::memory_order_relaxed), peak_bytes.load(std::memory_order_relaxed)};
+}
+
+}  // namespace ferrowick::support::alloctrace
+
+#if !defined(FERROWICK_TRACE_THROUGH_SANITIZER)
+// ---------------------------------------------------------------- the global allocation functions
+// Every form, on malloc and free, so that a block from any form may go to any matching delete.
+
+namespace {
+
+using ferrowick::support::alloctrace::note_allocation;
+using ferrowick::support::alloctrace::note_release;
+
+void* allocate(std::size_t size) {
+    if (size == 0) size = 1;
+    for (;;) {
+        if (void* pointer = std::malloc(size)) {
+            note_allocation(pointer, size);
+            return pointer;
+        }
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
+    if (size == 0) size = 1;
+    std::size_t align = static_cast<std::size_t>(alignment);
+    if (align < sizeof(void*)) align = sizeof(void*);
+    for (;;) {
+        void* pointer = nullptr;
+        if (::posix_memalign(&pointer, align, size) == 0) {
+            note_allocation(pointer, size);
+            return pointer;
+        }
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+template <class Allocate>
+void* allocate_nothrow(Allocate allocate_or_throw) noexcept {
+    try {
+        return allocate_or_throw();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void release(void* pointer) noexcept {
+    note_release(pointer);
+    std::free(pointer);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate_nothrow([size] { return allocate(size); });
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate_nothrow([size] { return allocate(size); });
+}
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return allocate_nothrow([=] { return allocate_aligned(size, alignment); });
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return allocate_nothrow([=] { return allocate_aligned(size, alignment); });
+}
+
+void operator delete(void* pointer) noexcept { release(pointer); }
+void operator delete[](void* pointer) noexcept { release(pointer); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { release(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { release(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
+void operator delete(void* pointer, std::align_val_t) noexcept { release(pointer); }
+void operator delete[](void* pointer, std::align_val_t) noexcept { release(pointer); }
+void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer); }
+void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer); }
+void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { release(pointer); }
+void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { release(pointer); }
+#endif

@@ -55,61 +55,81 @@ std::string fallback_text(const CobolExpression& expr) {
     return expr.expression_type;
 }
 
-// One piece a node's text is built from: a text already known, or a node still to render
-// (null renders as the empty text).
-struct Piece {
-    const std::string* text = nullptr;
+// One step of rendering: append a text, render a node (null renders as nothing), or strip
+// white space from both ends of what was appended since `start`.
+struct Step {
+    enum class Kind { EMIT, RENDER, STRIP } kind;
+    std::string_view text;
     const ASTNode* node = nullptr;
+    std::size_t start = 0;
 };
 
-Piece piece_of(const Operand& operand) {
-    if (const std::string* text = models::statements::operand_text(operand)) return {text, nullptr};
-    return {nullptr, std::get<models::NodePtr>(operand).get()};
-}
+Step emit(std::string_view text) { return {Step::Kind::EMIT, text, nullptr, 0}; }
+Step render(const ASTNode* node) { return {Step::Kind::RENDER, {}, node, 0}; }
 
-// The pieces of `expr` in rendering order, or none when it renders without sub-texts.
-std::vector<Piece> pieces_of(const CobolExpression& expr) {
-    std::vector<Piece> pieces;
-    if (const auto* logical = dynamic_cast<const LogicalExpression*>(&expr)) {
-        pieces.push_back({nullptr, logical->left_condition.get()});
-        pieces.push_back({nullptr, logical->right_condition.get()});
-    } else if (const auto* call = dynamic_cast<const FunctionCall*>(&expr)) {
-        for (const Operand& argument : call->arguments) pieces.push_back(piece_of(argument));
-    } else if (const auto* conditional = dynamic_cast<const ConditionalExpression*>(&expr)) {
-        const ConditionalForm form = conditional_form(*conditional);
-        if (form != ConditionalForm::NONE) pieces.push_back(piece_of(*conditional->left_operand));
-        if (form == ConditionalForm::RELATION && conditional->right_operand) {
-            pieces.push_back(piece_of(*conditional->right_operand));
-        }
-    }
-    return pieces;
+Step render_operand(const Operand& operand) {
+    if (const std::string* text = models::statements::operand_text(operand)) return emit(*text);
+    return render(std::get<models::NodePtr>(operand).get());
 }
 
 bool is_logical(const ASTNode* node) { return dynamic_cast<const LogicalExpression*>(node) != nullptr; }
 
-// The text of `expr` from the texts of its pieces.
-std::string compose(const CobolExpression& expr, std::vector<std::string>& texts) {
+// Removes white space at both ends of out[start..].
+void strip_from(std::string& out, std::size_t start) {
+    while (out.size() > start) {
+        std::size_t pos = out.size();
+        if (!support::is_space(support::prev_code_point(out, pos))) break;
+        out.erase(pos);
+    }
+    std::size_t pos = start;
+    while (pos < out.size()) {
+        std::size_t next = pos;
+        if (!support::is_space(support::next_code_point(out, next))) break;
+        pos = next;
+    }
+    out.erase(start, pos - start);
+}
+
+// The steps that render `expr` after `out` has reached `start`, in rendering order.
+void steps_of(const CobolExpression& expr, std::size_t start, std::vector<Step>& steps) {
+    auto side = [&](const ASTNode* node) {
+        const bool wrap = is_logical(node);
+        if (wrap) steps.push_back(emit("("));
+        steps.push_back(render(node));
+        if (wrap) steps.push_back(emit(")"));
+    };
     if (const auto* logical = dynamic_cast<const LogicalExpression*>(&expr)) {
-        std::string left = is_logical(logical->left_condition.get()) ? "(" + texts[0] + ")" : std::move(texts[0]);
-        std::string right = is_logical(logical->right_condition.get()) ? "(" + texts[1] + ")" : std::move(texts[1]);
-        return support::strip(left + " " + logical->operator_ + " " + right);
+        side(logical->left_condition.get());
+        steps.insert(steps.end(), {emit(" "), emit(logical->operator_), emit(" ")});
+        side(logical->right_condition.get());
+        steps.push_back({Step::Kind::STRIP, {}, nullptr, start});
+        return;
     }
     if (const auto* call = dynamic_cast<const FunctionCall*>(&expr)) {
-        return call->function_name + "(" + support::join(texts, ", ") + ")";
+        steps.insert(steps.end(), {emit(call->function_name), emit("(")});
+        for (std::size_t i = 0; i < call->arguments.size(); ++i) {
+            if (i > 0) steps.push_back(emit(", "));
+            steps.push_back(render_operand(call->arguments[i]));
+        }
+        steps.push_back(emit(")"));
+        return;
     }
     if (const auto* conditional = dynamic_cast<const ConditionalExpression*>(&expr)) {
         switch (conditional_form(*conditional)) {
-            case ConditionalForm::RELATION: {
-                const std::string right = texts.size() > 1 ? texts[1] : std::string();
-                return support::strip(texts[0] + " " + std::string(*detail::comparison_symbol(conditional->operator_)) +
-                                      " " + right);
-            }
-            case ConditionalForm::CONDITION_NAME: return std::move(texts[0]);
-            case ConditionalForm::TEST: return texts[0] + " " + conditional->operator_;
+            case ConditionalForm::RELATION:
+                steps.push_back(render_operand(*conditional->left_operand));
+                steps.insert(steps.end(), {emit(" "), emit(*detail::comparison_symbol(conditional->operator_)), emit(" ")});
+                if (conditional->right_operand) steps.push_back(render_operand(*conditional->right_operand));
+                steps.push_back({Step::Kind::STRIP, {}, nullptr, start});
+                return;
+            case ConditionalForm::CONDITION_NAME: steps.push_back(render_operand(*conditional->left_operand)); return;
+            case ConditionalForm::TEST:
+                steps.insert(steps.end(), {render_operand(*conditional->left_operand), emit(" "), emit(conditional->operator_)});
+                return;
             case ConditionalForm::NONE: break;
         }
     }
-    return fallback_text(expr);
+    steps.push_back({Step::Kind::STRIP, {}, &expr, start});  // marks the fallback below
 }
 
 }  // namespace
@@ -129,48 +149,41 @@ std::optional<std::string> _render_conditional(const ConditionalExpression& expr
 }
 
 std::string _render_value(const Operand& operand) {
-    const Piece piece = piece_of(operand);
-    return piece.text ? *piece.text : render_guardphrase(piece.node);
+    if (const std::string* text = models::statements::operand_text(operand)) return *text;
+    return render_guardphrase(std::get<models::NodePtr>(operand).get());
 }
 
 }  // namespace detail
 
-// A post-order walk with its own stack: each frame renders its pieces one by one (pushing a
-// frame for each sub-expression) and then composes its text for the frame below.
+// Renders in text order with its own stack of steps, appending to one buffer, so that long
+// chains of connectives take linear time and no call-stack depth.
 std::string render_guardphrase(const ASTNode* expr) {
-    struct Frame {
-        const CobolExpression* expr;
-        std::vector<Piece> pieces;
-        std::vector<std::string> texts;
-    };
-    const auto* root = dynamic_cast<const CobolExpression*>(expr);
-    if (root == nullptr) return {};
-    std::vector<Frame> stack;
-    stack.push_back({root, pieces_of(*root), {}});
-    std::string result;
+    std::string out;
+    std::vector<Step> stack{render(expr)};
+    std::vector<Step> steps;
     while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.texts.size() < frame.pieces.size()) {
-            const Piece piece = frame.pieces[frame.texts.size()];
-            const auto* sub = dynamic_cast<const CobolExpression*>(piece.node);
-            if (piece.text) {
-                frame.texts.push_back(*piece.text);
-            } else if (sub == nullptr) {
-                frame.texts.emplace_back();
-            } else {
-                stack.push_back({sub, pieces_of(*sub), {}});
-            }
-            continue;
-        }
-        std::string text = compose(*frame.expr, frame.texts);
+        const Step step = stack.back();
         stack.pop_back();
-        if (stack.empty()) {
-            result = std::move(text);
-        } else {
-            stack.back().texts.push_back(std::move(text));
+        switch (step.kind) {
+            case Step::Kind::EMIT: out.append(step.text); break;
+            case Step::Kind::STRIP:
+                if (step.node != nullptr) {
+                    out.append(fallback_text(*static_cast<const CobolExpression*>(step.node)));
+                } else {
+                    strip_from(out, step.start);
+                }
+                break;
+            case Step::Kind::RENDER: {
+                const auto* node = dynamic_cast<const CobolExpression*>(step.node);
+                if (node == nullptr) break;
+                steps.clear();
+                steps_of(*node, out.size(), steps);
+                stack.insert(stack.end(), steps.rbegin(), steps.rend());
+                break;
+            }
         }
     }
-    return result;
+    return out;
 }
 
 }  // namespace ferrowick::analysis::routegraph

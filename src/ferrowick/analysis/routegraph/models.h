@@ -15,7 +15,7 @@
 #include "ferrowick/analysis/namemap.h"
 #include "ferrowick/analysis/routegraph/edges.h"
 #include "ferrowick/models/nodeframe.h"
-#include "ferrowick/support/jsonfwd.h"
+#include "ferrowick/support/json.h"  // the report holds JSON-ready maps
 
 namespace ferrowick::analysis::routegraph {
 

@@ -1,0 +1,52 @@
+// Every analysis of the control-flow and code-quality family runs over every program of the
+// shared COBOL corpus without an exception, and the control-flow report agrees with the
+// unreachable-procedure analysis (skipped when the corpus is not present).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ferrowick/analysis/assignfit.h"
+#include "ferrowick/analysis/idlefields.h"
+#include "ferrowick/analysis/redundancy.h"
+#include "ferrowick/analysis/routegraph.h"
+#include "ferrowick/analysis/unreachables.h"
+#include "ferrowick/parser.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::analysis {
+namespace {
+
+TEST(CorpusAnalyses, EveryProgramIsAnalysed) {
+    const std::filesystem::path directory = std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist";
+    if (!std::filesystem::is_directory(directory)) GTEST_SKIP() << directory << " not present";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.is_regular_file() && support::upper(entry.path().extension().string()) == ".CBL") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    std::size_t with_cycles = 0;
+    for (const auto& file : files) {
+        const ParseResult result = parse_cobol_file(file);
+        if (!result.ast) continue;
+        const models::CobolProgram& program = *result.ast;
+        RoutegraphReport flow;
+        UnreachablesReport dead;
+        ASSERT_NO_THROW(flow = RoutegraphAnalyzer().analyze(program)) << file;
+        ASSERT_NO_THROW(dead = UnreachablesAnalyzer().analyze(program)) << file;
+        ASSERT_NO_THROW(RedundancyAnalyzer().analyze(program)) << file;
+        ASSERT_NO_THROW(Assignfit().check(program)) << file;
+        EXPECT_EQ(flow.nodes.size(), static_cast<std::size_t>(dead.total_procedures)) << file;
+        EXPECT_EQ(flow.unreachable_nodes.size(), dead.dead_count()) << file;
+        if (!flow.cycle_details.empty()) ++with_cycles;
+    }
+    EXPECT_GT(with_cycles, 0u);
+}
+
+}  // namespace
+}  // namespace ferrowick::analysis

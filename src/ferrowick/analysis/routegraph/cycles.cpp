@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "ferrowick/support/json.h"
@@ -16,29 +16,60 @@ namespace {
 
 enum class Color : std::uint8_t { WHITE, GRAY, BLACK };
 
-// A node set as its sorted node indices, hashed once.
-struct NodeSetKey {
-    std::vector<std::size_t> members;
-    std::size_t hash = 0;
+// A mixing of one node index, summed over a set so that the hash ignores the order.
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
 
-    explicit NodeSetKey(std::vector<std::size_t> indices) : members(std::move(indices)) {
-        std::sort(members.begin(), members.end());
-        members.erase(std::unique(members.begin(), members.end()), members.end());
-        for (std::size_t index : members) hash = hash * 1000003u ^ std::hash<std::size_t>{}(index);
+// The node sets already reported, by an order-free hash; sets of equal hash are compared as
+// sorted index lists, so a path slice is sorted only when its hash was seen before.
+class SeenSets {
+public:
+    // True when the set of `members` is new (and records it).
+    bool insert(const std::vector<std::size_t>& members) {
+        std::uint64_t hash = members.size();
+        for (std::size_t member : members) hash += mix(member);
+        auto [first, last] = by_hash_.equal_range(hash);
+        if (first == last) {
+            by_hash_.emplace(hash, members);
+            return true;
+        }
+        std::vector<std::size_t> sorted = members;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        for (auto it = first; it != last; ++it) {
+            std::vector<std::size_t> other = it->second;
+            std::sort(other.begin(), other.end());
+            other.erase(std::unique(other.begin(), other.end()), other.end());
+            if (other == sorted) return false;
+        }
+        by_hash_.emplace(hash, members);
+        return true;
     }
-    bool operator==(const NodeSetKey& other) const { return members == other.members; }
-};
-struct NodeSetKeyHash {
-    std::size_t operator()(const NodeSetKey& key) const noexcept { return key.hash; }
+
+private:
+    std::unordered_multimap<std::uint64_t, std::vector<std::size_t>> by_hash_;
 };
 
-// The key of the ordered pair (source, target) in the hop table.
-std::string pair_key(std::string_view source, std::string_view target) {
-    std::string key;
-    key.reserve(source.size() + target.size() + 1);
-    key.append(source).push_back('\0');
-    key.append(target);
-    return key;
+// Names of the edges' endpoints as small integers, for the hop table.
+class NameIds {
+public:
+    std::uint32_t id(std::string_view name) { return ids_.emplace(name, static_cast<std::uint32_t>(ids_.size())).first->second; }
+    std::optional<std::uint32_t> find(std::string_view name) const {
+        auto it = ids_.find(name);
+        if (it == ids_.end()) return std::nullopt;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, std::uint32_t> ids_;
+};
+
+std::uint64_t pair_key(std::uint32_t source, std::uint32_t target) {
+    return (static_cast<std::uint64_t>(source) << 32) | target;
 }
 
 }  // namespace
@@ -63,7 +94,7 @@ std::vector<Cycle> detect_cycles(const FlowNodeMap& nodes, const std::vector<Flo
 
     std::vector<Color> color(names.size(), Color::WHITE);
     std::vector<std::size_t> stack_pos(names.size(), 0);
-    std::unordered_set<NodeSetKey, NodeSetKeyHash> seen_keys;
+    SeenSets seen_keys;
     std::vector<Cycle> cycles;
     std::vector<std::size_t> path;
     struct Frame {
@@ -92,7 +123,7 @@ std::vector<Cycle> detect_cycles(const FlowNodeMap& nodes, const std::vector<Flo
             const std::size_t next = successors[top.cursor++];
             if (color[next] == Color::GRAY) {
                 std::vector<std::size_t> members(path.begin() + static_cast<std::ptrdiff_t>(stack_pos[next]), path.end());
-                if (seen_keys.insert(NodeSetKey(members)).second) {
+                if (seen_keys.insert(members)) {
                     Cycle cycle;
                     cycle.reserve(members.size());
                     for (std::size_t member : members) cycle.emplace_back(names[member]);
@@ -110,24 +141,35 @@ std::vector<Cycle> detect_cycles(const FlowNodeMap& nodes, const std::vector<Flo
 }
 
 std::vector<Json> classify_cycles(const std::vector<Cycle>& cycles, const std::vector<FlowEdge>& edges) {
-    std::unordered_map<std::string, EdgeTypeSet> hops;
+    NameIds ids;
+    std::unordered_map<std::uint64_t, EdgeTypeSet> hops;
     if (!cycles.empty()) {
         for (const FlowEdge& edge : edges) {
-            if (INTERNAL_EDGE_TYPES.contains(edge.edge_type)) hops[pair_key(edge.source, edge.target)].insert(edge.edge_type);
+            if (INTERNAL_EDGE_TYPES.contains(edge.edge_type)) {
+                hops[pair_key(ids.id(edge.source), ids.id(edge.target))].insert(edge.edge_type);
+            }
         }
     }
     constexpr EdgeTypeSet FALL_THROUGH_ONLY{FlowEdgeType::FALL_THROUGH};
     std::vector<Json> out;
     out.reserve(cycles.size());
     std::vector<EdgeTypeSet> pair_sets;
+    std::vector<std::optional<std::uint32_t>> cycle_ids;
     for (const Cycle& cycle : cycles) {
         const std::size_t n = cycle.size();
         pair_sets.clear();
         EdgeTypeSet all;
+        cycle_ids.clear();
+        for (const std::string& name : cycle) cycle_ids.push_back(ids.find(name));
         for (std::size_t i = 0; i < n; ++i) {
-            auto hop = hops.find(pair_key(cycle[i], cycle[(i + 1) % n]));
-            pair_sets.push_back(hop == hops.end() ? EdgeTypeSet{} : hop->second);
-            all |= pair_sets.back();
+            const std::optional<std::uint32_t> source = cycle_ids[i];
+            const std::optional<std::uint32_t> target = cycle_ids[(i + 1) % n];
+            EdgeTypeSet hop_set;
+            if (source && target) {
+                if (auto hop = hops.find(pair_key(*source, *target)); hop != hops.end()) hop_set = hop->second;
+            }
+            pair_sets.push_back(hop_set);
+            all |= hop_set;
         }
         std::string kind = "MIXED";
         if (detail::_cycle_closes(pair_sets, PERFORM_EDGE_TYPES)) {

@@ -194,6 +194,8 @@ TEST(RoutegraphAnalyzer, NodesEdgesAndBranchesOfASmallProgram) {
 
 TEST(RoutegraphAnalyzer, DynamicCallsFollowTheValuesATrackerRunLeft) {
     auto program = cobol_program(FLOW_PROGRAM, STORAGE, "FLOW1");
+    // CALL nodes are found by their class name (the self-CALL search relies on it).
+    ASSERT_EQ(program->find_all_by_type("CallStatement").size(), 2u);
     for (const auto& node : program->find_all_by_type("CallStatement")) {
         auto call = std::static_pointer_cast<models::statements::CallStatement>(node);
         if (call->is_dynamic) call->set_possible_values({"'subb'", "SUBC"});
@@ -273,6 +275,7 @@ TEST(RoutegraphAnalyzer, BadInputGivesAReportWithoutCrashing) {
           "    SORT SF ON ASCENDING KEY K", "        INPUT PROCEDURE NONE-1 OUTPUT PROCEDURE NONE-2."},
          1, 6},
         {"inverted THRU range", {"A.", "    PERFORM B THRU A.", "    STOP RUN.", "B.", "    GOBACK."}, 2, 2},
+        {"GO TO without target", {"A.", "    GO TO.", "B.", "    GOBACK."}, 2, 1},
         {"duplicate paragraph names", {"A.", "    DISPLAY 1.", "A.", "    GO TO A."}, 1, 1},
         {"paragraph named like a section", {"S SECTION.", "S.", "    GO TO S."}, 1, 1},
         {"only a section header", {"S SECTION."}, 1, 0},

@@ -59,6 +59,22 @@ TEST(UnusedVariableAnalyzer, ReportsWhatNothingReferences) {
               R"({"name": "WS-QUOTED", "level": 1, "section": "WORKING-STORAGE", "location": {"line": 6, "column": 8}})");
 }
 
+// Names that only clause fields of the model keep: WRITE ADVANCING, START KEY, INSPECT
+// phrases, SELECT PADDING.
+TEST(UnusedVariableAnalyzer, ClauseFieldsReference) {
+    auto program = cobol_program(
+        {
+            "MAIN.",
+            "    WRITE OUT-REC AFTER ADVANCING WS-LINES LINES.",
+            "    INSPECT WS-TEXT TALLYING WS-COUNT FOR ALL WS-CHAR",
+            "        BEFORE WS-STOP.",
+            "    STOP RUN.",
+        },
+        {"01  WS-LINES PIC 9.", "01  WS-TEXT PIC X(9).", "01  WS-COUNT PIC 9.", "01  WS-CHAR PIC X.",
+         "01  WS-STOP PIC X.", "01  WS-IDLE PIC X."});
+    EXPECT_EQ(unused_names(UnusedVariableAnalyzer().analyze(*program)), Names{"WS-IDLE"});
+}
+
 TEST(UnusedVariableAnalyzer, ProgramsWithoutDataDivision) {
     auto program = std::make_shared<models::CobolProgram>("EMPTY", models::SourceLocation(1, 8));
     const UnusedVariableReport report = UnusedVariableAnalyzer().analyze(*program);

@@ -90,6 +90,7 @@ public:
         if (const auto* fd = dynamic_cast<const models::CobolFileDescription*>(&node)) {
             add(fd->record_varying_depending_on);
             add(fd->data_record_names);
+            for (const Json& value_of : fd->value_of) add_json(value_of);
             for (const auto* linage : {&fd->linage_value, &fd->linage_footing, &fd->linage_top, &fd->linage_bottom}) {
                 if (*linage) {
                     if (const auto* text = std::get_if<std::string>(&**linage)) add(*text);
@@ -130,10 +131,34 @@ private:
             add(select->relative_key);
             add(select->file_status);
             add(select->file_status_vsam);
-            for (const AlternateKey& key : select->alternate_keys) add(key.key);
+            add(select->padding_character);
+            add(select->password);
+            for (const AlternateKey& key : select->alternate_keys) {
+                add(key.key);
+                add(key.password);
+            }
         } else if (const auto* move = dynamic_cast<const MoveStatement*>(&statement)) {
             add(move->source);
             add(move->targets);
+        } else if (const auto* write = dynamic_cast<const IOWriteStatement*>(&statement)) {
+            add(write->advancing_value);
+        } else if (const auto* start = dynamic_cast<const IOStartStatement*>(&statement)) {
+            add(start->key_condition);
+        } else if (const auto* inspect = dynamic_cast<const InspectStatement*>(&statement)) {
+            for (const InspectTallying& tally : inspect->tallying_clauses) {
+                add(tally.counter);
+                add(tally.value);
+                add(tally.before);
+                add(tally.after);
+            }
+            for (const InspectReplacing& replacing : inspect->replacing_clauses) {
+                add(replacing.from_value);
+                add(replacing.to_value);
+                add(replacing.before);
+                add(replacing.after);
+            }
+            add(inspect->converting_from);
+            add(inspect->converting_to);
         }
         if (statement.statement_type == "EXEC-CICS") {
             if (auto options = statement.field("options")) {

@@ -221,6 +221,37 @@ TEST(RedundancyAnalyzer, GroupOrder) {
     EXPECT_EQ(firsts, (Names{"C1x3", "A1x2", "B1x2"}));
 }
 
+TEST(RedundancyAnalyzer, ThresholdsAndNamesAcrossPasses) {
+    auto division = std::make_shared<models::CobolDivision>("PROCEDURE", HERE);
+    auto section = std::make_shared<models::CobolSection>("S", HERE);
+    auto add = [](auto& owner, const std::string& name, const std::vector<models::NodePtr>& statements) {
+        owner->add_paragraph(paragraph_of(statements, name));
+    };
+    // An exact pair of one leaf each (below the default threshold) in the section...
+    add(section, "pair-a", {leaf("MOVE", {"X", "Y"})});
+    add(section, "PAIR-B", {leaf("MOVE", {"X", "Y"})});
+    division->add_section(section);
+    // ...a renamed copy of it bearing a member's name, and one bearing another name.
+    add(division, "PAIR-A", {leaf("MOVE", {"U", "V"})});
+    add(division, "OTHER", {leaf("MOVE", {"P", "Q"})});
+    // Paragraphs without leaves never group, whatever the threshold.
+    add(division, "EMPTY-1", {});
+    add(division, "EMPTY-2", {});
+    add(division, "IF-1", {std::make_shared<IfStatement>(HERE)});
+    add(division, "IF-2", {std::make_shared<IfStatement>(HERE)});
+    RedundancyAnalyzer analyzer;
+    Names found;
+    for (const CloneGroup& group : analyzer._find_clone_groups(*division, 0)) {
+        std::string text = group.clone_type + ":";
+        for (const CloneMember& member : group.members) text += member.name + " ";
+        found.push_back(text);
+    }
+    // The renamed PAIR-A is left out of the renamed pass by its name, so OTHER stays alone.
+    EXPECT_EQ(found, (Names{"TYPE_1:PAIR-A PAIR-B "}));
+    EXPECT_TRUE(analyzer._find_clone_groups(*division, 3).empty());
+    EXPECT_EQ(RedundancyAnalyzer::_collect_paragraphs(*division).front()->paragraph_name, "pair-a");
+}
+
 TEST(RedundancyAnalyzer, RatiosAndEmptyReports) {
     RedundancyReport report;
     EXPECT_EQ(support::dumps(report.to_dict()),

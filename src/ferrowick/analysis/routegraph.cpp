@@ -150,13 +150,7 @@ private:
 
     // Sections and top-level paragraphs in line order, as the procedure order has them.
     void walk_division(const models::CobolDivision& division) {
-        std::vector<models::NodePtr> items;
-        for (const auto& [key, section] : division.section_table()) items.push_back(section);
-        items.insert(items.end(), division.paragraphs.begin(), division.paragraphs.end());
-        std::stable_sort(items.begin(), items.end(), [](const models::NodePtr& a, const models::NodePtr& b) {
-            return location_of(*a).line < location_of(*b).line;
-        });
-        for (const models::NodePtr& item : items) {
+        for (const models::NodePtr& item : UnreachablesAnalyzer::_items_in_line_order(division)) {
             if (auto section = std::dynamic_pointer_cast<models::CobolSection>(item)) {
                 const std::string section_name = support::upper(section->section_name().value_or(""));
                 const std::size_t section_index = section_name.empty() ? NONE : node_index(section_name);

@@ -87,12 +87,7 @@ void UnreachablesAnalyzer::record_procedure(const std::string& name, const char*
 }
 
 void UnreachablesAnalyzer::_collect_procedures(const models::CobolDivision& proc_division) {
-    std::vector<models::NodePtr> items;
-    for (const auto& [key, section] : proc_division.section_table()) items.push_back(section);
-    items.insert(items.end(), proc_division.paragraphs.begin(), proc_division.paragraphs.end());
-    std::stable_sort(items.begin(), items.end(), [](const models::NodePtr& a, const models::NodePtr& b) {
-        return location_of(*a).line < location_of(*b).line;
-    });
+    const std::vector<models::NodePtr> items = _items_in_line_order(proc_division);
     auto record_paragraph = [this](const std::shared_ptr<models::CobolParagraph>& paragraph) -> std::optional<std::string> {
         if (!paragraph || !_is_valid_procedure_name(paragraph->paragraph_name)) return std::nullopt;
         std::string name = support::upper(paragraph->paragraph_name);
@@ -124,6 +119,16 @@ void UnreachablesAnalyzer::_collect_procedures(const models::CobolDivision& proc
             record_paragraph(paragraph);
         }
     }
+}
+
+std::vector<models::NodePtr> UnreachablesAnalyzer::_items_in_line_order(const models::CobolDivision& proc_division) {
+    std::vector<models::NodePtr> items;
+    for (const auto& [key, section] : proc_division.section_table()) items.push_back(section);
+    items.insert(items.end(), proc_division.paragraphs.begin(), proc_division.paragraphs.end());
+    std::stable_sort(items.begin(), items.end(), [](const models::NodePtr& a, const models::NodePtr& b) {
+        return location_of(*a).line < location_of(*b).line;
+    });
+    return items;
 }
 
 void UnreachablesAnalyzer::_collect_references(const models::CobolProgram& ast) {

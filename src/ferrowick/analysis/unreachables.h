@@ -95,6 +95,9 @@ public:
     bool _terminates(const std::string& name) const;
     // GOBACK, STOP RUN, EXIT PROGRAM, or GO TO with a target and without DEPENDING ON.
     static bool _is_terminator(const models::ASTNode& stmt);
+    // The division's sections (in table order) and its top-level paragraphs, stably sorted by
+    // line: the order procedures are collected in.
+    static std::vector<models::NodePtr> _items_in_line_order(const models::CobolDivision& proc_division);
     // Not empty and not "." (the parser's synthetic paragraphs).
     static bool _is_valid_procedure_name(std::string_view name);
     // Marks the upper-cased name; an absent or empty name is ignored.

@@ -121,6 +121,27 @@ TEST(Assignfit, MovePairsOfAProgram) {
                            "WS-AEDIT=ALPHANUMERIC_EDITED", "WS-TAB=ALPHANUMERIC"}));
 }
 
+// The walks keep their own stack: a MOVE under 100,000 nested IFs is still checked.
+TEST(Assignfit, DeepTreesWithoutRecursion) {
+    using namespace models;
+    auto program = cobol_program({"MAIN.", "    STOP RUN."}, {"01  WS-AMT  PIC 9(5).", "01  WS-NAME PIC A(3)."});
+    auto outer = std::make_shared<statements::IfStatement>(SourceLocation(9, 12));
+    auto current = outer;
+    for (int i = 0; i < 100000; ++i) {
+        auto next = std::make_shared<statements::IfStatement>(SourceLocation(10, 12));
+        current->add_then_statement(next);
+        current = next;
+    }
+    auto move = std::make_shared<statements::MoveStatement>(SourceLocation(11, 16));
+    move->set_source("WS-AMT");
+    move->add_target("WS-NAME");
+    current->add_then_statement(move);
+    program->procedure_division()->paragraphs.front()->add_statement(outer);
+    const MoveTypeReport report = Assignfit().check(*program);
+    ASSERT_EQ(report.violations.size(), 1u);
+    EXPECT_EQ(report.violations[0].kind, MoveViolationKind::ERROR);
+}
+
 TEST(Assignfit, EmptyAndReusedCheckers) {
     Assignfit checker;
     EXPECT_TRUE(checker.get_catalog().empty());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/programkit.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/preprocess/splicework.h"
@@ -15,22 +16,11 @@
 namespace ferrowick {
 namespace {
 
-const std::filesystem::path CORPUS = std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist";
-
-std::vector<std::filesystem::path> corpus_programs() {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(CORPUS)) {
-        if (entry.is_regular_file() && support::upper(entry.path().extension().string()) == ".CBL") {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 TEST(CorpusFrontEnd, EveryProgramParses) {
-    if (!std::filesystem::is_directory(CORPUS)) GTEST_SKIP() << CORPUS << " not present";
-    const std::vector<std::filesystem::path> files = corpus_programs();
+    if (!std::filesystem::is_directory(testing::programs::nist_directory())) {
+        GTEST_SKIP() << testing::programs::nist_directory() << " not present";
+    }
+    const std::vector<std::filesystem::path> files = testing::programs::nist_program_files();
     ASSERT_FALSE(files.empty());
     std::size_t without_program = 0;
     for (const auto& file : files) {
@@ -45,13 +35,15 @@ TEST(CorpusFrontEnd, EveryProgramParses) {
 // With its *.CPY members as the copybook directory, every program expands and parses, and no
 // COPY statement of the COPY tests (the SM series) is left for the front end to skip.
 TEST(CorpusFrontEnd, EveryProgramExpandsItsCopybooksAndParses) {
-    if (!std::filesystem::is_directory(CORPUS)) GTEST_SKIP() << CORPUS << " not present";
-    const std::vector<std::filesystem::path> files = corpus_programs();
+    if (!std::filesystem::is_directory(testing::programs::nist_directory())) {
+        GTEST_SKIP() << testing::programs::nist_directory() << " not present";
+    }
+    const std::vector<std::filesystem::path> files = testing::programs::nist_program_files();
     std::size_t expanded = 0;
     for (const auto& file : files) {
         preprocess::ExpandedParse parsed;
         ASSERT_NO_THROW(parsed = preprocess::expand_and_parse(preprocess::read_file_with_encoding(file.string()),
-                                                              file.string(), {CORPUS.string()}))
+                                                              file.string(), {testing::programs::nist_directory().string()}))
             << file;
         EXPECT_NE(parsed.result.ast, nullptr) << file;
         if (!parsed.expansion.included_copybooks.empty()) ++expanded;

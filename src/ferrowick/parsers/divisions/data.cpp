@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
-#include <unordered_set>
 
 #include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/fielddefs.h"
@@ -23,7 +22,6 @@ namespace ferrowick::parsers::divisions {
 namespace {
 
 using statements::token_value_upper;
-using WordSet = std::unordered_set<std::string_view>;
 
 const support::Logger& log() {
     static const support::Logger logger = support::get_logger("ferrowick.parsers.divisions.data");
@@ -31,26 +29,26 @@ const support::Logger& log() {
 }
 
 const WordSet& USAGE_WORDS() {
-    static const WordSet words{"COMP",          "COMP-1",          "COMP-2",          "COMP-3",
-                               "COMP-4",        "COMP-5",          "COMPUTATIONAL",   "COMPUTATIONAL-1",
-                               "COMPUTATIONAL-2", "COMPUTATIONAL-3", "COMPUTATIONAL-4", "COMPUTATIONAL-5",
-                               "BINARY",        "PACKED-DECIMAL",  "DISPLAY",         "DISPLAY-1",
-                               "INDEX",         "POINTER",         "PROCEDURE-POINTER", "FUNCTION-POINTER",
-                               "NATIONAL",      "POINTER-32",      "UTF-8"};
+    static const WordSet words({"COMP",            "COMP-1",          "COMP-2",          "COMP-3",
+                                "COMP-4",          "COMP-5",          "COMPUTATIONAL",   "COMPUTATIONAL-1",
+                                "COMPUTATIONAL-2", "COMPUTATIONAL-3", "COMPUTATIONAL-4", "COMPUTATIONAL-5",
+                                "BINARY",          "PACKED-DECIMAL",  "DISPLAY",         "DISPLAY-1",
+                                "INDEX",           "POINTER",         "PROCEDURE-POINTER", "FUNCTION-POINTER",
+                                "NATIONAL",        "POINTER-32",      "UTF-8"});
     return words;
 }
 
 // Words that begin a clause of a data description entry (the usage words too).
 const WordSet& CLAUSE_WORDS() {
-    static const WordSet words{"PIC",      "PICTURE",  "USAGE",     "VALUE",     "VALUES",  "OCCURS",
-                               "REDEFINES", "SIGN",    "LEADING",   "TRAILING",  "SYNC",    "SYNCHRONIZED",
-                               "JUST",     "JUSTIFIED", "BLANK",    "EXTERNAL",  "GLOBAL",  "RENAMES",
-                               "IS",       "GROUP-USAGE", "DYNAMIC", "VOLATILE", "BASED",   "TYPEDEF",
-                               "TYPE"};
+    static const WordSet words({"PIC",       "PICTURE",   "USAGE",       "VALUE",    "VALUES", "OCCURS",
+                                "REDEFINES", "SIGN",      "LEADING",     "TRAILING", "SYNC",   "SYNCHRONIZED",
+                                "JUST",      "JUSTIFIED", "BLANK",       "EXTERNAL", "GLOBAL", "RENAMES",
+                                "IS",        "GROUP-USAGE", "DYNAMIC",   "VOLATILE", "BASED",  "TYPEDEF",
+                                "TYPE"});
     return words;
 }
 
-bool is_clause_word(std::string_view word) { return CLAUSE_WORDS().count(word) != 0 || USAGE_WORDS().count(word) != 0; }
+bool is_clause_word(std::string_view word) { return CLAUSE_WORDS().contains(word) || USAGE_WORDS().contains(word); }
 
 bool is_literal(const Token& token) {
     return token.type == TokenType::STRING_LITERAL || token.type == TokenType::NUMERIC_LITERAL ||
@@ -555,7 +553,7 @@ struct DataDivisionParser::Reader {
                     item.set_usage(normalize_usage(stream.consume().value));
                     usage_written = true;
                 }
-            } else if (USAGE_WORDS().count(word) != 0) {
+            } else if (USAGE_WORDS().contains(word)) {
                 item.set_usage(normalize_usage(stream.consume().value));
                 usage_written = true;
             } else if (word == "VALUE" || word == "VALUES") {

@@ -81,8 +81,8 @@ public:
     /// Parsers constructed before keep a dangling registry and must not be used afterwards.
     static void reset_shared_registry();
     /// The same word sets as the recovery module's (not copies).
-    static const WordSet& _STRAY_MARKERS() { return STRAY_MARKERS(); }
-    static const WordSet& _UNSUPPORTED_VERBS() { return UNSUPPORTED_VERBS(); }
+    static const KeywordSet& _STRAY_MARKERS() { return STRAY_MARKERS(); }
+    static const KeywordSet& _UNSUPPORTED_VERBS() { return UNSUPPORTED_VERBS(); }
 
     void set_host(core::IHostParser* new_host) { host = new_host; }
     /// Upper-cased names of the data items of the host's current program's DATA DIVISION.

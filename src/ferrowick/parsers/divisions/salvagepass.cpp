@@ -1,7 +1,6 @@
 #include "ferrowick/parsers/divisions/salvagepass.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <string>
 
 #include "ferrowick/_errors.h"
@@ -18,12 +17,6 @@ namespace {
 const support::Logger& log() {
     static const support::Logger logger = support::get_logger("ferrowick.parsers.divisions.salvagepass");
     return logger;
-}
-
-WordSet make_words(std::initializer_list<const char*> words) {
-    WordSet set;
-    for (const char* word : words) set.emplace(word);
-    return set;
 }
 
 bool is_filler(TokenType type) {
@@ -53,22 +46,22 @@ std::string quoted(const std::string& text) { return support::repr(text); }
 
 }  // namespace
 
-const WordSet& STRAY_MARKERS() {
-    static const WordSet words = make_words({
+const KeywordSet& STRAY_MARKERS() {
+    static const KeywordSet words = {
         "ELSE", "WHEN", "THEN", "END-IF", "END-PERFORM", "END-EVALUATE", "END-READ", "END-WRITE", "END-SEARCH",
         "END-CALL", "END-ADD", "END-SUBTRACT", "END-MULTIPLY", "END-DIVIDE", "END-COMPUTE", "END-STRING",
         "END-UNSTRING", "END-START", "END-DELETE", "END-REWRITE", "END-RETURN", "END-ACCEPT", "END-DISPLAY",
         "END-XML", "END-JSON",
-    });
+    };
     return words;
 }
 
-const WordSet& UNSUPPORTED_VERBS() {
-    static const WordSet words = make_words({
+const KeywordSet& UNSUPPORTED_VERBS() {
+    static const KeywordSet words = {
         "CHAIN", "DISABLE", "ENABLE", "ENTER", "EXAMINE", "EXECUTE", "EXHIBIT", "GOTO", "INITIATE", "NOTE", "PURGE",
         "RAISE", "READY", "RECEIVE", "RECOVER", "RESET", "RESUME", "SEND", "SERVICE", "SUPPRESS", "TERMINATE",
         "TRANSFORM",
-    });
+    };
     return words;
 }
 

@@ -25,12 +25,6 @@ constexpr int MAX_NESTING_DEPTH = 200;
 // Look-ahead window of the paragraph-name test.
 constexpr std::int64_t BOUNDARY_WINDOW = 10;
 
-WordSet make_words(std::initializer_list<const char*> words) {
-    WordSet set;
-    for (const char* word : words) set.emplace(word);
-    return set;
-}
-
 bool is_literal_kind(TokenType type) noexcept {
     return type == TokenType::STRING_LITERAL || type == TokenType::NUMERIC_LITERAL ||
            type == TokenType::BOOLEAN_LITERAL;
@@ -76,7 +70,7 @@ plugins::ParseError make_error(core::ParseContext* context, const std::string& m
 
 // Reads one clause body through `collect_clause_stmts` with the scope terminator as a stop.
 std::vector<models::NodePtr> clause_body(core::ITokenStream& stream, std::string_view end_word) {
-    WordSet stops;
+    KeywordSet stops;
     if (!end_word.empty()) stops.emplace(support::upper(end_word));
     return collect_clause_stmts(stream, stops);
 }
@@ -108,8 +102,8 @@ bool consume_phrase(core::ITokenStream& stream, std::initializer_list<PhraseWord
 
 // ---------------------------------------------------------------- word sets
 
-const WordSet& STATEMENT_KEYWORDS() {
-    static const WordSet words = make_words({
+const KeywordSet& STATEMENT_KEYWORDS() {
+    static const KeywordSet words = {
         // verbs with statement parsers
         "ACCEPT", "ADD", "ALTER", "CALL", "CANCEL", "CLOSE", "COMMIT", "COMPUTE", "CONTINUE", "DELETE",
         "DISPLAY", "DIVIDE", "EJECT", "ENTRY", "EVALUATE", "EXEC", "EXIT", "GENERATE", "GO", "GOBACK", "IF",
@@ -120,7 +114,7 @@ const WordSet& STATEMENT_KEYWORDS() {
         "CHAIN", "DISABLE", "ENABLE", "ENTER", "EXAMINE", "EXECUTE", "EXHIBIT", "GOTO", "INITIATE", "NOTE",
         "PURGE", "RAISE", "READY", "RECEIVE", "RECOVER", "RESET", "RESUME", "SEND", "SERVICE", "SUPPRESS",
         "TERMINATE", "TRANSFORM",
-    });
+    };
     return words;
 }
 
@@ -147,19 +141,19 @@ const TokenTypeSet& STATEMENT_TOKEN_TYPES() {
     return types;
 }
 
-const WordSet& SCOPE_TERMINATORS() {
-    static const WordSet words = make_words({
+const KeywordSet& SCOPE_TERMINATORS() {
+    static const KeywordSet words = {
         "END-ACCEPT", "END-ADD", "END-CALL", "END-COMPUTE", "END-DELETE", "END-DISPLAY", "END-DIVIDE",
         "END-EVALUATE", "END-EXEC", "END-IF", "END-INVOKE", "END-JSON", "END-MULTIPLY", "END-PERFORM",
         "END-READ", "END-RECEIVE", "END-RETURN", "END-REWRITE", "END-SEARCH", "END-SET", "END-START",
         "END-STRING", "END-SUBTRACT", "END-UNSTRING", "END-WRITE", "END-XML",
-    });
+    };
     return words;
 }
 
-const WordSet& CONTROL_FLOW_BOUNDARIES() {
-    static const WordSet words =
-        make_words({"ELSE", "WHEN", "THEN", "END-IF", "END-EVALUATE", "END-PERFORM", "END-SEARCH"});
+const KeywordSet& CONTROL_FLOW_BOUNDARIES() {
+    static const KeywordSet words =
+        {"ELSE", "WHEN", "THEN", "END-IF", "END-EVALUATE", "END-PERFORM", "END-SEARCH"};
     return words;
 }
 
@@ -517,7 +511,7 @@ bool period_consumed_last(const core::ITokenStream& token_stream) {
     }
 }
 
-std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const WordSet& stop_words) {
+std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const KeywordSet& stop_words) {
     std::vector<models::NodePtr> statements;
     while (!token_stream.is_empty()) {
         skip_whitespace(token_stream);
@@ -573,7 +567,7 @@ void parse_invalid_key_clauses(core::ITokenStream& token_stream, models::stateme
     }
 }
 
-ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, const WordSet& stop_words) {
+ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, const KeywordSet& stop_words) {
     ArithmeticOperands result;
     while (!token_stream.is_empty()) {
         _skip_newlines(token_stream);

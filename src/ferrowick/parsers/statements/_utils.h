@@ -35,7 +35,9 @@ class CobolStatement;
 
 namespace ferrowick::parsers::statements {
 
-using WordSet = std::unordered_set<std::string>;
+/// Upper-cased words that a token's keyword is looked up in; the sets built at run time (stop
+/// words of a clause body) own their texts, unlike the lexer's immutable `WordSet`.
+using KeywordSet = std::unordered_set<std::string>;
 using TokenTypeSet = std::unordered_set<TokenType>;
 
 // ---------------------------------------------------------------- word sets (built once)
@@ -44,15 +46,15 @@ using TokenTypeSet = std::unordered_set<TokenType>;
 /// identifiers, such as EXEC, XML, JSON and END-less verbs like READY), NEXT (of NEXT
 /// SENTENCE) and the verbs without a parser (EXHIBIT, NOTE, ...). Holds no condition word and
 /// no ELSE, WHEN, THEN or END-x word. A member never names a paragraph.
-const WordSet& STATEMENT_KEYWORDS();
+const KeywordSet& STATEMENT_KEYWORDS();
 /// The `TokenType` members of statement verbs (MOVE, IF, PERFORM, NEXT, READ, ...).
 const TokenTypeSet& STATEMENT_TOKEN_TYPES();
 /// Every END-x scope terminator in upper case (END-IF, END-PERFORM, END-READ, END-EXEC, ...).
-const WordSet& SCOPE_TERMINATORS();
+const KeywordSet& SCOPE_TERMINATORS();
 /// Words that end a clause body or an expression inside an enclosing statement: ELSE, WHEN,
 /// THEN and the scope terminators of the conditional statements (END-IF, END-EVALUATE,
 /// END-PERFORM, END-SEARCH). Word sets combine by union.
-const WordSet& CONTROL_FLOW_BOUNDARIES();
+const KeywordSet& CONTROL_FLOW_BOUNDARIES();
 /// Token kinds that may be arithmetic operands: IDENTIFIER, NUMERIC_LITERAL, LEVEL_NUMBER,
 /// FIGURATIVE_CONSTANT.
 const TokenTypeSet& ARITHMETIC_OPERAND_TOKEN_TYPES();
@@ -193,7 +195,7 @@ bool period_consumed_last(const core::ITokenStream& token_stream);
 /// CONTROL_FLOW_BOUNDARIES, at the end-of-input token, or at an apparent paragraph name; and
 /// after a nested statement that consumed the sentence's period (`period_consumed_last`), since
 /// the sentences after it belong to no clause.
-std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const WordSet& stop_words);
+std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const KeywordSet& stop_words);
 
 /// Builds a statement node of class `T` at the location of the verb, which it consumes.
 template <class T>
@@ -228,6 +230,6 @@ struct ArithmeticOperands {
 /// Reads operands (identifiers with subscripts folded in and qualifiers consumed, literals,
 /// signed numbers, figurative constants; commas passed over) until a word of `stop_words`
 /// (reported and left in the stream), or until anything that is no operand (no stop word).
-ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, const WordSet& stop_words);
+ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, const KeywordSet& stop_words);
 
 }  // namespace ferrowick::parsers::statements

@@ -47,7 +47,7 @@ bool is_converting_operand(const Token* token) {
 
 namespace detail::fillscanverbs {
 bool is_replacing_category(const std::string& word) {
-    static const WordSet categories = {"ALPHABETIC",      "ALPHANUMERIC", "ALPHANUMERIC-EDITED",
+    static const KeywordSet categories = {"ALPHABETIC",      "ALPHANUMERIC", "ALPHANUMERIC-EDITED",
                                        "NATIONAL",        "NATIONAL-EDITED", "NUMERIC",
                                        "NUMERIC-EDITED", "DBCS",         "EGCS"};
     return categories.count(word) != 0;

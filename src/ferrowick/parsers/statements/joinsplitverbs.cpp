@@ -14,8 +14,8 @@ namespace ferrowick::parsers::statements {
 namespace {
 
 // The stop words of the ON OVERFLOW and NOT ON OVERFLOW bodies of both parsers.
-const WordSet& OVERFLOW_CLAUSE_STOP() {
-    static const WordSet words{"END-STRING", "END-UNSTRING"};
+const KeywordSet& OVERFLOW_CLAUSE_STOP() {
+    static const KeywordSet words{"END-STRING", "END-UNSTRING"};
     return words;
 }
 

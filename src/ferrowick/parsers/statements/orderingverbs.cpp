@@ -20,7 +20,7 @@ std::string _val(const Token* token) { return token_value_upper(token); }
 
 // The words that end the fields of a key phrase, whatever kind the lexer gave them.
 bool ends_key_fields(const std::string& word) {
-    static const WordSet words = {"ASCENDING", "DESCENDING", "ON",     "WITH",   "COLLATING",
+    static const KeywordSet words = {"ASCENDING", "DESCENDING", "ON",     "WITH",   "COLLATING",
                                   "INPUT",     "OUTPUT",     "USING",  "GIVING", "DUPLICATES"};
     return words.count(word) != 0;
 }

@@ -92,10 +92,10 @@ void consume_qualifiers_and_groups(core::ITokenStream& stream) {
     }
 }
 
-WordSet united_with_statement_words(std::initializer_list<const char*> own) {
-    WordSet words;
+KeywordSet united_with_statement_words(std::initializer_list<const char*> own) {
+    KeywordSet words;
     for (const char* word : own) words.emplace(word);
-    for (const WordSet* set : {&STATEMENT_KEYWORDS(), &CONTROL_FLOW_BOUNDARIES(), &SCOPE_TERMINATORS()}) {
+    for (const KeywordSet* set : {&STATEMENT_KEYWORDS(), &CONTROL_FLOW_BOUNDARIES(), &SCOPE_TERMINATORS()}) {
         words.insert(set->begin(), set->end());
     }
     return words;
@@ -103,17 +103,17 @@ WordSet united_with_statement_words(std::initializer_list<const char*> own) {
 
 // Words that end a further-target list, and a further-GIVING list. SIZE begins SIZE ERROR
 // written without its ON.
-const WordSet& additional_target_stop_keywords() {
-    static const WordSet words = united_with_statement_words({"GIVING", "REMAINDER", "SIZE"});
+const KeywordSet& additional_target_stop_keywords() {
+    static const KeywordSet words = united_with_statement_words({"GIVING", "REMAINDER", "SIZE"});
     return words;
 }
-const WordSet& additional_giving_stop_keywords() {
-    static const WordSet words = united_with_statement_words({"REMAINDER", "SIZE"});
+const KeywordSet& additional_giving_stop_keywords() {
+    static const KeywordSet words = united_with_statement_words({"REMAINDER", "SIZE"});
     return words;
 }
 
 template <class Setter>
-void consume_further_targets(core::ITokenStream& stream, ArithmeticStatement& stmt, const WordSet& stops,
+void consume_further_targets(core::ITokenStream& stream, ArithmeticStatement& stmt, const KeywordSet& stops,
                              Setter set) {
     for (;;) {
         _skip_newlines(stream);
@@ -534,7 +534,7 @@ std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeFo
         node->set_corresponding(true);
         skip_whitespace(stream);
     }
-    ArithmeticOperands operands = parse_arithmetic_operands(stream, WordSet{receiving, "GIVING"});
+    ArithmeticOperands operands = parse_arithmetic_operands(stream, KeywordSet{receiving, "GIVING"});
     for (std::string& operand : operands.operands) node->add_operand(std::move(operand));
     if (operands.operands.empty()) report(verb + " statement requires at least one operand");
 

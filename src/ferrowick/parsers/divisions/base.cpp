@@ -40,7 +40,7 @@ const Token* meaningful_at(const core::ITokenStream& stream, std::int64_t& offse
 bool division_word_follows(const core::ITokenStream& stream, std::int64_t offset) {
     ++offset;
     const Token* next = meaningful_at(stream, offset);
-    return next != nullptr && statements::token_value_upper(*next) == "DIVISION";
+    return next != nullptr && statements::word_is(*next, "DIVISION");
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ models::NodePtr DivisionParserCore::parse(core::ITokenStream& token_stream) {
     }
     const Token& header = token_stream.consume();
     statements::skip_whitespace(token_stream);
-    if (statements::peek_value_upper(token_stream) == "DIVISION") token_stream.consume();
+    if (statements::next_word_is(token_stream, "DIVISION")) token_stream.consume();
 
     // The rest of the header sentence (USING / RETURNING phrases) up to its period. A header
     // without its period ends before the first verb, section or division header.

@@ -22,6 +22,7 @@ namespace ferrowick::parsers::divisions {
 namespace {
 
 using statements::token_value_upper;
+using statements::word_is;
 
 const support::Logger& log() {
     static const support::Logger logger = support::get_logger("ferrowick.parsers.divisions.data");
@@ -151,8 +152,8 @@ struct DataDivisionParser::Reader {
     bool at_section_header() const {
         const Token* token = peek();
         const Token* next = peek(1);
-        return token != nullptr && next != nullptr && is_name_token(*token) && token_value_upper(*next) == "SECTION" &&
-               token_value_upper(*token) != "SECTION";
+        return token != nullptr && next != nullptr && is_name_token(*token) && word_is(*next, "SECTION") &&
+               !word_is(*token, "SECTION");
     }
 
     // Where no entry may run on: the end, a division header, END PROGRAM or a section header.
@@ -224,7 +225,7 @@ struct DataDivisionParser::Reader {
         bool entry_start = true;
         while (!at_hard_stop()) {
             const Token& token = stream.consume();
-            if (entry_start && token_value_upper(token) == "RD") {
+            if (entry_start && word_is(token, "RD")) {
                 const Token* name = peek();
                 const std::string report = name != nullptr && is_name_token(*name) ? name->value : std::string("(unnamed)");
                 warn("Report description " + report + line_text(token) + " skipped: the REPORT SECTION is not analysed");
@@ -248,7 +249,7 @@ struct DataDivisionParser::Reader {
     void read_file_description() {
         const Token& keyword = stream.consume();
         models::CobolSection& target = ensure_section(keyword);
-        const std::string kind = token_value_upper(keyword) == "SD" ? "SD" : "FD";
+        const std::string kind = word_is(keyword, "SD") ? "SD" : "FD";
         std::string file_name;
         if (const Token* name = peek(); name != nullptr && is_name_token(*name) && name->type != TokenType::PERIOD) {
             file_name = name->value;
@@ -490,10 +491,10 @@ struct DataDivisionParser::Reader {
 
     void read_renames(const Token& level_token, const std::string& name) {
         std::optional<std::string> from, through;
-        if (const Token* token = peek(); token != nullptr && token_value_upper(*token) == "RENAMES") {
+        if (const Token* token = peek(); token != nullptr && word_is(*token, "RENAMES")) {
             stream.consume();
             from = read_qualified_name();
-            if (const Token* thru = peek(); thru != nullptr && (token_value_upper(*thru) == "THRU" || token_value_upper(*thru) == "THROUGH")) {
+            if (const Token* thru = peek(); thru != nullptr && (word_is(*thru, "THRU") || word_is(*thru, "THROUGH"))) {
                 stream.consume();
                 through = read_qualified_name();
             }
@@ -616,7 +617,7 @@ struct DataDivisionParser::Reader {
 
     bool skip_word(std::string_view word) {
         const Token* token = peek();
-        if (token == nullptr || token_value_upper(*token) != word || at_hard_stop()) return false;
+        if (token == nullptr || !word_is(*token, word) || at_hard_stop()) return false;
         stream.consume();
         return true;
     }

@@ -177,6 +177,9 @@ std::string token_value_upper(const Token& token) {
     return token.value.empty() ? std::string() : support::upper(token.value);
 }
 
+bool word_is(const Token& token, std::string_view word) { return support::upper_equals(token.value, word); }
+bool word_is(const Token* token, std::string_view word) { return token != nullptr && word_is(*token, word); }
+
 bool is_layout_token(const Token& token) noexcept {
     return token.type == TokenType::WHITESPACE || token.type == TokenType::NEWLINE ||
            token.type == TokenType::COMMENT || token.type == TokenType::CONTINUATION;
@@ -603,7 +606,7 @@ const Token* peek_operand(const core::ITokenStream& stream) {
 
 bool next_word_is(const core::ITokenStream& stream, std::string_view word) {
     const Token* token = peek_live(stream);
-    return token != nullptr && token_value_upper(*token) == word;
+    return token != nullptr && word_is(*token, word);
 }
 
 bool skip_word(core::ITokenStream& stream, std::string_view word) {

@@ -67,6 +67,10 @@ models::SourceLocation token_location(const Token& token);
 /// The token's value upper-cased; the empty text for a null token or an empty value.
 std::string token_value_upper(const Token* token);
 std::string token_value_upper(const Token& token);
+/// True when the token's value upper-cased is `word` (an upper-case keyword), compared without
+/// building the upper-cased copy; false for a null token.
+bool word_is(const Token& token, std::string_view word);
+bool word_is(const Token* token, std::string_view word);
 /// WHITESPACE, NEWLINE, COMMENT or CONTINUATION.
 bool is_layout_token(const Token& token) noexcept;
 /// The text a node stores for a literal operand: for a STRING_LITERAL its `raw_value` when
@@ -90,7 +94,7 @@ bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std
 const Token* peek_live(const core::ITokenStream& token_stream, std::int64_t offset = 0);
 /// The next token when it is there and no period (`peek_live` otherwise).
 const Token* peek_operand(const core::ITokenStream& token_stream);
-/// True when the next token's upper-cased text is `word`.
+/// True when the next token (no end-of-input token) is the word `word` (`word_is`).
 bool next_word_is(const core::ITokenStream& token_stream, std::string_view word);
 /// Consumes `word` and the layout after it when it is next; true when it did.
 bool skip_word(core::ITokenStream& token_stream, std::string_view word);

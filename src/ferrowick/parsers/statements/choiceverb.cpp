@@ -255,7 +255,7 @@ bool NextSentenceStatementParser::matches(core::ITokenStream& token_stream) {
     for (std::int64_t offset = 1;; ++offset) {
         const Token* token = token_stream.peek(offset);
         if (token == nullptr) return false;
-        if (!is_layout_token(*token)) return token_value_upper(*token) == "SENTENCE";
+        if (!is_layout_token(*token)) return word_is(*token, "SENTENCE");
     }
 }
 

@@ -41,7 +41,7 @@ bool DisplayStatementParser::matches(core::ITokenStream& token_stream) {
 
 bool DisplayStatementParser::_is_keyword(const Token* token, std::string_view keyword) {
     return token != nullptr && token->type == TokenType::IDENTIFIER && !token->value.empty() &&
-           token_value_upper(*token) == support::upper(keyword);
+           word_is(*token, support::upper(keyword));
 }
 
 models::NodePtr DisplayStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

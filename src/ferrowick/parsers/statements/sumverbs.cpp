@@ -117,7 +117,7 @@ void consume_further_targets(core::ITokenStream& stream, ArithmeticStatement& st
                              Setter set) {
     for (;;) {
         _skip_newlines(stream);
-        if (peek_value_upper(stream) == ",") {
+        if (next_word_is(stream, ",")) {
             stream.consume();
             _skip_newlines(stream);
         }
@@ -180,7 +180,7 @@ std::optional<std::string> _consume_arithmetic_target(core::ITokenStream& stream
 
 bool _consume_optional_rounded(core::ITokenStream& stream) {
     _skip_newlines(stream);
-    if (peek_value_upper(stream) != "ROUNDED") return false;
+    if (!next_word_is(stream, "ROUNDED")) return false;
     stream.consume();
     return true;
 }
@@ -493,7 +493,7 @@ void finish_arithmetic(core::ITokenStream& stream, models::statements::CobolStat
     parse_size_error_clauses(stream, node);
     if (period_consumed_last(stream)) return;
     _skip_newlines(stream);
-    if (peek_value_upper(stream) == end_word) consume_end_keyword_and_period(stream, end_word);
+    if (next_word_is(stream, end_word)) consume_end_keyword_and_period(stream, end_word);
 }
 
 // A literal or figurative constant after TO: a sending operand, allowed only when GIVING
@@ -509,7 +509,7 @@ std::optional<std::string> consume_literal_before_giving(core::ITokenStream& str
         return std::nullopt;
     }
     const Token* after = peek_live(stream, width);
-    if (after == nullptr || token_value_upper(*after) != "GIVING") return std::nullopt;
+    if (after == nullptr || !word_is(*after, "GIVING")) return std::nullopt;
     return _consume_arithmetic_operand(stream);
 }
 
@@ -529,7 +529,7 @@ std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeFo
     auto report = [&](const std::string& message) { report_or_raise(context, message, location); };
 
     skip_whitespace(stream);
-    if (const std::string word = peek_value_upper(stream); word == "CORRESPONDING" || word == "CORR") {
+    if (next_word_is(stream, "CORRESPONDING") || next_word_is(stream, "CORR")) {
         stream.consume();
         node->set_corresponding(true);
         skip_whitespace(stream);
@@ -548,7 +548,7 @@ std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeFo
         bool has_target = false;
         if (verb == "SUBTRACT") {
             _skip_newlines(stream);
-            if (peek_value_upper(stream) == receiving) stream.consume();
+            if (next_word_is(stream, receiving)) stream.consume();
             _skip_newlines(stream);
             // The first FROM target may be a literal, a signed number or a figurative constant.
             const Token* token = peek_live(stream);
@@ -737,7 +737,7 @@ models::NodePtr ComputeStatementParser::parse(core::ITokenStream& token_stream, 
             node->set_rounded(true);
             continue;
         }
-        if (peek_value_upper(token_stream) == ",") {
+        if (next_word_is(token_stream, ",")) {
             token_stream.consume();
             _skip_newlines(token_stream);
             continue;

@@ -58,9 +58,9 @@ const KeywordSet& STRAY_MARKERS() {
 
 const KeywordSet& UNSUPPORTED_VERBS() {
     static const KeywordSet words = {
-        "CHAIN", "DISABLE", "ENABLE", "ENTER", "EXAMINE", "EXECUTE", "EXHIBIT", "GOTO", "INITIATE", "NOTE", "PURGE",
-        "RAISE", "READY", "RECEIVE", "RECOVER", "RESET", "RESUME", "SEND", "SERVICE", "SUPPRESS", "TERMINATE",
-        "TRANSFORM",
+#define STATEMENT_PARSER(Parser, ...)
+#define UNSUPPORTED_VERB(word) word,
+#include "ferrowick/parsers/statements/verbs.def"
     };
     return words;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "ferrowick/core/registry.h"
 #include "ferrowick/models/statements/base.h"
@@ -35,6 +36,18 @@ bool is_literal_kind(TokenType type) noexcept {
 std::string keyword_of(const Token& token) {
     if (is_literal_kind(token.type)) return std::string();
     return token_value_upper(token);
+}
+
+// The reserved word that the lexer gives the kind `kind` (the first of the table when several
+// do); the empty text for a kind that no word has.
+std::string_view keyword_text(TokenType kind) {
+    static const std::unordered_map<TokenType, std::string_view> texts = [] {
+        std::unordered_map<TokenType, std::string_view> by_kind;
+        for (const auto& [word, type] : detail::CobolLexerPure::KEYWORDS()) by_kind.emplace(type, word);
+        return by_kind;
+    }();
+    const auto hit = texts.find(kind);
+    return hit == texts.end() ? std::string_view() : hit->second;
 }
 
 // The first token at or after `offset` that is no layout token, and its offset.
@@ -104,40 +117,22 @@ bool consume_phrase(core::ITokenStream& stream, std::initializer_list<PhraseWord
 
 const KeywordSet& STATEMENT_KEYWORDS() {
     static const KeywordSet words = {
-        // verbs with statement parsers
-        "ACCEPT", "ADD", "ALTER", "CALL", "CANCEL", "CLOSE", "COMMIT", "COMPUTE", "CONTINUE", "DELETE",
-        "DISPLAY", "DIVIDE", "EJECT", "ENTRY", "EVALUATE", "EXEC", "EXIT", "GENERATE", "GO", "GOBACK", "IF",
-        "INITIALIZE", "INSPECT", "INVOKE", "JSON", "MERGE", "MOVE", "MULTIPLY", "NEXT", "OPEN", "PERFORM",
-        "READ", "RELEASE", "RETURN", "REWRITE", "ROLLBACK", "SEARCH", "SET", "SORT", "START", "STOP",
-        "STRING", "SUBTRACT", "UNLOCK", "UNSTRING", "USE", "WRITE", "XML",
-        // verbs without a parser
-        "CHAIN", "DISABLE", "ENABLE", "ENTER", "EXAMINE", "EXECUTE", "EXHIBIT", "GOTO", "INITIATE", "NOTE",
-        "PURGE", "RAISE", "READY", "RECEIVE", "RECOVER", "RESET", "RESUME", "SEND", "SERVICE", "SUPPRESS",
-        "TERMINATE", "TRANSFORM",
+#define STATEMENT_PARSER(Parser, ...) __VA_ARGS__,
+#define UNSUPPORTED_VERB(word) word,
+#include "ferrowick/parsers/statements/verbs.def"
     };
     return words;
 }
 
 const TokenTypeSet& STATEMENT_TOKEN_TYPES() {
-    static const TokenTypeSet types = {
-        TokenType::MOVE,      TokenType::ADD,        TokenType::SUBTRACT,  TokenType::MULTIPLY,
-        TokenType::DIVIDE,    TokenType::COMPUTE,    TokenType::PERFORM,   TokenType::IF,
-        TokenType::EVALUATE,  TokenType::CALL,       TokenType::RETURN,    TokenType::GO,
-        TokenType::GOTO,      TokenType::STOP,       TokenType::EXIT,      TokenType::CONTINUE,
-        TokenType::ALTER,     TokenType::CANCEL,     TokenType::CHAIN,     TokenType::COMMIT,
-        TokenType::DELETE,    TokenType::DISABLE,    TokenType::EJECT,     TokenType::ENABLE,
-        TokenType::ENTER,     TokenType::ENTRY,      TokenType::EXAMINE,   TokenType::EXECUTE,
-        TokenType::EXHIBIT,   TokenType::GENERATE,   TokenType::GOBACK,    TokenType::INITIALIZE,
-        TokenType::INITIATE,  TokenType::INSPECT,    TokenType::INVOKE,    TokenType::MERGE,
-        TokenType::NEXT,      TokenType::NOTE,       TokenType::READY,     TokenType::RECEIVE,
-        TokenType::RECOVER,   TokenType::RELEASE,    TokenType::RESET,     TokenType::REWRITE,
-        TokenType::ROLLBACK,  TokenType::SEARCH,     TokenType::SEND,      TokenType::SERVICE,
-        TokenType::SET,       TokenType::SORT,       TokenType::START,     TokenType::STRING,
-        TokenType::SUPPRESS,  TokenType::TERMINATE,  TokenType::TRANSFORM, TokenType::UNLOCK,
-        TokenType::UNSTRING,  TokenType::USE,        TokenType::READ,      TokenType::WRITE,
-        TokenType::OPEN,      TokenType::CLOSE,      TokenType::ACCEPT,    TokenType::DISPLAY,
-        TokenType::DISPLAY_STMT, TokenType::EXEC,
-    };
+    static const TokenTypeSet types = [] {
+        // DISPLAY_STMT is the kind of no reserved word, yet a token of it begins a statement.
+        TokenTypeSet kinds = {TokenType::DISPLAY_STMT};
+        for (const std::string& word : STATEMENT_KEYWORDS()) {
+            if (std::optional<TokenType> kind = detail::CobolLexerPure::KEYWORDS().find(word)) kinds.insert(*kind);
+        }
+        return kinds;
+    }();
     return types;
 }
 
@@ -205,6 +200,10 @@ const Token* peek_token(const core::ITokenStream& token_stream) { return token_s
 
 std::string peek_value_upper(const core::ITokenStream& token_stream) {
     return token_value_upper(token_stream.peek(0));
+}
+
+bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind) {
+    return matches_keyword(token_stream, kind, keyword_text(kind));
 }
 
 bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std::string_view word) {

@@ -42,12 +42,13 @@ using TokenTypeSet = std::unordered_set<TokenType>;
 
 // ---------------------------------------------------------------- word sets (built once)
 
-/// Every statement verb in upper case: the verbs with parsers (also those that lex as
-/// identifiers, such as EXEC, XML, JSON and END-less verbs like READY), NEXT (of NEXT
-/// SENTENCE) and the verbs without a parser (EXHIBIT, NOTE, ...). Holds no condition word and
-/// no ELSE, WHEN, THEN or END-x word. A member never names a paragraph.
+/// Every statement verb in upper case, read from the verb table (verbs.def): the verbs with
+/// parsers (also those that lex as identifiers, such as XML and JSON), NEXT (of NEXT
+/// SENTENCE) and the verbs without a parser (EXHIBIT, NOTE, READY, ...). Holds no condition
+/// word and no ELSE, WHEN, THEN or END-x word. A member never names a paragraph.
 const KeywordSet& STATEMENT_KEYWORDS();
-/// The `TokenType` members of statement verbs (MOVE, IF, PERFORM, NEXT, READ, ...).
+/// The `TokenType` members of statement verbs: the kinds that the lexer gives the words of
+/// STATEMENT_KEYWORDS (MOVE, IF, PERFORM, NEXT, READ, GOTO, ...), and DISPLAY_STMT.
 const TokenTypeSet& STATEMENT_TOKEN_TYPES();
 /// Every END-x scope terminator in upper case (END-IF, END-PERFORM, END-READ, END-EXEC, ...).
 const KeywordSet& SCOPE_TERMINATORS();
@@ -86,9 +87,12 @@ std::string strip_quotes(std::string_view text);
 const Token* peek_token(const core::ITokenStream& token_stream);
 /// The next token's value upper-cased; the empty text at the end (equal to no word).
 std::string peek_value_upper(const core::ITokenStream& token_stream);
-/// True when the next token has kind `kind`, or its upper-cased value is `word`; consumes
-/// nothing. This is the whole `matches` of most statement parsers.
+/// True when the next token has kind `kind`, or is the word `word` (and no literal); consumes
+/// nothing.
 bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std::string_view word);
+/// The same with the reserved word that the lexer gives the kind `kind` (MOVE for
+/// TokenType::MOVE). This is the whole `matches` of most statement parsers.
+bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind);
 /// The next token (`offset` places on), or nullptr at the end of the tokens and at the
 /// end-of-input token, which no statement may take as an operand.
 const Token* peek_live(const core::ITokenStream& token_stream, std::int64_t offset = 0);

@@ -21,7 +21,7 @@ void skip_separators(core::ITokenStream& stream) {
 }  // namespace
 
 bool MoveStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::MOVE, "MOVE");
+    return matches_keyword(token_stream, TokenType::MOVE);
 }
 
 models::NodePtr MoveStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {

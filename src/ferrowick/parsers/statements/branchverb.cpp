@@ -8,7 +8,7 @@
 namespace ferrowick::parsers::statements {
 
 bool IfStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::IF, "IF");
+    return matches_keyword(token_stream, TokenType::IF);
 }
 
 const std::vector<std::pair<std::string_view, std::string_view>>& IfStatementParser::_COMPARISON_OPS() {

@@ -57,7 +57,7 @@ bool is_replacing_category(const std::string& word) {
 // ---------------------------------------------------------------- INITIALIZE
 
 bool InitializeStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::INITIALIZE, "INITIALIZE");
+    return matches_keyword(token_stream, TokenType::INITIALIZE);
 }
 
 models::NodePtr InitializeStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -110,7 +110,7 @@ void InitializeStatementParser::_parse_replacing(core::ITokenStream& ts, ms::Ini
 // ---------------------------------------------------------------- INSPECT
 
 bool InspectStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::INSPECT, "INSPECT");
+    return matches_keyword(token_stream, TokenType::INSPECT);
 }
 
 models::NodePtr InspectStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

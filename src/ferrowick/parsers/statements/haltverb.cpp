@@ -15,7 +15,7 @@ bool is_number_token(const Token& token) noexcept {
 }  // namespace
 
 bool StopStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::STOP, "STOP");
+    return matches_keyword(token_stream, TokenType::STOP);
 }
 
 models::NodePtr StopStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {

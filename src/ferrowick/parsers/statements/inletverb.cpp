@@ -36,7 +36,7 @@ void EntryStatementParser::_parse_using_clause(core::ITokenStream& stream, model
 }
 
 bool EntryStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::ENTRY, "ENTRY");
+    return matches_keyword(token_stream, TokenType::ENTRY);
 }
 
 models::NodePtr EntryStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {

@@ -14,7 +14,7 @@
 namespace ferrowick::parsers::statements {
 
 bool AcceptStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::ACCEPT, "ACCEPT");
+    return matches_keyword(token_stream, TokenType::ACCEPT);
 }
 
 models::NodePtr AcceptStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

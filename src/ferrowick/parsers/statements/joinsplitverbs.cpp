@@ -146,7 +146,7 @@ bool is_string_operand_kind(TokenType type) {
 // ---------------------------------------------------------------- STRING
 
 bool StringStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::STRING, "STRING");
+    return matches_keyword(token_stream, TokenType::STRING);
 }
 
 models::NodePtr StringStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -179,7 +179,7 @@ models::NodePtr StringStatementParser::parse(core::ITokenStream& token_stream, c
 // ---------------------------------------------------------------- UNSTRING
 
 bool UnstringStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::UNSTRING, "UNSTRING");
+    return matches_keyword(token_stream, TokenType::UNSTRING);
 }
 
 models::NodePtr UnstringStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

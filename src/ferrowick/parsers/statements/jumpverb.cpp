@@ -63,7 +63,7 @@ void GoStatementParser::_parse_depending_on_clause(core::ITokenStream& stream, m
 }
 
 bool GoStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::GO, "GO");
+    return matches_keyword(token_stream, TokenType::GO);
 }
 
 models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {

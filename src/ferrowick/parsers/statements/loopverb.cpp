@@ -166,7 +166,7 @@ using namespace detail::loopverb;
 // ---------------------------------------------------------------- entry and form decision
 
 bool PerformStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::PERFORM, "PERFORM");
+    return matches_keyword(token_stream, TokenType::PERFORM);
 }
 
 void PerformStatementParser::test_phrase(core::ITokenStream& stream, PerformStatement& stmt) {

@@ -71,7 +71,7 @@ std::vector<std::string> read_key_relation(core::ITokenStream& token_stream) {
 }  // namespace
 
 bool StartStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::START, "START");
+    return matches_keyword(token_stream, TokenType::START);
 }
 
 models::NodePtr StartStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

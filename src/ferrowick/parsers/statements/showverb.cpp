@@ -36,7 +36,7 @@ void set_combined_position(models::statements::DisplayStatement& stmt, std::int6
 }  // namespace
 
 bool DisplayStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::DISPLAY, "DISPLAY");
+    return matches_keyword(token_stream, TokenType::DISPLAY);
 }
 
 bool DisplayStatementParser::_is_keyword(const Token* token, std::string_view keyword) {

@@ -20,7 +20,7 @@ bool is_phrase_word(const Token* token, TokenType kind, std::string_view word) {
 }  // namespace
 
 bool CloseStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::CLOSE, "CLOSE");
+    return matches_keyword(token_stream, TokenType::CLOSE);
 }
 
 models::NodePtr CloseStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

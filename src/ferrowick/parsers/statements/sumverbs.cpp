@@ -687,28 +687,28 @@ bool ends_expression(const std::string& word) {
 }  // namespace
 
 bool AddStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::ADD, "ADD");
+    return matches_keyword(token_stream, TokenType::ADD);
 }
 models::NodePtr AddStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     return parse_add_like<AddStatement>(token_stream, {"ADD", "TO"});
 }
 
 bool SubtractStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::SUBTRACT, "SUBTRACT");
+    return matches_keyword(token_stream, TokenType::SUBTRACT);
 }
 models::NodePtr SubtractStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     return parse_add_like<SubtractStatement>(token_stream, {"SUBTRACT", "FROM"});
 }
 
 bool MultiplyStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::MULTIPLY, "MULTIPLY");
+    return matches_keyword(token_stream, TokenType::MULTIPLY);
 }
 models::NodePtr MultiplyStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     return _parse_binary_arithmetic<MultiplyStatement>(token_stream, "MULTIPLY", {"BY"});
 }
 
 bool DivideStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::DIVIDE, "DIVIDE");
+    return matches_keyword(token_stream, TokenType::DIVIDE);
 }
 models::NodePtr DivideStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     return _parse_binary_arithmetic<DivideStatement>(token_stream, "DIVIDE", {"BY", "INTO"});
@@ -717,7 +717,7 @@ models::NodePtr DivideStatementParser::parse(core::ITokenStream& token_stream, c
 // ---------------------------------------------------------------- COMPUTE
 
 bool ComputeStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::COMPUTE, "COMPUTE");
+    return matches_keyword(token_stream, TokenType::COMPUTE);
 }
 
 models::NodePtr ComputeStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

@@ -81,7 +81,7 @@ void StatementRecoveryHandler::warn_unsupported_statement(const Token* token) {
                   " skipped: clause or statement not fully supported; content dropped from the AST up to the next "
                   "statement boundary";
     }
-    core::IHostParser* host = _parser->host;
+    core::IHostParser* host = _parser->host();
     if (host != nullptr && host->has_add_warning()) {
         host->add_warning(message);
     } else {
@@ -119,7 +119,7 @@ void StatementRecoveryHandler::handle_statement_error(const plugins::ParseError&
         const std::string value = token == nullptr ? "None" : quoted(token->value);
         log().debug("Statement error at line " + line + " (token " + value + "): " + error.message());
     }
-    core::IHostParser* host = _parser->host;
+    core::IHostParser* host = _parser->host();
     if (host != nullptr && host->has_add_error() && !error._already_recorded) host->add_error(error);
 
     const std::optional<plugins::ErrorRecoveryMode> mode =
@@ -143,7 +143,7 @@ void StatementRecoveryHandler::skip_to_next_statement(core::ITokenStream& token_
         }
         if (at_call_start && is_paragraph_or_section_start(token_stream)) return;
         if (!token->value.empty() && is_statement_keyword(token->value) &&
-            _parser->_statement_registry != nullptr && _parser->_statement_registry->find_parser(token_stream) != nullptr) {
+            _parser->statement_registry() != nullptr && _parser->statement_registry()->find_parser(token_stream) != nullptr) {
             return;
         }
         const Token& consumed = token_stream.consume();

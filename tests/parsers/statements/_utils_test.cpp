@@ -28,6 +28,22 @@ TEST(StatementUtils, SkippingLayout) {
     EXPECT_EQ(next_value(lines), "*> c");
 }
 
+TEST(StatementUtils, NextLivePassesLineEndsAndStopsAtTheEnd) {
+    TokenStream stream({tok(TokenType::NEWLINE, "\n"), tok(TokenType::WHITESPACE, " "), tok(TokenType::IDENTIFIER, "X"),
+                        tok(TokenType::COMMENT, "*> c"), tok(TokenType::NEWLINE, "\n"), tok(TokenType::EOF_, "")});
+    const Token* x = next_live(stream);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->value, "X");
+    EXPECT_EQ(stream.peek(0), x);  // the token itself is not consumed
+    stream.consume();
+    EXPECT_EQ(next_value(stream), "*> c") << "a comment is no line end";
+    stream.consume();
+    EXPECT_EQ(next_live(stream), nullptr) << "the end-of-input token is no live token";
+    EXPECT_EQ(stream.peek(0)->type, TokenType::EOF_);
+    TokenStream empty(std::vector<Token>{});
+    EXPECT_EQ(next_live(empty), nullptr);
+}
+
 TEST(StatementUtils, WordSets) {
     for (const char* verb : {"MOVE", "PERFORM", "NEXT", "EXEC", "XML", "EXHIBIT", "GOTO", "READY", "CONTINUE"}) {
         EXPECT_TRUE(STATEMENT_KEYWORDS().count(verb)) << verb;

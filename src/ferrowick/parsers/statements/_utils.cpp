@@ -598,6 +598,11 @@ const Token* peek_live(const core::ITokenStream& stream, std::int64_t offset) {
     return token == nullptr || token->type == TokenType::EOF_ ? nullptr : token;
 }
 
+const Token* next_live(core::ITokenStream& stream) {
+    _skip_newlines(stream);
+    return peek_live(stream);
+}
+
 const Token* peek_operand(const core::ITokenStream& stream) {
     const Token* token = peek_live(stream);
     return token == nullptr || token->type == TokenType::PERIOD ? nullptr : token;

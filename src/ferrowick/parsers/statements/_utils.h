@@ -96,6 +96,9 @@ bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind);
 /// The next token (`offset` places on), or nullptr at the end of the tokens and at the
 /// end-of-input token, which no statement may take as an operand.
 const Token* peek_live(const core::ITokenStream& token_stream, std::int64_t offset = 0);
+/// Consumes the NEWLINE and WHITESPACE tokens standing next (`_skip_newlines`), then returns
+/// the next token as `peek_live` does.
+const Token* next_live(core::ITokenStream& token_stream);
 /// The next token when it is there and no period (`peek_live` otherwise).
 const Token* peek_operand(const core::ITokenStream& token_stream);
 /// True when the next token (no end-of-input token) is the word `word` (`word_is`).

@@ -76,8 +76,7 @@ void consume_group(core::ITokenStream& stream, std::vector<std::string>* pieces)
 // qualifiers after an identifier: consumed, not recorded.
 void consume_qualifiers_and_groups(core::ITokenStream& stream) {
     while (!stream.is_empty()) {
-        _skip_newlines(stream);
-        const Token* next = peek_live(stream);
+        const Token* next = next_live(stream);
         if (next == nullptr) return;
         if (next->type == TokenType::LEFT_PAREN) {
             consume_group(stream, nullptr);
@@ -85,8 +84,7 @@ void consume_qualifiers_and_groups(core::ITokenStream& stream) {
         }
         if (next->type != TokenType::OF && next->type != TokenType::IN) return;
         stream.consume();
-        _skip_newlines(stream);
-        const Token* qualifier = peek_live(stream);
+        const Token* qualifier = next_live(stream);
         if (qualifier == nullptr || qualifier->type != TokenType::IDENTIFIER || qualifier->value.empty()) return;
         stream.consume();
     }
@@ -140,8 +138,7 @@ void consume_further_targets(core::ITokenStream& stream, ArithmeticStatement& st
 namespace detail::sumverbs {
 
 std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& stream) {
-    _skip_newlines(stream);
-    const Token* token = peek_live(stream);
+    const Token* token = next_live(stream);
     if (token == nullptr) return std::nullopt;
     if (is_sign(*token)) {
         const Token* number = peek_live(stream, 1);
@@ -168,8 +165,7 @@ std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& strea
 }
 
 std::optional<std::string> _consume_arithmetic_target(core::ITokenStream& stream) {
-    _skip_newlines(stream);
-    const Token* token = peek_live(stream);
+    const Token* token = next_live(stream);
     if (token == nullptr || token->type != TokenType::IDENTIFIER || token->value.empty()) return std::nullopt;
     std::vector<std::string> pieces{stream.consume().value};
     consume_optional_subscript(stream, pieces);
@@ -499,8 +495,7 @@ void finish_arithmetic(core::ITokenStream& stream, models::statements::CobolStat
 // A literal or figurative constant after TO: a sending operand, allowed only when GIVING
 // follows (ADD 1 TO 2 GIVING R). Nothing is consumed otherwise.
 std::optional<std::string> consume_literal_before_giving(core::ITokenStream& stream) {
-    _skip_newlines(stream);
-    const Token* token = peek_live(stream);
+    const Token* token = next_live(stream);
     if (token == nullptr) return std::nullopt;
     std::int64_t width = 1;
     if (is_sign(*token) && is_number(peek_live(stream, 1))) {
@@ -549,9 +544,8 @@ std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeFo
         if (verb == "SUBTRACT") {
             _skip_newlines(stream);
             if (next_word_is(stream, receiving)) stream.consume();
-            _skip_newlines(stream);
             // The first FROM target may be a literal, a signed number or a figurative constant.
-            const Token* token = peek_live(stream);
+            const Token* token = next_live(stream);
             if (token != nullptr && is_sign(*token)) {
                 if (const Token* number = peek_live(stream, 1); is_number(number)) {
                     std::string text = token->value + number->value;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ferrowick/models/program.h"
 #include "ferrowick/parsers/divisions/paragraphedges.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/plugins/core.h"
@@ -57,15 +58,16 @@ void record_entry_error(core::IHostParser* host, const std::string& message, con
     }
 }
 
+std::shared_ptr<models::CobolDivision> make_division_node(models::Division kind, const models::SourceLocation& location) {
+    return std::make_shared<models::CobolDivision>(std::string(models::name(kind)), location);
+}
+
 bool at_division_boundary(const core::ITokenStream& token_stream) {
     std::int64_t offset = 0;
     const Token* token = meaningful_at(token_stream, offset);
     if (token == nullptr) return false;
     if (is_header_kind(token->type)) return true;
-    const std::string word = statements::token_value_upper(*token);
-    if (word != "IDENTIFICATION" && word != "ID" && word != "ENVIRONMENT" && word != "DATA" && word != "PROCEDURE") {
-        return false;
-    }
+    if (!models::division_of_word(statements::token_value_upper(*token))) return false;
     return division_word_follows(token_stream, offset);
 }
 

@@ -871,7 +871,7 @@ std::string DataDivisionParser::normalize_usage(std::string_view word) {
 
 DataDivisionContent DataDivisionParser::parse_division(core::ITokenStream& token_stream) {
     DataDivisionContent content;
-    content.division = std::make_shared<models::CobolDivision>("DATA", models::SourceLocation());
+    content.division = make_division_node(models::Division::DATA, models::SourceLocation());
     Reader reader{*this, token_stream, content, nullptr, {}, std::nullopt};
     reader.run();
     if (on_section_) on_section_(std::nullopt);
@@ -882,7 +882,7 @@ models::NodePtr DataDivisionParser::_create_ast_node(const Token* /*division_tok
                                                      const DataDivisionContent& division_content,
                                                      const models::SourceLocation& start_location) {
     std::shared_ptr<models::CobolDivision> division = division_content.division;
-    if (!division) division = std::make_shared<models::CobolDivision>("DATA", start_location);
+    if (!division) division = make_division_node(models::Division::DATA, start_location);
     division->location = start_location;
     division->set_metadata("data_item_count", division_content.data_item_count);
     division->set_metadata("file_description_count", division_content.file_description_count);

@@ -85,7 +85,7 @@ EnvironmentDivisionContent EnvironmentDivisionParser::parse_division(core::IToke
 models::NodePtr EnvironmentDivisionParser::_create_ast_node(const Token* /*division_token*/,
                                                             const EnvironmentDivisionContent& division_content,
                                                             const models::SourceLocation& start_location) {
-    auto division = std::make_shared<models::CobolDivision>("ENVIRONMENT", start_location);
+    auto division = make_division_node(models::Division::ENVIRONMENT, start_location);
     std::int64_t select_count = 0;
     for (const Json& map : division_content.sections) {
         const std::string type = map.value("type", std::string());

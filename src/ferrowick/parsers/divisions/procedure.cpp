@@ -324,7 +324,7 @@ models::NodePtr ProcedureDivisionParser::_create_ast_node(const Token* division_
                                                           const ProcedureDivisionContent& division_content,
                                                           const models::SourceLocation& start_location) {
     (void)division_token;
-    auto division = std::make_shared<models::CobolDivision>("PROCEDURE", start_location);
+    auto division = make_division_node(models::Division::PROCEDURE, start_location);
     for (const ParagraphEntry& entry : division_content.paragraphs) {
         division->add_paragraph(build_paragraph(entry, start_location));
     }

@@ -79,7 +79,9 @@ public:
     ProcedureDivisionParser(const ProcedureDivisionParser&) = delete;
     ProcedureDivisionParser& operator=(const ProcedureDivisionParser&) = delete;
 
-    std::optional<std::string> division_name() const override { return "PROCEDURE"; }
+    std::optional<std::string> division_name() const override {
+        return std::string(models::name(models::Division::PROCEDURE));
+    }
     std::vector<std::string> division_keywords() const override { return {}; }
 
     /// The one registry of the process: null until the first parser is constructed.

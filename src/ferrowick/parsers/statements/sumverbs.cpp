@@ -384,7 +384,7 @@ private:
             advance();
             return inner;
         }
-        if (support::upper(*next) == "FUNCTION") return parse_function_call();
+        if (support::upper_equals(*next, "FUNCTION")) return parse_function_call();
         if (is_binary_op(*next) || *next == ")" || *next == ",") {
             throw ExpressionSyntaxError("unexpected token " + quoted(*next));
         }

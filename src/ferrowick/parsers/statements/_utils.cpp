@@ -210,7 +210,7 @@ bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std
     const Token* token = token_stream.peek(0);
     if (token == nullptr) return false;
     if (token->type == kind) return true;
-    return !is_literal_kind(token->type) && !token->value.empty() && token_value_upper(*token) == word;
+    return !is_literal_kind(token->type) && !token->value.empty() && word_is(*token, word);
 }
 
 void skip_whitespace(core::ITokenStream& token_stream) {

@@ -5,8 +5,8 @@
 // sets that tell statement verbs, scope terminators and clause boundaries apart.
 //
 // Conventions of every helper here:
-// - Keywords are compared on the token's value upper-cased (`token_value_upper`); names and
-//   literals keep their text as written.
+// - Keywords are compared on the token's value upper-cased, in place (`word_is`,
+//   `next_word_is`); names and literals keep their text as written.
 // - "Layout" tokens are WHITESPACE, NEWLINE, COMMENT and CONTINUATION. The front end's stream
 //   carries none, but every helper passes them where it skips, so hand-built streams work too.
 // - Nothing here consumes past a period unless its comment says so.

@@ -267,6 +267,33 @@ TEST(TextCase, CaseInsensitiveComparison) {
     EXPECT_FALSE(starts_with_ci("PER", "PERFORM"));
 }
 
+TEST(TextCase, UpperEqualsAgreesWithTheUpperCasedCopy) {
+    struct Case {
+        const char* text;
+        const char* upper_text;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"perform", "PERFORM", true},
+        {"Perform", "PERFORM", true},
+        {"perfor", "PERFORM", false},
+        {"performs", "PERFORM", false},
+        {"perform", "perform", false},  // the second side is taken as it stands
+        {"", "", true},
+        {"", "IF", false},
+        {"[", "{", false},  // 0x5B | 0x20 == 0x7B: not letters
+        {"end-if", "END-IF", true},
+        {"stra\xC3\x9F" "e", "STRASSE", true},  // full mapping: the sharp s becomes SS
+        {"\xC4\xB1" "f", "IF", true},            // the dotless i upper-cases to I
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},
+        {"\xC3\xA9\xFF", "\xC3\x89\xEF\xBF\xBD", true},  // an invalid byte as U+FFFD, as upper() gives it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(upper_equals(c.text, c.upper_text), c.equal) << repr(c.text) << " vs " << repr(c.upper_text);
+        EXPECT_EQ(upper_equals(c.text, c.upper_text), upper(c.text) == c.upper_text) << repr(c.text);
+    }
+}
+
 // ---------------------------------------------------------------- strip, split
 
 TEST(TextStrip, WhiteSpaceAndCharacterSets) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "ferrowick/core/registry.h"
+#include "ferrowick/models/division.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/parsers/divisions/data.h"
@@ -29,6 +30,7 @@ namespace {
 using parsers::divisions::at_division_boundary;
 using parsers::divisions::at_end_program;
 using parsers::statements::token_value_upper;
+using models::Division;
 
 bool is_layout(const Token& token) noexcept {
     return token.type == TokenType::WHITESPACE || token.type == TokenType::NEWLINE ||
@@ -40,34 +42,30 @@ bool is_header_kind(TokenType type) noexcept {
            type == TokenType::DATA_DIVISION || type == TokenType::PROCEDURE_DIVISION;
 }
 
-// The division that the header at `tokens[i]` opens ("" when it opens none).
-std::string header_at(const std::vector<Token>& tokens, std::size_t i) {
+// The division that the header at `tokens[i]` opens (none when it opens none).
+std::optional<Division> header_at(const std::vector<Token>& tokens, std::size_t i) {
     const Token& token = tokens[i];
-    const std::string word = token_value_upper(token);
     const bool division_follows = i + 1 < tokens.size() && token_value_upper(tokens[i + 1]) == "DIVISION";
-    if (!is_header_kind(token.type) && !division_follows) return {};
-    if (word == "ID" || word == "IDENTIFICATION") return "IDENTIFICATION";
-    if (word == "ENVIRONMENT" || word == "DATA" || word == "PROCEDURE") return word;
-    return {};
+    if (!is_header_kind(token.type) && !division_follows) return std::nullopt;
+    return models::division_of_word(token_value_upper(token));
 }
 
 // Where the stream stands: which division header, if any.
-std::string header_here(const core::ITokenStream& stream) {
-    if (!at_division_boundary(stream)) return {};
+std::optional<Division> header_here(const core::ITokenStream& stream) {
+    if (!at_division_boundary(stream)) return std::nullopt;
     for (std::int64_t offset = 0; offset < 64; ++offset) {
         const Token* token = stream.peek(offset);
-        if (token == nullptr) return {};
+        if (token == nullptr) return std::nullopt;
         if (is_layout(*token)) continue;
-        const std::string word = token_value_upper(*token);
-        if (word == "ID" || word == "IDENTIFICATION" || token->type == TokenType::IDENTIFICATION_DIVISION) {
-            return "IDENTIFICATION";
+        switch (token->type) {
+            case TokenType::IDENTIFICATION_DIVISION: return Division::IDENTIFICATION;
+            case TokenType::ENVIRONMENT_DIVISION: return Division::ENVIRONMENT;
+            case TokenType::DATA_DIVISION: return Division::DATA;
+            case TokenType::PROCEDURE_DIVISION: return Division::PROCEDURE;
+            default: return models::division_of_word(token_value_upper(*token));
         }
-        if (token->type == TokenType::ENVIRONMENT_DIVISION) return "ENVIRONMENT";
-        if (token->type == TokenType::DATA_DIVISION) return "DATA";
-        if (token->type == TokenType::PROCEDURE_DIVISION) return "PROCEDURE";
-        return word;
     }
-    return {};
+    return std::nullopt;
 }
 
 std::string at_line(const Token& token) { return " at line " + std::to_string(token.location.line); }
@@ -112,7 +110,7 @@ std::size_t directive_end(const std::vector<Token>& tokens, std::size_t i) {
             continue;
         }
         if (!in_pseudo_text && (tokens[j].type == TokenType::PERIOD)) return j;
-        if (!in_pseudo_text && !header_at(tokens, j).empty()) break;
+        if (!in_pseudo_text && header_at(tokens, j)) break;
         ++j;
     }
     return j - 1;
@@ -125,7 +123,7 @@ bool options_line_before_program(const std::vector<Token>& tokens, std::size_t i
     if (i > 0 && tokens[i - 1].location.line == line) return false;
     std::size_t j = i + 1;
     while (j < tokens.size() && tokens[j].location.line == line) ++j;
-    return j < tokens.size() && header_at(tokens, j) == "IDENTIFICATION";
+    return j < tokens.size() && header_at(tokens, j) == Division::IDENTIFICATION;
 }
 
 bool is_directive_word(const std::string& word) {
@@ -159,9 +157,8 @@ Filtered filter_tokens(std::vector<Token> lexed) {
             continue;
         }
         const std::string word = token_value_upper(token);
-        const std::string header = header_at(tokens, i);
-        if (!header.empty()) {
-            in_procedure = header == "PROCEDURE";
+        if (const std::optional<Division> header = header_at(tokens, i)) {
+            in_procedure = header == Division::PROCEDURE;
             between_programs = false;
             out.tokens.push_back(std::move(token));
             continue;
@@ -266,7 +263,8 @@ struct Ferrowick::Impl {
 
     // Runs one division parser; on failure the division is skipped up to the next header.
     template <class Parser>
-    std::shared_ptr<models::CobolDivision> run_division(Parser& parser, const std::string& name) {
+    std::shared_ptr<models::CobolDivision> run_division(Parser& parser, Division kind) {
+        const std::string name(models::name(kind));
         self.current_division_ = name;
         self.current_section_.reset();
         const std::size_t before = stream.position();
@@ -337,9 +335,9 @@ struct Ferrowick::Impl {
             ~Pop() { stack.pop_back(); }
         } pop{self.program_stack_};
 
-        if (header_here(stream) == "IDENTIFICATION") {
+        if (header_here(stream) == Division::IDENTIFICATION) {
             parsers::divisions::IdentificationDivisionParser identification(&self);
-            if (auto division = run_division(identification, "IDENTIFICATION")) {
+            if (auto division = run_division(identification, Division::IDENTIFICATION)) {
                 const Json program_id = division->get_metadata("program_id");
                 if (program_id.is_string()) program->program_name = program_id.get<std::string>();
                 program->add_division(std::move(division));
@@ -351,28 +349,28 @@ struct Ferrowick::Impl {
         const std::string own_name = support::upper(program->program_name);
 
         while (const Token* token = peek()) {
-            const std::string header = header_here(stream);
-            if (header == "ENVIRONMENT") {
+            const std::optional<Division> header = header_here(stream);
+            if (header == Division::ENVIRONMENT) {
                 parsers::divisions::EnvironmentDivisionParser parser(
                     &self, [this](const std::optional<std::string>& section) { self.current_section_ = section; });
-                if (auto division = run_division(parser, "ENVIRONMENT")) program->add_division(std::move(division));
-            } else if (header == "DATA") {
+                if (auto division = run_division(parser, Division::ENVIRONMENT)) program->add_division(std::move(division));
+            } else if (header == Division::DATA) {
                 parsers::divisions::DataDivisionParser parser(
                     &self, parsers::divisions::SourceText(&self.source_lines_),
                     [this](const std::optional<std::string>& section) { self.current_section_ = section; });
                 // Attached before the PROCEDURE DIVISION is read: its parser reads the names.
-                if (auto division = run_division(parser, "DATA")) program->add_division(std::move(division));
-            } else if (header == "PROCEDURE") {
+                if (auto division = run_division(parser, Division::DATA)) program->add_division(std::move(division));
+            } else if (header == Division::PROCEDURE) {
                 std::optional<std::vector<std::string>> parameters = using_parameters();
                 self.in_procedure_ = true;
                 self.section_scan_start_ = self.section_scan_position_ = stream.position();
                 self.section_scan_answer_.reset();
-                if (auto division = run_division(procedure_parser, "PROCEDURE")) {
+                if (auto division = run_division(procedure_parser, Division::PROCEDURE)) {
                     division->set_metadata("using_parameters", parameters ? Json(*parameters) : Json(nullptr));
                     mark_declaratives(*division);
                     program->add_division(std::move(division));
                 }
-            } else if (header == "IDENTIFICATION") {
+            } else if (header == Division::IDENTIFICATION) {
                 // A program that an END PROGRAM closes further on contains the programs that
                 // begin before it; otherwise the next program is a sibling.
                 const auto closing = filtered.end_program_names.find(own_name);
@@ -440,7 +438,7 @@ struct Ferrowick::Impl {
                 stream.consume();
                 continue;
             }
-            if (!header_here(stream).empty()) {
+            if (header_here(stream)) {
                 result.programs.push_back(parse_program(0, ancestors));
                 continue;
             }

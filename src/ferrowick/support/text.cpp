@@ -532,6 +532,16 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
     return casefold(text).starts_with(casefold(prefix));
 }
 
+bool upper_equals(std::string_view text, std::string_view upper_text) {
+    if (!is_ascii(text)) return upper(text) == upper_text;
+    if (text.size() != upper_text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper_text[i]) return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- strip, split, join
 
 std::string_view lstrip_view(std::string_view text) noexcept {

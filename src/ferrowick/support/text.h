@@ -200,6 +200,9 @@ std::string ascii_lower(std::string_view text);
 /// Equality / prefix test after full case folding of both sides.
 bool equals_ci(std::string_view a, std::string_view b);
 bool starts_with_ci(std::string_view text, std::string_view prefix);
+/// True when `upper(text) == upper_text`, without building the upper-cased copy when `text`
+/// is ASCII (a keyword test on a token's value; ASCII letters compare case-insensitively).
+bool upper_equals(std::string_view text, std::string_view upper_text);
 
 // ---------------------------------------------------------------- strip, split, join
 

@@ -198,7 +198,7 @@ TEST_F(ProcedureLoop, TheContextCarriesTheHostAndTheDataNames) {
     parse("P1. MOVE 1 TO A.");
     ASSERT_NE(stream->context(), nullptr);
     EXPECT_EQ(stream->context()->host, &host);
-    EXPECT_EQ(stream->context()->registry, parser._statement_registry);
+    EXPECT_EQ(stream->context()->registry, parser.statement_registry());
     EXPECT_EQ(*stream->context()->known_data_names, (core::NameSet{"WS-TOTAL", "FILLER"}));
 }
 
@@ -221,9 +221,9 @@ TEST(ProcedureParser, WithoutHostTheDataNamesAreEmptyAndWarningsGoToTheLog) {
 TEST(ProcedureParser, EveryParserSharesTheOneRegistry) {
     ProcedureDivisionParser first;
     ProcedureDivisionParser second;
-    EXPECT_NE(first._statement_registry, nullptr);
-    EXPECT_EQ(first._statement_registry, second._statement_registry);
-    EXPECT_EQ(first._statement_registry, ProcedureDivisionParser::_SHARED_REGISTRY());
+    EXPECT_NE(first.statement_registry(), nullptr);
+    EXPECT_EQ(first.statement_registry(), second.statement_registry());
+    EXPECT_EQ(first.statement_registry(), ProcedureDivisionParser::_SHARED_REGISTRY());
     EXPECT_EQ(&ProcedureDivisionParser::_STRAY_MARKERS(), &STRAY_MARKERS());
 }
 
@@ -239,7 +239,7 @@ protected:
     void SetUp() override {
         probe = &registry.add<ProbeParser>();
         probe->word = "EXHIBIT";  // a verb: never taken for a paragraph name
-        parser._statement_registry = &registry;
+        detail::procedure::set_statement_registry(parser, &registry);
     }
 };
 

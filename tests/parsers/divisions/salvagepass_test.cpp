@@ -24,7 +24,8 @@ class Recovery : public ::testing::Test {
 protected:
     ModeHost host;
     ProcedureDivisionParser parser{&host};
-    StatementRecoveryHandler& handler() { return parser._recovery; }
+    StatementRecoveryHandler recovery{parser};
+    StatementRecoveryHandler& handler() { return recovery; }
 };
 
 TEST_F(Recovery, WarningTexts) {
@@ -59,7 +60,7 @@ TEST(RecoveryWithoutHost, WarningsGoToTheLogger) {
     ProcedureDivisionParser parser;
     support::LogCapture capture("ferrowick.parsers.divisions.salvagepass", support::LogLevel::WARNING);
     const Token token = tok(TokenType::NOTE, "NOTE", 2, 8);
-    parser._recovery.warn_unsupported_statement(&token);
+    StatementRecoveryHandler(parser).warn_unsupported_statement(&token);
     EXPECT_EQ(capture.messages(), std::vector<std::string>{std::string("Unsupported statement 'NOTE' at line 2") + UNSUPPORTED_TAIL});
 }
 

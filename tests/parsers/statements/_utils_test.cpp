@@ -28,6 +28,22 @@ TEST(StatementUtils, SkippingLayout) {
     EXPECT_EQ(next_value(lines), "*> c");
 }
 
+TEST(StatementUtils, NextLivePassesLineEndsAndStopsAtTheEnd) {
+    TokenStream stream({tok(TokenType::NEWLINE, "\n"), tok(TokenType::WHITESPACE, " "), tok(TokenType::IDENTIFIER, "X"),
+                        tok(TokenType::COMMENT, "*> c"), tok(TokenType::NEWLINE, "\n"), tok(TokenType::EOF_, "")});
+    const Token* x = next_live(stream);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->value, "X");
+    EXPECT_EQ(stream.peek(0), x);  // the token itself is not consumed
+    stream.consume();
+    EXPECT_EQ(next_value(stream), "*> c") << "a comment is no line end";
+    stream.consume();
+    EXPECT_EQ(next_live(stream), nullptr) << "the end-of-input token is no live token";
+    EXPECT_EQ(stream.peek(0)->type, TokenType::EOF_);
+    TokenStream empty(std::vector<Token>{});
+    EXPECT_EQ(next_live(empty), nullptr);
+}
+
 TEST(StatementUtils, WordSets) {
     for (const char* verb : {"MOVE", "PERFORM", "NEXT", "EXEC", "XML", "EXHIBIT", "GOTO", "READY", "CONTINUE"}) {
         EXPECT_TRUE(STATEMENT_KEYWORDS().count(verb)) << verb;
@@ -40,6 +56,36 @@ TEST(StatementUtils, WordSets) {
     EXPECT_TRUE(CONTROL_FLOW_BOUNDARIES().count("ELSE"));
     EXPECT_TRUE(STATEMENT_TOKEN_TYPES().count(TokenType::DISPLAY));
     EXPECT_FALSE(STATEMENT_TOKEN_TYPES().count(TokenType::ELSE));
+    // The kinds of the reserved verbs, with and without a parser, and DISPLAY_STMT; XML, JSON,
+    // PURGE, RAISE and RESUME lex as identifiers and have none.
+    EXPECT_EQ(STATEMENT_TOKEN_TYPES().size(), 66u);
+    for (TokenType kind : {TokenType::GOTO, TokenType::EXHIBIT, TokenType::NEXT, TokenType::DISPLAY_STMT}) {
+        EXPECT_TRUE(STATEMENT_TOKEN_TYPES().count(kind)) << name(kind);
+    }
+}
+
+TEST(StatementUtils, MatchesKeywordTakesTheVerbsKindOrItsReservedWord) {
+    struct Case {
+        Token token;
+        TokenType kind;
+        bool matches;
+    };
+    const Case cases[] = {
+        {tok(TokenType::MOVE, "MOVE"), TokenType::MOVE, true},
+        {tok(TokenType::IDENTIFIER, "move"), TokenType::MOVE, true},  // a hand-built stream's word
+        {tok(TokenType::IDENTIFIER, "Goback"), TokenType::GOBACK, true},
+        {tok(TokenType::IDENTIFIER, "GO"), TokenType::GOBACK, false},
+        {tok(TokenType::IDENTIFIER, "DISPLAY"), TokenType::DISPLAY, true},
+        {tok(TokenType::STRING_LITERAL, "MOVE"), TokenType::MOVE, false},  // a literal is no verb
+        {tok(TokenType::IDENTIFIER, ""), TokenType::MOVE, false},
+        {tok(TokenType::IDENTIFIER, "WS-A"), TokenType::IDENTIFIER, true},  // the kind alone
+    };
+    for (const Case& c : cases) {
+        TokenStream stream({c.token});
+        EXPECT_EQ(matches_keyword(stream, c.kind), c.matches) << c.token.value << " for " << name(c.kind);
+    }
+    TokenStream empty(std::vector<Token>{});
+    EXPECT_FALSE(matches_keyword(empty, TokenType::MOVE));
 }
 
 TEST(StatementUtils, StatementBoundaries) {

@@ -99,7 +99,7 @@ TEST(StringParse, AnOverflowBodyEndsWithTheSentence) {
     for (const char* source : sources) {
         StringHarness h(lex(source));
         auto stmt = std::dynamic_pointer_cast<models::statements::CobolStatement>(
-            h.registry.find_parser(h.stream)->parse(h.stream));
+            h.registry->find_parser(h.stream)->parse(h.stream));
         const models::NodeList* body = stmt->on_overflow() ? stmt->on_overflow() : stmt->not_on_overflow();
         EXPECT_EQ(clause_size(body), 1U) << source;
         EXPECT_EQ(next_value(h.stream), "DISPLAY") << source;

@@ -1,7 +1,7 @@
 #pragma once
-// Helpers of the arithmetic, light-verb, SORT/MERGE and INITIALIZE/INSPECT parser tests: a
-// harness whose registry holds those parsers (and DISPLAY and MOVE for nested bodies), and
-// one-statement parsing with a typed node.
+// Helpers of the arithmetic, light-verb, SORT/MERGE and INITIALIZE/INSPECT parser tests: the
+// statement harness over a registry of those parsers (and DISPLAY and MOVE for nested
+// bodies), and one-statement parsing with a typed node.
 
 #include <memory>
 #include <optional>
@@ -33,13 +33,6 @@ using LedgerHarness =
             ps::CommitStatementParser, ps::RollbackStatementParser, ps::SortStatementParser,
             ps::MergeStatementParser, ps::InitializeStatementParser, ps::InspectStatementParser,
             ps::DisplayStatementParser, ps::MoveStatementParser>;
-
-/// A host in a chosen recovery mode that records what it is told.
-class LedgerHost : public RecordingHost {
-public:
-    std::optional<plugins::ErrorRecoveryMode> error_recovery() const override { return mode; }
-    std::optional<plugins::ErrorRecoveryMode> mode;
-};
 
 /// Parses the first statement of `stream` with `Parser` (whose `matches` must claim it).
 template <class Parser, class Node>
@@ -104,10 +97,6 @@ void check_summary(const SummaryCase& c, Summarize summarize) {
 }
 
 /// The class names of statement nodes joined by "|".
-inline std::string class_names_of(const models::NodeList& nodes) {
-    std::vector<std::string> names;
-    for (const models::NodePtr& node : nodes) names.push_back(node ? node->class_name() : "null");
-    return joined(names);
-}
+inline std::string class_names_of(const models::NodeList& nodes) { return joined(class_names(nodes)); }
 
 }  // namespace ferrowick::testkit

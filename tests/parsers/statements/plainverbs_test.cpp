@@ -60,7 +60,7 @@ TEST_P(PlainVerbParse, Forms) {
     SCOPED_TRACE(c.source);
     testkit::LedgerHarness h(testkit::lex(c.source));
     const models::SourceLocation verb_at = h.stream.peek(0)->location;
-    core::IStatementParser* parser = h.registry.find_parser(h.stream);
+    core::IStatementParser* parser = h.registry->find_parser(h.stream);
     ASSERT_NE(parser, nullptr);
     models::NodePtr node = parser->parse(h.stream);
     ASSERT_NE(node, nullptr);
@@ -193,7 +193,7 @@ TEST(NestedBodies, DeepNestingEndsWithoutExhaustingTheStack) {
         for (int i = 0; i < 20000; ++i) source += opener;
         source += "CONTINUE.";
         testkit::LedgerHarness h(testkit::lex(source));
-        core::IStatementParser* parser = h.registry.find_parser(h.stream);
+        core::IStatementParser* parser = h.registry->find_parser(h.stream);
         ASSERT_NE(parser, nullptr);
         EXPECT_THROW(parser->parse(h.stream), plugins::ParseError) << opener;
     }

@@ -293,7 +293,7 @@ TEST(ArithmeticParse, SizeErrorBodies) {
 }
 
 TEST(ArithmeticParse, FailFastRaisesTheFirstError) {
-    testkit::LedgerHost host;
+    testkit::StatementHost host;
     host.mode = plugins::ErrorRecoveryMode::FAIL_FAST;
     TokenStream stream = lex("DIVIDE A.");
     core::ParseContext context(&host);
@@ -524,7 +524,7 @@ TEST(RandomStatements, NeverCrashOrHang) {
         while (!h.stream.is_empty() && h.stream.peek(0)->type != TokenType::EOF_) {
             ASSERT_LT(++steps, 2000U) << source;
             const std::size_t before = h.stream.position();
-            if (core::IStatementParser* parser = h.registry.find_parser(h.stream)) {
+            if (core::IStatementParser* parser = h.registry->find_parser(h.stream)) {
                 ASSERT_NO_THROW({ EXPECT_NE(parser->parse(h.stream), nullptr) << source; }) << source;
             }
             if (h.stream.position() == before) h.stream.consume();

@@ -1,9 +1,10 @@
 #pragma once
 // Test helpers of the statement and division parser tests: token streams from source text or
-// from hand-made tokens, a host that records what it is told, and a registry of the parsers
-// that clause bodies in these tests use.
+// from hand-made tokens, a host that records what it is told, and the one statement harness:
+// a stream with a host and a registry (given as an argument) attached.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/core/registry.h"
 #include "ferrowick/lexer.h"
+#include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
+#include "ferrowick/parsers/statements/hostcommands.h"
 #include "ferrowick/plugins/core.h"
 
 namespace ferrowick::testkit {
@@ -38,6 +41,13 @@ inline std::string next_value(const core::ITokenStream& stream) {
     return token == nullptr ? std::string() : token->value;
 }
 
+/// The class names of a list of statement nodes ("null" for a null node).
+inline std::vector<std::string> class_names(const models::NodeList& nodes) {
+    std::vector<std::string> result;
+    for (const models::NodePtr& node : nodes) result.push_back(node ? node->class_name() : "null");
+    return result;
+}
+
 /// A host that keeps every warning and error it is given.
 class RecordingHost : public core::IHostParser {
 public:
@@ -50,21 +60,60 @@ public:
     std::vector<std::string> errors;
 };
 
-/// A stream with a recording host and a registry of `Parsers...` attached.
+/// The host of every statement harness: records what it is told, answers the recovery mode
+/// it is given (none by default), and hands out source lines and a program when given them.
+class StatementHost : public RecordingHost, public parsers::statements::ISourceTextHost {
+public:
+    std::optional<plugins::ErrorRecoveryMode> error_recovery() const override { return mode; }
+    const std::vector<std::string>* source_lines() const override { return lines ? &*lines : nullptr; }
+    models::CobolProgram* current_program() const override { return program.get(); }
+
+    std::optional<plugins::ErrorRecoveryMode> mode;
+    std::optional<std::vector<std::string>> lines;
+    std::shared_ptr<models::CobolProgram> program;
+};
+
+/// A registry of `Parsers...`, in that order.
 template <class... Parsers>
-struct Harness {
-    explicit Harness(TokenStream s) : stream(std::move(s)), context(&host, &registry) {
-        (registry.add<Parsers>(), ...);
-        stream.set_registry(&registry);
+std::unique_ptr<core::StatementParserRegistry> registry_of() {
+    auto registry = std::make_unique<core::StatementParserRegistry>();
+    (registry->add<Parsers>(), ...);
+    return registry;
+}
+
+/// The one harness of the statement tests: `stream` with a StatementHost and `registry`
+/// attached (on the stream and in its context).
+struct StatementHarness {
+    StatementHarness(std::unique_ptr<core::StatementParserRegistry> parsers, TokenStream s)
+        : registry(std::move(parsers)), stream(std::move(s)), context(&host, registry.get()) {
+        stream.set_registry(registry.get());
         stream.context(&context);
     }
-    Harness(const Harness&) = delete;
-    Harness& operator=(const Harness&) = delete;
+    StatementHarness(const StatementHarness&) = delete;
+    StatementHarness& operator=(const StatementHarness&) = delete;
 
-    RecordingHost host;
-    core::StatementParserRegistry registry;
+    /// The statement at the stream's position through the parser the registry finds (null
+    /// when none claims it or the parser gives none).
+    models::NodePtr parse() {
+        core::IStatementParser* parser = registry->find_parser(stream);
+        return parser == nullptr ? nullptr : parser->parse(stream);
+    }
+    template <class T>
+    std::shared_ptr<T> parse_as() {
+        return std::dynamic_pointer_cast<T>(parse());
+    }
+    std::string next() const { return next_value(stream); }
+
+    StatementHost host;
+    std::unique_ptr<core::StatementParserRegistry> registry;
     TokenStream stream;
     core::ParseContext context;
+};
+
+/// The harness over a registry of `Parsers...`.
+template <class... Parsers>
+struct Harness : StatementHarness {
+    explicit Harness(TokenStream s) : StatementHarness(registry_of<Parsers...>(), std::move(s)) {}
 };
 
 }  // namespace ferrowick::testkit

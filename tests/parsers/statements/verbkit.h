@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the control-flow, MOVE and EVALUATE parser tests: a harness whose registry holds
-// every parser of those verbs, and one-statement parsing.
+// Helpers of the control-flow, MOVE and EVALUATE parser tests: the statement harness over a
+// registry of every parser of those verbs, and one-statement parsing.
 
 #include <memory>
 #include <string>
@@ -31,9 +31,7 @@ using VerbHarness =
 /// finds; `node` is null when none claims it.
 struct ParsedStatement {
     explicit ParsedStatement(std::string_view source) : harness(std::make_unique<VerbHarness>(lex(source))) {
-        if (core::IStatementParser* parser = harness->registry.find_parser(harness->stream)) {
-            node = parser->parse(harness->stream);
-        }
+        node = harness->parse();
     }
     template <class T>
     std::shared_ptr<T> as() const {
@@ -46,12 +44,5 @@ struct ParsedStatement {
     std::unique_ptr<VerbHarness> harness;
     models::NodePtr node;
 };
-
-/// The class names of a list of statement nodes.
-inline std::vector<std::string> class_names(const models::NodeList& nodes) {
-    std::vector<std::string> result;
-    for (const models::NodePtr& node : nodes) result.push_back(node ? node->class_name() : "null");
-    return result;
-}
 
 }  // namespace ferrowick::testkit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ferrowick/models/program.h"
 #include "ferrowick/parsers/divisions/paragraphedges.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/plugins/core.h"
@@ -40,7 +41,7 @@ const Token* meaningful_at(const core::ITokenStream& stream, std::int64_t& offse
 bool division_word_follows(const core::ITokenStream& stream, std::int64_t offset) {
     ++offset;
     const Token* next = meaningful_at(stream, offset);
-    return next != nullptr && statements::token_value_upper(*next) == "DIVISION";
+    return next != nullptr && statements::word_is(*next, "DIVISION");
 }
 
 }  // namespace
@@ -57,15 +58,16 @@ void record_entry_error(core::IHostParser* host, const std::string& message, con
     }
 }
 
+std::shared_ptr<models::CobolDivision> make_division_node(models::Division kind, const models::SourceLocation& location) {
+    return std::make_shared<models::CobolDivision>(std::string(models::name(kind)), location);
+}
+
 bool at_division_boundary(const core::ITokenStream& token_stream) {
     std::int64_t offset = 0;
     const Token* token = meaningful_at(token_stream, offset);
     if (token == nullptr) return false;
     if (is_header_kind(token->type)) return true;
-    const std::string word = statements::token_value_upper(*token);
-    if (word != "IDENTIFICATION" && word != "ID" && word != "ENVIRONMENT" && word != "DATA" && word != "PROCEDURE") {
-        return false;
-    }
+    if (!models::division_of_word(statements::token_value_upper(*token))) return false;
     return division_word_follows(token_stream, offset);
 }
 
@@ -99,7 +101,7 @@ models::NodePtr DivisionParserCore::parse(core::ITokenStream& token_stream) {
     }
     const Token& header = token_stream.consume();
     statements::skip_whitespace(token_stream);
-    if (statements::peek_value_upper(token_stream) == "DIVISION") token_stream.consume();
+    if (statements::next_word_is(token_stream, "DIVISION")) token_stream.consume();
 
     // The rest of the header sentence (USING / RETURNING phrases) up to its period. A header
     // without its period ends before the first verb, section or division header.

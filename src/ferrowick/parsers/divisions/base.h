@@ -4,15 +4,24 @@
 // `parse_division` and the content it returns to `_create_ast_node`.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/lexer.h"
+#include "ferrowick/models/division.h"
 #include "ferrowick/models/nodeframe.h"
 
+namespace ferrowick::models {
+class CobolDivision;
+}
+
 namespace ferrowick::parsers::divisions {
+
+/// A new, empty division node of kind `kind` (its name the header word, "DATA") at `location`.
+std::shared_ptr<models::CobolDivision> make_division_node(models::Division kind, const models::SourceLocation& location);
 
 /// True when the stream stands (after layout tokens, which stay) at a division header: a
 /// token of one of the four header kinds, or IDENTIFICATION, ID, ENVIRONMENT, DATA or

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
-#include <unordered_set>
 
 #include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/fielddefs.h"
@@ -23,7 +22,7 @@ namespace ferrowick::parsers::divisions {
 namespace {
 
 using statements::token_value_upper;
-using WordSet = std::unordered_set<std::string_view>;
+using statements::word_is;
 
 const support::Logger& log() {
     static const support::Logger logger = support::get_logger("ferrowick.parsers.divisions.data");
@@ -31,26 +30,26 @@ const support::Logger& log() {
 }
 
 const WordSet& USAGE_WORDS() {
-    static const WordSet words{"COMP",          "COMP-1",          "COMP-2",          "COMP-3",
-                               "COMP-4",        "COMP-5",          "COMPUTATIONAL",   "COMPUTATIONAL-1",
-                               "COMPUTATIONAL-2", "COMPUTATIONAL-3", "COMPUTATIONAL-4", "COMPUTATIONAL-5",
-                               "BINARY",        "PACKED-DECIMAL",  "DISPLAY",         "DISPLAY-1",
-                               "INDEX",         "POINTER",         "PROCEDURE-POINTER", "FUNCTION-POINTER",
-                               "NATIONAL",      "POINTER-32",      "UTF-8"};
+    static const WordSet words({"COMP",            "COMP-1",          "COMP-2",          "COMP-3",
+                                "COMP-4",          "COMP-5",          "COMPUTATIONAL",   "COMPUTATIONAL-1",
+                                "COMPUTATIONAL-2", "COMPUTATIONAL-3", "COMPUTATIONAL-4", "COMPUTATIONAL-5",
+                                "BINARY",          "PACKED-DECIMAL",  "DISPLAY",         "DISPLAY-1",
+                                "INDEX",           "POINTER",         "PROCEDURE-POINTER", "FUNCTION-POINTER",
+                                "NATIONAL",        "POINTER-32",      "UTF-8"});
     return words;
 }
 
 // Words that begin a clause of a data description entry (the usage words too).
 const WordSet& CLAUSE_WORDS() {
-    static const WordSet words{"PIC",      "PICTURE",  "USAGE",     "VALUE",     "VALUES",  "OCCURS",
-                               "REDEFINES", "SIGN",    "LEADING",   "TRAILING",  "SYNC",    "SYNCHRONIZED",
-                               "JUST",     "JUSTIFIED", "BLANK",    "EXTERNAL",  "GLOBAL",  "RENAMES",
-                               "IS",       "GROUP-USAGE", "DYNAMIC", "VOLATILE", "BASED",   "TYPEDEF",
-                               "TYPE"};
+    static const WordSet words({"PIC",       "PICTURE",   "USAGE",       "VALUE",    "VALUES", "OCCURS",
+                                "REDEFINES", "SIGN",      "LEADING",     "TRAILING", "SYNC",   "SYNCHRONIZED",
+                                "JUST",      "JUSTIFIED", "BLANK",       "EXTERNAL", "GLOBAL", "RENAMES",
+                                "IS",        "GROUP-USAGE", "DYNAMIC",   "VOLATILE", "BASED",  "TYPEDEF",
+                                "TYPE"});
     return words;
 }
 
-bool is_clause_word(std::string_view word) { return CLAUSE_WORDS().count(word) != 0 || USAGE_WORDS().count(word) != 0; }
+bool is_clause_word(std::string_view word) { return CLAUSE_WORDS().contains(word) || USAGE_WORDS().contains(word); }
 
 bool is_literal(const Token& token) {
     return token.type == TokenType::STRING_LITERAL || token.type == TokenType::NUMERIC_LITERAL ||
@@ -153,8 +152,8 @@ struct DataDivisionParser::Reader {
     bool at_section_header() const {
         const Token* token = peek();
         const Token* next = peek(1);
-        return token != nullptr && next != nullptr && is_name_token(*token) && token_value_upper(*next) == "SECTION" &&
-               token_value_upper(*token) != "SECTION";
+        return token != nullptr && next != nullptr && is_name_token(*token) && word_is(*next, "SECTION") &&
+               !word_is(*token, "SECTION");
     }
 
     // Where no entry may run on: the end, a division header, END PROGRAM or a section header.
@@ -226,7 +225,7 @@ struct DataDivisionParser::Reader {
         bool entry_start = true;
         while (!at_hard_stop()) {
             const Token& token = stream.consume();
-            if (entry_start && token_value_upper(token) == "RD") {
+            if (entry_start && word_is(token, "RD")) {
                 const Token* name = peek();
                 const std::string report = name != nullptr && is_name_token(*name) ? name->value : std::string("(unnamed)");
                 warn("Report description " + report + line_text(token) + " skipped: the REPORT SECTION is not analysed");
@@ -250,7 +249,7 @@ struct DataDivisionParser::Reader {
     void read_file_description() {
         const Token& keyword = stream.consume();
         models::CobolSection& target = ensure_section(keyword);
-        const std::string kind = token_value_upper(keyword) == "SD" ? "SD" : "FD";
+        const std::string kind = word_is(keyword, "SD") ? "SD" : "FD";
         std::string file_name;
         if (const Token* name = peek(); name != nullptr && is_name_token(*name) && name->type != TokenType::PERIOD) {
             file_name = name->value;
@@ -492,10 +491,10 @@ struct DataDivisionParser::Reader {
 
     void read_renames(const Token& level_token, const std::string& name) {
         std::optional<std::string> from, through;
-        if (const Token* token = peek(); token != nullptr && token_value_upper(*token) == "RENAMES") {
+        if (const Token* token = peek(); token != nullptr && word_is(*token, "RENAMES")) {
             stream.consume();
             from = read_qualified_name();
-            if (const Token* thru = peek(); thru != nullptr && (token_value_upper(*thru) == "THRU" || token_value_upper(*thru) == "THROUGH")) {
+            if (const Token* thru = peek(); thru != nullptr && (word_is(*thru, "THRU") || word_is(*thru, "THROUGH"))) {
                 stream.consume();
                 through = read_qualified_name();
             }
@@ -555,7 +554,7 @@ struct DataDivisionParser::Reader {
                     item.set_usage(normalize_usage(stream.consume().value));
                     usage_written = true;
                 }
-            } else if (USAGE_WORDS().count(word) != 0) {
+            } else if (USAGE_WORDS().contains(word)) {
                 item.set_usage(normalize_usage(stream.consume().value));
                 usage_written = true;
             } else if (word == "VALUE" || word == "VALUES") {
@@ -618,7 +617,7 @@ struct DataDivisionParser::Reader {
 
     bool skip_word(std::string_view word) {
         const Token* token = peek();
-        if (token == nullptr || token_value_upper(*token) != word || at_hard_stop()) return false;
+        if (token == nullptr || !word_is(*token, word) || at_hard_stop()) return false;
         stream.consume();
         return true;
     }
@@ -872,7 +871,7 @@ std::string DataDivisionParser::normalize_usage(std::string_view word) {
 
 DataDivisionContent DataDivisionParser::parse_division(core::ITokenStream& token_stream) {
     DataDivisionContent content;
-    content.division = std::make_shared<models::CobolDivision>("DATA", models::SourceLocation());
+    content.division = make_division_node(models::Division::DATA, models::SourceLocation());
     Reader reader{*this, token_stream, content, nullptr, {}, std::nullopt};
     reader.run();
     if (on_section_) on_section_(std::nullopt);
@@ -883,7 +882,7 @@ models::NodePtr DataDivisionParser::_create_ast_node(const Token* /*division_tok
                                                      const DataDivisionContent& division_content,
                                                      const models::SourceLocation& start_location) {
     std::shared_ptr<models::CobolDivision> division = division_content.division;
-    if (!division) division = std::make_shared<models::CobolDivision>("DATA", start_location);
+    if (!division) division = make_division_node(models::Division::DATA, start_location);
     division->location = start_location;
     division->set_metadata("data_item_count", division_content.data_item_count);
     division->set_metadata("file_description_count", division_content.file_description_count);

@@ -69,7 +69,9 @@ public:
     explicit DataDivisionParser(core::IHostParser* host = nullptr, SourceText source = {},
                                 SectionListener on_section = {});
 
-    std::optional<std::string> division_name() const override { return "DATA"; }
+    std::optional<std::string> division_name() const override {
+        return std::string(models::name(models::Division::DATA));
+    }
 
     /// Reads the sections up to the next division header, END PROGRAM or the end of input,
     /// which stay in the stream.

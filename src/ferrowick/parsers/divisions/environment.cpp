@@ -12,6 +12,7 @@ namespace ferrowick::parsers::divisions {
 namespace {
 
 using statements::token_value_upper;
+using statements::word_is;
 
 // The meaningful token `offset` places ahead of the layout tokens that stand next.
 const Token* meaningful(const core::ITokenStream& stream, std::int64_t& offset) {
@@ -34,10 +35,10 @@ std::optional<models::SourceLocation> location_of(const Json& map) {
 bool at_end_program(const core::ITokenStream& token_stream) {
     std::int64_t offset = 0;
     const Token* token = meaningful(token_stream, offset);
-    if (token == nullptr || token_value_upper(*token) != "END") return false;
+    if (token == nullptr || !word_is(*token, "END")) return false;
     ++offset;
     const Token* next = meaningful(token_stream, offset);
-    return next != nullptr && token_value_upper(*next) == "PROGRAM";
+    return next != nullptr && word_is(*next, "PROGRAM");
 }
 
 EnvironmentDivisionParser::EnvironmentDivisionParser(core::IHostParser* host, SectionListener on_section)
@@ -58,7 +59,7 @@ EnvironmentDivisionContent EnvironmentDivisionParser::parse_division(core::IToke
         if (token == nullptr || at_division_boundary(token_stream) || at_end_program(token_stream)) break;
         const std::string word = token_value_upper(*token);
         const Token* next = detail::peek_before_end(token_stream, 1);
-        const bool section_header = next != nullptr && token_value_upper(*next) == "SECTION";
+        const bool section_header = next != nullptr && word_is(*next, "SECTION");
         const std::size_t before = content.sections.size();
         if (word == "CONFIGURATION" && section_header) {
             enter_section("CONFIGURATION");
@@ -84,7 +85,7 @@ EnvironmentDivisionContent EnvironmentDivisionParser::parse_division(core::IToke
 models::NodePtr EnvironmentDivisionParser::_create_ast_node(const Token* /*division_token*/,
                                                             const EnvironmentDivisionContent& division_content,
                                                             const models::SourceLocation& start_location) {
-    auto division = std::make_shared<models::CobolDivision>("ENVIRONMENT", start_location);
+    auto division = make_division_node(models::Division::ENVIRONMENT, start_location);
     std::int64_t select_count = 0;
     for (const Json& map : division_content.sections) {
         const std::string type = map.value("type", std::string());

@@ -33,7 +33,9 @@ public:
     /// `host` is not owned and may be null (warnings are then dropped).
     explicit EnvironmentDivisionParser(core::IHostParser* host = nullptr, SectionListener on_section = {});
 
-    std::optional<std::string> division_name() const override { return "ENVIRONMENT"; }
+    std::optional<std::string> division_name() const override {
+        return std::string(models::name(models::Division::ENVIRONMENT));
+    }
     core::IHostParser* host() const override { return host_; }
 
     /// Reads the sections up to the next division header, END PROGRAM or the end of input,

@@ -42,7 +42,7 @@ std::string upper_text(const Token& token) { return support::upper(token.value);
 // The next token when its upper-cased text is `word`.
 bool next_is(const core::ITokenStream& token_stream, std::string_view word) {
     const Token* token = peek_before_end(token_stream);
-    return token != nullptr && upper_text(*token) == word;
+    return token != nullptr && support::upper_equals(token->value, word);
 }
 
 void consume_if(core::ITokenStream& token_stream, std::string_view word) {
@@ -66,7 +66,7 @@ void skip_qualifiers(core::ITokenStream& token_stream) {
     for (;;) {
         SelectClauseParser::_skip_select_blanks(token_stream);
         const Token* word = peek_before_end(token_stream);
-        if (word == nullptr || (upper_text(*word) != "OF" && upper_text(*word) != "IN")) return;
+        if (word == nullptr || (!support::upper_equals(word->value, "OF") && !support::upper_equals(word->value, "IN"))) return;
         std::int64_t offset = 1;
         const Token* name = peek_before_end(token_stream, offset);
         while (name != nullptr && is_blank(*name)) name = peek_before_end(token_stream, ++offset);

@@ -183,7 +183,7 @@ std::string IdentificationDivisionParser::_parse_clause_value(core::ITokenStream
 models::NodePtr IdentificationDivisionParser::_create_ast_node(const Token* /*division_token*/,
                                                                const Json& division_content,
                                                                const models::SourceLocation& start_location) {
-    auto division = std::make_shared<models::CobolDivision>("IDENTIFICATION", start_location);
+    auto division = make_division_node(models::Division::IDENTIFICATION, start_location);
     for (std::string_view key : IDENTIFICATION_KEYS) {
         Json value = nullptr;
         if (division_content.is_object()) {

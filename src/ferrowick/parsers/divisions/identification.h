@@ -27,7 +27,9 @@ public:
     /// without one it is thrown as ParseError.
     explicit IdentificationDivisionParser(core::IHostParser* host = nullptr) : host_(host) {}
 
-    std::optional<std::string> division_name() const override { return "IDENTIFICATION"; }
+    std::optional<std::string> division_name() const override {
+        return std::string(models::name(models::Division::IDENTIFICATION));
+    }
     std::vector<std::string> division_keywords() const override { return {"ID"}; }
 
     /// Whether the token starts in Area A: its column is at most the header's column. A

@@ -47,7 +47,7 @@ std::string upper_value(const Token& token) { return support::upper(token.value)
 
 bool next_is(const core::ITokenStream& token_stream, std::string_view word) {
     const Token* token = peek_before_end(token_stream);
-    return token != nullptr && upper_value(*token) == word;
+    return token != nullptr && support::upper_equals(token->value, word);
 }
 
 void consume_if(core::ITokenStream& token_stream, std::string_view word) {
@@ -97,7 +97,7 @@ Json ConfigurationSectionParser::parse_configuration_section(core::ITokenStream&
         const Token* token = peek_before_end(token_stream);
         if (token == nullptr) break;
         token_stream.consume();
-        if (upper_value(*token) == "SPECIAL-NAMES") {
+        if (support::upper_equals(token->value, "SPECIAL-NAMES")) {
             const Token* next = peek_before_end(token_stream);
             if (next != nullptr && next->value == ".") token_stream.consume();
             special_names = _parse_special_names_paragraph(token_stream, body_stop, stop_divs);
@@ -179,7 +179,7 @@ Json ConfigurationSectionParser::_parse_special_names_paragraph(core::ITokenStre
         } else if (keyword == "ALPHABET") {
             alphabets.push_back(read_named_list("values"));
         } else if (const Token* after = peek_before_end(token_stream, 1);
-                   token->value != "." && after != nullptr && upper_value(*after) == "IS") {
+                   token->value != "." && after != nullptr && support::upper_equals(after->value, "IS")) {
             Json entry = Json::object();
             entry["environment_name"] = token->value;
             token_stream.consume();

@@ -28,7 +28,7 @@ bool continues_its_line(const core::ITokenStream& token_stream, const Token& nam
 
 // What may follow a procedure name: its period, or SECTION.
 bool ends_procedure_header(const Token& token) {
-    return token.value == "." || (!token.value.empty() && statements::token_value_upper(token) == "SECTION");
+    return token.value == "." || (!token.value.empty() && statements::word_is(token, "SECTION"));
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ bool is_section_marker(const core::ITokenStream& token_stream) {
     if (token_stream.is_empty() || token_stream.peek(0) == nullptr) return false;
     for (std::int64_t offset = 1; offset <= 2; ++offset) {
         const Token* token = token_stream.peek(offset);
-        if (token != nullptr && statements::token_value_upper(*token) == "SECTION") return true;
+        if (token != nullptr && statements::word_is(*token, "SECTION")) return true;
     }
     return false;
 }

@@ -103,10 +103,15 @@ const SectionEntry* ProcedureDivisionContent::find_section(const std::string& na
 
 // ---------------------------------------------------------------- construction
 
-ProcedureDivisionParser::ProcedureDivisionParser(core::IHostParser* host_) : host(host_), _recovery(*this) {
+ProcedureDivisionParser::ProcedureDivisionParser(core::IHostParser* host) : host_(host), recovery_(*this) {
     std::unique_ptr<core::StatementParserRegistry>& slot = shared_registry_slot();
     if (!slot) slot = _create_statement_registry();
-    _statement_registry = slot.get();
+    statement_registry_ = slot.get();
+}
+
+void detail::procedure::set_statement_registry(ProcedureDivisionParser& parser,
+                                               core::StatementParserRegistry* registry) {
+    parser.statement_registry_ = registry;
 }
 
 ProcedureDivisionParser::~ProcedureDivisionParser() = default;
@@ -120,7 +125,7 @@ std::unique_ptr<core::StatementParserRegistry> ProcedureDivisionParser::_create_
 }
 
 core::NameSetPtr ProcedureDivisionParser::_collect_known_data_names() const {
-    models::CobolProgram* program = host == nullptr ? nullptr : host->current_program();
+    models::CobolProgram* program = host_ == nullptr ? nullptr : host_->current_program();
     if (program == nullptr) return core::empty_name_set();
     std::shared_ptr<models::CobolDivision> data = program->data_division();
     if (!data) return core::empty_name_set();
@@ -132,16 +137,6 @@ core::NameSetPtr ProcedureDivisionParser::_collect_known_data_names() const {
     }
     return names;
 }
-
-// ---------------------------------------------------------------- boundary forwards
-
-bool ProcedureDivisionParser::_is_paragraph_or_section_start(const core::ITokenStream& token_stream) {
-    return is_paragraph_or_section_start(token_stream);
-}
-bool ProcedureDivisionParser::_is_section_marker(const core::ITokenStream& token_stream) {
-    return is_section_marker(token_stream);
-}
-bool ProcedureDivisionParser::_is_statement_keyword(std::string_view word) { return is_statement_keyword(word); }
 
 // ---------------------------------------------------------------- the division loop
 
@@ -158,7 +153,7 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
         return content.paragraphs;
     };
 
-    _known_data_names = _collect_known_data_names();
+    known_data_names_ = _collect_known_data_names();
     statements::skip_whitespace(token_stream);
 
     while (!token_stream.is_empty()) {
@@ -181,7 +176,7 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
             token_stream.consume();
             continue;
         }
-        if (_is_section_marker(token_stream)) {
+        if (is_section_marker(token_stream)) {
             SectionEntry section;
             section.name = word;
             section.location = location_or_zero(*token);
@@ -210,7 +205,7 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
             }
             continue;
         }
-        if (_is_statement_keyword(word)) {
+        if (is_statement_keyword(word)) {
             std::vector<ParagraphEntry>& paragraphs = active_paragraphs();
             if (paragraphs.empty() || !paragraphs.back()._is_implicit_paragraph) {
                 ParagraphEntry implicit;
@@ -256,7 +251,7 @@ std::vector<StatementEntry> ProcedureDivisionParser::_parse_paragraph_statements
             token_stream.consume();
             continue;
         }
-        if (_is_paragraph_or_section_start(token_stream)) break;
+        if (is_paragraph_or_section_start(token_stream)) break;
         if (!token->value.empty()) {
             const std::string word = word_of(*token);
             if (word == "END" || word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA") break;
@@ -273,9 +268,9 @@ std::vector<StatementEntry> ProcedureDivisionParser::_parse_paragraph_statements
 
 void ProcedureDivisionParser::_attach_context(core::ITokenStream& token_stream) {
     auto* stream = dynamic_cast<TokenStream*>(&token_stream);
-    if (stream != nullptr && !stream->has_registry()) stream->set_registry(_statement_registry);
-    auto context = std::make_shared<core::ParseContext>(host, _statement_registry,
-                                                        _known_data_names.value_or(core::empty_name_set()));
+    if (stream != nullptr && !stream->has_registry()) stream->set_registry(statement_registry_);
+    auto context = std::make_shared<core::ParseContext>(host_, statement_registry_,
+                                                        known_data_names_.value_or(core::empty_name_set()));
     if (stream != nullptr) {
         stream->attach_context(std::move(context));
     } else {
@@ -288,7 +283,7 @@ void ProcedureDivisionParser::dispatch_statement(core::ITokenStream& token_strea
                                                  std::vector<StatementEntry>& target, DispatchSite site) {
     const Token* start = token_stream.peek(0);
     core::IStatementParser* parser =
-        _statement_registry == nullptr ? nullptr : _statement_registry->find_parser(token_stream);
+        statement_registry_ == nullptr ? nullptr : statement_registry_->find_parser(token_stream);
     if (parser != nullptr) {
         if (log().is_enabled_for(support::LogLevel::DEBUG)) {
             const std::string value = site == DispatchSite::PARAGRAPH ? support::repr(token.value) : token.value;
@@ -299,12 +294,12 @@ void ProcedureDivisionParser::dispatch_statement(core::ITokenStream& token_strea
             models::NodePtr statement = parser->parse(token_stream);
             if (statement) target.push_back({"statement", statement->class_name(), std::move(statement)});
         } catch (const plugins::ParseError& error) {
-            _handle_statement_error(error, &token, token_stream);
+            recovery_.handle_statement_error(error, &token, token_stream);
         } catch (const std::exception& exc) {
-            _handle_statement_error(_wrap_unexpected(exc, &token), &token, token_stream);
+            recovery_.handle_statement_error(recovery_.wrap_unexpected(exc, &token), &token, token_stream);
         } catch (...) {
-            _handle_statement_error(_recovery.wrap_unexpected(std::current_exception(), &token), &token,
-                                    token_stream);
+            recovery_.handle_statement_error(recovery_.wrap_unexpected(std::current_exception(), &token), &token,
+                                             token_stream);
         }
     } else {
         if (site == DispatchSite::PARAGRAPH && token.value == ".") {
@@ -315,8 +310,8 @@ void ProcedureDivisionParser::dispatch_statement(core::ITokenStream& token_strea
             log().debug("No statement parser matched " + std::string(name(token.type)) + "=" +
                         support::repr(token.value) + "; skipping");
         }
-        _warn_unsupported_statement(&token);
-        _skip_to_next_statement(token_stream);
+        recovery_.warn_unsupported_statement(&token);
+        recovery_.skip_to_next_statement(token_stream);
     }
     // The dispatch never loops: when the statement (and its resynchronisation) consumed
     // nothing, one token is consumed.
@@ -329,7 +324,7 @@ models::NodePtr ProcedureDivisionParser::_create_ast_node(const Token* division_
                                                           const ProcedureDivisionContent& division_content,
                                                           const models::SourceLocation& start_location) {
     (void)division_token;
-    auto division = std::make_shared<models::CobolDivision>("PROCEDURE", start_location);
+    auto division = make_division_node(models::Division::PROCEDURE, start_location);
     for (const ParagraphEntry& entry : division_content.paragraphs) {
         division->add_paragraph(build_paragraph(entry, start_location));
     }

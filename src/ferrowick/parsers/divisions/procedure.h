@@ -21,6 +21,13 @@ class StatementParserRegistry;
 
 namespace ferrowick::parsers::divisions {
 
+class ProcedureDivisionParser;
+
+namespace detail::procedure {
+/// Tests only: dispatches the parser's statements through `registry` instead of the shared one.
+void set_statement_registry(ProcedureDivisionParser& parser, core::StatementParserRegistry* registry);
+}  // namespace detail::procedure
+
 // ---------------------------------------------------------------- division content
 
 /// One parsed statement of a paragraph.
@@ -72,7 +79,9 @@ public:
     ProcedureDivisionParser(const ProcedureDivisionParser&) = delete;
     ProcedureDivisionParser& operator=(const ProcedureDivisionParser&) = delete;
 
-    std::optional<std::string> division_name() const override { return "PROCEDURE"; }
+    std::optional<std::string> division_name() const override {
+        return std::string(models::name(models::Division::PROCEDURE));
+    }
     std::vector<std::string> division_keywords() const override { return {}; }
 
     /// The one registry of the process: null until the first parser is constructed.
@@ -81,10 +90,15 @@ public:
     /// Parsers constructed before keep a dangling registry and must not be used afterwards.
     static void reset_shared_registry();
     /// The same word sets as the recovery module's (not copies).
-    static const WordSet& _STRAY_MARKERS() { return STRAY_MARKERS(); }
-    static const WordSet& _UNSUPPORTED_VERBS() { return UNSUPPORTED_VERBS(); }
+    static const KeywordSet& _STRAY_MARKERS() { return STRAY_MARKERS(); }
+    static const KeywordSet& _UNSUPPORTED_VERBS() { return UNSUPPORTED_VERBS(); }
 
-    void set_host(core::IHostParser* new_host) { host = new_host; }
+    void set_host(core::IHostParser* new_host) { host_ = new_host; }
+    /// The host given at construction or by `set_host` (may be null).
+    core::IHostParser* host() const { return host_; }
+    /// The registry that statements are dispatched through (the shared one unless a test put
+    /// another in place).
+    core::StatementParserRegistry* statement_registry() const { return statement_registry_; }
     /// Upper-cased names of the data items of the host's current program's DATA DIVISION.
     core::NameSetPtr _collect_known_data_names() const;
     /// The registry as the registry builder makes it (not cached here).
@@ -94,31 +108,21 @@ public:
     std::vector<StatementEntry> _parse_paragraph_statements(core::ITokenStream& token_stream);
     /// Attaches the registry (once per stream) and a fresh ParseContext to the stream.
     void _attach_context(core::ITokenStream& token_stream);
-    void _warn_unsupported_statement(const Token* token) { _recovery.warn_unsupported_statement(token); }
-    static bool _is_paragraph_or_section_start(const core::ITokenStream& token_stream);
-    static bool _is_section_marker(const core::ITokenStream& token_stream);
-    static bool _is_statement_keyword(std::string_view word);
-    plugins::ParseError _wrap_unexpected(const std::exception& exc, const Token* token) const {
-        return _recovery.wrap_unexpected(exc, token);
-    }
-    void _handle_statement_error(const plugins::ParseError& error, const Token* token,
-                                 core::ITokenStream& token_stream) {
-        _recovery.handle_statement_error(error, token, token_stream);
-    }
-    void _skip_to_next_statement(core::ITokenStream& token_stream) { _recovery.skip_to_next_statement(token_stream); }
     models::NodePtr _create_ast_node(const Token* division_token, const ProcedureDivisionContent& division_content,
                                      const models::SourceLocation& start_location) override;
 
-    core::IHostParser* host = nullptr;
-    core::StatementParserRegistry* _statement_registry = nullptr;
-    StatementRecoveryHandler _recovery;
-    /// Absent until the first parse_division.
-    std::optional<core::NameSetPtr> _known_data_names;
-
 private:
+    friend void detail::procedure::set_statement_registry(ProcedureDivisionParser&, core::StatementParserRegistry*);
+
     enum class DispatchSite { DIVISION, PARAGRAPH };
     void dispatch_statement(core::ITokenStream& token_stream, const Token& token,
                             std::vector<StatementEntry>& target, DispatchSite site);
+
+    core::IHostParser* host_ = nullptr;
+    core::StatementParserRegistry* statement_registry_ = nullptr;
+    StatementRecoveryHandler recovery_;
+    // Absent until the first parse_division.
+    std::optional<core::NameSetPtr> known_data_names_;
     // Keeps the context attached to a stream that cannot own it alive.
     std::shared_ptr<core::ParseContext> fallback_context_;
 };

@@ -99,7 +99,7 @@ bool FileDescriptionClauseParser::_level_starts_record(const core::ITokenStream&
         if (token == nullptr || token->type == TokenType::EOF_) return false;
         if (token->type == TokenType::NEWLINE) continue;
         if (token->type == TokenType::IDENTIFIER) return true;
-        return support::upper(token->value) == "FILLER";
+        return support::upper_equals(token->value, "FILLER");
     }
 }
 

@@ -1,7 +1,6 @@
 #include "ferrowick/parsers/divisions/salvagepass.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <string>
 
 #include "ferrowick/_errors.h"
@@ -18,12 +17,6 @@ namespace {
 const support::Logger& log() {
     static const support::Logger logger = support::get_logger("ferrowick.parsers.divisions.salvagepass");
     return logger;
-}
-
-WordSet make_words(std::initializer_list<const char*> words) {
-    WordSet set;
-    for (const char* word : words) set.emplace(word);
-    return set;
 }
 
 bool is_filler(TokenType type) {
@@ -53,22 +46,22 @@ std::string quoted(const std::string& text) { return support::repr(text); }
 
 }  // namespace
 
-const WordSet& STRAY_MARKERS() {
-    static const WordSet words = make_words({
+const KeywordSet& STRAY_MARKERS() {
+    static const KeywordSet words = {
         "ELSE", "WHEN", "THEN", "END-IF", "END-PERFORM", "END-EVALUATE", "END-READ", "END-WRITE", "END-SEARCH",
         "END-CALL", "END-ADD", "END-SUBTRACT", "END-MULTIPLY", "END-DIVIDE", "END-COMPUTE", "END-STRING",
         "END-UNSTRING", "END-START", "END-DELETE", "END-REWRITE", "END-RETURN", "END-ACCEPT", "END-DISPLAY",
         "END-XML", "END-JSON",
-    });
+    };
     return words;
 }
 
-const WordSet& UNSUPPORTED_VERBS() {
-    static const WordSet words = make_words({
-        "CHAIN", "DISABLE", "ENABLE", "ENTER", "EXAMINE", "EXECUTE", "EXHIBIT", "GOTO", "INITIATE", "NOTE", "PURGE",
-        "RAISE", "READY", "RECEIVE", "RECOVER", "RESET", "RESUME", "SEND", "SERVICE", "SUPPRESS", "TERMINATE",
-        "TRANSFORM",
-    });
+const KeywordSet& UNSUPPORTED_VERBS() {
+    static const KeywordSet words = {
+#define STATEMENT_PARSER(Parser, ...)
+#define UNSUPPORTED_VERB(word) word,
+#include "ferrowick/parsers/statements/verbs.def"
+    };
     return words;
 }
 
@@ -89,7 +82,7 @@ void StatementRecoveryHandler::warn_unsupported_statement(const Token* token) {
                   " skipped: clause or statement not fully supported; content dropped from the AST up to the next "
                   "statement boundary";
     }
-    core::IHostParser* host = _parser->host;
+    core::IHostParser* host = _parser->host();
     if (host != nullptr && host->has_add_warning()) {
         host->add_warning_of(
             unsupported ? core::DiagnosticKind::UNSUPPORTED_STATEMENT : core::DiagnosticKind::UNPARSED_TOKENS, word,
@@ -129,7 +122,7 @@ void StatementRecoveryHandler::handle_statement_error(const plugins::ParseError&
         const std::string value = token == nullptr ? "None" : quoted(token->value);
         log().debug("Statement error at line " + line + " (token " + value + "): " + error.message());
     }
-    core::IHostParser* host = _parser->host;
+    core::IHostParser* host = _parser->host();
     if (host != nullptr && host->has_add_error() && !error._already_recorded) host->add_error(error);
 
     const std::optional<plugins::ErrorRecoveryMode> mode =
@@ -153,7 +146,7 @@ void StatementRecoveryHandler::skip_to_next_statement(core::ITokenStream& token_
         }
         if (at_call_start && is_paragraph_or_section_start(token_stream)) return;
         if (!token->value.empty() && is_statement_keyword(token->value) &&
-            _parser->_statement_registry != nullptr && _parser->_statement_registry->find_parser(token_stream) != nullptr) {
+            _parser->statement_registry() != nullptr && _parser->statement_registry()->find_parser(token_stream) != nullptr) {
             return;
         }
         const Token& consumed = token_stream.consume();

@@ -6,24 +6,24 @@
 
 #include <exception>
 #include <string>
-#include <unordered_set>
 
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/lexer.h"
+#include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/plugins/core.h"
 
 namespace ferrowick::parsers::divisions {
 
 class ProcedureDivisionParser;
 
-using WordSet = std::unordered_set<std::string>;
+using statements::KeywordSet;
 
 /// The 25 scope terminators and branch words that are dropped silently where a statement
 /// should begin ("ELSE", "WHEN", "THEN", "END-IF", ...).
-const WordSet& STRAY_MARKERS();
+const KeywordSet& STRAY_MARKERS();
 /// The 22 verbs that no statement parser exists for ("EXHIBIT", "NOTE", "GOTO", ...); they
 /// select the "Unsupported statement" wording of the warning.
-const WordSet& UNSUPPORTED_VERBS();
+const KeywordSet& UNSUPPORTED_VERBS();
 
 class StatementRecoveryHandler {
 public:

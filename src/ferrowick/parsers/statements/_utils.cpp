@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "ferrowick/core/registry.h"
 #include "ferrowick/models/statements/base.h"
@@ -25,12 +26,6 @@ constexpr int MAX_NESTING_DEPTH = 200;
 // Look-ahead window of the paragraph-name test.
 constexpr std::int64_t BOUNDARY_WINDOW = 10;
 
-WordSet make_words(std::initializer_list<const char*> words) {
-    WordSet set;
-    for (const char* word : words) set.emplace(word);
-    return set;
-}
-
 bool is_literal_kind(TokenType type) noexcept {
     return type == TokenType::STRING_LITERAL || type == TokenType::NUMERIC_LITERAL ||
            type == TokenType::BOOLEAN_LITERAL;
@@ -41,6 +36,18 @@ bool is_literal_kind(TokenType type) noexcept {
 std::string keyword_of(const Token& token) {
     if (is_literal_kind(token.type)) return std::string();
     return token_value_upper(token);
+}
+
+// The reserved word that the lexer gives the kind `kind` (the first of the table when several
+// do); the empty text for a kind that no word has.
+std::string_view keyword_text(TokenType kind) {
+    static const std::unordered_map<TokenType, std::string_view> texts = [] {
+        std::unordered_map<TokenType, std::string_view> by_kind;
+        for (const auto& [word, type] : detail::CobolLexerPure::KEYWORDS()) by_kind.emplace(type, word);
+        return by_kind;
+    }();
+    const auto hit = texts.find(kind);
+    return hit == texts.end() ? std::string_view() : hit->second;
 }
 
 // The first token at or after `offset` that is no layout token, and its offset.
@@ -76,7 +83,7 @@ plugins::ParseError make_error(core::ParseContext* context, const std::string& m
 
 // Reads one clause body through `collect_clause_stmts` with the scope terminator as a stop.
 std::vector<models::NodePtr> clause_body(core::ITokenStream& stream, std::string_view end_word) {
-    WordSet stops;
+    KeywordSet stops;
     if (!end_word.empty()) stops.emplace(support::upper(end_word));
     return collect_clause_stmts(stream, stops);
 }
@@ -108,58 +115,40 @@ bool consume_phrase(core::ITokenStream& stream, std::initializer_list<PhraseWord
 
 // ---------------------------------------------------------------- word sets
 
-const WordSet& STATEMENT_KEYWORDS() {
-    static const WordSet words = make_words({
-        // verbs with statement parsers
-        "ACCEPT", "ADD", "ALTER", "CALL", "CANCEL", "CLOSE", "COMMIT", "COMPUTE", "CONTINUE", "DELETE",
-        "DISPLAY", "DIVIDE", "EJECT", "ENTRY", "EVALUATE", "EXEC", "EXIT", "GENERATE", "GO", "GOBACK", "IF",
-        "INITIALIZE", "INSPECT", "INVOKE", "JSON", "MERGE", "MOVE", "MULTIPLY", "NEXT", "OPEN", "PERFORM",
-        "READ", "RELEASE", "RETURN", "REWRITE", "ROLLBACK", "SEARCH", "SET", "SORT", "START", "STOP",
-        "STRING", "SUBTRACT", "UNLOCK", "UNSTRING", "USE", "WRITE", "XML",
-        // verbs without a parser
-        "CHAIN", "DISABLE", "ENABLE", "ENTER", "EXAMINE", "EXECUTE", "EXHIBIT", "GOTO", "INITIATE", "NOTE",
-        "PURGE", "RAISE", "READY", "RECEIVE", "RECOVER", "RESET", "RESUME", "SEND", "SERVICE", "SUPPRESS",
-        "TERMINATE", "TRANSFORM",
-    });
+const KeywordSet& STATEMENT_KEYWORDS() {
+    static const KeywordSet words = {
+#define STATEMENT_PARSER(Parser, ...) __VA_ARGS__,
+#define UNSUPPORTED_VERB(word) word,
+#include "ferrowick/parsers/statements/verbs.def"
+    };
     return words;
 }
 
 const TokenTypeSet& STATEMENT_TOKEN_TYPES() {
-    static const TokenTypeSet types = {
-        TokenType::MOVE,      TokenType::ADD,        TokenType::SUBTRACT,  TokenType::MULTIPLY,
-        TokenType::DIVIDE,    TokenType::COMPUTE,    TokenType::PERFORM,   TokenType::IF,
-        TokenType::EVALUATE,  TokenType::CALL,       TokenType::RETURN,    TokenType::GO,
-        TokenType::GOTO,      TokenType::STOP,       TokenType::EXIT,      TokenType::CONTINUE,
-        TokenType::ALTER,     TokenType::CANCEL,     TokenType::CHAIN,     TokenType::COMMIT,
-        TokenType::DELETE,    TokenType::DISABLE,    TokenType::EJECT,     TokenType::ENABLE,
-        TokenType::ENTER,     TokenType::ENTRY,      TokenType::EXAMINE,   TokenType::EXECUTE,
-        TokenType::EXHIBIT,   TokenType::GENERATE,   TokenType::GOBACK,    TokenType::INITIALIZE,
-        TokenType::INITIATE,  TokenType::INSPECT,    TokenType::INVOKE,    TokenType::MERGE,
-        TokenType::NEXT,      TokenType::NOTE,       TokenType::READY,     TokenType::RECEIVE,
-        TokenType::RECOVER,   TokenType::RELEASE,    TokenType::RESET,     TokenType::REWRITE,
-        TokenType::ROLLBACK,  TokenType::SEARCH,     TokenType::SEND,      TokenType::SERVICE,
-        TokenType::SET,       TokenType::SORT,       TokenType::START,     TokenType::STRING,
-        TokenType::SUPPRESS,  TokenType::TERMINATE,  TokenType::TRANSFORM, TokenType::UNLOCK,
-        TokenType::UNSTRING,  TokenType::USE,        TokenType::READ,      TokenType::WRITE,
-        TokenType::OPEN,      TokenType::CLOSE,      TokenType::ACCEPT,    TokenType::DISPLAY,
-        TokenType::DISPLAY_STMT, TokenType::EXEC,
-    };
+    static const TokenTypeSet types = [] {
+        // DISPLAY_STMT is the kind of no reserved word, yet a token of it begins a statement.
+        TokenTypeSet kinds = {TokenType::DISPLAY_STMT};
+        for (const std::string& word : STATEMENT_KEYWORDS()) {
+            if (std::optional<TokenType> kind = detail::CobolLexerPure::KEYWORDS().find(word)) kinds.insert(*kind);
+        }
+        return kinds;
+    }();
     return types;
 }
 
-const WordSet& SCOPE_TERMINATORS() {
-    static const WordSet words = make_words({
+const KeywordSet& SCOPE_TERMINATORS() {
+    static const KeywordSet words = {
         "END-ACCEPT", "END-ADD", "END-CALL", "END-COMPUTE", "END-DELETE", "END-DISPLAY", "END-DIVIDE",
         "END-EVALUATE", "END-EXEC", "END-IF", "END-INVOKE", "END-JSON", "END-MULTIPLY", "END-PERFORM",
         "END-READ", "END-RECEIVE", "END-RETURN", "END-REWRITE", "END-SEARCH", "END-SET", "END-START",
         "END-STRING", "END-SUBTRACT", "END-UNSTRING", "END-WRITE", "END-XML",
-    });
+    };
     return words;
 }
 
-const WordSet& CONTROL_FLOW_BOUNDARIES() {
-    static const WordSet words =
-        make_words({"ELSE", "WHEN", "THEN", "END-IF", "END-EVALUATE", "END-PERFORM", "END-SEARCH"});
+const KeywordSet& CONTROL_FLOW_BOUNDARIES() {
+    static const KeywordSet words =
+        {"ELSE", "WHEN", "THEN", "END-IF", "END-EVALUATE", "END-PERFORM", "END-SEARCH"};
     return words;
 }
 
@@ -182,6 +171,9 @@ std::string token_value_upper(const Token* token) {
 std::string token_value_upper(const Token& token) {
     return token.value.empty() ? std::string() : support::upper(token.value);
 }
+
+bool word_is(const Token& token, std::string_view word) { return support::upper_equals(token.value, word); }
+bool word_is(const Token* token, std::string_view word) { return token != nullptr && word_is(*token, word); }
 
 bool is_layout_token(const Token& token) noexcept {
     return token.type == TokenType::WHITESPACE || token.type == TokenType::NEWLINE ||
@@ -210,11 +202,15 @@ std::string peek_value_upper(const core::ITokenStream& token_stream) {
     return token_value_upper(token_stream.peek(0));
 }
 
+bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind) {
+    return matches_keyword(token_stream, kind, keyword_text(kind));
+}
+
 bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std::string_view word) {
     const Token* token = token_stream.peek(0);
     if (token == nullptr) return false;
     if (token->type == kind) return true;
-    return !is_literal_kind(token->type) && !token->value.empty() && token_value_upper(*token) == word;
+    return !is_literal_kind(token->type) && !token->value.empty() && word_is(*token, word);
 }
 
 void skip_whitespace(core::ITokenStream& token_stream) {
@@ -517,7 +513,7 @@ bool period_consumed_last(const core::ITokenStream& token_stream) {
     }
 }
 
-std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const WordSet& stop_words) {
+std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const KeywordSet& stop_words) {
     std::vector<models::NodePtr> statements;
     while (!token_stream.is_empty()) {
         skip_whitespace(token_stream);
@@ -573,7 +569,7 @@ void parse_invalid_key_clauses(core::ITokenStream& token_stream, models::stateme
     }
 }
 
-ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, const WordSet& stop_words) {
+ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, const KeywordSet& stop_words) {
     ArithmeticOperands result;
     while (!token_stream.is_empty()) {
         _skip_newlines(token_stream);
@@ -602,6 +598,11 @@ const Token* peek_live(const core::ITokenStream& stream, std::int64_t offset) {
     return token == nullptr || token->type == TokenType::EOF_ ? nullptr : token;
 }
 
+const Token* next_live(core::ITokenStream& stream) {
+    _skip_newlines(stream);
+    return peek_live(stream);
+}
+
 const Token* peek_operand(const core::ITokenStream& stream) {
     const Token* token = peek_live(stream);
     return token == nullptr || token->type == TokenType::PERIOD ? nullptr : token;
@@ -609,7 +610,7 @@ const Token* peek_operand(const core::ITokenStream& stream) {
 
 bool next_word_is(const core::ITokenStream& stream, std::string_view word) {
     const Token* token = peek_live(stream);
-    return token != nullptr && token_value_upper(*token) == word;
+    return token != nullptr && word_is(*token, word);
 }
 
 bool skip_word(core::ITokenStream& stream, std::string_view word) {

@@ -5,8 +5,8 @@
 // sets that tell statement verbs, scope terminators and clause boundaries apart.
 //
 // Conventions of every helper here:
-// - Keywords are compared on the token's value upper-cased (`token_value_upper`); names and
-//   literals keep their text as written.
+// - Keywords are compared on the token's value upper-cased, in place (`word_is`,
+//   `next_word_is`); names and literals keep their text as written.
 // - "Layout" tokens are WHITESPACE, NEWLINE, COMMENT and CONTINUATION. The front end's stream
 //   carries none, but every helper passes them where it skips, so hand-built streams work too.
 // - Nothing here consumes past a period unless its comment says so.
@@ -35,24 +35,27 @@ class CobolStatement;
 
 namespace ferrowick::parsers::statements {
 
-using WordSet = std::unordered_set<std::string>;
+/// Upper-cased words that a token's keyword is looked up in; the sets built at run time (stop
+/// words of a clause body) own their texts, unlike the lexer's immutable `WordSet`.
+using KeywordSet = std::unordered_set<std::string>;
 using TokenTypeSet = std::unordered_set<TokenType>;
 
 // ---------------------------------------------------------------- word sets (built once)
 
-/// Every statement verb in upper case: the verbs with parsers (also those that lex as
-/// identifiers, such as EXEC, XML, JSON and END-less verbs like READY), NEXT (of NEXT
-/// SENTENCE) and the verbs without a parser (EXHIBIT, NOTE, ...). Holds no condition word and
-/// no ELSE, WHEN, THEN or END-x word. A member never names a paragraph.
-const WordSet& STATEMENT_KEYWORDS();
-/// The `TokenType` members of statement verbs (MOVE, IF, PERFORM, NEXT, READ, ...).
+/// Every statement verb in upper case, read from the verb table (verbs.def): the verbs with
+/// parsers (also those that lex as identifiers, such as XML and JSON), NEXT (of NEXT
+/// SENTENCE) and the verbs without a parser (EXHIBIT, NOTE, READY, ...). Holds no condition
+/// word and no ELSE, WHEN, THEN or END-x word. A member never names a paragraph.
+const KeywordSet& STATEMENT_KEYWORDS();
+/// The `TokenType` members of statement verbs: the kinds that the lexer gives the words of
+/// STATEMENT_KEYWORDS (MOVE, IF, PERFORM, NEXT, READ, GOTO, ...), and DISPLAY_STMT.
 const TokenTypeSet& STATEMENT_TOKEN_TYPES();
 /// Every END-x scope terminator in upper case (END-IF, END-PERFORM, END-READ, END-EXEC, ...).
-const WordSet& SCOPE_TERMINATORS();
+const KeywordSet& SCOPE_TERMINATORS();
 /// Words that end a clause body or an expression inside an enclosing statement: ELSE, WHEN,
 /// THEN and the scope terminators of the conditional statements (END-IF, END-EVALUATE,
 /// END-PERFORM, END-SEARCH). Word sets combine by union.
-const WordSet& CONTROL_FLOW_BOUNDARIES();
+const KeywordSet& CONTROL_FLOW_BOUNDARIES();
 /// Token kinds that may be arithmetic operands: IDENTIFIER, NUMERIC_LITERAL, LEVEL_NUMBER,
 /// FIGURATIVE_CONSTANT.
 const TokenTypeSet& ARITHMETIC_OPERAND_TOKEN_TYPES();
@@ -65,6 +68,10 @@ models::SourceLocation token_location(const Token& token);
 /// The token's value upper-cased; the empty text for a null token or an empty value.
 std::string token_value_upper(const Token* token);
 std::string token_value_upper(const Token& token);
+/// True when the token's value upper-cased is `word` (an upper-case keyword), compared without
+/// building the upper-cased copy; false for a null token.
+bool word_is(const Token& token, std::string_view word);
+bool word_is(const Token* token, std::string_view word);
 /// WHITESPACE, NEWLINE, COMMENT or CONTINUATION.
 bool is_layout_token(const Token& token) noexcept;
 /// The text a node stores for a literal operand: for a STRING_LITERAL its `raw_value` when
@@ -80,15 +87,21 @@ std::string strip_quotes(std::string_view text);
 const Token* peek_token(const core::ITokenStream& token_stream);
 /// The next token's value upper-cased; the empty text at the end (equal to no word).
 std::string peek_value_upper(const core::ITokenStream& token_stream);
-/// True when the next token has kind `kind`, or its upper-cased value is `word`; consumes
-/// nothing. This is the whole `matches` of most statement parsers.
+/// True when the next token has kind `kind`, or is the word `word` (and no literal); consumes
+/// nothing.
 bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std::string_view word);
+/// The same with the reserved word that the lexer gives the kind `kind` (MOVE for
+/// TokenType::MOVE). This is the whole `matches` of most statement parsers.
+bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind);
 /// The next token (`offset` places on), or nullptr at the end of the tokens and at the
 /// end-of-input token, which no statement may take as an operand.
 const Token* peek_live(const core::ITokenStream& token_stream, std::int64_t offset = 0);
+/// Consumes the NEWLINE and WHITESPACE tokens standing next (`_skip_newlines`), then returns
+/// the next token as `peek_live` does.
+const Token* next_live(core::ITokenStream& token_stream);
 /// The next token when it is there and no period (`peek_live` otherwise).
 const Token* peek_operand(const core::ITokenStream& token_stream);
-/// True when the next token's upper-cased text is `word`.
+/// True when the next token (no end-of-input token) is the word `word` (`word_is`).
 bool next_word_is(const core::ITokenStream& token_stream, std::string_view word);
 /// Consumes `word` and the layout after it when it is next; true when it did.
 bool skip_word(core::ITokenStream& token_stream, std::string_view word);
@@ -193,7 +206,7 @@ bool period_consumed_last(const core::ITokenStream& token_stream);
 /// CONTROL_FLOW_BOUNDARIES, at the end-of-input token, or at an apparent paragraph name; and
 /// after a nested statement that consumed the sentence's period (`period_consumed_last`), since
 /// the sentences after it belong to no clause.
-std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const WordSet& stop_words);
+std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const KeywordSet& stop_words);
 
 /// Builds a statement node of class `T` at the location of the verb, which it consumes.
 template <class T>
@@ -228,6 +241,6 @@ struct ArithmeticOperands {
 /// Reads operands (identifiers with subscripts folded in and qualifiers consumed, literals,
 /// signed numbers, figurative constants; commas passed over) until a word of `stop_words`
 /// (reported and left in the stream), or until anything that is no operand (no stop word).
-ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, const WordSet& stop_words);
+ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, const KeywordSet& stop_words);
 
 }  // namespace ferrowick::parsers::statements

@@ -21,7 +21,7 @@ void skip_separators(core::ITokenStream& stream) {
 }  // namespace
 
 bool MoveStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::MOVE, "MOVE");
+    return matches_keyword(token_stream, TokenType::MOVE);
 }
 
 models::NodePtr MoveStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {
@@ -33,8 +33,7 @@ models::NodePtr MoveStatementParser::parse(core::ITokenStream& token_stream, cor
     core::ParseContext* ctx = get_parse_context(token_stream);
     skip_separators(token_stream);
 
-    const std::string first = peek_value_upper(token_stream);
-    if (first == "CORRESPONDING" || first == "CORR") {
+    if (next_word_is(token_stream, "CORRESPONDING") || next_word_is(token_stream, "CORR")) {
         token_stream.consume();
         node->set_corresponding(true);
         skip_separators(token_stream);
@@ -47,7 +46,7 @@ models::NodePtr MoveStatementParser::parse(core::ITokenStream& token_stream, cor
     }
     skip_separators(token_stream);
     const Token* to = token_stream.peek(0);
-    if (to == nullptr || (to->type != TokenType::TO && token_value_upper(*to) != "TO")) {
+    if (to == nullptr || (to->type != TokenType::TO && !word_is(*to, "TO"))) {
         report_parse_error(ctx, "MOVE statement missing TO clause", location);
         return node;
     }

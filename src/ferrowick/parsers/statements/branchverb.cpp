@@ -8,7 +8,7 @@
 namespace ferrowick::parsers::statements {
 
 bool IfStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::IF, "IF");
+    return matches_keyword(token_stream, TokenType::IF);
 }
 
 const std::vector<std::pair<std::string_view, std::string_view>>& IfStatementParser::_COMPARISON_OPS() {
@@ -86,7 +86,7 @@ models::NodePtr IfStatementParser::parse(core::ITokenStream& token_stream, core:
     skip_whitespace(token_stream);
     if (!token_stream.is_empty()) {
         const Token* then = token_stream.peek(0);
-        if (then != nullptr && !then->value.empty() && token_value_upper(*then) == "THEN") {
+        if (then != nullptr && !then->value.empty() && word_is(*then, "THEN")) {
             token_stream.consume();
             skip_whitespace(token_stream);
         }

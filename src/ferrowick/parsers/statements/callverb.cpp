@@ -99,7 +99,7 @@ std::optional<std::string> detail::callverb::read_item(core::ITokenStream& token
 }
 
 bool CallStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::CALL, "CALL");
+    return matches_keyword(token_stream, TokenType::CALL);
 }
 
 models::NodePtr CallStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

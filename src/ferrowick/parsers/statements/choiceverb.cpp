@@ -185,7 +185,7 @@ models::NodeList when_body(core::ITokenStream& stream) {
 // ---------------------------------------------------------------- EVALUATE
 
 bool EvaluateStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::EVALUATE, "EVALUATE");
+    return matches_keyword(token_stream, TokenType::EVALUATE);
 }
 
 models::NodePtr EvaluateStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {
@@ -251,11 +251,11 @@ models::NodePtr EvaluateStatementParser::parse(core::ITokenStream& token_stream,
 // ---------------------------------------------------------------- NEXT SENTENCE
 
 bool NextSentenceStatementParser::matches(core::ITokenStream& token_stream) {
-    if (!matches_keyword(token_stream, TokenType::NEXT, "NEXT")) return false;
+    if (!matches_keyword(token_stream, TokenType::NEXT)) return false;
     for (std::int64_t offset = 1;; ++offset) {
         const Token* token = token_stream.peek(offset);
         if (token == nullptr) return false;
-        if (!is_layout_token(*token)) return token_value_upper(*token) == "SENTENCE";
+        if (!is_layout_token(*token)) return word_is(*token, "SENTENCE");
     }
 }
 

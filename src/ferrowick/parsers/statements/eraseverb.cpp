@@ -7,7 +7,7 @@
 namespace ferrowick::parsers::statements {
 
 bool DeleteStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::DELETE, "DELETE");
+    return matches_keyword(token_stream, TokenType::DELETE);
 }
 
 models::NodePtr DeleteStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

@@ -110,7 +110,7 @@ std::optional<std::string> detail::fileverbs::file_of_record(const core::ParseCo
 // ---------------------------------------------------------------- OPEN
 
 bool OpenStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::OPEN, "OPEN");
+    return matches_keyword(token_stream, TokenType::OPEN);
 }
 
 models::NodePtr OpenStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -170,7 +170,7 @@ models::NodePtr OpenStatementParser::parse(core::ITokenStream& token_stream, cor
 // ---------------------------------------------------------------- READ
 
 bool ReadStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::READ, "READ");
+    return matches_keyword(token_stream, TokenType::READ);
 }
 
 models::NodePtr ReadStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -234,7 +234,7 @@ models::NodePtr ReadStatementParser::parse(core::ITokenStream& token_stream, cor
 // ---------------------------------------------------------------- WRITE
 
 bool WriteStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::WRITE, "WRITE");
+    return matches_keyword(token_stream, TokenType::WRITE);
 }
 
 models::NodePtr WriteStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -286,7 +286,7 @@ models::NodePtr WriteStatementParser::parse(core::ITokenStream& token_stream, co
 // ---------------------------------------------------------------- REWRITE
 
 bool RewriteStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::REWRITE, "REWRITE");
+    return matches_keyword(token_stream, TokenType::REWRITE);
 }
 
 models::NodePtr RewriteStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -304,7 +304,7 @@ models::NodePtr RewriteStatementParser::parse(core::ITokenStream& token_stream, 
 // ---------------------------------------------------------------- UNLOCK
 
 bool UnlockStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::UNLOCK, "UNLOCK");
+    return matches_keyword(token_stream, TokenType::UNLOCK);
 }
 
 models::NodePtr UnlockStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

@@ -18,7 +18,7 @@ std::string _val(const Token* token) { return token_value_upper(token); }
 
 // A figurative constant other than the phrase word ALL (which the lexer may list among them).
 bool is_figurative_value(const Token& token) {
-    return token.type == TokenType::FIGURATIVE_CONSTANT && _val(&token) != "ALL";
+    return token.type == TokenType::FIGURATIVE_CONSTANT && !word_is(token, "ALL");
 }
 
 // Operands of TALLYING, REPLACING and BEFORE / AFTER: identifiers and literals, figurative
@@ -47,7 +47,7 @@ bool is_converting_operand(const Token* token) {
 
 namespace detail::fillscanverbs {
 bool is_replacing_category(const std::string& word) {
-    static const WordSet categories = {"ALPHABETIC",      "ALPHANUMERIC", "ALPHANUMERIC-EDITED",
+    static const KeywordSet categories = {"ALPHABETIC",      "ALPHANUMERIC", "ALPHANUMERIC-EDITED",
                                        "NATIONAL",        "NATIONAL-EDITED", "NUMERIC",
                                        "NUMERIC-EDITED", "DBCS",         "EGCS"};
     return categories.count(word) != 0;
@@ -57,7 +57,7 @@ bool is_replacing_category(const std::string& word) {
 // ---------------------------------------------------------------- INITIALIZE
 
 bool InitializeStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::INITIALIZE, "INITIALIZE");
+    return matches_keyword(token_stream, TokenType::INITIALIZE);
 }
 
 models::NodePtr InitializeStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -110,7 +110,7 @@ void InitializeStatementParser::_parse_replacing(core::ITokenStream& ts, ms::Ini
 // ---------------------------------------------------------------- INSPECT
 
 bool InspectStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::INSPECT, "INSPECT");
+    return matches_keyword(token_stream, TokenType::INSPECT);
 }
 
 models::NodePtr InspectStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -142,7 +142,7 @@ models::NodePtr InspectStatementParser::parse(core::ITokenStream& token_stream, 
             token_stream.consume();
             break;
         }
-        if (_val(token) == "REPLACING" && node->inspect_type == "TALLYING") {
+        if (word_is(token, "REPLACING") && node->inspect_type == "TALLYING") {
             node->set_inspect_type("TALLYING_REPLACING");
             token_stream.consume();
             skip_whitespace(token_stream);
@@ -163,7 +163,7 @@ models::NodePtr InspectStatementParser::parse(core::ITokenStream& token_stream, 
 void InspectStatementParser::_parse_tallying(core::ITokenStream& ts, ms::InspectStatement& stmt) {
     for (;;) {
         const Token* token = peek_live(ts);
-        if (token == nullptr || token->type == TokenType::PERIOD || _val(token) == "REPLACING" ||
+        if (token == nullptr || token->type == TokenType::PERIOD || word_is(token, "REPLACING") ||
             token->type != TokenType::IDENTIFIER || is_statement_boundary(*token) ||
             looks_like_paragraph_boundary(ts)) {
             return;

@@ -15,7 +15,7 @@ bool is_number_token(const Token& token) noexcept {
 }  // namespace
 
 bool StopStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::STOP, "STOP");
+    return matches_keyword(token_stream, TokenType::STOP);
 }
 
 models::NodePtr StopStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {
@@ -26,7 +26,7 @@ models::NodePtr StopStatementParser::parse(core::ITokenStream& token_stream, cor
     if (!token_stream.is_empty()) {
         const Token* kind = token_stream.peek(0);
         if (kind != nullptr && !kind->value.empty()) {
-            if (token_value_upper(*kind) == "RUN") {
+            if (word_is(*kind, "RUN")) {
                 node->stop_type = "RUN";
                 token_stream.consume();
             } else if (kind->type == TokenType::STRING_LITERAL || is_number_token(*kind) ||

@@ -41,8 +41,8 @@ std::int64_t phrase_span(const core::ITokenStream& stream, const HandlerPhrase& 
     return any ? offset : 0;
 }
 
-WordSet body_stop_words(const std::vector<HandlerPhrase>& phrases, std::string_view end_word) {
-    WordSet stops;
+KeywordSet body_stop_words(const std::vector<HandlerPhrase>& phrases, std::string_view end_word) {
+    KeywordSet stops;
     if (!end_word.empty()) stops.emplace(end_word);
     for (const HandlerPhrase& phrase : phrases) {
         for (const PhraseWord& word : phrase.words) {
@@ -67,7 +67,7 @@ std::string keyword_text(const Token* token) {
 
 HandlerPhrasesRead parse_handler_phrases(core::ITokenStream& token_stream, const std::vector<HandlerPhrase>& phrases,
                                          std::string_view end_word) {
-    const WordSet stops = body_stop_words(phrases, end_word);
+    const KeywordSet stops = body_stop_words(phrases, end_word);
     HandlerPhrasesRead read;
     while (!read.sentence_ended) {
         skip_whitespace(token_stream);

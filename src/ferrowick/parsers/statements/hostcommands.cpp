@@ -351,7 +351,7 @@ std::string line_part(const SourceLocation& location) {
 }  // namespace
 
 bool ExecStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::EXEC, "EXEC");
+    return matches_keyword(token_stream, TokenType::EXEC);
 }
 
 models::NodePtr ExecStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {

@@ -17,7 +17,7 @@ void EntryStatementParser::_parse_using_clause(core::ITokenStream& stream, model
     skip_whitespace(stream);
     if (stream.is_empty()) return;
     const Token* token = stream.peek(0);
-    if (token == nullptr || token->value.empty() || token_value_upper(*token) != "USING") return;
+    if (token == nullptr || token->value.empty() || !word_is(*token, "USING")) return;
     stream.consume();
     while (!stream.is_empty()) {
         skip_line_layout(stream);
@@ -36,7 +36,7 @@ void EntryStatementParser::_parse_using_clause(core::ITokenStream& stream, model
 }
 
 bool EntryStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::ENTRY, "ENTRY");
+    return matches_keyword(token_stream, TokenType::ENTRY);
 }
 
 models::NodePtr EntryStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {

@@ -14,7 +14,7 @@
 namespace ferrowick::parsers::statements {
 
 bool AcceptStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::ACCEPT, "ACCEPT");
+    return matches_keyword(token_stream, TokenType::ACCEPT);
 }
 
 models::NodePtr AcceptStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -33,19 +33,19 @@ models::NodePtr AcceptStatementParser::parse(core::ITokenStream& token_stream, c
     skip_whitespace(token_stream);
 
     // ACCEPT cd-name [MESSAGE] COUNT: the count of a communication queue is the source.
-    if (stmt->target && peek_value_upper(token_stream) == "MESSAGE" &&
-        token_value_upper(token_stream.peek(1)) == "COUNT") {
+    if (stmt->target && next_word_is(token_stream, "MESSAGE") &&
+        word_is(token_stream.peek(1), "COUNT")) {
         const std::string message = token_stream.consume().value;
         stmt->set_from(message + " " + token_stream.consume().value);
         skip_whitespace(token_stream);
-    } else if (stmt->target && peek_value_upper(token_stream) == "COUNT") {
+    } else if (stmt->target && next_word_is(token_stream, "COUNT")) {
         stmt->set_from(token_stream.consume().value);
         skip_whitespace(token_stream);
     }
 
     // FROM source.
     token = token_stream.peek(0);
-    if (token != nullptr && (token->type == TokenType::FROM || token_value_upper(*token) == "FROM")) {
+    if (token != nullptr && (token->type == TokenType::FROM || word_is(*token, "FROM"))) {
         token_stream.consume();
         skip_whitespace(token_stream);
         token = token_stream.peek(0);
@@ -53,7 +53,7 @@ models::NodePtr AcceptStatementParser::parse(core::ITokenStream& token_stream, c
             const Token& first = token_stream.consume();
             std::vector<std::string> words{first.value};
             skip_whitespace(token_stream);
-            if (token_value_upper(first) == "ENVIRONMENT") {
+            if (word_is(first, "ENVIRONMENT")) {
                 const Token* name = token_stream.peek(0);
                 if (name != nullptr && !name->value.empty() &&
                     (name->type == TokenType::STRING_LITERAL || name->type == TokenType::IDENTIFIER) &&

@@ -14,18 +14,14 @@ namespace ferrowick::parsers::statements {
 namespace {
 
 // The stop words of the ON OVERFLOW and NOT ON OVERFLOW bodies of both parsers.
-const WordSet& OVERFLOW_CLAUSE_STOP() {
-    static const WordSet words{"END-STRING", "END-UNSTRING"};
+const KeywordSet& OVERFLOW_CLAUSE_STOP() {
+    static const KeywordSet words{"END-STRING", "END-UNSTRING"};
     return words;
 }
 
 // A token that a phrase takes by position: anything but the period and the end of input.
 bool takes_position(const Token* token) {
     return token != nullptr && token->type != TokenType::PERIOD && token->type != TokenType::EOF_;
-}
-
-bool is_word(const Token* token, std::string_view word) {
-    return token != nullptr && token_value_upper(*token) == word;
 }
 
 // Consumes one reference and returns its text: a literal's operand text, or an identifier
@@ -59,7 +55,7 @@ std::string take_reference(core::ITokenStream& token_stream) {
 bool consume_phrase_word(core::ITokenStream& token_stream, std::string_view second) {
     token_stream.consume();
     skip_whitespace(token_stream);
-    if (!is_word(token_stream.peek(0), second)) return false;
+    if (!word_is(token_stream.peek(0), second)) return false;
     token_stream.consume();
     skip_whitespace(token_stream);
     return true;
@@ -69,7 +65,7 @@ bool consume_phrase_word(core::ITokenStream& token_stream, std::string_view seco
 // body's last statement consumed the period that ends the sentence, and so the statement.
 template <class Setter>
 bool read_overflow_body(core::ITokenStream& token_stream, Setter&& set_clause) {
-    if (!is_word(token_stream.peek(0), "OVERFLOW")) return false;
+    if (!word_is(token_stream.peek(0), "OVERFLOW")) return false;
     token_stream.consume();
     skip_whitespace(token_stream);
     std::vector<models::NodePtr> body = collect_clause_stmts(token_stream, OVERFLOW_CLAUSE_STOP());
@@ -84,7 +80,7 @@ bool ends_statement(core::ITokenStream& token_stream, const Token& token, std::s
         token_stream.consume();
         return true;
     }
-    if (token_value_upper(token) == terminator) {
+    if (word_is(token, terminator)) {
         token_stream.consume();
         skip_whitespace(token_stream);
         consume_period(token_stream);
@@ -150,7 +146,7 @@ bool is_string_operand_kind(TokenType type) {
 // ---------------------------------------------------------------- STRING
 
 bool StringStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::STRING, "STRING");
+    return matches_keyword(token_stream, TokenType::STRING);
 }
 
 models::NodePtr StringStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -183,7 +179,7 @@ models::NodePtr StringStatementParser::parse(core::ITokenStream& token_stream, c
 // ---------------------------------------------------------------- UNSTRING
 
 bool UnstringStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::UNSTRING, "UNSTRING");
+    return matches_keyword(token_stream, TokenType::UNSTRING);
 }
 
 models::NodePtr UnstringStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -198,14 +194,14 @@ models::NodePtr UnstringStatementParser::parse(core::ITokenStream& token_stream,
         if (word == "DELIMITED") {
             if (!consume_phrase_word(token_stream, "BY")) return Phrase::READ;
             for (;;) {
-                if (is_word(token_stream.peek(0), "ALL")) {
+                if (word_is(token_stream.peek(0), "ALL")) {
                     token_stream.consume();
                     skip_whitespace(token_stream);
                 }
                 if (!takes_position(token_stream.peek(0))) break;
                 stmt->add_delimiter(take_reference(token_stream));
                 skip_whitespace(token_stream);
-                if (!is_word(token_stream.peek(0), "OR")) break;
+                if (!word_is(token_stream.peek(0), "OR")) break;
                 token_stream.consume();
                 skip_whitespace(token_stream);
             }

@@ -12,10 +12,6 @@ namespace {
 
 constexpr const char* MISSING_TARGET = "GO statement requires a target paragraph";
 
-bool word_is(const Token* token, const char* word) {
-    return token != nullptr && !token->value.empty() && token_value_upper(*token) == word;
-}
-
 bool is_qualifier_word(const Token* token) {
     return token != nullptr && (token->type == TokenType::OF || token->type == TokenType::IN);
 }
@@ -67,7 +63,7 @@ void GoStatementParser::_parse_depending_on_clause(core::ITokenStream& stream, m
 }
 
 bool GoStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::GO, "GO");
+    return matches_keyword(token_stream, TokenType::GO);
 }
 
 models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {
@@ -83,7 +79,7 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
     if (token_stream.is_empty()) return missing();
     const Token* token = token_stream.peek(0);
     if (token == nullptr || token->value.empty()) return missing();
-    if (token_value_upper(*token) == "TO") token_stream.consume();
+    if (word_is(*token, "TO")) token_stream.consume();
 
     if (token_stream.is_empty()) return missing();
     // Commas before the target are separators.

@@ -37,8 +37,7 @@ bool is_numeric_token(const Token* token) {
 }
 
 bool is_identifier_word(const Token* token, const char* word) {
-    return token != nullptr && token->type == TokenType::IDENTIFIER && !token->value.empty() &&
-           token_value_upper(*token) == word;
+    return token != nullptr && token->type == TokenType::IDENTIFIER && word_is(*token, word);
 }
 
 bool is_times_word(const Token* token) {
@@ -49,11 +48,6 @@ bool is_times_word(const Token* token) {
 
 bool is_end_perform(const Token* token) {
     return token != nullptr && (token->type == TokenType::END_PERFORM || is_identifier_word(token, "END-PERFORM"));
-}
-
-// Words test on any kind: FROM and BY.
-bool word_test(const Token* token, const char* word) {
-    return token != nullptr && !token->value.empty() && token_value_upper(*token) == word;
 }
 
 // The next token's text; an identifier takes its subscript into the text ("TAB ( I )"), and
@@ -172,7 +166,7 @@ using namespace detail::loopverb;
 // ---------------------------------------------------------------- entry and form decision
 
 bool PerformStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::PERFORM, "PERFORM");
+    return matches_keyword(token_stream, TokenType::PERFORM);
 }
 
 void PerformStatementParser::test_phrase(core::ITokenStream& stream, PerformStatement& stmt) {
@@ -428,11 +422,11 @@ struct Dimension {
 Dimension read_dimension(core::ITokenStream& stream) {
     Dimension dimension;
     dimension.variable = read_phrase_operand(stream, true);
-    if (!dimension.variable || !word_test(stream.peek(0), "FROM")) return dimension;
+    if (!dimension.variable || !word_is(stream.peek(0), "FROM")) return dimension;
     stream.consume();
     skip_whitespace(stream);
     dimension.from_value = read_phrase_operand(stream, false);
-    if (!dimension.from_value || !word_test(stream.peek(0), "BY")) return dimension;
+    if (!dimension.from_value || !word_is(stream.peek(0), "BY")) return dimension;
     stream.consume();
     skip_whitespace(stream);
     dimension.by_value = read_phrase_operand(stream, false);
@@ -515,7 +509,7 @@ std::vector<std::string> PerformStatementParser::_collect_until_condition_tokens
             token->type == TokenType::EOF_) {
             break;
         }
-        if (for_varying && (token->type == TokenType::AFTER || word_test(token, "AFTER"))) break;
+        if (for_varying && (token->type == TokenType::AFTER || word_is(token, "AFTER"))) break;
         if (STATEMENT_TOKEN_TYPES().count(token->type) != 0) break;
         if (for_varying && token->type == TokenType::IDENTIFIER &&
             STATEMENT_KEYWORDS().count(token_value_upper(*token)) != 0) {
@@ -554,7 +548,7 @@ models::statements::ExpressionPtr PerformStatementParser::_collect_until_express
 
 void PerformStatementParser::_parse_until_condition_only(core::ITokenStream& stream, PerformStatement& stmt) {
     try {
-        if (token_value_upper(stream.peek(0)) == "UNTIL") stream.consume();
+        if (word_is(stream.peek(0), "UNTIL")) stream.consume();
         skip_whitespace(stream);
         std::vector<std::string> words;
         for (;;) {

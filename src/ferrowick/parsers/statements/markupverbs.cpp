@@ -64,7 +64,7 @@ models::NodePtr XmlJsonStatementParser::parse(core::ITokenStream& token_stream, 
     skip_whitespace(token_stream);
 
     token = peek_token(token_stream);
-    if (action == "GENERATE" && token != nullptr && token_value_upper(*token) == "FROM") {
+    if (action == "GENERATE" && token != nullptr && word_is(*token, "FROM")) {
         token_stream.consume();
         skip_whitespace(token_stream);
         token = peek_token(token_stream);

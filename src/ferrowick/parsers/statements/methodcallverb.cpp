@@ -44,7 +44,7 @@ void InvokeStatementParser::_parse_using_clause(core::ITokenStream& stream, mode
 }
 
 bool InvokeStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::INVOKE, "INVOKE");
+    return matches_keyword(token_stream, TokenType::INVOKE);
 }
 
 models::NodePtr InvokeStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {

@@ -20,7 +20,7 @@ std::string _val(const Token* token) { return token_value_upper(token); }
 
 // The words that end the fields of a key phrase, whatever kind the lexer gave them.
 bool ends_key_fields(const std::string& word) {
-    static const WordSet words = {"ASCENDING", "DESCENDING", "ON",     "WITH",   "COLLATING",
+    static const KeywordSet words = {"ASCENDING", "DESCENDING", "ON",     "WITH",   "COLLATING",
                                   "INPUT",     "OUTPUT",     "USING",  "GIVING", "DUPLICATES"};
     return words.count(word) != 0;
 }
@@ -196,14 +196,14 @@ std::vector<std::string> _parse_file_list(core::ITokenStream& ts) {
 }  // namespace detail::orderingverbs
 
 bool SortStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::SORT, "SORT");
+    return matches_keyword(token_stream, TokenType::SORT);
 }
 models::NodePtr SortStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     return parse_ordering<ms::SortStatement>(token_stream);
 }
 
 bool MergeStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::MERGE, "MERGE");
+    return matches_keyword(token_stream, TokenType::MERGE);
 }
 models::NodePtr MergeStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     return parse_ordering<ms::MergeStatement>(token_stream);

@@ -46,7 +46,7 @@ using detail::plainverbs::take_data_name;
 // ---------------------------------------------------------------- CONTINUE, EJECT, COMMIT, ROLLBACK
 
 bool ContinueStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::CONTINUE, "CONTINUE");
+    return matches_keyword(token_stream, TokenType::CONTINUE);
 }
 models::NodePtr ContinueStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::ContinueStatement>(token_stream);
@@ -55,7 +55,7 @@ models::NodePtr ContinueStatementParser::parse(core::ITokenStream& token_stream,
 }
 
 bool EjectStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::EJECT, "EJECT");
+    return matches_keyword(token_stream, TokenType::EJECT);
 }
 models::NodePtr EjectStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::EjectStatement>(token_stream);
@@ -64,7 +64,7 @@ models::NodePtr EjectStatementParser::parse(core::ITokenStream& token_stream, co
 }
 
 bool CommitStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::COMMIT, "COMMIT");
+    return matches_keyword(token_stream, TokenType::COMMIT);
 }
 models::NodePtr CommitStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::CommitStatement>(token_stream);
@@ -74,7 +74,7 @@ models::NodePtr CommitStatementParser::parse(core::ITokenStream& token_stream, c
 }
 
 bool RollbackStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::ROLLBACK, "ROLLBACK");
+    return matches_keyword(token_stream, TokenType::ROLLBACK);
 }
 models::NodePtr RollbackStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::RollbackStatement>(token_stream);
@@ -86,7 +86,7 @@ models::NodePtr RollbackStatementParser::parse(core::ITokenStream& token_stream,
 // ---------------------------------------------------------------- EXIT, GOBACK, CANCEL
 
 bool ExitStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::EXIT, "EXIT");
+    return matches_keyword(token_stream, TokenType::EXIT);
 }
 models::NodePtr ExitStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::ExitStatement>(token_stream);
@@ -110,7 +110,7 @@ models::NodePtr ExitStatementParser::parse(core::ITokenStream& token_stream, cor
 }
 
 bool GobackStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::GOBACK, "GOBACK");
+    return matches_keyword(token_stream, TokenType::GOBACK);
 }
 models::NodePtr GobackStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::GobackStatement>(token_stream);
@@ -125,7 +125,7 @@ models::NodePtr GobackStatementParser::parse(core::ITokenStream& token_stream, c
 }
 
 bool CancelStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::CANCEL, "CANCEL");
+    return matches_keyword(token_stream, TokenType::CANCEL);
 }
 models::NodePtr CancelStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::CancelStatement>(token_stream);
@@ -158,7 +158,7 @@ models::NodePtr CancelStatementParser::parse(core::ITokenStream& token_stream, c
 // ---------------------------------------------------------------- ALTER, GENERATE
 
 bool AlterStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::ALTER, "ALTER");
+    return matches_keyword(token_stream, TokenType::ALTER);
 }
 models::NodePtr AlterStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::AlterStatement>(token_stream);
@@ -203,7 +203,7 @@ models::NodePtr AlterStatementParser::parse(core::ITokenStream& token_stream, co
 }
 
 bool GenerateStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::GENERATE, "GENERATE");
+    return matches_keyword(token_stream, TokenType::GENERATE);
 }
 models::NodePtr GenerateStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::GenerateStatement>(token_stream);
@@ -216,7 +216,7 @@ models::NodePtr GenerateStatementParser::parse(core::ITokenStream& token_stream,
 // ---------------------------------------------------------------- RELEASE, RETURN
 
 bool ReleaseStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::RELEASE, "RELEASE");
+    return matches_keyword(token_stream, TokenType::RELEASE);
 }
 models::NodePtr ReleaseStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     auto node = start_statement<ms::ReleaseStatement>(token_stream);
@@ -233,7 +233,7 @@ models::NodePtr ReleaseStatementParser::parse(core::ITokenStream& token_stream, 
 }
 
 bool ReturnStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::RETURN, "RETURN");
+    return matches_keyword(token_stream, TokenType::RETURN);
 }
 
 models::NodePtr ReturnStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -312,7 +312,7 @@ std::vector<models::NodePtr> ReturnStatementParser::_parse_clause_stmts(core::IT
 // ---------------------------------------------------------------- USE
 
 bool UseStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::USE, "USE");
+    return matches_keyword(token_stream, TokenType::USE);
 }
 
 models::NodePtr UseStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

@@ -37,7 +37,7 @@ std::vector<std::string> read_key_relation(core::ITokenStream& token_stream) {
     if (word == "=" || word == ">" || word == "<") {
         token_stream.consume();
         skip_whitespace(token_stream);
-        if (word != "=" && peek_value_upper(token_stream) == "=") {
+        if (word != "=" && next_word_is(token_stream, "=")) {
             word += "=";
             token_stream.consume();
             skip_whitespace(token_stream);
@@ -58,21 +58,20 @@ std::vector<std::string> read_key_relation(core::ITokenStream& token_stream) {
         return parts;
     }
 
-    if (peek_value_upper(token_stream) != "OR") return parts;
+    if (!next_word_is(token_stream, "OR")) return parts;
     token_stream.consume();
     skip_whitespace(token_stream);
-    word = peek_value_upper(token_stream);
-    if (word != "EQUAL" && word != "EQUALS") return parts;
+    if (!next_word_is(token_stream, "EQUAL") && !next_word_is(token_stream, "EQUALS")) return parts;
     take("OR EQUAL");
 
-    if (peek_value_upper(token_stream) == "TO") take("TO");
+    if (next_word_is(token_stream, "TO")) take("TO");
     return parts;
 }
 
 }  // namespace
 
 bool StartStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::START, "START");
+    return matches_keyword(token_stream, TokenType::START);
 }
 
 models::NodePtr StartStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

@@ -76,7 +76,7 @@ void read_to_value(core::ITokenStream& stream, SetPhrase& phrase) {
 }  // namespace
 
 bool SetStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::SET, "SET");
+    return matches_keyword(token_stream, TokenType::SET);
 }
 
 models::NodePtr SetStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

@@ -36,12 +36,12 @@ void set_combined_position(models::statements::DisplayStatement& stmt, std::int6
 }  // namespace
 
 bool DisplayStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::DISPLAY, "DISPLAY");
+    return matches_keyword(token_stream, TokenType::DISPLAY);
 }
 
 bool DisplayStatementParser::_is_keyword(const Token* token, std::string_view keyword) {
     return token != nullptr && token->type == TokenType::IDENTIFIER && !token->value.empty() &&
-           token_value_upper(*token) == support::upper(keyword);
+           word_is(*token, support::upper(keyword));
 }
 
 models::NodePtr DisplayStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {

@@ -14,13 +14,13 @@ namespace {
 bool is_phrase_word(const Token* token, TokenType kind, std::string_view word) {
     if (token == nullptr) return false;
     if (token->type == kind) return true;
-    return token->type == TokenType::IDENTIFIER && !token->value.empty() && token_value_upper(*token) == word;
+    return token->type == TokenType::IDENTIFIER && !token->value.empty() && word_is(*token, word);
 }
 
 }  // namespace
 
 bool CloseStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::CLOSE, "CLOSE");
+    return matches_keyword(token_stream, TokenType::CLOSE);
 }
 
 models::NodePtr CloseStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -67,7 +67,7 @@ models::NodePtr CloseStatementParser::parse(core::ITokenStream& token_stream, co
                 continue;
             } else if (is_phrase_word(token, TokenType::LOCK, "LOCK")) {
                 flags.with_lock = true;
-            } else if (token_value_upper(token) == "FOR" && token_value_upper(token_stream.peek(1)) == "REMOVAL") {
+            } else if (word_is(token, "FOR") && word_is(token_stream.peek(1), "REMOVAL")) {
                 // REEL / UNIT FOR REMOVAL: the removal is no flag of its own.
                 token_stream.consume();
             } else {

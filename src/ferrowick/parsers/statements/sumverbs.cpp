@@ -76,8 +76,7 @@ void consume_group(core::ITokenStream& stream, std::vector<std::string>* pieces)
 // qualifiers after an identifier: consumed, not recorded.
 void consume_qualifiers_and_groups(core::ITokenStream& stream) {
     while (!stream.is_empty()) {
-        _skip_newlines(stream);
-        const Token* next = peek_live(stream);
+        const Token* next = next_live(stream);
         if (next == nullptr) return;
         if (next->type == TokenType::LEFT_PAREN) {
             consume_group(stream, nullptr);
@@ -85,17 +84,16 @@ void consume_qualifiers_and_groups(core::ITokenStream& stream) {
         }
         if (next->type != TokenType::OF && next->type != TokenType::IN) return;
         stream.consume();
-        _skip_newlines(stream);
-        const Token* qualifier = peek_live(stream);
+        const Token* qualifier = next_live(stream);
         if (qualifier == nullptr || qualifier->type != TokenType::IDENTIFIER || qualifier->value.empty()) return;
         stream.consume();
     }
 }
 
-WordSet united_with_statement_words(std::initializer_list<const char*> own) {
-    WordSet words;
+KeywordSet united_with_statement_words(std::initializer_list<const char*> own) {
+    KeywordSet words;
     for (const char* word : own) words.emplace(word);
-    for (const WordSet* set : {&STATEMENT_KEYWORDS(), &CONTROL_FLOW_BOUNDARIES(), &SCOPE_TERMINATORS()}) {
+    for (const KeywordSet* set : {&STATEMENT_KEYWORDS(), &CONTROL_FLOW_BOUNDARIES(), &SCOPE_TERMINATORS()}) {
         words.insert(set->begin(), set->end());
     }
     return words;
@@ -103,21 +101,21 @@ WordSet united_with_statement_words(std::initializer_list<const char*> own) {
 
 // Words that end a further-target list, and a further-GIVING list. SIZE begins SIZE ERROR
 // written without its ON.
-const WordSet& additional_target_stop_keywords() {
-    static const WordSet words = united_with_statement_words({"GIVING", "REMAINDER", "SIZE"});
+const KeywordSet& additional_target_stop_keywords() {
+    static const KeywordSet words = united_with_statement_words({"GIVING", "REMAINDER", "SIZE"});
     return words;
 }
-const WordSet& additional_giving_stop_keywords() {
-    static const WordSet words = united_with_statement_words({"REMAINDER", "SIZE"});
+const KeywordSet& additional_giving_stop_keywords() {
+    static const KeywordSet words = united_with_statement_words({"REMAINDER", "SIZE"});
     return words;
 }
 
 template <class Setter>
-void consume_further_targets(core::ITokenStream& stream, ArithmeticStatement& stmt, const WordSet& stops,
+void consume_further_targets(core::ITokenStream& stream, ArithmeticStatement& stmt, const KeywordSet& stops,
                              Setter set) {
     for (;;) {
         _skip_newlines(stream);
-        if (peek_value_upper(stream) == ",") {
+        if (next_word_is(stream, ",")) {
             stream.consume();
             _skip_newlines(stream);
         }
@@ -140,8 +138,7 @@ void consume_further_targets(core::ITokenStream& stream, ArithmeticStatement& st
 namespace detail::sumverbs {
 
 std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& stream) {
-    _skip_newlines(stream);
-    const Token* token = peek_live(stream);
+    const Token* token = next_live(stream);
     if (token == nullptr) return std::nullopt;
     if (is_sign(*token)) {
         const Token* number = peek_live(stream, 1);
@@ -168,8 +165,7 @@ std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& strea
 }
 
 std::optional<std::string> _consume_arithmetic_target(core::ITokenStream& stream) {
-    _skip_newlines(stream);
-    const Token* token = peek_live(stream);
+    const Token* token = next_live(stream);
     if (token == nullptr || token->type != TokenType::IDENTIFIER || token->value.empty()) return std::nullopt;
     std::vector<std::string> pieces{stream.consume().value};
     consume_optional_subscript(stream, pieces);
@@ -180,7 +176,7 @@ std::optional<std::string> _consume_arithmetic_target(core::ITokenStream& stream
 
 bool _consume_optional_rounded(core::ITokenStream& stream) {
     _skip_newlines(stream);
-    if (peek_value_upper(stream) != "ROUNDED") return false;
+    if (!next_word_is(stream, "ROUNDED")) return false;
     stream.consume();
     return true;
 }
@@ -388,7 +384,7 @@ private:
             advance();
             return inner;
         }
-        if (support::upper(*next) == "FUNCTION") return parse_function_call();
+        if (support::upper_equals(*next, "FUNCTION")) return parse_function_call();
         if (is_binary_op(*next) || *next == ")" || *next == ",") {
             throw ExpressionSyntaxError("unexpected token " + quoted(*next));
         }
@@ -493,14 +489,13 @@ void finish_arithmetic(core::ITokenStream& stream, models::statements::CobolStat
     parse_size_error_clauses(stream, node);
     if (period_consumed_last(stream)) return;
     _skip_newlines(stream);
-    if (peek_value_upper(stream) == end_word) consume_end_keyword_and_period(stream, end_word);
+    if (next_word_is(stream, end_word)) consume_end_keyword_and_period(stream, end_word);
 }
 
 // A literal or figurative constant after TO: a sending operand, allowed only when GIVING
 // follows (ADD 1 TO 2 GIVING R). Nothing is consumed otherwise.
 std::optional<std::string> consume_literal_before_giving(core::ITokenStream& stream) {
-    _skip_newlines(stream);
-    const Token* token = peek_live(stream);
+    const Token* token = next_live(stream);
     if (token == nullptr) return std::nullopt;
     std::int64_t width = 1;
     if (is_sign(*token) && is_number(peek_live(stream, 1))) {
@@ -509,7 +504,7 @@ std::optional<std::string> consume_literal_before_giving(core::ITokenStream& str
         return std::nullopt;
     }
     const Token* after = peek_live(stream, width);
-    if (after == nullptr || token_value_upper(*after) != "GIVING") return std::nullopt;
+    if (after == nullptr || !word_is(*after, "GIVING")) return std::nullopt;
     return _consume_arithmetic_operand(stream);
 }
 
@@ -529,12 +524,12 @@ std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeFo
     auto report = [&](const std::string& message) { report_or_raise(context, message, location); };
 
     skip_whitespace(stream);
-    if (const std::string word = peek_value_upper(stream); word == "CORRESPONDING" || word == "CORR") {
+    if (next_word_is(stream, "CORRESPONDING") || next_word_is(stream, "CORR")) {
         stream.consume();
         node->set_corresponding(true);
         skip_whitespace(stream);
     }
-    ArithmeticOperands operands = parse_arithmetic_operands(stream, WordSet{receiving, "GIVING"});
+    ArithmeticOperands operands = parse_arithmetic_operands(stream, KeywordSet{receiving, "GIVING"});
     for (std::string& operand : operands.operands) node->add_operand(std::move(operand));
     if (operands.operands.empty()) report(verb + " statement requires at least one operand");
 
@@ -548,10 +543,9 @@ std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeFo
         bool has_target = false;
         if (verb == "SUBTRACT") {
             _skip_newlines(stream);
-            if (peek_value_upper(stream) == receiving) stream.consume();
-            _skip_newlines(stream);
+            if (next_word_is(stream, receiving)) stream.consume();
             // The first FROM target may be a literal, a signed number or a figurative constant.
-            const Token* token = peek_live(stream);
+            const Token* token = next_live(stream);
             if (token != nullptr && is_sign(*token)) {
                 if (const Token* number = peek_live(stream, 1); is_number(number)) {
                     std::string text = token->value + number->value;
@@ -687,28 +681,28 @@ bool ends_expression(const std::string& word) {
 }  // namespace
 
 bool AddStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::ADD, "ADD");
+    return matches_keyword(token_stream, TokenType::ADD);
 }
 models::NodePtr AddStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     return parse_add_like<AddStatement>(token_stream, {"ADD", "TO"});
 }
 
 bool SubtractStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::SUBTRACT, "SUBTRACT");
+    return matches_keyword(token_stream, TokenType::SUBTRACT);
 }
 models::NodePtr SubtractStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     return parse_add_like<SubtractStatement>(token_stream, {"SUBTRACT", "FROM"});
 }
 
 bool MultiplyStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::MULTIPLY, "MULTIPLY");
+    return matches_keyword(token_stream, TokenType::MULTIPLY);
 }
 models::NodePtr MultiplyStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     return _parse_binary_arithmetic<MultiplyStatement>(token_stream, "MULTIPLY", {"BY"});
 }
 
 bool DivideStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::DIVIDE, "DIVIDE");
+    return matches_keyword(token_stream, TokenType::DIVIDE);
 }
 models::NodePtr DivideStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     return _parse_binary_arithmetic<DivideStatement>(token_stream, "DIVIDE", {"BY", "INTO"});
@@ -717,7 +711,7 @@ models::NodePtr DivideStatementParser::parse(core::ITokenStream& token_stream, c
 // ---------------------------------------------------------------- COMPUTE
 
 bool ComputeStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::COMPUTE, "COMPUTE");
+    return matches_keyword(token_stream, TokenType::COMPUTE);
 }
 
 models::NodePtr ComputeStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
@@ -737,7 +731,7 @@ models::NodePtr ComputeStatementParser::parse(core::ITokenStream& token_stream, 
             node->set_rounded(true);
             continue;
         }
-        if (peek_value_upper(token_stream) == ",") {
+        if (next_word_is(token_stream, ",")) {
             token_stream.consume();
             _skip_newlines(token_stream);
             continue;

@@ -39,7 +39,7 @@ models::NodeList SearchStatementParser::_parse_nested_statements(core::ITokenStr
 }
 
 bool SearchStatementParser::matches(core::ITokenStream& token_stream) {
-    return matches_keyword(token_stream, TokenType::SEARCH, "SEARCH");
+    return matches_keyword(token_stream, TokenType::SEARCH);
 }
 
 models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {

@@ -1,9 +1,9 @@
 #include "ferrowick/analysis/reentryhazard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "ferrowick/analysis/assignwatch.h"
@@ -43,43 +43,63 @@ bool terminates_program(const FlowNode& node) {
     return node.has_stop_run || node.has_goback || node.has_exit_program || node.has_return;
 }
 
-// What the escape test reads of one report, indexed once: the node of each name (the later of
-// two nodes of one name) and the distinct targets of each procedure's internal edges. A loop
-// holds at most as many names as it has procedures, so scanning one procedure's distinct
-// targets stops within one step past that count: a hub with thousands of exits costs a loop
-// of two names three look-ups, not a scan of every edge.
+// What the escape test reads of one report, indexed once: a number for every name that a node
+// or an internal edge carries, whether the node of a name (the later of two nodes of one
+// name) holds a terminating statement, and the distinct targets of each name's internal
+// edges. A loop marks its names with a stamp of its own instead of building a set. Scanning
+// one procedure's distinct targets stops within one step past the loop's length, so a hub
+// with thousands of exits costs a loop of two names three steps, not a scan of every edge.
 class EscapeIndex {
 public:
     explicit EscapeIndex(const RoutegraphReport& report) {
-        for (const FlowNode& node : report.nodes) nodes_[node.name] = &node;
+        for (const FlowNode& node : report.nodes) terminates_[id(node.name)] = terminates_program(node);
         for (const FlowEdge& edge : report.edges) {
-            if (routegraph::INTERNAL_EDGE_TYPES.contains(edge.edge_type)) exits_[edge.source].push_back(edge.target);
+            if (!routegraph::INTERNAL_EDGE_TYPES.contains(edge.edge_type)) continue;
+            const std::uint32_t source = id(edge.source);
+            const std::uint32_t target = id(edge.target);
+            exits_[source].push_back(target);
         }
-        for (auto& [source, targets] : exits_) {
+        for (std::vector<std::uint32_t>& targets : exits_) {
             std::sort(targets.begin(), targets.end());
             targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
         }
+        stamps_.assign(ids_.size(), 0);
     }
 
-    bool has_escape(const std::vector<std::string>& cycle) const {
+    bool has_escape(const std::vector<std::string>& cycle) {
+        ++epoch_;
+        members_.clear();
         for (const std::string& name : cycle) {
-            auto node = nodes_.find(name);
-            if (node != nodes_.end() && terminates_program(*node->second)) return true;
+            auto it = ids_.find(name);
+            if (it == ids_.end()) continue;  // no node and no edge: nothing to find
+            if (terminates_[it->second]) return true;
+            stamps_[it->second] = epoch_;
+            members_.push_back(it->second);
         }
-        const std::unordered_set<std::string_view> members(cycle.begin(), cycle.end());
-        for (std::string_view name : members) {
-            auto exits = exits_.find(name);
-            if (exits == exits_.end()) continue;
-            for (std::string_view target : exits->second) {
-                if (!members.contains(target)) return true;
+        for (std::uint32_t member : members_) {
+            for (std::uint32_t target : exits_[member]) {
+                if (stamps_[target] != epoch_) return true;
             }
         }
         return false;
     }
 
 private:
-    std::unordered_map<std::string_view, const FlowNode*> nodes_;
-    std::unordered_map<std::string_view, std::vector<std::string_view>> exits_;
+    std::uint32_t id(std::string_view name) {
+        auto [it, added] = ids_.emplace(name, static_cast<std::uint32_t>(ids_.size()));
+        if (added) {
+            terminates_.push_back(false);
+            exits_.emplace_back();
+        }
+        return it->second;
+    }
+
+    std::unordered_map<std::string_view, std::uint32_t> ids_;
+    std::vector<bool> terminates_;
+    std::vector<std::vector<std::uint32_t>> exits_;
+    std::vector<std::uint32_t> stamps_;
+    std::vector<std::uint32_t> members_;
+    std::uint32_t epoch_ = 0;
 };
 
 struct Loop {

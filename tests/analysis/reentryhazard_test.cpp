@@ -252,6 +252,38 @@ INSTANTIATE_TEST_SUITE_P(
                      "END PROGRAM PROG1."},
                     {{"CALL", "HIGH", false, {}, STATIC_CALL}}, {12}}));
 
+// Odd programs give the hazards of what their model holds, and no crash.
+TEST(ReentryhazardAnalyzer, BadInputGivesAReport) {
+    struct Case {
+        const char* name;
+        Lines procedure;
+        Names risks;  // mechanism and severity
+    };
+    const Case cases[] = {
+        {"duplicate paragraph names", {"A.", "    DISPLAY 1.", "A.", "    GO TO A."}, {"GOTO HIGH"}},
+        {"paragraph named like a section", {"S SECTION.", "S.", "    GO TO S."}, {"GOTO HIGH"}},
+        {"GO TO without target", {"A.", "    GO TO.", "B.", "    GOBACK."}, {}},
+        // An edge to a name that is no procedure still leads out of the loop.
+        {"PERFORM of no procedure", {"A.", "    PERFORM NOWHERE.", "    GO TO A."}, {"GOTO MEDIUM"}},
+        {"only a section header", {"S SECTION."}, {}},
+        {"no procedure at all", {"    DISPLAY 'X'.", "    STOP RUN."}, {}},
+        {"loops everywhere", {"A.", "    GO TO A.", "B.", "    GO TO B.", "C.", "    PERFORM C."},
+         {"GOTO HIGH", "GOTO HIGH", "PERFORM HIGH"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto program = cobol_program(c.procedure);
+        ASSERT_NE(program, nullptr);
+        Names risks;
+        for (const Reentryhazard& risk : ReentryhazardAnalyzer().analyze(*program).risks) {
+            risks.push_back(risk.mechanism + " " + risk.severity);
+        }
+        EXPECT_EQ(risks, c.risks);
+    }
+    models::CobolProgram empty("EMPTY", models::SourceLocation(1, 8));
+    EXPECT_EQ(ReentryhazardAnalyzer().analyze(empty), ReentryhazardReport{});
+}
+
 // The search for CALLs goes by the node class: without it no self-CALL would ever be found.
 TEST(ReentryhazardCalls, CallNodesAreFoundByTheirClassAtAnyDepth) {
     auto program = cobol_program({"MAIN-PARA.", "    IF WS-X = 1", "        PERFORM 2 TIMES", "            CALL 'PROG1'",

@@ -48,22 +48,6 @@ std::string joined_or(const std::vector<std::string>& parts, std::string_view no
 // Values such as LOW-VALUE and HIGH-VALUE stay readable in a terminal line.
 std::string shown(std::string_view value) { return support::dumps(Json(std::string(value))); }
 
-// The line of each procedure of a control-flow report, where loop findings are placed.
-class ProcedureLines {
-public:
-    explicit ProcedureLines(const analysis::RoutegraphReport& flow) {
-        for (const auto& node : flow.nodes) lines_.emplace(node.name, node.line);
-    }
-    // Unknown names give none (the program's line).
-    std::optional<SourceLocation> place(const std::string& name) const {
-        auto it = lines_.find(name);
-        return it == lines_.end() ? std::nullopt : std::optional<SourceLocation>(SourceLocation(it->second, 1));
-    }
-
-private:
-    std::unordered_map<std::string, std::int64_t> lines_;
-};
-
 struct SectionBuilder {
     std::int64_t program_line;
     ProgramAnalysis& out;
@@ -166,6 +150,22 @@ struct SectionBuilder {
     }
 
     // --- control flow and code quality ---
+
+    // The line of each procedure of a control-flow report, where loop findings are placed.
+    class ProcedureLines {
+    public:
+        explicit ProcedureLines(const analysis::RoutegraphReport& flow) {
+            for (const auto& node : flow.nodes) lines_.emplace(node.name, node.line);
+        }
+        // Unknown names give none (the program's line).
+        std::optional<SourceLocation> place(const std::string& name) const {
+            auto it = lines_.find(name);
+            return it == lines_.end() ? std::nullopt : std::optional<SourceLocation>(SourceLocation(it->second, 1));
+        }
+
+    private:
+        std::unordered_map<std::string, std::int64_t> lines_;
+    };
 
     void control_flow(const analysis::RoutegraphReport& flow, const ProcedureLines& lines) {
         Json section = Json::object();

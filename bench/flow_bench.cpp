@@ -13,6 +13,7 @@
 #include "ferrowick/analysis/assignfit.h"
 #include "ferrowick/analysis/idlefields.h"
 #include "ferrowick/analysis/redundancy.h"
+#include "ferrowick/analysis/reentryhazard.h"
 #include "ferrowick/analysis/routegraph.h"
 #include "ferrowick/analysis/unreachables.h"
 #include "ferrowick/models/program.h"
@@ -79,6 +80,11 @@ void BM_UnusedVariables(benchmark::State& state) {
 void BM_Redundancy(benchmark::State& state) {
     run_on_subject(state, [](const models::CobolProgram& p) { return analysis::RedundancyAnalyzer().analyze(p); });
 }
+// Builds the control-flow report and reruns the dynamic CALL tracker, which rewrites the same
+// values each time, so the shared program stays as it was.
+void BM_Reentryhazard(benchmark::State& state) {
+    run_on_subject(state, [](models::CobolProgram& p) { return analysis::ReentryhazardAnalyzer().analyze(p); });
+}
 void BM_Assignfit(benchmark::State& state) {
     run_on_subject(state, [](const models::CobolProgram& p) { return analysis::Assignfit().check(p); });
 }
@@ -88,6 +94,7 @@ BENCHMARK(BM_Routegraph)->FLOW_SUBJECTS;
 BENCHMARK(BM_Unreachables)->FLOW_SUBJECTS;
 BENCHMARK(BM_UnusedVariables)->FLOW_SUBJECTS;
 BENCHMARK(BM_Redundancy)->FLOW_SUBJECTS;
+BENCHMARK(BM_Reentryhazard)->FLOW_SUBJECTS;
 BENCHMARK(BM_Assignfit)->FLOW_SUBJECTS;
 #undef FLOW_SUBJECTS
 

@@ -12,6 +12,17 @@
 #include <system_error>
 #include <vector>
 
+#include "ferrowick/analysis/assignfit.h"
+#include "ferrowick/analysis/assignwatch.h"
+#include "ferrowick/analysis/callableservices.h"
+#include "ferrowick/analysis/callargaudit.h"
+#include "ferrowick/analysis/embedbinding.h"
+#include "ferrowick/analysis/hierdbprobe.h"
+#include "ferrowick/analysis/idlefields.h"
+#include "ferrowick/analysis/redundancy.h"
+#include "ferrowick/analysis/reentryhazard.h"
+#include "ferrowick/analysis/routegraph.h"
+#include "ferrowick/analysis/unreachables.h"
 #include "ferrowick/core/exceptions.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/support/alloctrace.h"
@@ -256,6 +267,48 @@ TEST_F(ProfilerContextTest, LibraryEntryPointsAreGuarded) {
     const std::string& label = result.top_functions[0].function;
     EXPECT_NE(label.find("src/ferrowick/parser/frontend.cpp:"), std::string::npos) << label;
     EXPECT_FALSE(label.starts_with("../")) << label;
+}
+
+// Each analysis's public entry shows as one row per program it was run on.
+TEST(ProfilerContextAnalyses, AnalysisEntryPointsAreGuarded) {
+    const ParseResult parsed = parse_cobol(
+        "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. SMALL.\n       PROCEDURE DIVISION.\n"
+        "       MAIN-PARA.\n           CALL 'SUB'\n           STOP RUN.\n");
+    ASSERT_NE(parsed.ast, nullptr);
+    models::CobolProgram& program = *parsed.ast;
+    ProfilerContext context(100);
+    context.run([&] {
+        analysis::Assignfit().check(program);
+        analysis::DynamicCallAnalyzer().analyze(program);
+        analysis::LanguageEnvironmentAnalyzer().analyze(program);
+        analysis::Callargaudit().check(program);
+        analysis::HostVariableResolver().resolve(parsed.ast);
+        analysis::Hierdbprobe().analyze(program);
+        analysis::UnusedVariableAnalyzer().analyze(program);
+        analysis::RedundancyAnalyzer().analyze(program);
+        analysis::ReentryhazardAnalyzer().analyze(program);
+    });
+    const ProfilingResult& result = *context.result;
+    // Calls made by other analyses count too: redundancy and the control-flow report each run
+    // the unreachable-code analysis, and the hazard analysis runs the tracker and the report.
+    const std::pair<const char*, std::int64_t> rows[] = {
+        {"ferrowick::analysis::Assignfit::check", 1},
+        {"ferrowick::analysis::DynamicCallAnalyzer::analyze", 2},
+        {"ferrowick::analysis::LanguageEnvironmentAnalyzer::analyze", 1},
+        {"ferrowick::analysis::Callargaudit::check", 1},
+        {"ferrowick::analysis::HostVariableResolver::resolve", 1},
+        {"ferrowick::analysis::Hierdbprobe::analyze", 1},
+        {"ferrowick::analysis::UnusedVariableAnalyzer::analyze", 2},
+        {"ferrowick::analysis::RedundancyAnalyzer::analyze", 1},
+        {"ferrowick::analysis::UnreachablesAnalyzer::analyze", 2},
+        {"ferrowick::analysis::routegraph::RoutegraphAnalyzer::analyze", 1},
+        {"ferrowick::analysis::ReentryhazardAnalyzer::analyze", 1},
+    };
+    for (const auto& [name, calls] : rows) {
+        const FunctionProfile* row = row_named(result, name);
+        ASSERT_NE(row, nullptr) << name << " in " << result.to_json();
+        EXPECT_EQ(row->calls, calls) << name;
+    }
 }
 
 TEST(ProfilerNames, ShortFunctionNames) {

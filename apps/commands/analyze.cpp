@@ -10,12 +10,18 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
+#include "ferrowick/analysis/assignfit.h"
 #include "ferrowick/analysis/assignwatch.h"
 #include "ferrowick/analysis/callableservices.h"
 #include "ferrowick/analysis/callargaudit.h"
 #include "ferrowick/analysis/hierdbprobe.h"
 #include "ferrowick/analysis/programreads.h"
+#include "ferrowick/analysis/redundancy.h"
+#include "ferrowick/analysis/reentryhazard.h"
+#include "ferrowick/analysis/routegraph.h"
+#include "ferrowick/analysis/unreachables.h"
 #include "ferrowick/dialects/mainframedialect.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/call.h"
@@ -142,9 +148,101 @@ struct SectionBuilder {
         }
         out.report["language_environment"] = result.to_dict();
     }
+
+    // --- control flow and code quality ---
+
+    // The line of each procedure of a control-flow report, where loop findings are placed.
+    class ProcedureLines {
+    public:
+        explicit ProcedureLines(const analysis::RoutegraphReport& flow) {
+            for (const auto& node : flow.nodes) lines_.emplace(node.name, node.line);
+        }
+        // Unknown names give none (the program's line).
+        std::optional<SourceLocation> place(const std::string& name) const {
+            auto it = lines_.find(name);
+            return it == lines_.end() ? std::nullopt : std::optional<SourceLocation>(SourceLocation(it->second, 1));
+        }
+
+    private:
+        std::unordered_map<std::string, std::int64_t> lines_;
+    };
+
+    void control_flow(const analysis::RoutegraphReport& flow, const ProcedureLines& lines) {
+        Json section = Json::object();
+        section["procedure_count"] = flow.nodes.size();
+        section["edge_count"] = flow.edges.size();
+        section["branch_count"] = flow.branch_nodes.size();
+        section["cycle_details"] = flow.cycle_details;
+        for (const Json& cycle : flow.cycle_details) {
+            const std::vector<std::string> names = cycle["nodes"].get<std::vector<std::string>>();
+            if (names.empty()) continue;
+            finding(lines.place(names.front()), "control_flow",
+                    cycle["kind"].get<std::string>() + " cycle " + support::join(names, " -> ") + " -> " + names.front());
+        }
+        out.report["control_flow"] = std::move(section);
+    }
+
+    void recursion_hazards(models::CobolProgram& program, const analysis::RoutegraphReport& flow,
+                           const ProcedureLines& lines) {
+        const analysis::ReentryhazardReport report = analysis::ReentryhazardAnalyzer().analyze(program, &flow);
+        for (const analysis::Reentryhazard& risk : report.risks) {
+            const auto place = risk.procedures.empty() ? risk.location : lines.place(risk.procedures.front());
+            finding(place, "recursion_hazards", risk.severity + " " + risk.mechanism + ": " + risk.explanation);
+        }
+        out.report["recursion_hazards"] = report.to_dict();
+    }
+
+    void unreachable(const models::CobolProgram& program) {
+        const analysis::UnreachablesReport report = analysis::UnreachablesAnalyzer().analyze(program);
+        for (const analysis::UnreachablesItem& item : report.dead_items) {
+            finding(item.location, "unreachable", item.procedure_type + " " + item.name + " is never reached");
+        }
+        out.report["unreachable"] = report.to_dict();
+    }
+
+    void redundancy(const models::CobolProgram& program) {
+        const analysis::RedundancyReport report = analysis::RedundancyAnalyzer().analyze(program);
+        for (const analysis::CloneGroup& group : report.clone_groups) {
+            std::vector<std::string> members;
+            for (const analysis::CloneMember& member : group.members) {
+                members.push_back(fmt::format("{} (line {})", member.name, member.location.line));
+            }
+            if (group.members.empty()) continue;
+            finding(group.members.front().location, "redundancy",
+                    fmt::format("{} clones of {} statements: {}", group.clone_type, group.statement_count,
+                                support::join(members, ", ")));
+        }
+        for (const analysis::UnusedVariableItem& item : report.unused_items) {
+            finding(item.location, "redundancy",
+                    fmt::format("data item {} (level {:02}, {}) is never used", item.name, item.level, item.section));
+        }
+        out.report["redundancy"] = report.to_dict();
+    }
+
+    void move_types(const models::CobolProgram& program) {
+        const analysis::MoveTypeReport report = analysis::Assignfit().check(program);
+        for (const analysis::MoveTypeViolation& violation : report.violations) {
+            finding(violation.location, "move_types", violation.message);
+        }
+        out.report["move_types"] = report.to_dict();
+    }
+
+    // The control-flow report is built once and read by the hazard analysis.
+    void control_flow_and_quality(models::CobolProgram& program) {
+        const analysis::RoutegraphReport flow = analysis::RoutegraphAnalyzer().analyze(program);
+        const ProcedureLines lines(flow);
+        control_flow(flow, lines);
+        recursion_hazards(program, flow, lines);
+        unreachable(program);
+        redundancy(program);
+        move_types(program);
+    }
 };
 
-constexpr const char* SECTIONS[] = {"structure", "dynamic_calls", "ims", "linkage", "language_environment"};
+constexpr const char* SECTIONS[] = {"structure",    "dynamic_calls",     "ims",         "linkage",
+                                    "language_environment",
+                                    "control_flow", "recursion_hazards", "unreachable", "redundancy",
+                                    "move_types"};
 
 void append_text(std::string& text, const std::string& file, const models::CobolProgram& program,
                  const ProgramAnalysis& analysis) {
@@ -175,6 +273,7 @@ ProgramAnalysis analyze_program(models::CobolProgram& program) {
     build.ims(program);
     build.linkage(program);
     build.language_environment(program);
+    build.control_flow_and_quality(program);
     return out;
 }
 

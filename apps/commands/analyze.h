@@ -3,7 +3,10 @@
 //
 // Sections, in the order they run (the dynamic CALL tracker first, so that the later sections
 // see the targets it writes into the model): "structure", "dynamic_calls", "ims", "linkage",
-// "language_environment". Findings are results, not failures: the exit status is 0, 1 when a
+// "language_environment", then control flow and code quality: "control_flow" (counts of
+// procedures, edges and branches, and the classified cycles), "recursion_hazards",
+// "unreachable", "redundancy" (unreachable procedures, unused data items, clones) and
+// "move_types". Findings are results, not failures: the exit status is 0, 1 when a
 // file had parse errors (its programs are still analysed as far as they parsed), 2 for usage
 // errors and unreadable files.
 #pragma once

@@ -48,7 +48,7 @@ TEST_P(AnalyzeJson, MatchesTheReviewedDocument) {
     EXPECT_EQ(portable(outcome.document), expected) << support::dumps(portable(outcome.document), {.indent = 2});
 }
 
-INSTANTIATE_TEST_SUITE_P(OwnPrograms, AnalyzeJson, ::testing::Values("IMSBATCH", "CICSLE", "ORDERS"));
+INSTANTIATE_TEST_SUITE_P(OwnPrograms, AnalyzeJson, ::testing::Values("IMSBATCH", "CICSLE", "ORDERS", "LOOPER"));
 
 TEST(AnalyzeCommand, TextLinesAndCountsPerProgram) {
     AnalyzeCommand command;
@@ -60,9 +60,38 @@ TEST(AnalyzeCommand, TextLinesAndCountsPerProgram) {
     EXPECT_NE(outcome.text.find(file + ":20: linkage: CALL 'PRICER' passes 1 argument(s) but entry declares 2\n"),
               std::string::npos)
         << outcome.text;
-    EXPECT_NE(outcome.text.find("structure 0, dynamic_calls 1, ims 0, linkage 3, language_environment 0"),
+    EXPECT_NE(outcome.text.find("structure 0, dynamic_calls 1, ims 0, linkage 3, language_environment 0, "
+                                "control_flow 0, recursion_hazards 0, unreachable 0, redundancy 2, move_types 0\n"),
               std::string::npos)
         << outcome.text;
+}
+
+// The control-flow and code-quality findings, each at the line of the procedure, CALL, data
+// entry or MOVE it concerns.
+TEST(AnalyzeCommand, ControlFlowAndQualityLines) {
+    AnalyzeCommand command;
+    const std::string file = data_path("LOOPER.cbl").string();
+    command.files = {file};
+    const AnalyzeOutcome outcome = command.analyze();
+    EXPECT_EQ(outcome.status, 0) << outcome.diagnostics;
+    const char* expected[] = {
+        ":22: control_flow: GOTO_LOOP cycle 1000-RETRY -> 1000-RETRY\n",
+        ":38: control_flow: PERFORM_RECURSION cycle 4000-PING -> 5000-PONG -> 4000-PING\n",
+        ":22: recursion_hazards: MEDIUM GOTO: 1000-RETRY -> 1000-RETRY forms a GO TO cycle, but at least one",
+        ":38: recursion_hazards: HIGH PERFORM: 4000-PING -> 5000-PONG -> 4000-PING forms an out-of-line PERFORM",
+        ":19: recursion_hazards: HIGH CALL: This CALL targets 'LOOPER', the program's own PROGRAM-ID.",
+        ":20: recursion_hazards: HIGH CALL: This CALL dynamically targets 'LOOPER', the program's own PROGRAM-ID.",
+        ":28: unreachable: PARAGRAPH 1500-UNUSED is never reached\n",
+        ":30: redundancy: TYPE_1 clones of 3 statements: 2000-COPY-A (line 30), 3000-COPY-B (line 34)\n",
+        ":12: redundancy: data item WS-SPARE (level 01, WORKING-STORAGE) is never used\n",
+        ":39: move_types: Suspicious MOVE: moving ALPHANUMERIC item 'WS-NAME' to NUMERIC_EDITED item 'WS-EDITED'",
+        "  structure 0, dynamic_calls 1, ims 0, linkage 0, language_environment 0, control_flow 2, "
+        "recursion_hazards 4, unreachable 1, redundancy 2, move_types 1\n",
+    };
+    for (const char* line : expected) {
+        const std::string wanted = line[0] == ':' ? file + line : line;
+        EXPECT_NE(outcome.text.find(wanted), std::string::npos) << wanted << "\nin\n" << outcome.text;
+    }
 }
 
 TEST(AnalyzeCommand, ExitStatusesAndBadFiles) {
@@ -128,7 +157,9 @@ TEST(AnalyzeCorpus, EveryNistProgramIsAnalysed) {
     for (const Json& file : outcome.document["files"]) {
         for (const Json& program : file["programs"]) {
             ++programs;
-            for (const char* section : {"structure", "dynamic_calls", "ims", "linkage", "language_environment"}) {
+            for (const char* section : {"structure", "dynamic_calls", "ims", "linkage", "language_environment",
+                                        "control_flow", "recursion_hazards", "unreachable", "redundancy",
+                                        "move_types"}) {
                 EXPECT_TRUE(program.contains(section)) << file["file"] << " " << section;
             }
         }

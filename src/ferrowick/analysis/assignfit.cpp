@@ -6,6 +6,7 @@
 
 #include "ferrowick/models/statements/data.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/regex.h"
 #include "ferrowick/support/text.h"
 
@@ -171,6 +172,7 @@ Json MoveTypeReport::to_dict() const {
 }
 
 MoveTypeReport Assignfit::check(const models::ASTNode& ast) {
+    FERROWICK_PROFILE_FUNCTION();
     _catalog = {};
     _unresolved_count = 0;
     std::vector<MoveTypeViolation> violations;

@@ -10,6 +10,7 @@
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/data.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::analysis {
@@ -65,6 +66,7 @@ std::optional<std::string> DynamicCallAnalyzer::_extract_literal_value(std::stri
 }
 
 void DynamicCallAnalyzer::analyze(models::ASTNode& ast) {
+    FERROWICK_PROFILE_FUNCTION();
     _variable_values = {};
     _incomplete_variables = {};
     _collect_initial_values(ast);

@@ -10,10 +10,12 @@
 #include <unordered_set>
 #include <variant>
 
+#include "ferrowick/analysis/modelreads.h"
 #include "ferrowick/analysis/programreads.h"
 #include "ferrowick/dialects/mainframedialect.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/base.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/regex.h"
 #include "ferrowick/support/text.h"
 
@@ -111,7 +113,6 @@ std::vector<std::string> using_names_of(const models::statements::CobolStatement
 }
 
 // Quotes of any kind and number removed from both ends, then upper-cased.
-std::string normalized_service(std::string_view name) { return support::upper(support::strip_view(name, "'\"")); }
 
 }  // namespace
 
@@ -199,6 +200,7 @@ Json LEAnalysisResult::to_dict() const {
 }
 
 LEAnalysisResult LanguageEnvironmentAnalyzer::analyze(const models::CobolProgram& program) const {
+    FERROWICK_PROFILE_FUNCTION();
     LEAnalysisResult result;
     for (const auto& stmt : detail::statements_of(program)) {
         if (!stmt) continue;
@@ -230,7 +232,7 @@ void LanguageEnvironmentAnalyzer::_check_le_service_call(const models::statement
 
     std::vector<std::string> candidates;
     auto offer = [&](std::string_view raw) {
-        std::string name = normalized_service(raw);
+        std::string name = called_name(raw);
         if (_is_le_service(name) || _is_cee_prefixed(name)) candidates.push_back(std::move(name));
     };
     if (is_dynamic) {

@@ -10,6 +10,7 @@
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/call.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::analysis {
@@ -86,6 +87,7 @@ Json LinkageReport::to_dict() const {
 }
 
 LinkageReport Callargaudit::check(const models::CobolProgram& ast) {
+    FERROWICK_PROFILE_FUNCTION();
     _entry_interfaces = {};
     _linkage_items = {};
     _violations.clear();

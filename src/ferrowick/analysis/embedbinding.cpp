@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::analysis {
@@ -48,6 +49,7 @@ Json HostVarResolutionReport::to_dict() const {
 }
 
 HostVarResolutionReport HostVariableResolver::resolve(const NodePtr& ast) {
+    FERROWICK_PROFILE_FUNCTION();
     _symbol_table = {};
     _declare_tables = {};
     _column_index = {};

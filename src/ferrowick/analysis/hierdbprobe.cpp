@@ -10,6 +10,7 @@
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/data.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::analysis {
@@ -83,6 +84,7 @@ std::optional<std::string> IMSDLICall::primary_segment() const {
 }
 
 std::vector<IMSDLICall> Hierdbprobe::analyze(const models::CobolProgram& ast) {
+    FERROWICK_PROFILE_FUNCTION();
     _fielddefs.clear();
     _variable_values.clear();
     _moved_values.clear();

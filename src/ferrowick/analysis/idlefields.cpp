@@ -11,6 +11,7 @@
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/statements.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::analysis {
@@ -246,6 +247,7 @@ Json UnusedVariableReport::to_dict() const {
 }
 
 UnusedVariableReport UnusedVariableAnalyzer::analyze(const models::CobolProgram& program) const {
+    FERROWICK_PROFILE_FUNCTION();
     UnusedVariableReport report;
     const auto data = program.data_division();
     if (!data) return report;

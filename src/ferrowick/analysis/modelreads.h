@@ -4,6 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::analysis {
 
@@ -20,5 +23,9 @@ const List& statement_list(const List& list) {
 
 // Present and not the empty text.
 inline bool is_set(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+// A CALL target as a program name: every quote character around it dropped (blanks stay),
+// upper case.
+inline std::string called_name(std::string_view target) { return support::upper(support::strip_view(target, "'\"")); }
 
 }  // namespace ferrowick::analysis

@@ -11,6 +11,7 @@
 #include "ferrowick/lexer.h"
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::analysis {
@@ -320,6 +321,7 @@ Json RedundancyReport::to_dict() const {
 // ---------------------------------------------------------------- analyzer
 
 RedundancyReport RedundancyAnalyzer::analyze(const models::CobolProgram& ast, const RedundancyOptions& options) const {
+    FERROWICK_PROFILE_FUNCTION();
     UnreachablesReport dead = UnreachablesAnalyzer().analyze(ast);
     UnusedVariableReport unused = UnusedVariableAnalyzer().analyze(ast);
     RedundancyReport report;

@@ -11,6 +11,7 @@
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/misc.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::analysis::routegraph {
@@ -67,7 +68,7 @@ std::vector<std::string> call_targets(const CallStatement& call) {
     std::vector<std::string> targets;
     if (call.is_dynamic && !call.possible_values.empty()) {
         for (const std::string& value : call.possible_values) {
-            std::string target = support::upper(support::strip_view(value, "'\""));
+            std::string target = called_name(value);
             if (!target.empty() && std::find(targets.begin(), targets.end(), target) == targets.end()) {
                 targets.push_back(std::move(target));
             }
@@ -379,6 +380,7 @@ private:
 }  // namespace
 
 RoutegraphReport RoutegraphAnalyzer::analyze(const models::CobolProgram& program) const {
+    FERROWICK_PROFILE_FUNCTION();
     return Builder(program).build();
 }
 

@@ -9,6 +9,7 @@
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/misc.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::analysis {
@@ -57,6 +58,7 @@ void UnreachablesAnalyzer::reset() {
 }
 
 UnreachablesReport UnreachablesAnalyzer::analyze(const models::CobolProgram& ast) {
+    FERROWICK_PROFILE_FUNCTION();
     reset();
     const auto proc_division = ast.procedure_division();
     if (!proc_division) return {};

@@ -391,6 +391,12 @@ struct TokenizeOptions {
     bool keep_comments = true;
 };
 
+/// True when `source` reads as fixed-format COBOL: its lines keep columns 1-6 for sequence
+/// numbers or blanks and column 7 for an indicator (blank, "*", "/", "-", "D", "d"), and no
+/// line runs past column 80. Judged on the first lines that carry text (tabs expanded to
+/// multiples of 8); a source without text is not fixed-format.
+bool _detect_fixed_format(std::string_view source);
+
 /// Comment tokens restored from the physical lines: one per "*", "/", "D" or "d" line, placed
 /// at column 7 of the matching empty line of `normalized`, in line order.
 std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& physical_lines,

@@ -1,10 +1,10 @@
-// The concrete token stream declared in parser.h.
+// The concrete token stream declared in tokenstream.h.
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 #include "ferrowick/core/exceptions.h"
-#include "ferrowick/parser.h"
+#include "ferrowick/tokenstream.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick {

@@ -52,6 +52,11 @@ public:
     // nullptr and writing discards the value. A stream that carries one overrides both.
     virtual ParseContext* context() const { return nullptr; }
     virtual void context(ParseContext* value) { (void)value; }
+    // Attaches a context that a stream able to own one keeps alive until the next is attached;
+    // the base only attaches it (`context(value)`), so the caller keeps it alive as well.
+    virtual void attach_context(std::shared_ptr<ParseContext> value) { context(value.get()); }
+    // True when token locations are columns of fixed-format source (Area A tests use it).
+    virtual bool fixed_format() const { return false; }
 
 protected:
     ITokenStream() = default;

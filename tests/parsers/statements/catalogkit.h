@@ -35,7 +35,6 @@ struct CatalogHarness {
         : registry(parsers::divisions::create_statement_registry()), stream(lex(source)),
           context(&host, registry.get()) {
         if (with_source) host.lines = support::splitlines(source);
-        stream.set_registry(registry.get());
         stream.context(&context);
     }
     CatalogHarness(const CatalogHarness&) = delete;

@@ -55,7 +55,6 @@ template <class... Parsers>
 struct Harness {
     explicit Harness(TokenStream s) : stream(std::move(s)), context(&host, &registry) {
         (registry.add<Parsers>(), ...);
-        stream.set_registry(&registry);
         stream.context(&context);
     }
     Harness(const Harness&) = delete;

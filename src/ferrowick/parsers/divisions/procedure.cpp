@@ -7,7 +7,6 @@
 #include "ferrowick/core/registry.h"
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/program.h"
-#include "ferrowick/parser.h"
 #include "ferrowick/parsers/divisions/paragraphedges.h"
 #include "ferrowick/parsers/divisions/verbcatalog.h"
 #include "ferrowick/parsers/statements/_utils.h"
@@ -272,16 +271,11 @@ std::vector<StatementEntry> ProcedureDivisionParser::_parse_paragraph_statements
 }
 
 void ProcedureDivisionParser::_attach_context(core::ITokenStream& token_stream) {
-    auto* stream = dynamic_cast<TokenStream*>(&token_stream);
-    if (stream != nullptr && !stream->has_registry()) stream->set_registry(_statement_registry);
     auto context = std::make_shared<core::ParseContext>(host, _statement_registry,
                                                         _known_data_names.value_or(core::empty_name_set()));
-    if (stream != nullptr) {
-        stream->attach_context(std::move(context));
-    } else {
-        token_stream.context(context.get());
-        fallback_context_ = std::move(context);
-    }
+    // Held here as well, for a stream that only borrows its context.
+    fallback_context_ = context;
+    token_stream.attach_context(std::move(context));
 }
 
 void ProcedureDivisionParser::dispatch_statement(core::ITokenStream& token_stream, const Token& token,

@@ -5,7 +5,6 @@
 
 #include "ferrowick/core/registry.h"
 #include "ferrowick/models/statements/base.h"
-#include "ferrowick/parser.h"
 #include "ferrowick/plugins/core.h"
 #include "ferrowick/support/logging.h"
 #include "ferrowick/support/text.h"
@@ -425,8 +424,7 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
         return false;
     }
     // Fixed-format source: procedure names start in Area A.
-    if (const auto* stream = dynamic_cast<const TokenStream*>(&token_stream);
-        stream != nullptr && stream->fixed_format() && name->location.column > 0) {
+    if (token_stream.fixed_format() && name->location.column > 0) {
         const std::int64_t column = name->location.column;
         if (column < 8 || column > 11) return false;
     }
@@ -449,9 +447,6 @@ void warn_paragraph_boundary_swallowed(core::ITokenStream& token_stream) {
 core::ParseContext* get_parse_context(const core::ITokenStream& token_stream) { return token_stream.context(); }
 
 core::StatementParserRegistry* get_registry(const core::ITokenStream& token_stream) {
-    if (const auto* stream = dynamic_cast<const TokenStream*>(&token_stream); stream != nullptr && stream->registry()) {
-        return stream->registry();
-    }
     core::ParseContext* context = token_stream.context();
     return context == nullptr ? nullptr : context->registry;
 }

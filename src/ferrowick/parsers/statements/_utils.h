@@ -152,8 +152,8 @@ void warn_paragraph_boundary_swallowed(core::ITokenStream& token_stream);
 
 /// The parse context attached to the stream last (nullptr when none).
 core::ParseContext* get_parse_context(const core::ITokenStream& token_stream);
-/// The statement registry of the stream (the one the procedure division attached), else the
-/// one of its context; nullptr when neither has one.
+/// The statement registry of the stream's context (the procedure division attaches it with
+/// the context); nullptr without context or registry.
 core::StatementParserRegistry* get_registry(const core::ITokenStream& token_stream);
 /// Records an error at `location` on the context's host (its `create_error` when offered,
 /// else a ParseError built here, handed to `add_error`). A null context, a context without

@@ -15,9 +15,9 @@
 #include "ferrowick/core/diagnostic.h"
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/lexer.h"
-#include "ferrowick/tokenstream.h"
-#include "ferrowick/parsers/statements/hostcommands.h"
+#include "ferrowick/models/statements/hostcommands.h"
 #include "ferrowick/plugins/core.h"
+#include "ferrowick/tokenstream.h"
 
 namespace ferrowick {
 
@@ -76,7 +76,7 @@ struct ParseResult {
 /// The host parser: drives the lexer pipeline and the division parsers over one source and
 /// records errors and warnings. One object parses one source; `parse` may be called again
 /// for another source and starts afresh. It hands the EXEC parsers the source lines.
-class Ferrowick : public core::IHostParser, public parsers::statements::ISourceTextHost {
+class Ferrowick : public core::IHostParser, public core::ISourceTextHost {
 public:
     explicit Ferrowick(ParseOptions options = {});
     ~Ferrowick() override;

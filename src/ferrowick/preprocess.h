@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ferrowick/core/exceptions.h"
+#include "ferrowick/support/errors.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::preprocess {

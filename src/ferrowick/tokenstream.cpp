@@ -9,15 +9,6 @@
 
 namespace ferrowick {
 
-namespace {
-
-bool is_layout(TokenType type) noexcept {
-    return type == TokenType::WHITESPACE || type == TokenType::NEWLINE || type == TokenType::COMMENT ||
-           type == TokenType::CONTINUATION;
-}
-
-}  // namespace
-
 TokenStream::TokenStream(std::vector<Token> tokens, bool fixed_format)
     : tokens_(std::move(tokens)), fixed_format_(fixed_format) {}
 

@@ -29,22 +29,12 @@ using parsers::divisions::at_division_boundary;
 using parsers::divisions::at_end_program;
 using parsers::statements::token_value_upper;
 
-bool is_layout(const Token& token) noexcept {
-    return token.type == TokenType::WHITESPACE || token.type == TokenType::NEWLINE ||
-           token.type == TokenType::COMMENT || token.type == TokenType::CONTINUATION;
-}
-
-bool is_header_kind(TokenType type) noexcept {
-    return type == TokenType::IDENTIFICATION_DIVISION || type == TokenType::ENVIRONMENT_DIVISION ||
-           type == TokenType::DATA_DIVISION || type == TokenType::PROCEDURE_DIVISION;
-}
-
 // The division that the header at `tokens[i]` opens ("" when it opens none).
 std::string header_at(const std::vector<Token>& tokens, std::size_t i) {
     const Token& token = tokens[i];
     const std::string word = token_value_upper(token);
     const bool division_follows = i + 1 < tokens.size() && token_value_upper(tokens[i + 1]) == "DIVISION";
-    if (!is_header_kind(token.type) && !division_follows) return {};
+    if (!is_division_header(token.type) && !division_follows) return {};
     if (word == "ID" || word == "IDENTIFICATION") return "IDENTIFICATION";
     if (word == "ENVIRONMENT" || word == "DATA" || word == "PROCEDURE") return word;
     return {};
@@ -56,7 +46,7 @@ std::string header_here(const core::ITokenStream& stream) {
     for (std::int64_t offset = 0; offset < 64; ++offset) {
         const Token* token = stream.peek(offset);
         if (token == nullptr) return {};
-        if (is_layout(*token)) continue;
+        if (is_layout(token->type)) continue;
         const std::string word = token_value_upper(*token);
         if (word == "ID" || word == "IDENTIFICATION" || token->type == TokenType::IDENTIFICATION_DIVISION) {
             return "IDENTIFICATION";
@@ -139,7 +129,7 @@ Filtered filter_tokens(std::vector<Token> lexed) {
     std::vector<Token> tokens;
     tokens.reserve(lexed.size());
     for (Token& token : lexed) {
-        if (!is_layout(token)) tokens.push_back(std::move(token));
+        if (!is_layout(token.type)) tokens.push_back(std::move(token));
     }
     lexed.clear();
 

@@ -17,7 +17,7 @@ using statements::token_value_upper;
 const Token* meaningful(const core::ITokenStream& stream, std::int64_t& offset) {
     for (const std::int64_t limit = offset + 64; offset < limit; ++offset) {
         const Token* token = stream.peek(offset);
-        if (token == nullptr || !statements::is_layout_token(*token)) return token;
+        if (token == nullptr || !is_layout(token->type)) return token;
     }
     return nullptr;
 }

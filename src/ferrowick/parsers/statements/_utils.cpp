@@ -30,24 +30,12 @@ WordSet make_words(std::initializer_list<const char*> words) {
     return set;
 }
 
-bool is_literal_kind(TokenType type) noexcept {
-    return type == TokenType::STRING_LITERAL || type == TokenType::NUMERIC_LITERAL ||
-           type == TokenType::BOOLEAN_LITERAL;
-}
-
-// The upper-cased value of a token that can be a keyword; literals never are ('STOP' is no
-// verb), so they give the empty text.
-std::string keyword_of(const Token& token) {
-    if (is_literal_kind(token.type)) return std::string();
-    return token_value_upper(token);
-}
-
 // The first token at or after `offset` that is no layout token, and its offset.
 const Token* first_meaningful(const core::ITokenStream& stream, std::int64_t& offset, std::int64_t limit) {
     for (; offset < limit; ++offset) {
         const Token* token = stream.peek(offset);
         if (token == nullptr) return nullptr;
-        if (!is_layout_token(*token)) return token;
+        if (!is_layout(token->type)) return token;
     }
     return nullptr;
 }
@@ -182,11 +170,6 @@ std::string token_value_upper(const Token& token) {
     return token.value.empty() ? std::string() : support::upper(token.value);
 }
 
-bool is_layout_token(const Token& token) noexcept {
-    return token.type == TokenType::WHITESPACE || token.type == TokenType::NEWLINE ||
-           token.type == TokenType::COMMENT || token.type == TokenType::CONTINUATION;
-}
-
 std::string literal_operand_text(const Token& token) {
     if (token.type != TokenType::STRING_LITERAL) return token.value;
     if (token.raw_value && !token.raw_value->empty()) return *token.raw_value;
@@ -213,12 +196,12 @@ bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std
     const Token* token = token_stream.peek(0);
     if (token == nullptr) return false;
     if (token->type == kind) return true;
-    return !is_literal_kind(token->type) && !token->value.empty() && token_value_upper(*token) == word;
+    return !is_literal(token->type) && !token->value.empty() && token_value_upper(*token) == word;
 }
 
 void skip_whitespace(core::ITokenStream& token_stream) {
     for (const Token* token = token_stream.peek(0);
-         token != nullptr && (is_layout_token(*token) || token->type == TokenType::SEMICOLON);
+         token != nullptr && (is_layout(token->type) || token->type == TokenType::SEMICOLON);
          token = token_stream.peek(0)) {
         token_stream.consume();
     }
@@ -295,7 +278,7 @@ void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<st
         if (next == nullptr || next->type == TokenType::EOF_) break;
         if (next->type == TokenType::LEFT_PAREN) ++depth;
         if (next->type == TokenType::RIGHT_PAREN) --depth;
-        if (!is_layout_token(*next)) parts.push_back(literal_operand_text(*next));
+        if (!is_layout(next->type)) parts.push_back(literal_operand_text(*next));
         token_stream.consume();
         if (depth == 0) break;
     }
@@ -331,7 +314,7 @@ std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream
     std::vector<std::string> parts;
     if (word == "FUNCTION") {
         const Token* function_name = token_stream.peek(1);
-        if (function_name == nullptr || function_name->value.empty() || is_layout_token(*function_name) ||
+        if (function_name == nullptr || function_name->value.empty() || is_layout(function_name->type) ||
             function_name->type == TokenType::PERIOD) {
             return std::nullopt;
         }
@@ -508,7 +491,7 @@ bool period_consumed_last(const core::ITokenStream& token_stream) {
     for (std::int64_t offset = -1;; --offset) {
         const Token* token = token_stream.peek(offset);
         if (token == nullptr) return false;
-        if (!is_layout_token(*token)) return token->type == TokenType::PERIOD;
+        if (!is_layout(token->type)) return token->type == TokenType::PERIOD;
     }
 }
 

@@ -7,8 +7,9 @@
 // Conventions of every helper here:
 // - Keywords are compared on the token's value upper-cased (`token_value_upper`); names and
 //   literals keep their text as written.
-// - "Layout" tokens are WHITESPACE, NEWLINE, COMMENT and CONTINUATION. The front end's stream
-//   carries none, but every helper passes them where it skips, so hand-built streams work too.
+// - "Layout" tokens (`is_layout`, lexer.h) are WHITESPACE, NEWLINE, COMMENT and CONTINUATION.
+//   The front end's stream carries none, but every helper passes them where it skips, so
+//   hand-built streams work too.
 // - Nothing here consumes past a period unless its comment says so.
 // - Without a context or host, errors and warnings go to the logger
 //   "ferrowick.parsers.statements._utils" at warning level.
@@ -65,8 +66,6 @@ models::SourceLocation token_location(const Token& token);
 /// The token's value upper-cased; the empty text for a null token or an empty value.
 std::string token_value_upper(const Token* token);
 std::string token_value_upper(const Token& token);
-/// WHITESPACE, NEWLINE, COMMENT or CONTINUATION.
-bool is_layout_token(const Token& token) noexcept;
 /// The text a node stores for a literal operand: for a STRING_LITERAL its `raw_value` when
 /// present and not empty, else its value between double quotes with inner double quotes
 /// doubled; every other token: its value unchanged.

@@ -7,7 +7,7 @@
 
 #include "ferrowick/preprocess.h"
 #include "ferrowick/support/text.h"
-#include "lexer_test_support.h"
+#include "lexer/lexer_test_support.h"
 
 namespace ferrowick::preprocess {
 namespace {

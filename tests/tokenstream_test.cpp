@@ -69,7 +69,6 @@ TEST(TokenStream, ItKeepsTheContextAndRegistryAttachedToIt) {
     core::ParseContext borrowed(nullptr);
     stream.context(&borrowed);
     EXPECT_EQ(stream.context(), &borrowed);
-    EXPECT_FALSE(stream.has_registry());
 }
 
 }  // namespace

@@ -28,68 +28,27 @@ namespace ferrowick {
 
 // ---------------------------------------------------------------- token kinds
 
-/// The 237 token kinds, values 1 to 237 in this fixed order. A member compares equal to its
-/// integer value (`TokenType::PERIOD == 214`) and hashes as that integer.
-// clang-format off
-enum class TokenType : std::uint16_t {
-    // literals
-    STRING_LITERAL = 1, NUMERIC_LITERAL, BOOLEAN_LITERAL, FIGURATIVE_CONSTANT,
-    // names
-    IDENTIFIER, QUALIFIED_IDENTIFIER,
-    // division headers
-    IDENTIFICATION_DIVISION, ENVIRONMENT_DIVISION, DATA_DIVISION, PROCEDURE_DIVISION,
-    // identification paragraphs and section headers
-    PROGRAM_ID, AUTHOR, DATE_WRITTEN, CONFIGURATION_SECTION, INPUT_OUTPUT_SECTION, FILE_SECTION,
-    WORKING_STORAGE_SECTION, LOCAL_STORAGE_SECTION, LINKAGE_SECTION,
-    // file description entries
-    FD, SD,
-    // file control words
-    ASSIGN_TO, ORGANIZATION, ACCESS, MODE, RECORD, KEY, ALTERNATE, DUPLICATES, FILE_STATUS,
-    RESERVE, AREA, AREAS, PADDING, CHARACTER, RECORD_DELIMITER, STANDARD_1, PASSWORD, LOCK,
-    SHARING, WITH, ALL, OTHER, NO, READ_ONLY, SEQUENTIAL, INDEXED, RELATIVE, LINE, RANDOM,
-    DYNAMIC, OPTIONAL,
-    // file description clause words
-    BLOCK, CONTAINS, RECORDS, CHARACTERS, LABEL, STANDARD, OMITTED, DATA, LINAGE, LINES,
-    FOOTING, AT, TOP, BOTTOM, CODE_SET, RECORDING, EXTERNAL, GLOBAL, IS, ARE, IN, OF, DEPENDING,
-    // data description words
-    PIC, PICTURE, USAGE, VALUE, OCCURS, REDEFINES, THEN, SYNC, SYNCHRONIZED, COMP, COMP_1,
-    COMP_2, COMP_3, COMP_4, COMP_5, COMPUTATIONAL, DISPLAY,
-    // common verbs and their scope words
-    MOVE, ADD, SUBTRACT, MULTIPLY, DIVIDE, COMPUTE, PERFORM, IF, ELSE, END_IF, EVALUATE, WHEN,
-    END_EVALUATE, CALL, RETURN, GO, GOTO, STOP, EXIT, CONTINUE,
-    // further verbs and statement words
-    ALTER, CANCEL, CHAIN, COMMIT, DELETE, DISABLE, DISPLAY_1, EJECT, ENABLE, END_INVOKE,
-    END_PERFORM, END_SET, ENTER, ENTRY, EXAMINE, EXECUTE, EXHIBIT, GENERATE, GOBACK, INITIALIZE,
-    INITIATE, INSPECT, INVOKE, MERGE, NEXT, NOTE, ON, OTHERWISE, READY, RECEIVE, RECOVER,
-    RELEASE, RESET, REWRITE, ROLLBACK, SEARCH, SEND, SERVICE, SET, SORT, START, STRING,
-    SUPPRESS, TERMINATE, TRANSFORM, UNLOCK, UNSTRING, USE,
-    // input-output verbs
-    SELECT, READ, WRITE, OPEN, CLOSE, ACCEPT, DISPLAY_STMT,
-    // input-output phrase words
-    AT_EOL, VARYING_REC, NEXT_REC, FIRST_REC, LAST_REC, PREV_REC, CURRENT_REC, NULL_TERM, RETRY,
-    INVALID, KEY_IS, END_OF_PAGE, WITH_LOCK, NO_REWIND, REEL, UNIT, ADVANCING, BEFORE_ADV,
-    AFTER_ADV, NO_ADVANCING, END_OF_FILE, POSITION,
-    // statement phrase words
-    TIMES, UNTIL, VARYING, FROM, TO, BY, AFTER, BEFORE, TEST, INTO, USING,
-    // relations and logical words
-    EQUAL, NOT, AND, OR, GREATER, LESS, THAN,
-    // operators
-    PLUS, MINUS, MULTIPLY_OP, DIVIDE_OP, POWER, ASSIGN,
-    // punctuation
-    PERIOD, COMMA, SEMICOLON, COLON, LEFT_PAREN, RIGHT_PAREN, CURRENCY, QUOTATION_MARK,
-    APOSTROPHE,
-    // layout kinds; EOF_ is named "EOF" (EOF is a standard macro)
-    NEWLINE, EOF_, WHITESPACE, COMMENT, CONTINUATION,
-    // embedded command and copy words
-    EXEC, SQL, CICS, END_EXEC, INCLUDE, COPY, REPLACING,
-    // last
-    FUNCTION, LEVEL_NUMBER, INVALID_TOKEN,
-};
-// clang-format on
+namespace detail {
 
-inline constexpr std::size_t TOKEN_TYPE_COUNT = 237;
-static_assert(static_cast<int>(TokenType::INVALID_TOKEN) == TOKEN_TYPE_COUNT);
-static_assert(static_cast<int>(TokenType::EOF_) == 224);
+/// Position of each kind in tokenkinds.def (0-based); `TokenType` values are these plus one.
+enum class TokenKindIndex : std::uint16_t {
+#define TOKEN_KIND(member, category) member,
+#include "ferrowick/lexer/tokenkinds.def"
+    COUNT_
+};
+
+}  // namespace detail
+
+/// The 237 token kinds, values 1 to 237 in the order of tokenkinds.def. A member compares
+/// equal to its integer value (`TokenType::PERIOD == 214`) and hashes as that integer.
+enum class TokenType : std::uint16_t {
+#define TOKEN_KIND(member, category) \
+    member = static_cast<std::uint16_t>(detail::TokenKindIndex::member) + 1,
+#include "ferrowick/lexer/tokenkinds.def"
+};
+
+inline constexpr std::size_t TOKEN_TYPE_COUNT = static_cast<std::size_t>(detail::TokenKindIndex::COUNT_);
+static_assert(TOKEN_TYPE_COUNT == 237, "token kinds keep their values: add kinds at the end only");
 
 /// The member's integer value.
 constexpr int to_int(TokenType type) noexcept { return static_cast<int>(type); }
@@ -112,6 +71,35 @@ std::optional<TokenType> token_type_from_name(std::string_view member_name) noex
 const std::vector<TokenType>& all_token_types();
 
 std::ostream& operator<<(std::ostream& out, TokenType type);
+
+/// What kind of kind a token kind is (tokenkinds.def gives each kind one category).
+enum class TokenCategory : std::uint8_t {
+#define TOKEN_CATEGORY(category, predicate) category,
+#include "ferrowick/lexer/tokenkinds.def"
+};
+
+namespace detail {
+
+inline constexpr TokenCategory TOKEN_CATEGORIES[] = {
+#define TOKEN_KIND(member, category) TokenCategory::category,
+#include "ferrowick/lexer/tokenkinds.def"
+};
+
+}  // namespace detail
+
+/// The kind's category; INVALID for a value that is no member.
+constexpr TokenCategory category_of(TokenType type) noexcept {
+    const int value = to_int(type);
+    if (value < 1 || value > static_cast<int>(TOKEN_TYPE_COUNT)) return TokenCategory::INVALID;
+    return detail::TOKEN_CATEGORIES[value - 1];
+}
+
+/// One predicate per category, named in tokenkinds.def: `is_literal` (STRING_LITERAL,
+/// NUMERIC_LITERAL, BOOLEAN_LITERAL), `is_division_header` (the four division headers),
+/// `is_layout` (WHITESPACE, NEWLINE, COMMENT, CONTINUATION), ...
+#define TOKEN_CATEGORY(category, predicate) \
+    constexpr bool predicate(TokenType type) noexcept { return category_of(type) == TokenCategory::category; }
+#include "ferrowick/lexer/tokenkinds.def"
 
 // ---------------------------------------------------------------- token and lexical error
 
@@ -143,6 +131,10 @@ struct Token {
 
 /// Writes the text form.
 std::ostream& operator<<(std::ostream& out, const Token& token);
+
+/// The token's keyword form: its value upper-cased; the empty text for a literal (a quoted
+/// 'STOP' is no verb) and for an empty value.
+std::string keyword_of(const Token& token);
 
 /// A lexical error: the base carries the message, line number and column; `location` is the
 /// location given here and `token_value` the source text concerned (empty unless given).
@@ -390,6 +382,12 @@ struct TokenizeOptions {
     /// On the normalized path: restore comment and debugging lines as COMMENT tokens.
     bool keep_comments = true;
 };
+
+/// True when `source` reads as fixed-format COBOL: its lines keep columns 1-6 for sequence
+/// numbers or blanks and column 7 for an indicator (blank, "*", "/", "-", "D", "d"), and no
+/// line runs past column 80. Judged on the first lines that carry text (tabs expanded to
+/// multiples of 8); a source without text is not fixed-format.
+bool _detect_fixed_format(std::string_view source);
 
 /// Comment tokens restored from the physical lines: one per "*", "/", "D" or "d" line, placed
 /// at column 7 of the matching empty line of `normalized`, in line order.

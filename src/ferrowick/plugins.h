@@ -2,14 +2,12 @@
 // recovery modes of plugins/core.
 #pragma once
 
+#include "ferrowick/models/serialization.h"
 #include "ferrowick/plugins/core.h"
 
 namespace ferrowick::plugins {
 
-// What the program's map and JSON text include.
-struct SerializationConfig {
-    bool include_source_locations = true;
-    bool include_metadata = true;
-};
+// What the program's map and JSON text include (a model type, named here too).
+using models::SerializationConfig;
 
 }  // namespace ferrowick::plugins

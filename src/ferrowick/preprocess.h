@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ferrowick/core/exceptions.h"
+#include "ferrowick/support/errors.h"
 #include "ferrowick/preprocess/copybookerrors.h"
 #include "ferrowick/preprocess/directives.h"
 #include "ferrowick/support/text.h"

@@ -1,22 +1,13 @@
-// The concrete token stream declared in parser.h.
+// The concrete token stream declared in tokenstream.h.
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 #include "ferrowick/core/exceptions.h"
-#include "ferrowick/parser.h"
+#include "ferrowick/tokenstream.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick {
-
-namespace {
-
-bool is_layout(TokenType type) noexcept {
-    return type == TokenType::WHITESPACE || type == TokenType::NEWLINE || type == TokenType::COMMENT ||
-           type == TokenType::CONTINUATION;
-}
-
-}  // namespace
 
 TokenStream::TokenStream(std::vector<Token> tokens, bool fixed_format)
     : tokens_(std::move(tokens)), fixed_format_(fixed_format) {}

@@ -1,4 +1,5 @@
-// Parse and validation exceptions, and the library's value, type and file-not-found errors.
+// Parse and validation exceptions; the library's value, type and file-not-found errors
+// (support/errors.h) come along.
 #pragma once
 
 #include <memory>
@@ -8,28 +9,7 @@
 
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/plugins/core.h"
-
-namespace ferrowick {
-
-// A wrong argument value. `what()` is the message exactly.
-class ValueError : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
-};
-
-// An argument of the wrong kind. `what()` is the message exactly.
-class TypeError : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
-
-// A file or directory that was asked for does not exist. `what()` is the message exactly.
-class FileNotFoundError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-}  // namespace ferrowick
+#include "ferrowick/support/errors.h"
 
 namespace ferrowick::core {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "ferrowick/core/diagnostic.h"
 
@@ -52,6 +53,11 @@ public:
     // nullptr and writing discards the value. A stream that carries one overrides both.
     virtual ParseContext* context() const { return nullptr; }
     virtual void context(ParseContext* value) { (void)value; }
+    // Attaches a context that a stream able to own one keeps alive until the next is attached;
+    // the base only attaches it (`context(value)`), so the caller keeps it alive as well.
+    virtual void attach_context(std::shared_ptr<ParseContext> value) { context(value.get()); }
+    // True when token locations are columns of fixed-format source (Area A tests use it).
+    virtual bool fixed_format() const { return false; }
 
 protected:
     ITokenStream() = default;
@@ -140,6 +146,23 @@ using NameSet = std::unordered_set<std::string>;
 using NameSetPtr = std::shared_ptr<const NameSet>;
 // The one shared empty name set.
 NameSetPtr empty_name_set();
+
+// Implemented by a front-end host that hands the EXEC parser the normalized source of the
+// stream it parses (found by a cross-cast of the parse context's host): its lines as the lexer
+// split them, without terminators, so that every token location is a line and column of them
+// (fixed format already normalized). Without it block texts are rebuilt from the tokens,
+// laid out at their lines and columns.
+class ISourceTextHost {
+public:
+    virtual ~ISourceTextHost() = default;
+    // The lines of the source being parsed, or nullptr.
+    virtual const std::vector<std::string>* source_lines() const = 0;
+
+protected:
+    ISourceTextHost() = default;
+    ISourceTextHost(const ISourceTextHost&) = default;
+    ISourceTextHost& operator=(const ISourceTextHost&) = default;
+};
 
 // Shared state handed to a statement parser beyond its stream. Holds references only (it owns
 // neither host nor registry), validates nothing and catches nothing.

@@ -36,20 +36,13 @@ void StatementParserRegistry::index(std::size_t position, const std::vector<std:
     }
 }
 
-namespace {
-bool is_layout(const Token& token) {
-    return token.type == TokenType::WHITESPACE || token.type == TokenType::NEWLINE ||
-           token.type == TokenType::COMMENT || token.type == TokenType::CONTINUATION;
-}
-}  // namespace
-
 IStatementParser* StatementParserRegistry::find_parser(ITokenStream& stream) const {
     // The index is keyed on the first token that is not layout, so that a parser which looks
     // past layout tokens is still asked.
     const std::vector<std::size_t>* keyed = nullptr;
     if (!by_word_.empty()) {
         const Token* next = stream.peek(0);
-        for (std::int64_t offset = 1; next != nullptr && is_layout(*next); ++offset) next = stream.peek(offset);
+        for (std::int64_t offset = 1; next != nullptr && is_layout(next->type); ++offset) next = stream.peek(offset);
         if (next != nullptr) {
             auto hit = by_word_.find(support::upper(next->value));
             if (hit != by_word_.end()) keyed = &hit->second;

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ferrowick/lexer.h"
-#include "ferrowick/parser.h"
 #include "ferrowick/preprocess.h"
 #include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"

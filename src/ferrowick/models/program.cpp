@@ -6,13 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ferrowick/core/exceptions.h"
 #include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/fielddefs.h"
+#include "ferrowick/models/serialization.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/models/statements.h"
 #include "ferrowick/models/statements/call.h"
-#include "ferrowick/plugins.h"
+#include "ferrowick/support/errors.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/regex.h"
 #include "ferrowick/support/text.h"
@@ -674,9 +674,9 @@ void CobolProgram::_calculate_statistics() const {
 
 // ------------------------------------------------------------------ serialization
 
-Json CobolProgram::to_dict() const { return to_dict(plugins::SerializationConfig{}); }
+Json CobolProgram::to_dict() const { return to_dict(SerializationConfig{}); }
 
-Json CobolProgram::to_dict(const plugins::SerializationConfig& config) const {
+Json CobolProgram::to_dict(const SerializationConfig& config) const {
     NestingGuard guard;
     Json out = object_with_room(5);
     out["node_type"] = node_type();
@@ -705,10 +705,10 @@ Json CobolProgram::to_dict(const plugins::SerializationConfig& config) const {
 std::string CobolProgram::to_json() const { return to_json(2); }
 
 std::string CobolProgram::to_json(int indent) const {
-    return support::dumps(to_dict(plugins::SerializationConfig{}), {.indent = indent});
+    return support::dumps(to_dict(SerializationConfig{}), {.indent = indent});
 }
 
-std::string CobolProgram::to_json(const plugins::SerializationConfig& config) const {
+std::string CobolProgram::to_json(const SerializationConfig& config) const {
     return support::dumps(to_dict(config), {.indent = 2});
 }
 

@@ -14,7 +14,7 @@
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/support/jsonfwd.h"
 
-namespace ferrowick::plugins {
+namespace ferrowick::models {
 struct SerializationConfig;
 }
 namespace ferrowick::models::statements {
@@ -211,10 +211,10 @@ public:
 
     // ---- serialization
     Json to_dict() const override;
-    Json to_dict(const plugins::SerializationConfig& config) const;
+    Json to_dict(const SerializationConfig& config) const;
     std::string to_json() const;
     std::string to_json(int indent) const;
-    std::string to_json(const plugins::SerializationConfig& config) const;
+    std::string to_json(const SerializationConfig& config) const;
     // Rebuilds name, location, division names and locations, and own metadata. Throws
     // support::JsonError for bad or too deeply nested text and ValueError for a document of
     // the wrong shape.

@@ -32,21 +32,11 @@ using parsers::divisions::at_end_program;
 using parsers::statements::token_value_upper;
 using models::Division;
 
-bool is_layout(const Token& token) noexcept {
-    return token.type == TokenType::WHITESPACE || token.type == TokenType::NEWLINE ||
-           token.type == TokenType::COMMENT || token.type == TokenType::CONTINUATION;
-}
-
-bool is_header_kind(TokenType type) noexcept {
-    return type == TokenType::IDENTIFICATION_DIVISION || type == TokenType::ENVIRONMENT_DIVISION ||
-           type == TokenType::DATA_DIVISION || type == TokenType::PROCEDURE_DIVISION;
-}
-
 // The division that the header at `tokens[i]` opens (none when it opens none).
 std::optional<Division> header_at(const std::vector<Token>& tokens, std::size_t i) {
     const Token& token = tokens[i];
     const bool division_follows = i + 1 < tokens.size() && token_value_upper(tokens[i + 1]) == "DIVISION";
-    if (!is_header_kind(token.type) && !division_follows) return std::nullopt;
+    if (!is_division_header(token.type) && !division_follows) return std::nullopt;
     return models::division_of_word(token_value_upper(token));
 }
 
@@ -56,7 +46,7 @@ std::optional<Division> header_here(const core::ITokenStream& stream) {
     for (std::int64_t offset = 0; offset < 64; ++offset) {
         const Token* token = stream.peek(offset);
         if (token == nullptr) return std::nullopt;
-        if (is_layout(*token)) continue;
+        if (is_layout(token->type)) continue;
         switch (token->type) {
             case TokenType::IDENTIFICATION_DIVISION: return Division::IDENTIFICATION;
             case TokenType::ENVIRONMENT_DIVISION: return Division::ENVIRONMENT;
@@ -138,7 +128,7 @@ Filtered filter_tokens(std::vector<Token> lexed) {
     std::vector<Token> tokens;
     tokens.reserve(lexed.size());
     for (Token& token : lexed) {
-        if (!is_layout(token)) tokens.push_back(std::move(token));
+        if (!is_layout(token.type)) tokens.push_back(std::move(token));
     }
     lexed.clear();
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "ferrowick/core/exceptions.h"
+#include "ferrowick/support/errors.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::support {

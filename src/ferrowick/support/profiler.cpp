@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "ferrowick/core/exceptions.h"
+#include "ferrowick/support/errors.h"
 #include "ferrowick/support/files.h"
 #include "ferrowick/support/json.h"
 

@@ -43,6 +43,7 @@ public:
     models::NodePtr parse(core::ITokenStream& stream, core::ParseContext* context) override {
         (void)context;
         contexts.push_back(stream.context());
+        registries.push_back(stream.context() == nullptr ? nullptr : stream.context()->registry);
         switch (action) {
             case Action::CONSUME_NOTHING: break;
             case Action::THROW_PARSE_ERROR: throw plugins::ParseError("probe failed", models::SourceLocation(7, 8));
@@ -60,6 +61,8 @@ public:
     std::string word = "PROBE";
     Action action = Action::CONSUME_VERB;
     std::vector<core::ParseContext*> contexts;
+    /// The registry of each statement's context.
+    std::vector<core::StatementParserRegistry*> registries;
 };
 
 }  // namespace ferrowick::testkit

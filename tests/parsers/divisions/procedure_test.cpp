@@ -243,14 +243,13 @@ protected:
     }
 };
 
-TEST_F(ProcedureDispatch, EachStatementGetsAFreshContextAndTheRegistryIsAttachedOnce) {
-    core::StatementParserRegistry other;
+TEST_F(ProcedureDispatch, EachStatementGetsAFreshContextThatCarriesTheRegistry) {
     TokenStream stream = lex("P1. EXHIBIT EXHIBIT.");
-    stream.set_registry(&other);
     const ProcedureDivisionContent content = parser.parse_division(stream);
     ASSERT_EQ(probe->contexts.size(), 2u);
     EXPECT_NE(probe->contexts[0], probe->contexts[1]);
-    EXPECT_EQ(stream.registry(), &other);  // a stream keeps the first registry set on it
+    // Nested statements find their parsers through the registry of the stream's context.
+    EXPECT_EQ(probe->registries, (std::vector<core::StatementParserRegistry*>{&registry, &registry}));
     EXPECT_EQ(content.paragraphs[0].statements.size(), 2u);
 }
 

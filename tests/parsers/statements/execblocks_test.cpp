@@ -170,7 +170,6 @@ TEST(ExecStatementParser, FixedFormatSliceOfTheNormalizedSource) {
     const std::string normalized = preprocess::normalize_fixed_format(support::splitlines(fixed));
     CatalogHarness h("");
     h.stream = TokenStream::from_lexer_tokens(tokenize_cobol(fixed), true);
-    h.stream.set_registry(h.registry.get());
     h.stream.context(&h.context);
     h.host.lines = support::splitlines(normalized);
     auto stmt = h.parse_as<ExecCicsStatement>();

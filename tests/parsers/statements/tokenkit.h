@@ -82,11 +82,10 @@ std::unique_ptr<core::StatementParserRegistry> registry_of() {
 }
 
 /// The one harness of the statement tests: `stream` with a StatementHost and `registry`
-/// attached (on the stream and in its context).
+/// attached through its context.
 struct StatementHarness {
     StatementHarness(std::unique_ptr<core::StatementParserRegistry> parsers, TokenStream s)
         : registry(std::move(parsers)), stream(std::move(s)), context(&host, registry.get()) {
-        stream.set_registry(registry.get());
         stream.context(&context);
     }
     StatementHarness(const StatementHarness&) = delete;

@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "ferrowick/core/exceptions.h"
 #include "ferrowick/models/embedquery.h"
+#include "ferrowick/support/errors.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
 

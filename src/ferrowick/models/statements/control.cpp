@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "ferrowick/core/exceptions.h"
+#include "ferrowick/support/errors.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
 

@@ -16,11 +16,6 @@ namespace {
 // Division headers are looked for past at most this many layout tokens.
 constexpr std::int64_t LAYOUT_WINDOW = 64;
 
-bool is_header_kind(TokenType type) noexcept {
-    return type == TokenType::IDENTIFICATION_DIVISION || type == TokenType::ENVIRONMENT_DIVISION ||
-           type == TokenType::DATA_DIVISION || type == TokenType::PROCEDURE_DIVISION;
-}
-
 std::optional<TokenType> header_kind_of(const std::string& division_name) {
     if (division_name == "IDENTIFICATION") return TokenType::IDENTIFICATION_DIVISION;
     if (division_name == "ENVIRONMENT") return TokenType::ENVIRONMENT_DIVISION;
@@ -33,7 +28,7 @@ std::optional<TokenType> header_kind_of(const std::string& division_name) {
 const Token* meaningful_at(const core::ITokenStream& stream, std::int64_t& offset) {
     for (const std::int64_t limit = offset + LAYOUT_WINDOW; offset < limit; ++offset) {
         const Token* token = stream.peek(offset);
-        if (token == nullptr || !statements::is_layout_token(*token)) return token;
+        if (token == nullptr || !is_layout(token->type)) return token;
     }
     return nullptr;
 }
@@ -66,7 +61,7 @@ bool at_division_boundary(const core::ITokenStream& token_stream) {
     std::int64_t offset = 0;
     const Token* token = meaningful_at(token_stream, offset);
     if (token == nullptr) return false;
-    if (is_header_kind(token->type)) return true;
+    if (is_division_header(token->type)) return true;
     if (!models::division_of_word(statements::token_value_upper(*token))) return false;
     return division_word_follows(token_stream, offset);
 }
@@ -88,7 +83,7 @@ bool DivisionParserCore::can_parse(core::ITokenStream& token_stream) {
     std::int64_t offset = 0;
     const Token* token = meaningful_at(token_stream, offset);
     if (token == nullptr || !header_word_matches(*token)) return false;
-    return is_header_kind(token->type) || division_word_follows(token_stream, offset);
+    return is_division_header(token->type) || division_word_follows(token_stream, offset);
 }
 
 models::NodePtr DivisionParserCore::parse(core::ITokenStream& token_stream) {

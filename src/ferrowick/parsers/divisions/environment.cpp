@@ -18,7 +18,7 @@ using statements::word_is;
 const Token* meaningful(const core::ITokenStream& stream, std::int64_t& offset) {
     for (const std::int64_t limit = offset + 64; offset < limit; ++offset) {
         const Token* token = stream.peek(offset);
-        if (token == nullptr || !statements::is_layout_token(*token)) return token;
+        if (token == nullptr || !is_layout(token->type)) return token;
     }
     return nullptr;
 }

@@ -76,10 +76,7 @@ bool IdentificationDivisionParser::_at_comment_entry_aware_boundary(const core::
     // The header's first word decides (layout tokens before it say nothing about columns).
     const Token* token = nullptr;
     for (std::int64_t offset = 0; (token = token_stream.peek(offset)) != nullptr; ++offset) {
-        if (token->type != TokenType::WHITESPACE && token->type != TokenType::NEWLINE &&
-            token->type != TokenType::COMMENT && token->type != TokenType::CONTINUATION) {
-            break;
-        }
+        if (!is_layout(token->type)) break;
     }
     return _token_in_area_a(token);
 }

@@ -20,7 +20,7 @@ bool is_name_kind(TokenType type) noexcept {
 bool continues_its_line(const core::ITokenStream& token_stream, const Token& name) {
     const Token* previous = nullptr;
     for (std::int64_t offset = -1; (previous = token_stream.peek(offset)) != nullptr; --offset) {
-        if (!statements::is_layout_token(*previous)) break;
+        if (!is_layout(previous->type)) break;
     }
     return previous != nullptr && previous->type != TokenType::PERIOD && previous->location.line > 0 &&
            previous->location.line == name.location.line;

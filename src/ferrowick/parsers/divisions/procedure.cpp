@@ -7,7 +7,6 @@
 #include "ferrowick/core/registry.h"
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/program.h"
-#include "ferrowick/parser.h"
 #include "ferrowick/parsers/divisions/paragraphedges.h"
 #include "ferrowick/parsers/divisions/verbcatalog.h"
 #include "ferrowick/parsers/statements/_utils.h"
@@ -33,16 +32,9 @@ std::string parser_class_name(const core::IStatementParser& parser) {
     return core::detail::demangled_short_name(typeid(parser));
 }
 
-std::string word_of(const Token& token) { return statements::token_value_upper(token); }
-
 bool is_division_word(const std::string& word) {
     return word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA" || word == "IDENTIFICATION DIVISION" ||
            word == "ENVIRONMENT DIVISION" || word == "DATA DIVISION";
-}
-
-bool is_header_kind(TokenType type) noexcept {
-    return type == TokenType::IDENTIFICATION_DIVISION || type == TokenType::ENVIRONMENT_DIVISION ||
-           type == TokenType::DATA_DIVISION || type == TokenType::PROCEDURE_DIVISION;
 }
 
 // The seven words that never open a paragraph.
@@ -160,14 +152,14 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
         statements::skip_whitespace(token_stream);
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->type == TokenType::EOF_) break;
-        const std::string word = word_of(*token);
+        const std::string word = statements::token_value_upper(*token);
 
         // A following division (or program) begins.
-        if (is_division_word(word) || is_header_kind(token->type)) break;
+        if (is_division_word(word) || is_division_header(token->type)) break;
         if (word == "END") {
             const Token* next = token_stream.peek(1);
             if (next != nullptr && !next->value.empty()) {
-                const std::string next_word = word_of(*next);
+                const std::string next_word = statements::token_value_upper(*next);
                 if (next_word == "PROGRAM" || next_word == "DIVISION") break;
             }
         }
@@ -183,7 +175,7 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
             token_stream.consume();
             while (!token_stream.is_empty()) {
                 const Token* part = token_stream.peek(0);
-                if (part == nullptr || part->value.empty() || word_of(*part) == "SECTION") break;
+                if (part == nullptr || part->value.empty() || statements::token_value_upper(*part) == "SECTION") break;
                 token_stream.consume();
             }
             if (!token_stream.is_empty()) token_stream.consume();
@@ -253,10 +245,10 @@ std::vector<StatementEntry> ProcedureDivisionParser::_parse_paragraph_statements
         }
         if (is_paragraph_or_section_start(token_stream)) break;
         if (!token->value.empty()) {
-            const std::string word = word_of(*token);
+            const std::string word = statements::token_value_upper(*token);
             if (word == "END" || word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA") break;
         }
-        if (is_header_kind(token->type)) break;
+        if (is_division_header(token->type)) break;
         if (log().is_enabled_for(support::LogLevel::DEBUG)) {
             log().debug("Looking for parser for token " + std::string(name(token->type)) + "=" +
                         support::repr(token->value));
@@ -267,16 +259,11 @@ std::vector<StatementEntry> ProcedureDivisionParser::_parse_paragraph_statements
 }
 
 void ProcedureDivisionParser::_attach_context(core::ITokenStream& token_stream) {
-    auto* stream = dynamic_cast<TokenStream*>(&token_stream);
-    if (stream != nullptr && !stream->has_registry()) stream->set_registry(statement_registry_);
     auto context = std::make_shared<core::ParseContext>(host_, statement_registry_,
                                                         known_data_names_.value_or(core::empty_name_set()));
-    if (stream != nullptr) {
-        stream->attach_context(std::move(context));
-    } else {
-        token_stream.context(context.get());
-        fallback_context_ = std::move(context);
-    }
+    // Held here as well, for a stream that only borrows its context.
+    fallback_context_ = context;
+    token_stream.attach_context(std::move(context));
 }
 
 void ProcedureDivisionParser::dispatch_statement(core::ITokenStream& token_stream, const Token& token,

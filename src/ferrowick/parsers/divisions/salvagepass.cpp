@@ -19,11 +19,6 @@ const support::Logger& log() {
     return logger;
 }
 
-bool is_filler(TokenType type) {
-    const auto& fillers = StatementRecoveryHandler::_FILLER_TOKEN_TYPES;
-    return std::find(std::begin(fillers), std::end(fillers), type) != std::end(fillers);
-}
-
 std::string quoted(const std::string& text) { return support::repr(text); }
 
 // Throws `error` again: the very object when it is the exception being handled, else a copy
@@ -150,7 +145,7 @@ void StatementRecoveryHandler::skip_to_next_statement(core::ITokenStream& token_
             return;
         }
         const Token& consumed = token_stream.consume();
-        if (!is_filler(consumed.type)) at_call_start = false;
+        if (!is_layout(consumed.type)) at_call_start = false;
     }
 }
 

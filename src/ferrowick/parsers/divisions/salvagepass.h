@@ -27,10 +27,6 @@ const KeywordSet& UNSUPPORTED_VERBS();
 
 class StatementRecoveryHandler {
 public:
-    /// The token kinds that do not count as meaningful while resynchronising.
-    static constexpr TokenType _FILLER_TOKEN_TYPES[] = {TokenType::WHITESPACE, TokenType::NEWLINE, TokenType::COMMENT,
-                                                         TokenType::CONTINUATION};
-
     /// Keeps a reference to its owning parser (read afresh at every call: host, registry).
     explicit StatementRecoveryHandler(ProcedureDivisionParser& parser) : _parser(&parser) {}
 

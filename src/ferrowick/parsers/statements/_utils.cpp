@@ -6,7 +6,6 @@
 
 #include "ferrowick/core/registry.h"
 #include "ferrowick/models/statements/base.h"
-#include "ferrowick/parser.h"
 #include "ferrowick/plugins/core.h"
 #include "ferrowick/support/logging.h"
 #include "ferrowick/support/text.h"
@@ -26,18 +25,6 @@ constexpr int MAX_NESTING_DEPTH = 200;
 // Look-ahead window of the paragraph-name test.
 constexpr std::int64_t BOUNDARY_WINDOW = 10;
 
-bool is_literal_kind(TokenType type) noexcept {
-    return type == TokenType::STRING_LITERAL || type == TokenType::NUMERIC_LITERAL ||
-           type == TokenType::BOOLEAN_LITERAL;
-}
-
-// The upper-cased value of a token that can be a keyword; literals never are ('STOP' is no
-// verb), so they give the empty text.
-std::string keyword_of(const Token& token) {
-    if (is_literal_kind(token.type)) return std::string();
-    return token_value_upper(token);
-}
-
 // The reserved word that the lexer gives the kind `kind` (the first of the table when several
 // do); the empty text for a kind that no word has.
 std::string_view keyword_text(TokenType kind) {
@@ -55,7 +42,7 @@ const Token* first_meaningful(const core::ITokenStream& stream, std::int64_t& of
     for (; offset < limit; ++offset) {
         const Token* token = stream.peek(offset);
         if (token == nullptr) return nullptr;
-        if (!is_layout_token(*token)) return token;
+        if (!is_layout(token->type)) return token;
     }
     return nullptr;
 }
@@ -175,11 +162,6 @@ std::string token_value_upper(const Token& token) {
 bool word_is(const Token& token, std::string_view word) { return support::upper_equals(token.value, word); }
 bool word_is(const Token* token, std::string_view word) { return token != nullptr && word_is(*token, word); }
 
-bool is_layout_token(const Token& token) noexcept {
-    return token.type == TokenType::WHITESPACE || token.type == TokenType::NEWLINE ||
-           token.type == TokenType::COMMENT || token.type == TokenType::CONTINUATION;
-}
-
 std::string literal_operand_text(const Token& token) {
     if (token.type != TokenType::STRING_LITERAL) return token.value;
     if (token.raw_value && !token.raw_value->empty()) return *token.raw_value;
@@ -210,12 +192,12 @@ bool matches_keyword(const core::ITokenStream& token_stream, TokenType kind, std
     const Token* token = token_stream.peek(0);
     if (token == nullptr) return false;
     if (token->type == kind) return true;
-    return !is_literal_kind(token->type) && !token->value.empty() && word_is(*token, word);
+    return !is_literal(token->type) && !token->value.empty() && word_is(*token, word);
 }
 
 void skip_whitespace(core::ITokenStream& token_stream) {
     for (const Token* token = token_stream.peek(0);
-         token != nullptr && (is_layout_token(*token) || token->type == TokenType::SEMICOLON);
+         token != nullptr && (is_layout(token->type) || token->type == TokenType::SEMICOLON);
          token = token_stream.peek(0)) {
         token_stream.consume();
     }
@@ -292,7 +274,7 @@ void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<st
         if (next == nullptr || next->type == TokenType::EOF_) break;
         if (next->type == TokenType::LEFT_PAREN) ++depth;
         if (next->type == TokenType::RIGHT_PAREN) --depth;
-        if (!is_layout_token(*next)) parts.push_back(literal_operand_text(*next));
+        if (!is_layout(next->type)) parts.push_back(literal_operand_text(*next));
         token_stream.consume();
         if (depth == 0) break;
     }
@@ -328,7 +310,7 @@ std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream
     std::vector<std::string> parts;
     if (word == "FUNCTION") {
         const Token* function_name = token_stream.peek(1);
-        if (function_name == nullptr || function_name->value.empty() || is_layout_token(*function_name) ||
+        if (function_name == nullptr || function_name->value.empty() || is_layout(function_name->type) ||
             function_name->type == TokenType::PERIOD) {
             return std::nullopt;
         }
@@ -421,8 +403,7 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
         return false;
     }
     // Fixed-format source: procedure names start in Area A.
-    if (const auto* stream = dynamic_cast<const TokenStream*>(&token_stream);
-        stream != nullptr && stream->fixed_format() && name->location.column > 0) {
+    if (token_stream.fixed_format() && name->location.column > 0) {
         const std::int64_t column = name->location.column;
         if (column < 8 || column > 11) return false;
     }
@@ -445,9 +426,6 @@ void warn_paragraph_boundary_swallowed(core::ITokenStream& token_stream) {
 core::ParseContext* get_parse_context(const core::ITokenStream& token_stream) { return token_stream.context(); }
 
 core::StatementParserRegistry* get_registry(const core::ITokenStream& token_stream) {
-    if (const auto* stream = dynamic_cast<const TokenStream*>(&token_stream); stream != nullptr && stream->registry()) {
-        return stream->registry();
-    }
     core::ParseContext* context = token_stream.context();
     return context == nullptr ? nullptr : context->registry;
 }
@@ -509,7 +487,7 @@ bool period_consumed_last(const core::ITokenStream& token_stream) {
     for (std::int64_t offset = -1;; --offset) {
         const Token* token = token_stream.peek(offset);
         if (token == nullptr) return false;
-        if (!is_layout_token(*token)) return token->type == TokenType::PERIOD;
+        if (!is_layout(token->type)) return token->type == TokenType::PERIOD;
     }
 }
 

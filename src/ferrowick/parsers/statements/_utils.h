@@ -7,8 +7,9 @@
 // Conventions of every helper here:
 // - Keywords are compared on the token's value upper-cased, in place (`word_is`,
 //   `next_word_is`); names and literals keep their text as written.
-// - "Layout" tokens are WHITESPACE, NEWLINE, COMMENT and CONTINUATION. The front end's stream
-//   carries none, but every helper passes them where it skips, so hand-built streams work too.
+// - "Layout" tokens (`is_layout`, lexer.h) are WHITESPACE, NEWLINE, COMMENT and CONTINUATION.
+//   The front end's stream carries none, but every helper passes them where it skips, so
+//   hand-built streams work too.
 // - Nothing here consumes past a period unless its comment says so.
 // - Without a context or host, errors and warnings go to the logger
 //   "ferrowick.parsers.statements._utils" at warning level.
@@ -72,8 +73,6 @@ std::string token_value_upper(const Token& token);
 /// building the upper-cased copy; false for a null token.
 bool word_is(const Token& token, std::string_view word);
 bool word_is(const Token* token, std::string_view word);
-/// WHITESPACE, NEWLINE, COMMENT or CONTINUATION.
-bool is_layout_token(const Token& token) noexcept;
 /// The text a node stores for a literal operand: for a STRING_LITERAL its `raw_value` when
 /// present and not empty, else its value between double quotes with inner double quotes
 /// doubled; every other token: its value unchanged.
@@ -165,8 +164,8 @@ void warn_paragraph_boundary_swallowed(core::ITokenStream& token_stream);
 
 /// The parse context attached to the stream last (nullptr when none).
 core::ParseContext* get_parse_context(const core::ITokenStream& token_stream);
-/// The statement registry of the stream (the one the procedure division attached), else the
-/// one of its context; nullptr when neither has one.
+/// The statement registry of the stream's context (the procedure division attaches it with
+/// the context); nullptr without context or registry.
 core::StatementParserRegistry* get_registry(const core::ITokenStream& token_stream);
 /// Records an error at `location` on the context's host (its `create_error` when offered,
 /// else a ParseError built here, handed to `add_error`). A null context, a context without

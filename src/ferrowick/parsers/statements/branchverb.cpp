@@ -42,7 +42,7 @@ void IfStatementParser::_try_consume_period(core::ITokenStream& stream) const {
 const Token* IfStatementParser::_previous_meaningful_token(const core::ITokenStream& stream) {
     for (std::int64_t offset = -1;; --offset) {
         const Token* token = stream.peek(offset);
-        if (token == nullptr || !is_layout_token(*token)) return token;
+        if (token == nullptr || !is_layout(token->type)) return token;
     }
 }
 
@@ -61,7 +61,7 @@ models::NodePtr IfStatementParser::parse(core::ITokenStream& token_stream, core:
     while (!token_stream.is_empty()) {
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->value.empty()) break;
-        if (is_layout_token(*token)) {
+        if (is_layout(token->type)) {
             token_stream.consume();
             continue;
         }

@@ -18,10 +18,6 @@ using models::statements::EvaluateStatement;
 using models::statements::WhenClause;
 using TokenList = std::vector<const Token*>;
 
-std::string word_of(const Token& token) {
-    return token.type == TokenType::STRING_LITERAL ? std::string() : token_value_upper(token);
-}
-
 std::string text_of(const TokenList& tokens, std::size_t from = 0, std::size_t to = std::string::npos) {
     std::string text;
     for (std::size_t i = from; i < tokens.size() && i < to; ++i) {
@@ -45,7 +41,7 @@ std::size_t find_top_level(const TokenList& tokens, std::initializer_list<const 
         if (tokens[i]->type == TokenType::LEFT_PAREN) ++depth;
         else if (tokens[i]->type == TokenType::RIGHT_PAREN) --depth;
         else if (depth == 0) {
-            const std::string word = word_of(*tokens[i]);
+            const std::string word = keyword_of(*tokens[i]);
             for (const char* wanted : words) {
                 if (word == wanted) return i;
             }
@@ -95,7 +91,7 @@ Json valued(const char* type, std::string value) {
 // selector is a condition.
 Json selector_record(const TokenList& tokens, bool boolean_subject, int depth = 0) {
     if (tokens.empty()) return valued("Expression", "");
-    const std::string first = word_of(*tokens.front());
+    const std::string first = keyword_of(*tokens.front());
     if (tokens.size() == 1 && first == "ANY") {
         Json selector = Json::object();
         selector["type"] = "Any";
@@ -130,7 +126,7 @@ Json selector_record(const TokenList& tokens, bool boolean_subject, int depth = 
     }
     if (is_data_reference(tokens)) return valued("Identifier", text_of(tokens));
     for (const Token* token : tokens) {
-        const std::string word = word_of(*token);
+        const std::string word = keyword_of(*token);
         if (is_relational_word(word) || word == "AND" || word == "OR") return condition_selector(tokens);
     }
     return valued("Expression", text_of(tokens));
@@ -145,7 +141,7 @@ TokenList collect_phrase(core::ITokenStream& stream) {
         skip_whitespace(stream);
         const Token* token = stream.peek(0);
         if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
-        const std::string word = word_of(*token);
+        const std::string word = keyword_of(*token);
         if (depth == 0 && (word == "ALSO" || is_statement_boundary(*token))) break;
         if (token->type == TokenType::LEFT_PAREN) ++depth;
         if (token->type == TokenType::RIGHT_PAREN && depth > 0) --depth;
@@ -156,7 +152,7 @@ TokenList collect_phrase(core::ITokenStream& stream) {
 
 bool next_word_is(const core::ITokenStream& stream, const char* word) {
     const Token* token = stream.peek(0);
-    return token != nullptr && word_of(*token) == word;
+    return token != nullptr && keyword_of(*token) == word;
 }
 
 // The statements of one WHEN branch.
@@ -170,7 +166,7 @@ models::NodeList when_body(core::ITokenStream& stream) {
             stream.consume();
             continue;
         }
-        const std::string word = word_of(*token);
+        const std::string word = keyword_of(*token);
         if (word == "WHEN" || word == "END-EVALUATE") break;
         models::NodePtr statement = try_parse_nested_statement(stream);
         if (!statement) break;
@@ -203,7 +199,7 @@ models::NodePtr EvaluateStatementParser::parse(core::ITokenStream& token_stream,
         } else {
             const std::string text = text_of(subject);
             boolean_subjects.push_back(subject.size() == 1 &&
-                                       (word_of(*subject.front()) == "TRUE" || word_of(*subject.front()) == "FALSE"));
+                                       (keyword_of(*subject.front()) == "TRUE" || keyword_of(*subject.front()) == "FALSE"));
             node->add_subject(text);
         }
         if (!next_word_is(token_stream, "ALSO")) break;
@@ -215,7 +211,7 @@ models::NodePtr EvaluateStatementParser::parse(core::ITokenStream& token_stream,
         skip_whitespace(token_stream);
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
-        const std::string word = word_of(*token);
+        const std::string word = keyword_of(*token);
         if (word == "END-EVALUATE") {
             token_stream.consume();
             break;
@@ -255,7 +251,7 @@ bool NextSentenceStatementParser::matches(core::ITokenStream& token_stream) {
     for (std::int64_t offset = 1;; ++offset) {
         const Token* token = token_stream.peek(offset);
         if (token == nullptr) return false;
-        if (!is_layout_token(*token)) return word_is(*token, "SENTENCE");
+        if (!is_layout(token->type)) return word_is(*token, "SENTENCE");
     }
 }
 

@@ -17,7 +17,7 @@ bool word_matches(const Token* token, const PhraseWord& word) {
 
 // The offset of the first token at or after `offset` that is no layout token.
 std::int64_t meaningful_offset(const core::ITokenStream& stream, std::int64_t offset) {
-    for (const Token* token = stream.peek(offset); token != nullptr && is_layout_token(*token);
+    for (const Token* token = stream.peek(offset); token != nullptr && is_layout(token->type);
          token = stream.peek(offset)) {
         ++offset;
     }

@@ -262,7 +262,7 @@ ExecBlock read_exec_block(core::ITokenStream& token_stream, const Lines* source)
                 break;
             }
         }
-        if (!is_layout_token(*token)) tokens.push_back(token);
+        if (!is_layout(token->type)) tokens.push_back(token);
         token_stream.consume();
     }
     block.text = rebuild(tokens, start_line, start_column);

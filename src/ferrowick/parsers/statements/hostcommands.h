@@ -26,22 +26,8 @@ using models::SourceLocation;
 
 // ---------------------------------------------------------------- EXEC block parsing
 
-// Implemented by a front-end host that hands the EXEC parser the normalized source of the
-// stream it parses (found by a cross-cast of the parse context's host): its lines as the lexer
-// split them, without terminators, so that every token location is a line and column of them
-// (fixed format already normalized). Without it block texts are rebuilt from the tokens,
-// laid out at their lines and columns.
-class ISourceTextHost {
-public:
-    virtual ~ISourceTextHost() = default;
-    // The lines of the source being parsed, or nullptr.
-    virtual const std::vector<std::string>* source_lines() const = 0;
-
-protected:
-    ISourceTextHost() = default;
-    ISourceTextHost(const ISourceTextHost&) = default;
-    ISourceTextHost& operator=(const ISourceTextHost&) = default;
-};
+// The host that offers the normalized source lines (core/interfaces.h).
+using core::ISourceTextHost;
 
 // The source lines the host of the stream's context offers, or nullptr.
 const std::vector<std::string>* source_lines_of(const core::ITokenStream& token_stream);

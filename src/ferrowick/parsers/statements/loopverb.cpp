@@ -92,7 +92,7 @@ void skip_section_qualifier(core::ITokenStream& stream) {
     if (word == nullptr || (word->type != TokenType::OF && word->type != TokenType::IN)) return;
     std::int64_t offset = 1;
     const Token* section = stream.peek(offset);
-    while (section != nullptr && is_layout_token(*section)) section = stream.peek(++offset);
+    while (section != nullptr && is_layout(section->type)) section = stream.peek(++offset);
     if (!detail::loopverb::_is_procedure_name_token(section)) return;
     for (std::int64_t i = 0; i <= offset; ++i) stream.consume();
     skip_whitespace(stream);
@@ -120,7 +120,7 @@ bool _is_procedure_name_token(const Token* token) {
 const Token* _peek_next_meaningful(const core::ITokenStream& stream, std::int64_t start_offset) {
     for (std::int64_t offset = start_offset;; ++offset) {
         const Token* token = stream.peek(offset);
-        if (token == nullptr || !is_layout_token(*token)) return token;
+        if (token == nullptr || !is_layout(token->type)) return token;
     }
 }
 

@@ -189,7 +189,7 @@ std::string DisplayStatementParser::_consume_subscript(core::ITokenStream& token
         // A group left open ends before the period (or the end of input), so that a missing
         // parenthesis never takes the following statements into the item.
         if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
-        if (is_layout_token(*token)) {
+        if (is_layout(token->type)) {
             token_stream.consume();
         } else if (token->type == TokenType::LEFT_PAREN) {
             ++depth;

@@ -9,11 +9,6 @@ namespace ferrowick::parsers::statements {
 
 namespace {
 
-// The keyword form of a token; literals are no keywords ('WHEN' is a value).
-std::string word_of(const Token& token) {
-    return token.type == TokenType::STRING_LITERAL ? std::string() : token_value_upper(token);
-}
-
 bool is_search_boundary(const std::string& word) {
     return word == "WHEN" || word == "END-SEARCH" || word == "AT" || word == "END";
 }
@@ -25,7 +20,7 @@ models::NodeList SearchStatementParser::_parse_nested_statements(core::ITokenStr
     while (!stream.is_empty()) {
         skip_whitespace(stream);
         const Token* token = stream.peek(0);
-        if (token == nullptr || token->type == TokenType::PERIOD || is_search_boundary(word_of(*token))) break;
+        if (token == nullptr || token->type == TokenType::PERIOD || is_search_boundary(keyword_of(*token))) break;
         if (token->type == TokenType::COMMA) {  // a separator between two statements
             stream.consume();
             continue;
@@ -49,7 +44,7 @@ models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, c
     skip_whitespace(token_stream);
 
     const Token* token = token_stream.peek(0);
-    if (token != nullptr && word_of(*token) == "ALL") {
+    if (token != nullptr && keyword_of(*token) == "ALL") {
         token_stream.consume();
         node->set_metadata("is_search_all", true);
         skip_whitespace(token_stream);
@@ -60,7 +55,7 @@ models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, c
     }
     skip_whitespace(token_stream);
     token = token_stream.peek(0);
-    if (token != nullptr && word_of(*token) == "VARYING") {
+    if (token != nullptr && keyword_of(*token) == "VARYING") {
         token_stream.consume();
         skip_whitespace(token_stream);
         const Token* variable = token_stream.peek(0);
@@ -77,7 +72,7 @@ models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, c
             token_stream.consume();
             break;
         }
-        const std::string word = word_of(*token);
+        const std::string word = keyword_of(*token);
         if (word == "END-SEARCH") {
             token_stream.consume();
             skip_whitespace(token_stream);
@@ -90,7 +85,7 @@ models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, c
                 skip_whitespace(token_stream);
             }
             const Token* end = token_stream.peek(0);
-            if (end != nullptr && word_of(*end) == "END") {
+            if (end != nullptr && keyword_of(*end) == "END") {
                 token_stream.consume();
                 skip_whitespace(token_stream);
                 models::NodeList statements = _parse_nested_statements(token_stream);
@@ -105,7 +100,7 @@ models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, c
             while (!token_stream.is_empty()) {
                 const Token* part = token_stream.peek(0);
                 if (part == nullptr || part->type == TokenType::PERIOD) break;
-                const std::string part_word = word_of(*part);
+                const std::string part_word = keyword_of(*part);
                 if (is_search_boundary(part_word) || STATEMENT_KEYWORDS().count(part_word) != 0) break;
                 parts.push_back(literal_operand_text(token_stream.consume()));
                 skip_whitespace(token_stream);

@@ -1,9 +1,8 @@
-// Fixed-format detection.
+// Fixed-format detection: whether a source's lines read as fixed-format records.
 #include <string>
 #include <string_view>
 
-#include "ferrowick/parser.h"
-#include "ferrowick/preprocess.h"
+#include "ferrowick/lexer.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick {
@@ -32,7 +31,7 @@ bool _detect_fixed_format(std::string_view source) {
     // Blank lines do not count, so read a little more than the examined number.
     for (const std::string& physical : support::split_source_lines(source, 4 * LINES_EXAMINED)) {
         if (examined >= LINES_EXAMINED) break;
-        const std::string line = preprocess::expand_tabs(physical);
+        const std::string line = support::expand_tabs(physical);
         const std::u32string text = support::decode_utf8(support::rstrip_view(line));
         if (text.empty() || support::is_space_text(line)) continue;
         ++examined;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ferrowick/lexer.h"
-#include "lexer_test_support.h"
+#include "lexer/lexer_test_support.h"
 
 namespace ferrowick {
 namespace {

@@ -12,7 +12,7 @@
 #include "ferrowick/lexer.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/support/text.h"
-#include "lexer_test_support.h"
+#include "lexer/lexer_test_support.h"
 
 namespace ferrowick {
 namespace {

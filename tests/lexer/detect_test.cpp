@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ferrowick/parser.h"
+#include "ferrowick/lexer.h"
 
 namespace ferrowick {
 namespace {

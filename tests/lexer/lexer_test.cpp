@@ -68,6 +68,39 @@ TEST(LexerTokenType, MembersCompareAndHashAsIntegers) {
     EXPECT_NE(TokenType::GO, TokenType::GOTO);
 }
 
+TEST(LexerTokenType, CategoriesHoldTheirKindsAndNoOthers) {
+    using T = TokenType;
+    struct Case {
+        const char* predicate;
+        bool (*test)(TokenType) noexcept;
+        std::set<TokenType> members;
+    };
+    const Case cases[] = {
+        {"is_layout", is_layout, {T::WHITESPACE, T::NEWLINE, T::COMMENT, T::CONTINUATION}},
+        {"is_division_header", is_division_header,
+         {T::IDENTIFICATION_DIVISION, T::ENVIRONMENT_DIVISION, T::DATA_DIVISION, T::PROCEDURE_DIVISION}},
+        {"is_literal", is_literal, {T::STRING_LITERAL, T::NUMERIC_LITERAL, T::BOOLEAN_LITERAL}},
+        {"is_figurative", is_figurative, {T::FIGURATIVE_CONSTANT}},
+        {"is_name", is_name, {T::IDENTIFIER, T::QUALIFIED_IDENTIFIER}},
+        {"is_operator", is_operator, {T::PLUS, T::MINUS, T::MULTIPLY_OP, T::DIVIDE_OP, T::POWER, T::ASSIGN}},
+        {"is_end_of_input", is_end_of_input, {T::EOF_}},
+        {"is_level_number", is_level_number, {T::LEVEL_NUMBER}},
+        {"is_invalid", is_invalid, {T::INVALID_TOKEN}},
+    };
+    for (const Case& c : cases) {
+        for (const TokenType type : all_token_types()) {
+            EXPECT_EQ(c.test(type), c.members.contains(type)) << c.predicate << "(" << type << ")";
+        }
+    }
+    // Every reserved word spells a keyword kind, and a value that is no member is invalid.
+    for (const auto& [word, kind] : Lexer::KEYWORDS()) {
+        EXPECT_TRUE(is_keyword(kind)) << word << " -> " << kind;
+    }
+    EXPECT_EQ(category_of(static_cast<TokenType>(0)), TokenCategory::INVALID);
+    EXPECT_EQ(category_of(static_cast<TokenType>(238)), TokenCategory::INVALID);
+    static_assert(is_layout(TokenType::CONTINUATION) && !is_layout(TokenType::EOF_));
+}
+
 // ---------------------------------------------------------------- tokens and errors
 
 TEST(LexerToken, TextAndDebuggingForms) {
@@ -80,6 +113,27 @@ TEST(LexerToken, TextAndDebuggingForms) {
     std::ostringstream out;
     out << period;
     EXPECT_EQ(out.str(), "PERIOD(.)");
+}
+
+TEST(LexerToken, KeywordFormIsTheUpperCasedWordAndNothingForLiterals) {
+    struct Case {
+        TokenType type;
+        const char* value;
+        const char* keyword;
+    };
+    const Case cases[] = {
+        {TokenType::IDENTIFIER, "move", "MOVE"},
+        {TokenType::MOVE, "Move", "MOVE"},
+        {TokenType::FIGURATIVE_CONSTANT, "zeros", "ZEROS"},
+        {TokenType::STRING_LITERAL, "STOP", ""},  // a quoted verb is a value
+        {TokenType::NUMERIC_LITERAL, "12", ""},
+        {TokenType::BOOLEAN_LITERAL, "1", ""},
+        {TokenType::IDENTIFIER, "", ""},
+        {TokenType::LEVEL_NUMBER, "05", "05"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keyword_of(Token(c.type, c.value, SourceLocation(1, 1, 1))), c.keyword) << name(c.type) << " " << c.value;
+    }
 }
 
 TEST(LexerToken, EqualityComparesAllFourFields) {

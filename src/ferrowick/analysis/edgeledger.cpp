@@ -570,32 +570,35 @@ void EdgeledgerAnalyzer::_classify_sql(const ASTNode& statement, const Ref& ref,
     walk.report.boundaries.push_back(std::move(boundary));
 }
 
+// A CICS or DL/I boundary: every operand that names a field or record, whatever its role.
+Boundary EdgeledgerAnalyzer::operand_boundary(const std::string& category, const std::vector<std::string>& operands,
+                                              const std::string& command, const std::string& rest, const Ref& ref,
+                                              Walk& walk, std::string_view note) const {
+    Boundary boundary{ref(category, ""), "BIDIRECTIONAL"};
+    for (const std::string& operand : operands)
+        if (auto display = _resolve_display_name(operand, walk.index)) boundary.record_names.push_back(*display);
+    const std::string text = support::strip(command + " " + rest);
+    boundary.ref.key = text.empty() ? command : key_for(category, text);
+    if (boundary.record_names.empty()) boundary.unresolved.emplace_back(note);
+    return boundary;
+}
+
 void EdgeledgerAnalyzer::_classify_cics(const ASTNode& statement, const Ref& ref, Walk& walk) {
     const auto& cics = dynamic_cast<const st::ExecCicsStatement&>(statement);
-    Boundary boundary{ref("CICS", ""), "BIDIRECTIONAL"};
-    for (const auto& [option, value] : cics.options) {
-        if (value.empty()) continue;
-        if (auto display = _resolve_display_name(value, walk.index)) boundary.record_names.push_back(*display);
-    }
-    const std::string text = support::strip(cics.cics_command + " " + cics.cics_text);
-    boundary.ref.key = text.empty() ? cics.cics_command : key_for("CICS", text);
-    if (boundary.record_names.empty())
-        boundary.unresolved.push_back(
-            "CICS command data-transfer operand not resolvable (best-effort v1: no fixed INTO/FROM attribute to key off)");
-    walk.report.boundaries.push_back(std::move(boundary));
+    std::vector<std::string> values;
+    for (const auto& [option, value] : cics.options)
+        if (!value.empty()) values.push_back(value);
+    walk.report.boundaries.push_back(operand_boundary(
+        "CICS", values, cics.cics_command, cics.cics_text, ref, walk,
+        "CICS command data-transfer operand not resolvable (best-effort v1: no fixed INTO/FROM attribute to key off)"));
 }
 
 void EdgeledgerAnalyzer::_classify_dli(const ASTNode& statement, const Ref& ref, Walk& walk) {
     const auto& ims = dynamic_cast<const st::ExecImsStatement&>(statement);
-    Boundary boundary{ref("DLI", ""), "BIDIRECTIONAL"};
-    for (const std::string& argument : ims.arguments)
-        if (auto display = _resolve_display_name(argument, walk.index)) boundary.record_names.push_back(*display);
-    const std::string text = support::strip(ims.ims_command + " " + ims.ims_text);
-    boundary.ref.key = text.empty() ? ims.ims_command : key_for("DLI", text);
-    if (boundary.record_names.empty())
-        boundary.unresolved.push_back(
-            "DLI call argument not resolvable to a layout field (best-effort v1: positional arguments, no fixed role)");
-    walk.report.boundaries.push_back(std::move(boundary));
+    // Empty arguments are looked up like the others.
+    walk.report.boundaries.push_back(operand_boundary(
+        "DLI", ims.arguments, ims.ims_command, ims.ims_text, ref, walk,
+        "DLI call argument not resolvable to a layout field (best-effort v1: positional arguments, no fixed role)"));
 }
 
 // ---------------------------------------------------------------- ACCEPT

@@ -139,6 +139,9 @@ private:
     void _classify_sql(const models::ASTNode& statement, const Ref& ref, Walk& walk);
     void _classify_cics(const models::ASTNode& statement, const Ref& ref, Walk& walk);
     void _classify_dli(const models::ASTNode& statement, const Ref& ref, Walk& walk);
+    Boundary operand_boundary(const std::string& category, const std::vector<std::string>& operands,
+                              const std::string& command, const std::string& rest, const Ref& ref, Walk& walk,
+                              std::string_view note) const;
     void _classify_accept(const models::ASTNode& statement, const Ref& ref, Walk& walk);
 };
 

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "analysis/analysiskit.h"
+#include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/program.h"
+#include "ferrowick/models/statements/call.h"
+#include "ferrowick/models/statements/hostcommands.h"
+#include "ferrowick/models/statements/io.h"
 #include "ferrowick/support/json.h"
 
 namespace ferrowick::analysis {
@@ -367,6 +371,67 @@ MAIN-PARA.
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_EQ(report.boundaries[i].ref.key, EdgeledgerAnalyzer::_unique_prefix(texts[i], analyzer._other_texts("SQL", texts[i])))
             << texts[i];
+}
+
+// Nodes built by hand, for the shapes a parse does not give: missing names and locations.
+TEST(Edgeledger, NodesWithoutNamesTargetsOrLocations) {
+    namespace st = models::statements;
+    auto program = parse_fixture(R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. HANDMADE.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 IO-AREA.
+   05 IO-FIELD PIC X(10).
+01 PCB-MASK PIC X(20).
+PROCEDURE DIVISION.
+P100.
+    CONTINUE.
+)");
+    auto paragraph = program->get_division("PROCEDURE")->paragraphs.front();
+    paragraph->statements.clear();
+    auto rewrite = std::make_shared<st::IORewriteStatement>(std::nullopt);
+    auto read = std::make_shared<st::IOReadStatement>(std::nullopt);
+    auto open = std::make_shared<st::IOOpenStatement>(std::nullopt);
+    auto call = std::make_shared<st::CallStatement>(std::nullopt);
+    auto dyn = std::make_shared<st::CallStatement>(std::nullopt);
+    dyn->is_dynamic = true;
+    auto accept_none = std::make_shared<st::IOAcceptStatement>(std::nullopt);
+    auto accept_omitted = std::make_shared<st::IOAcceptStatement>(std::nullopt);
+    accept_omitted->target = "omitted";
+    auto dli = std::make_shared<st::ExecImsStatement>(models::SourceLocation(9, 8));
+    dli->set_command("GU");
+    dli->set_text("USING PCB(1) INTO(IO-AREA)");
+    for (const char* arg : {"'GU  '", "PCB-MASK", "", "IO-FIELD"}) dli->add_argument(arg);
+    auto dli_none = std::make_shared<st::ExecImsStatement>(std::nullopt);
+    dli_none->set_command("GN");
+    auto sql_blank = std::make_shared<models::ExecSQLStatement>(models::SourceLocation(3, 8));
+    auto fetch = std::make_shared<models::FetchStatement>(models::SourceLocation(4, 8));
+    for (const models::NodePtr& node : std::initializer_list<models::NodePtr>{
+             rewrite, read, open, call, dyn, accept_none, accept_omitted, dli, dli_none, sql_blank, fetch})
+        paragraph->statements.push_back(node);
+    auto index = StoragemapIndex::build(program);
+    auto report = EdgeledgerAnalyzer().analyze(*program, index);
+    EXPECT_EQ(lines_of(report), (std::vector<std::string>{
+        "CALL   [] - {}",
+        "DYNCALL   [] - {}",
+        "ACCEPT OMITTED IN [] - {}",
+        "DLI GU BIDIRECTIONAL [PCB-MASK,IO-AREA.IO-FIELD] - {}",
+        "DLI GN BIDIRECTIONAL [] - {}",
+        "SQL UNKNOWN STATUS_ONLY [] SQLCODE {}",  // no text: keyed by its type
+        "SQL UNKNOWN IN [] SQLCODE {}",          // a FETCH is input whatever its type text
+    }));
+    EXPECT_EQ(report.unresolved, (std::vector<std::string>{
+        "REWRITE in P100: no record name",
+        "READ: no file name",
+        "CALL with no program name captured",
+        "dynamic CALL with no identifier captured",
+        "ACCEPT with no target captured",
+    }));
+    EXPECT_EQ(report.boundaries[0].ref.line, std::nullopt);
+    EXPECT_EQ(report.boundaries[0].ref.paragraph, "P100");
+    EXPECT_TRUE(report.boundaries[3].unresolved.empty());
+    EXPECT_EQ(report.boundaries[4].unresolved, (std::vector<std::string>{
+        "DLI call argument not resolvable to a layout field (best-effort v1: positional arguments, no fixed role)"}));
 }
 
 }  // namespace

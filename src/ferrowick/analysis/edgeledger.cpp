@@ -382,7 +382,7 @@ void EdgeledgerAnalyzer::_classify_file_op(const ASTNode& statement, const std::
 
 namespace detail::edgeledger {
 
-std::vector<std::string> write_targets(const ASTNode& statement) {
+std::vector<std::string> _write_targets(const ASTNode& statement) {
     std::vector<std::string> out = texts_of(statement, "targets");
     for (auto& g : texts_of(statement, "givings")) out.push_back(std::move(g));
     if (auto t = statement.field_text("target"); t && !t->empty()) out.push_back(*t);
@@ -400,7 +400,7 @@ std::vector<std::string> write_targets(const ASTNode& statement) {
     return out;
 }
 
-bool is_write_shaped(const ASTNode& statement) {
+bool _is_write_shaped(const ASTNode& statement) {
     if (!texts_of(statement, "targets").empty() || !texts_of(statement, "givings").empty()) return true;
     if (auto t = statement.field_text("target"); t && !t->empty()) return true;
     if (auto t = statement.field_text("into_target"); t && !t->empty()) return true;
@@ -436,7 +436,7 @@ std::optional<std::string> EdgeledgerAnalyzer::_callee_source_direction(std::siz
     for (const auto& child : root->get_all_children()) candidates.insert(support::upper(child->name));
     for (const auto& statement : detail::statements_of(callee_ast)) {
         if (!statement) continue;
-        for (const std::string& name : detail::edgeledger::write_targets(*statement))
+        for (const std::string& name : detail::edgeledger::_write_targets(*statement))
             if (!name.empty() && candidates.count(support::upper(name))) return "IN";
     }
     return "OUT";
@@ -461,7 +461,7 @@ std::pair<std::string, std::string> EdgeledgerAnalyzer::_caller_dataflow_directi
         return true;
     };
     auto writes = [&](const ASTNode& s) {
-        for (const std::string& name : detail::edgeledger::write_targets(s))
+        for (const std::string& name : detail::edgeledger::_write_targets(s))
             if (touches(name)) return true;
         return false;
     };
@@ -477,7 +477,7 @@ std::pair<std::string, std::string> EdgeledgerAnalyzer::_caller_dataflow_directi
         const ASTNode& s = *enclosing[i];
         if (writes(s)) {
             stop = Stop::WRITE;
-        } else if (detail::edgeledger::is_write_shaped(s)) {
+        } else if (detail::edgeledger::_is_write_shaped(s)) {
             if (auto source = s.field_text("source"); source && !source->empty() && touches(*source)) stop = Stop::READ;
         } else {
             for (const std::string& operand : texts_of(s, "operands"))

@@ -147,8 +147,8 @@ private:
 
 namespace detail::edgeledger {
 // The names a statement writes: targets, givings, target, into_target, into_targets names.
-std::vector<std::string> write_targets(const models::ASTNode& statement);
-bool is_write_shaped(const models::ASTNode& statement);
+std::vector<std::string> _write_targets(const models::ASTNode& statement);
+bool _is_write_shaped(const models::ASTNode& statement);
 }  // namespace detail::edgeledger
 
 }  // namespace ferrowick::analysis

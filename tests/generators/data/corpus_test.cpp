@@ -41,7 +41,7 @@ bool is_number_text(std::string_view text) {
 // Whether the program declares a value for the item that is no number.
 bool declares_text_value(const models::CobolDataItem& item) {
     if (item.value_clause) {
-        std::string literal = detail::layout::strip_literal_quotes(*item.value_clause);
+        std::string literal = detail::layout::_strip_literal_quotes(*item.value_clause);
         const auto& figuratives = detail::values::figurative_constants();
         auto it = figuratives.find(support::upper(literal));
         bool generated = it != figuratives.end() && it->second.empty();

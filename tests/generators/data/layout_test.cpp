@@ -129,11 +129,11 @@ TEST(FlattenRecord, SpecsHashAndCompareOverEveryField) {
 
 TEST(LayoutLiterals, QuotesAndThruBounds) {
     using detail::layout::condition_value_bounds;
-    using detail::layout::strip_literal_quotes;
-    EXPECT_EQ(strip_literal_quotes(" 'ABC' "), "ABC");
-    EXPECT_EQ(strip_literal_quotes("\"X\""), "X");
-    EXPECT_EQ(strip_literal_quotes("'"), "'");
-    EXPECT_EQ(strip_literal_quotes("12"), "12");
+    using detail::layout::_strip_literal_quotes;
+    EXPECT_EQ(_strip_literal_quotes(" 'ABC' "), "ABC");
+    EXPECT_EQ(_strip_literal_quotes("\"X\""), "X");
+    EXPECT_EQ(_strip_literal_quotes("'"), "'");
+    EXPECT_EQ(_strip_literal_quotes("12"), "12");
     EXPECT_EQ(condition_value_bounds("1 THRU 5"), (std::vector<std::string>{"1", "5"}));
     EXPECT_EQ(condition_value_bounds("'A' through 'F'"), (std::vector<std::string>{"A", "F"}));
     EXPECT_EQ(condition_value_bounds("'A THRU B'"), (std::vector<std::string>{"A THRU B"}));

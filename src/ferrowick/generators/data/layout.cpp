@@ -187,7 +187,7 @@ std::vector<FieldSpec> flatten_record(const models::CobolDataItem& record, const
 
 namespace detail::layout {
 
-std::string strip_literal_quotes(std::string_view text) {
+std::string _strip_literal_quotes(std::string_view text) {
     std::string_view s = support::strip_view(text);
     if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
         return std::string(s.substr(1, s.size() - 2));
@@ -216,13 +216,13 @@ std::vector<std::string> condition_value_bounds(std::string_view text) {
                 std::size_t end = i + word.size();
                 if (end <= text.size() && support::equals_ci(text.substr(i, word.size()), word) &&
                     (end == text.size() || support::is_space(static_cast<unsigned char>(text[end]))) && i > 0) {
-                    return {strip_literal_quotes(text.substr(0, i)), strip_literal_quotes(text.substr(end))};
+                    return {_strip_literal_quotes(text.substr(0, i)), _strip_literal_quotes(text.substr(end))};
                 }
             }
         }
         ++i;
     }
-    return {strip_literal_quotes(text)};
+    return {_strip_literal_quotes(text)};
 }
 
 }  // namespace detail::layout

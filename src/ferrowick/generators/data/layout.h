@@ -62,7 +62,7 @@ std::vector<FieldSpec> flatten_record(const models::CobolDataItem& record, const
 namespace detail::layout {
 // The literal without one pair of enclosing quotes (after trimming white space); other texts
 // come back trimmed.
-std::string strip_literal_quotes(std::string_view text);
+std::string _strip_literal_quotes(std::string_view text);
 // One level-88 value text as its values: "1 THRU 5" gives "1" and "5", quotes removed.
 std::vector<std::string> condition_value_bounds(std::string_view text);
 }  // namespace detail::layout

@@ -146,7 +146,7 @@ std::string shortest(double value) {
 
 namespace detail::values {
 
-std::set<std::string> name_tokens(std::string_view name) {
+std::set<std::string> _name_tokens(std::string_view name) {
     std::set<std::string> out;
     std::string up = support::upper(name);
     std::string current;
@@ -214,7 +214,7 @@ std::optional<std::string> ValueFactory::_from_value_clause(const FieldSpec& spe
         if (it->second.empty()) return std::nullopt;
         return it->second;
     }
-    return _fit_domain_value(detail::layout::strip_literal_quotes(text), spec);
+    return _fit_domain_value(detail::layout::_strip_literal_quotes(text), spec);
 }
 
 std::string ValueFactory::render(const FieldSpec& spec, std::string_view value) { return _fit_domain_value(value, spec); }
@@ -278,7 +278,7 @@ std::string ValueFactory::_format_number(const Decimal& value, const FieldSpec& 
 }
 
 std::string ValueFactory::_numeric_value(const FieldSpec& spec, std::int64_t row) {
-    const std::set<std::string> tokens = _opts.semantic_hints ? detail::values::name_tokens(spec.name) : std::set<std::string>{};
+    const std::set<std::string> tokens = _opts.semantic_hints ? detail::values::_name_tokens(spec.name) : std::set<std::string>{};
     std::int64_t digits = spec.integer_digits;
     if (spec.integer_digits <= 0 && spec.decimal_digits <= 0) digits = 1;
     if (meets(tokens, date_tokens()) && spec.decimal_digits == 0) {
@@ -364,7 +364,7 @@ std::optional<std::string> ValueFactory::_time_digits(std::int64_t digits) {
 }
 
 std::string ValueFactory::_text_value(const FieldSpec& spec, std::int64_t row) {
-    const std::set<std::string> tokens = _opts.semantic_hints ? detail::values::name_tokens(spec.name) : std::set<std::string>{};
+    const std::set<std::string> tokens = _opts.semantic_hints ? detail::values::_name_tokens(spec.name) : std::set<std::string>{};
     if (meets(tokens, flag_tokens()) && spec.size <= 2) return _rng.choice(yes_no());
     if (_opts.semantic_hints) {
         if (auto text = _semantic_text(tokens, spec, row)) return _fit_text(*text, spec);

@@ -73,6 +73,7 @@ const std::map<std::string, std::shared_ptr<models::CobolProgram>>& programs() {
     static const auto parsed = [] {
         std::map<std::string, std::shared_ptr<models::CobolProgram>> out;
         out["generated"] = parse_cobol(generate_program(50000)).ast;
+        out["generated-12500"] = parse_cobol(generate_program(12500)).ast;  // to see the growth
         const std::filesystem::path nist = std::filesystem::path(FERROWICK_BENCH_CORPUS_DIR) / "nist";
         if (std::filesystem::exists(nist / "NC105A.CBL")) out["NC105A"] = parse_cobol_file(nist / "NC105A.CBL").ast;
         return out;
@@ -117,6 +118,8 @@ void BM_TouchpointInventory(benchmark::State& state, const std::string& name) {
 }
 
 BENCHMARK_CAPTURE(BM_IndexBuild, generated, std::string("generated"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IndexBuild, generated_12500, std::string("generated-12500"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TouchpointInventory, generated_12500, std::string("generated-12500"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IndexBuild, NC105A, std::string("NC105A"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TouchpointInventory, generated, std::string("generated"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TouchpointInventory, NC105A, std::string("NC105A"))->Unit(benchmark::kMillisecond);

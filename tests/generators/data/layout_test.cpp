@@ -127,6 +127,38 @@ TEST(FlattenRecord, SpecsHashAndCompareOverEveryField) {
     EXPECT_NE(FieldSpecHash{}(a), FieldSpecHash{}(b));
 }
 
+TEST(FlattenRecord, DeepNestingAndHugeOccursStayBounded) {
+    // 400 nested groups: the walk stops at the model's depth cap instead of recursing.
+    auto record = std::make_shared<models::CobolDataItem>("DEEP", 1, models::SourceLocation());
+    auto parent = record;
+    for (int i = 0; i < 400; ++i) {
+        auto child = std::make_shared<models::CobolDataItem>("G" + std::to_string(i), 5, models::SourceLocation());
+        auto occurs = std::make_shared<models::OccursClause>(models::SourceLocation());
+        occurs->set_fixed_occurs(1000000000);
+        child->set_occurs_clause(occurs);
+        parent->add_child(child);
+        parent = child;
+    }
+    parent->set_picture_clause(std::make_shared<models::PictureClause>("X", models::SourceLocation()));
+    EXPECT_TRUE(flatten_record(*record, {}).empty());
+    // A shallow table whose counts multiply past 64 bits saturates.
+    auto table = std::make_shared<models::CobolDataItem>("TABLE", 1, models::SourceLocation());
+    auto inner = table;
+    for (int i = 0; i < 4; ++i) {
+        auto child = std::make_shared<models::CobolDataItem>("T" + std::to_string(i), 5, models::SourceLocation());
+        auto occurs = std::make_shared<models::OccursClause>(models::SourceLocation());
+        occurs->set_fixed_occurs(1000000000);
+        child->set_occurs_clause(occurs);
+        inner->add_child(child);
+        inner = child;
+    }
+    inner->set_picture_clause(std::make_shared<models::PictureClause>("9", models::SourceLocation()));
+    auto specs = flatten_record(*table, {});
+    ASSERT_EQ(specs.size(), 1u);
+    EXPECT_EQ(specs[0].occurs, INT64_MAX);
+    EXPECT_EQ(specs[0].qualified_name, "TABLE.T0.T1.T2.T3");
+}
+
 TEST(LayoutLiterals, QuotesAndThruBounds) {
     using detail::layout::condition_value_bounds;
     using detail::layout::_strip_literal_quotes;

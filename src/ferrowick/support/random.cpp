@@ -20,7 +20,11 @@ std::uint64_t Rng::bits(unsigned k) {
 std::int64_t Rng::integer(std::int64_t lo, std::int64_t hi) {
     if (lo > hi) throw std::invalid_argument("empty integer range");
     std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);  // size - 1
-    if (span == 0) return lo;
+    // A one-value range still takes its draw, so that the stream does not depend on the bounds.
+    if (span == 0) {
+        (void)engine_();
+        return lo;
+    }
     unsigned k = static_cast<unsigned>(std::bit_width(span));
     std::uint64_t r;
     do r = bits(k);
@@ -38,7 +42,10 @@ Decimal Rng::integer(const Decimal& lo, const Decimal& hi) {
     if (hi < lo) throw std::invalid_argument("empty integer range");
     mpz_class a(lo.to_integer_string(), 10), b(hi.to_integer_string(), 10);
     mpz_class span = b - a;
-    if (span == 0) return lo;
+    if (span == 0) {
+        (void)engine_();
+        return lo;
+    }
     std::size_t k = mpz_sizeinbase(span.get_mpz_t(), 2);
     mpz_class r;
     do {

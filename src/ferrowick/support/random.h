@@ -5,7 +5,8 @@
 // everywhere:
 //   - `random()`: a uniform real in [0, 1) from the top 53 bits of one engine word;
 //   - `uniform(a, b)`: a + (b - a) * random();
-//   - `integer(lo, hi)`: uniform in [lo, hi] by rejection over the bits of the range;
+//   - `integer(lo, hi)`: uniform in [lo, hi] by rejection over the bits of the range (a
+//     one-value range takes one engine word too, so every draw moves the stream);
 //     the Decimal form reaches past 64 bits (31-digit fields) on GMP integers;
 //   - `choice(items)`: one element, each equally likely, by `integer(0, size - 1)`.
 

@@ -119,12 +119,14 @@ void BM_TouchpointInventory(benchmark::State& state, const std::string& name) {
 
 BENCHMARK_CAPTURE(BM_IndexBuild, generated, std::string("generated"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IndexBuild, generated_12500, std::string("generated-12500"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TouchpointInventory, generated_12500, std::string("generated-12500"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TouchpointInventory, generated_12500, std::string("generated-12500"))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IndexBuild, NC105A, std::string("NC105A"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TouchpointInventory, generated, std::string("generated"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TouchpointInventory, NC105A, std::string("NC105A"))->Unit(benchmark::kMillisecond);
 
-FieldSpec spec(std::string name, FieldCategory category, std::int64_t size, std::int64_t digits = 0, std::int64_t decimals = 0) {
+FieldSpec spec(std::string name, FieldCategory category, std::int64_t size, std::int64_t digits = 0,
+               std::int64_t decimals = 0) {
     FieldSpec s;
     s.name = name;
     s.column = "REC." + name;
@@ -138,10 +140,10 @@ FieldSpec spec(std::string name, FieldCategory category, std::int64_t size, std:
 
 void BM_ValueFor(benchmark::State& state) {
     const std::vector<FieldSpec> specs{
-        spec("CUST-ID", FieldCategory::NUMERIC, 8, 8),          spec("OPEN-DATE", FieldCategory::NUMERIC, 8, 8),
-        spec("ACCT-BAL", FieldCategory::NUMERIC, 11, 9, 2),     spec("CUST-NAME", FieldCategory::ALPHANUMERIC, 30),
-        spec("CUST-EMAIL", FieldCategory::ALPHANUMERIC, 40),    spec("REMARKS", FieldCategory::ALPHANUMERIC, 60),
-        spec("BIG-TOTAL", FieldCategory::NUMERIC, 31, 29, 2),   spec("ORDER-KEY", FieldCategory::ALPHANUMERIC, 12),
+        spec("CUST-ID", FieldCategory::NUMERIC, 8, 8),        spec("OPEN-DATE", FieldCategory::NUMERIC, 8, 8),
+        spec("ACCT-BAL", FieldCategory::NUMERIC, 11, 9, 2),   spec("CUST-NAME", FieldCategory::ALPHANUMERIC, 30),
+        spec("CUST-EMAIL", FieldCategory::ALPHANUMERIC, 40),  spec("REMARKS", FieldCategory::ALPHANUMERIC, 60),
+        spec("BIG-TOTAL", FieldCategory::NUMERIC, 31, 29, 2), spec("ORDER-KEY", FieldCategory::ALPHANUMERIC, 12),
     };
     support::Rng rng(42);
     generators::data::DataGeneratorOptions options{.unique_fields = {"ORDER-KEY", "CUST-ID"}};

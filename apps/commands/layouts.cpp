@@ -53,11 +53,13 @@ std::string text_report(const Json& doc) {
         for (const Json& record : records) {
             out += fmt::format("  record {}\n", record["record"].get<std::string>());
             for (const Json& f : record["fields"]) {
-                std::string line = fmt::format("    {} {} size {} digits {}.{} {}", f["qualified_name"].get<std::string>(),
-                                               f["category"].get<std::string>(), f["size"].get<std::int64_t>(),
-                                               f["integer_digits"].get<std::int64_t>(), f["decimal_digits"].get<std::int64_t>(),
-                                               f["is_signed"].get<bool>() ? "signed" : "unsigned");
-                if (f["occurs"].get<std::int64_t>() != 1) line += fmt::format(" occurs {}", f["occurs"].get<std::int64_t>());
+                std::string line =
+                    fmt::format("    {} {} size {} digits {}.{} {}", f["qualified_name"].get<std::string>(),
+                                f["category"].get<std::string>(), f["size"].get<std::int64_t>(),
+                                f["integer_digits"].get<std::int64_t>(), f["decimal_digits"].get<std::int64_t>(),
+                                f["is_signed"].get<bool>() ? "signed" : "unsigned");
+                if (f["occurs"].get<std::int64_t>() != 1)
+                    line += fmt::format(" occurs {}", f["occurs"].get<std::int64_t>());
                 if (!f["condition_values"].empty())
                     line += " 88: " + support::join(f["condition_values"].get<std::vector<std::string>>(), ", ");
                 out += line + "\n";
@@ -65,12 +67,13 @@ std::string text_report(const Json& doc) {
         }
     }
     for (const Json& f : doc["files"]) {
-        out += fmt::format("file {} {}: organization {}, access {}, record key {}, status {}, records [{}], "
-                           "record contains {} (min {}, max {}), recording mode {}\n",
-                           shown(f["file_name"]), shown(f["record_type"]), shown(f["organization"]), shown(f["access_mode"]),
-                           shown(f["record_key"]), shown(f["file_status_field"]),
-                           support::join(f["record_names"].get<std::vector<std::string>>(), ", "), shown(f["record_contains"]),
-                           shown(f["record_contains_min"]), shown(f["record_contains_max"]), shown(f["recording_mode"]));
+        out += fmt::format(
+            "file {} {}: organization {}, access {}, record key {}, status {}, records [{}], "
+            "record contains {} (min {}, max {}), recording mode {}\n",
+            shown(f["file_name"]), shown(f["record_type"]), shown(f["organization"]), shown(f["access_mode"]),
+            shown(f["record_key"]), shown(f["file_status_field"]),
+            support::join(f["record_names"].get<std::vector<std::string>>(), ", "), shown(f["record_contains"]),
+            shown(f["record_contains_min"]), shown(f["record_contains_max"]), shown(f["recording_mode"]));
     }
     for (const Json& note : doc["unresolved"]) out += "unresolved: " + note.get<std::string>() + "\n";
     for (const auto& [name, candidates] : doc["ambiguities"].items())
@@ -85,12 +88,14 @@ std::optional<StoragemapIndex> load_index(const std::string& file, CommandOutcom
     std::error_code ec;
     auto status = std::filesystem::status(file, ec);
     if (!std::filesystem::exists(status)) {
-        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name, std::make_error_code(std::errc::no_such_file_or_directory).message());
+        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name,
+                                   std::make_error_code(std::errc::no_such_file_or_directory).message());
         outcome.status = EXIT_CANNOT_READ;
         return std::nullopt;
     }
     if (std::filesystem::is_directory(status)) {
-        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name, std::make_error_code(std::errc::is_a_directory).message());
+        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name,
+                                   std::make_error_code(std::errc::is_a_directory).message());
         outcome.status = EXIT_CANNOT_READ;
         return std::nullopt;
     }

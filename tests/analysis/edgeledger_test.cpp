@@ -109,7 +109,8 @@ std::vector<std::string> lines_of(const BoundaryReport& report) {
         line += "] " + b.status_field.value_or("-") + " {";
         for (std::size_t i = 0; i < b.handlers.size(); ++i) line += (i ? "," : "") + b.handlers[i];
         line += "}";
-        for (const auto& a : b.call_args) line += " " + a.name + ":" + a.passing_mode + ":" + a.direction + ":" + a.provenance;
+        for (const auto& a : b.call_args)
+            line += " " + a.name + ":" + a.passing_mode + ":" + a.direction + ":" + a.provenance;
         out.push_back(line);
     }
     return out;
@@ -118,52 +119,58 @@ std::vector<std::string> lines_of(const BoundaryReport& report) {
 TEST(Edgeledger, EveryTouchpointKindWithItsKeyDirectionRecordsStatusAndHandlers) {
     auto r = run(TOUCH_PROGRAM);
     EXPECT_EQ(r.report.program_name, "TOUCHES");
-    EXPECT_EQ(lines_of(r.report), (std::vector<std::string>{
-        "OPEN CUST-FILE STATUS_ONLY [] WS-FS {}",
-        "OPEN OUT-FILE STATUS_ONLY [] - {}",
-        "READ CUST-FILE IN [WS-REC] WS-FS {AT_END}",
-        "CALL ENDPGM  [] - {}",  // nested in AT END, after its READ
-        "READ CUST-FILE IN [CUST-REC,CUST-ALT-REC] WS-FS {INVALID_KEY}",
-        "WRITE OUT-REC OUT [OUT-REC] - {}",
-        "WRITE NO-SUCH-REC OUT [] - {}",
-        "DELETE CUST-FILE STATUS_ONLY [CUST-ID] WS-FS {}",
-        "ACCEPT WS-REPLY IN [WS-REPLY] - {}",
-        "ACCEPT WS-REPLY IN [WS-REPLY] - {}",
-        "ACCEPT UNKNOWN-ITEM IN [] - {}",
-        "SQL SELECT NAME IN [WS-REC.WS-NAME,WS-REC.WS-AMT,WS-REC.WS-ID] SQLCODE {}",
-        "SQL SELECT BALANCE IN [WS-REC.WS-AMT] SQLCODE {}",
-        "SQL COMMIT STATUS_ONLY [] SQLCODE {}",
-        "CICS RETURN BIDIRECTIONAL [] - {}",
-        "CICS READ BIDIRECTIONAL [WS-REC] - {}",
-        "CALL SUBA  [] - {} ARG-A:REFERENCE:BIDIRECTIONAL:caller-dataflow ARG-B:CONTENT:OUT:by-content-rule "
-        "ARG-C:REFERENCE:IN:caller-dataflow RES-R:REFERENCE:IN:giving-parameter",
-        "DYNCALL WS-PGM  [] - {}",
-        "DYNCALL WS-OTHER  [] - {}",
-        "CLOSE CUST-FILE STATUS_ONLY [] WS-FS {}",
-    }));
+    EXPECT_EQ(lines_of(r.report),
+              (std::vector<std::string>{
+                  "OPEN CUST-FILE STATUS_ONLY [] WS-FS {}",
+                  "OPEN OUT-FILE STATUS_ONLY [] - {}",
+                  "READ CUST-FILE IN [WS-REC] WS-FS {AT_END}",
+                  "CALL ENDPGM  [] - {}",  // nested in AT END, after its READ
+                  "READ CUST-FILE IN [CUST-REC,CUST-ALT-REC] WS-FS {INVALID_KEY}",
+                  "WRITE OUT-REC OUT [OUT-REC] - {}",
+                  "WRITE NO-SUCH-REC OUT [] - {}",
+                  "DELETE CUST-FILE STATUS_ONLY [CUST-ID] WS-FS {}",
+                  "ACCEPT WS-REPLY IN [WS-REPLY] - {}",
+                  "ACCEPT WS-REPLY IN [WS-REPLY] - {}",
+                  "ACCEPT UNKNOWN-ITEM IN [] - {}",
+                  "SQL SELECT NAME IN [WS-REC.WS-NAME,WS-REC.WS-AMT,WS-REC.WS-ID] SQLCODE {}",
+                  "SQL SELECT BALANCE IN [WS-REC.WS-AMT] SQLCODE {}",
+                  "SQL COMMIT STATUS_ONLY [] SQLCODE {}",
+                  "CICS RETURN BIDIRECTIONAL [] - {}",
+                  "CICS READ BIDIRECTIONAL [WS-REC] - {}",
+                  "CALL SUBA  [] - {} ARG-A:REFERENCE:BIDIRECTIONAL:caller-dataflow ARG-B:CONTENT:OUT:by-content-rule "
+                  "ARG-C:REFERENCE:IN:caller-dataflow RES-R:REFERENCE:IN:giving-parameter",
+                  "DYNCALL WS-PGM  [] - {}",
+                  "DYNCALL WS-OTHER  [] - {}",
+                  "CLOSE CUST-FILE STATUS_ONLY [] WS-FS {}",
+              }));
     EXPECT_EQ(r.report.unresolved, (std::vector<std::string>{
-        "WRITE NO-SUCH-REC: record not resolvable in layout index",
-        "ACCEPT target UNKNOWN-ITEM not resolvable in layout index",
-        "SQL host variable NOPE-VAR not resolvable in layout index",
-        "dynamic CALL WS-OTHER: no possible target values resolved",
-    }));
+                                       "WRITE NO-SUCH-REC: record not resolvable in layout index",
+                                       "ACCEPT target UNKNOWN-ITEM not resolvable in layout index",
+                                       "SQL host variable NOPE-VAR not resolvable in layout index",
+                                       "dynamic CALL WS-OTHER: no possible target values resolved",
+                                   }));
     const auto& cics_return = r.report.boundaries[14];
-    EXPECT_EQ(cics_return.unresolved, (std::vector<std::string>{
-        "CICS command data-transfer operand not resolvable (best-effort v1: no fixed INTO/FROM attribute to key off)"}));
+    EXPECT_EQ(cics_return.unresolved,
+              (std::vector<std::string>{"CICS command data-transfer operand not resolvable (best-effort v1: no fixed "
+                                        "INTO/FROM attribute to key off)"}));
     EXPECT_EQ(r.report.boundaries[0].ref.paragraph, "MAIN-PARA");
     EXPECT_EQ(r.report.boundaries[0].ref.line, 37);
 }
 
 TEST(Edgeledger, MapsKeepTheirKeyOrder) {
-    Boundary b{{"CALL", "SUB", std::nullopt, std::nullopt}, "", {}, std::nullopt, {}, {{"A", "REFERENCE", "IN", "caller-dataflow"}}};
+    Boundary b{{"CALL", "SUB", std::nullopt, std::nullopt},  "", {}, std::nullopt, {},
+               {{"A", "REFERENCE", "IN", "caller-dataflow"}}};
     BoundaryReport report{"P", {b}, {"note"}};
-    EXPECT_EQ(support::dumps(report.to_dict()),
-              R"({"program_name": "P", "boundaries": [{"category": "CALL", "key": "SUB", "paragraph": null, "line": null, )"
-              R"("direction": "", "record_names": [], "status_field": null, "handlers": [], "call_args": [{"name": "A", )"
-              R"("passing_mode": "REFERENCE", "direction": "IN", "provenance": "caller-dataflow"}], "unresolved": []}], )"
-              R"("unresolved": ["note"]})");
-    EXPECT_EQ(support::dumps(BoundaryReport{std::nullopt}.to_dict()), R"({"program_name": null, "boundaries": [], "unresolved": []})");
-    BoundaryRef a{"SQL", "K", "P", 3}, same{"SQL", "K", "P", 3}, other_line{"SQL", "K", "P", 4}, other_para{"SQL", "K", "Q", 3};
+    EXPECT_EQ(
+        support::dumps(report.to_dict()),
+        R"({"program_name": "P", "boundaries": [{"category": "CALL", "key": "SUB", "paragraph": null, "line": null, )"
+        R"("direction": "", "record_names": [], "status_field": null, "handlers": [], "call_args": [{"name": "A", )"
+        R"("passing_mode": "REFERENCE", "direction": "IN", "provenance": "caller-dataflow"}], "unresolved": []}], )"
+        R"("unresolved": ["note"]})");
+    EXPECT_EQ(support::dumps(BoundaryReport{std::nullopt}.to_dict()),
+              R"({"program_name": null, "boundaries": [], "unresolved": []})");
+    BoundaryRef a{"SQL", "K", "P", 3}, same{"SQL", "K", "P", 3}, other_line{"SQL", "K", "P", 4},
+        other_para{"SQL", "K", "Q", 3};
     EXPECT_EQ(a, same);
     EXPECT_EQ(BoundaryRefHash{}(a), BoundaryRefHash{}(same));
     EXPECT_NE(a, other_line);
@@ -205,13 +212,13 @@ SECOND-PARA.
     CALL 'LASTPGM'.
 )");
     EXPECT_EQ(lines_of(r.report), (std::vector<std::string>{
-        // The MOVE before the IF is not a sibling of the nested CALL.
-        "CALL THENPGM  [] - {} ARG-A:REFERENCE:BIDIRECTIONAL:assumed-bidirectional",
-        "CALL ELSEPGM  [] - {} ARG-A:REFERENCE:OUT:caller-dataflow",
-        "CALL WHENPGM  [] - {}",
-        "CALL OTHERPGM  [] - {}",
-        "CALL LASTPGM  [] - {}",
-    }));
+                                      // The MOVE before the IF is not a sibling of the nested CALL.
+                                      "CALL THENPGM  [] - {} ARG-A:REFERENCE:BIDIRECTIONAL:assumed-bidirectional",
+                                      "CALL ELSEPGM  [] - {} ARG-A:REFERENCE:OUT:caller-dataflow",
+                                      "CALL WHENPGM  [] - {}",
+                                      "CALL OTHERPGM  [] - {}",
+                                      "CALL LASTPGM  [] - {}",
+                                  }));
     EXPECT_EQ(r.report.boundaries[3].ref.paragraph, "FIRST-PARA");
     EXPECT_EQ(r.report.boundaries[4].ref.paragraph, "SECOND-PARA");
 }
@@ -244,7 +251,8 @@ WORKING-STORAGE SECTION.
 01 OTHER-X PIC X(4).
 PROCEDURE DIVISION.
 MAIN-PARA.
-    )") + c.before + "\n    CALL 'SUB' USING ARG-A\n    " + c.after + "\n    STOP RUN.\n");
+    )") + c.before + "\n    CALL 'SUB' USING ARG-A\n    " +
+                     c.after + "\n    STOP RUN.\n");
         ASSERT_EQ(r.report.boundaries.size(), 1u);
         const auto& arg = r.report.boundaries[0].call_args.at(0);
         EXPECT_EQ(arg.direction + ":" + arg.provenance, c.expected);
@@ -360,7 +368,8 @@ MAIN-PARA.
 )";
     const char* verbs[] = {"OPEN C", "CLOSE C", "FETCH C", "OPEN CX"};
     for (int i = 0; i < 60; ++i)
-        program += std::string("    EXEC SQL ") + verbs[i % 4] + std::to_string(i % 13) + (i % 5 ? " X" : "") + " END-EXEC\n";
+        program +=
+            std::string("    EXEC SQL ") + verbs[i % 4] + std::to_string(i % 13) + (i % 5 ? " X" : "") + " END-EXEC\n";
     program += "    STOP RUN.\n";
     auto parsed = parse_fixture(program);
     auto index = StoragemapIndex::build(parsed);
@@ -369,7 +378,8 @@ MAIN-PARA.
     ASSERT_EQ(report.boundaries.size(), 60u);
     const auto& texts = analyzer._exec_texts.at("SQL");
     for (std::size_t i = 0; i < texts.size(); ++i)
-        EXPECT_EQ(report.boundaries[i].ref.key, EdgeledgerAnalyzer::_unique_prefix(texts[i], analyzer._other_texts("SQL", texts[i])))
+        EXPECT_EQ(report.boundaries[i].ref.key,
+                  EdgeledgerAnalyzer::_unique_prefix(texts[i], analyzer._other_texts("SQL", texts[i])))
             << texts[i];
 }
 
@@ -411,27 +421,26 @@ P100.
         paragraph->statements.push_back(node);
     auto index = StoragemapIndex::build(program);
     auto report = EdgeledgerAnalyzer().analyze(*program, index);
-    EXPECT_EQ(lines_of(report), (std::vector<std::string>{
-        "CALL   [] - {}",
-        "DYNCALL   [] - {}",
-        "ACCEPT OMITTED IN [] - {}",
-        "DLI GU BIDIRECTIONAL [PCB-MASK,IO-AREA.IO-FIELD] - {}",
-        "DLI GN BIDIRECTIONAL [] - {}",
-        "SQL UNKNOWN STATUS_ONLY [] SQLCODE {}",  // no text: keyed by its type
-        "SQL UNKNOWN IN [] SQLCODE {}",          // a FETCH is input whatever its type text
-    }));
+    EXPECT_EQ(lines_of(report),
+              (std::vector<std::string>{
+                  "CALL   [] - {}", "DYNCALL   [] - {}", "ACCEPT OMITTED IN [] - {}",
+                  "DLI GU BIDIRECTIONAL [PCB-MASK,IO-AREA.IO-FIELD] - {}", "DLI GN BIDIRECTIONAL [] - {}",
+                  "SQL UNKNOWN STATUS_ONLY [] SQLCODE {}",  // no text: keyed by its type
+                  "SQL UNKNOWN IN [] SQLCODE {}",           // a FETCH is input whatever its type text
+              }));
     EXPECT_EQ(report.unresolved, (std::vector<std::string>{
-        "REWRITE in P100: no record name",
-        "READ: no file name",
-        "CALL with no program name captured",
-        "dynamic CALL with no identifier captured",
-        "ACCEPT with no target captured",
-    }));
+                                     "REWRITE in P100: no record name",
+                                     "READ: no file name",
+                                     "CALL with no program name captured",
+                                     "dynamic CALL with no identifier captured",
+                                     "ACCEPT with no target captured",
+                                 }));
     EXPECT_EQ(report.boundaries[0].ref.line, std::nullopt);
     EXPECT_EQ(report.boundaries[0].ref.paragraph, "P100");
     EXPECT_TRUE(report.boundaries[3].unresolved.empty());
-    EXPECT_EQ(report.boundaries[4].unresolved, (std::vector<std::string>{
-        "DLI call argument not resolvable to a layout field (best-effort v1: positional arguments, no fixed role)"}));
+    EXPECT_EQ(report.boundaries[4].unresolved,
+              (std::vector<std::string>{"DLI call argument not resolvable to a layout field (best-effort v1: "
+                                        "positional arguments, no fixed role)"}));
 }
 
 }  // namespace

@@ -53,16 +53,17 @@ TEST_F(ReportCommands, LayoutsLinesAndDocument) {
     command.file = program_file;
     CommandOutcome text = command.layouts();
     EXPECT_EQ(text.status, EXIT_OK) << text.err;
-    EXPECT_EQ(text.out, program_file + ": program SHOWN\n"
-                                       "section file\n"
-                                       "  record IN-REC\n"
-                                       "    IN-REC.IN-CODE ALPHANUMERIC size 2 digits 0.0 unsigned 88: OK\n"
-                                       "    IN-REC.IN-AMT NUMERIC size 7 digits 5.2 signed\n"
-                                       "section working_storage\n"
-                                       "  record WS-FS\n"
-                                       "    WS-FS ALPHANUMERIC size 2 digits 0.0 unsigned\n"
-                                       "file IN-FILE FD: organization -, access -, record key -, status WS-FS, records [IN-REC], "
-                                       "record contains 10 (min -, max -), recording mode -\n");
+    EXPECT_EQ(text.out, program_file +
+                            ": program SHOWN\n"
+                            "section file\n"
+                            "  record IN-REC\n"
+                            "    IN-REC.IN-CODE ALPHANUMERIC size 2 digits 0.0 unsigned 88: OK\n"
+                            "    IN-REC.IN-AMT NUMERIC size 7 digits 5.2 signed\n"
+                            "section working_storage\n"
+                            "  record WS-FS\n"
+                            "    WS-FS ALPHANUMERIC size 2 digits 0.0 unsigned\n"
+                            "file IN-FILE FD: organization -, access -, record key -, status WS-FS, records [IN-REC], "
+                            "record contains 10 (min -, max -), recording mode -\n");
     command.json = true;
     CommandOutcome json = command.layouts();
     Json doc = support::loads(json.out);
@@ -72,7 +73,8 @@ TEST_F(ReportCommands, LayoutsLinesAndDocument) {
     EXPECT_EQ(doc["unresolved"], Json::array());
     std::vector<std::string> keys;
     for (const auto& [key, _] : doc.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"file", "program_name", "sections", "files", "unresolved", "ambiguities"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"file", "program_name", "sections", "files", "unresolved", "ambiguities"}));
 }
 
 TEST_F(ReportCommands, TouchpointsLinesAndReportMap) {
@@ -80,11 +82,14 @@ TEST_F(ReportCommands, TouchpointsLinesAndReportMap) {
     command.file = program_file;
     CommandOutcome text = command.touchpoints();
     EXPECT_EQ(text.status, EXIT_OK) << text.err;
-    EXPECT_EQ(text.out, program_file + ": program SHOWN\n"
-                                       "OPEN IN-FILE paragraph MAIN-PARA line 18 direction STATUS_ONLY status WS-FS\n"
-                                       "READ IN-FILE paragraph MAIN-PARA line 19 direction IN records [IN-REC] status WS-FS handlers [AT_END]\n"
-                                       "CALL EOFPGM paragraph MAIN-PARA line 19 arg IN-AMT (REFERENCE BIDIRECTIONAL assumed-bidirectional)\n"
-                                       "CLOSE IN-FILE paragraph MAIN-PARA line 20 direction STATUS_ONLY status WS-FS\n");
+    EXPECT_EQ(
+        text.out,
+        program_file +
+            ": program SHOWN\n"
+            "OPEN IN-FILE paragraph MAIN-PARA line 18 direction STATUS_ONLY status WS-FS\n"
+            "READ IN-FILE paragraph MAIN-PARA line 19 direction IN records [IN-REC] status WS-FS handlers [AT_END]\n"
+            "CALL EOFPGM paragraph MAIN-PARA line 19 arg IN-AMT (REFERENCE BIDIRECTIONAL assumed-bidirectional)\n"
+            "CLOSE IN-FILE paragraph MAIN-PARA line 20 direction STATUS_ONLY status WS-FS\n");
     command.json = true;
     Json doc = support::loads(command.touchpoints().out);
     EXPECT_EQ(doc["boundaries"].size(), 4u);
@@ -99,7 +104,8 @@ TEST_F(ReportCommands, ExitStatuses) {
     };
     std::ofstream(dir / "junk.cbl") << "not a program at all\n";
     const Case cases[] = {
-        {(dir / "missing.cbl").string(), EXIT_CANNOT_READ, "ferrowick: cannot read " + (dir / "missing.cbl").string() + ": "},
+        {(dir / "missing.cbl").string(), EXIT_CANNOT_READ,
+         "ferrowick: cannot read " + (dir / "missing.cbl").string() + ": "},
         {dir.string(), EXIT_CANNOT_READ, "ferrowick: cannot read " + dir.string() + ": "},
         {(dir / "junk.cbl").string(), EXIT_PARSE_ERRORS,
          "ferrowick: " + (dir / "junk.cbl").string() + " did not produce a program AST: "},

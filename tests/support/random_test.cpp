@@ -42,7 +42,7 @@ TEST(Rng, DrawsStayInTheirRanges) {
     Rng one(11), other(11);
     (void)one.integer(5, 5);
     (void)other.engine()();
-    EXPECT_EQ(one.random(), other.random());  // a one-value range still moves the stream
+    EXPECT_EQ(one.random(), other.random());                  // a one-value range still moves the stream
     EXPECT_GE(rng.integer(INT64_MIN, INT64_MAX), INT64_MIN);  // full 64-bit span
     EXPECT_THROW(rng.integer(2, 1), std::invalid_argument);
     const std::vector<std::string> empty;

@@ -25,11 +25,11 @@ using models::NodePtr;
 namespace {
 
 constexpr st::ClauseName NESTED_STATEMENT_ATTRS[] = {
-    st::ClauseName::THEN_STATEMENTS,    st::ClauseName::ELSE_STATEMENTS,       st::ClauseName::INLINE_STATEMENTS,
-    st::ClauseName::AT_END_CLAUSE,      st::ClauseName::NOT_AT_END_CLAUSE,     st::ClauseName::INVALID_KEY_CLAUSE,
+    st::ClauseName::THEN_STATEMENTS,        st::ClauseName::ELSE_STATEMENTS,   st::ClauseName::INLINE_STATEMENTS,
+    st::ClauseName::AT_END_CLAUSE,          st::ClauseName::NOT_AT_END_CLAUSE, st::ClauseName::INVALID_KEY_CLAUSE,
     st::ClauseName::NOT_INVALID_KEY_CLAUSE, st::ClauseName::AT_EOP_CLAUSE,     st::ClauseName::NOT_AT_EOP_CLAUSE,
-    st::ClauseName::ON_EXCEPTION,       st::ClauseName::NOT_ON_EXCEPTION,      st::ClauseName::ON_OVERFLOW,
-    st::ClauseName::NOT_ON_OVERFLOW,    st::ClauseName::ON_SIZE_ERROR,         st::ClauseName::NOT_ON_SIZE_ERROR,
+    st::ClauseName::ON_EXCEPTION,           st::ClauseName::NOT_ON_EXCEPTION,  st::ClauseName::ON_OVERFLOW,
+    st::ClauseName::NOT_ON_OVERFLOW,        st::ClauseName::ON_SIZE_ERROR,     st::ClauseName::NOT_ON_SIZE_ERROR,
 };
 
 struct HandlerLabel {
@@ -37,8 +37,8 @@ struct HandlerLabel {
     std::string_view label;
 };
 constexpr HandlerLabel HANDLER_LABELS[] = {
-    {st::ClauseName::AT_END_CLAUSE, "AT_END"},       {st::ClauseName::INVALID_KEY_CLAUSE, "INVALID_KEY"},
-    {st::ClauseName::ON_EXCEPTION, "ON_EXCEPTION"},  {st::ClauseName::ON_OVERFLOW, "ON_OVERFLOW"},
+    {st::ClauseName::AT_END_CLAUSE, "AT_END"},      {st::ClauseName::INVALID_KEY_CLAUSE, "INVALID_KEY"},
+    {st::ClauseName::ON_EXCEPTION, "ON_EXCEPTION"}, {st::ClauseName::ON_OVERFLOW, "ON_OVERFLOW"},
     {st::ClauseName::AT_EOP_CLAUSE, "AT_EOP"},
 };
 
@@ -53,18 +53,19 @@ bool is_a(const ASTNode& node) {
 }
 const std::vector<FileOpSpec>& file_op_specs() {
     static const std::vector<FileOpSpec> specs{
-        {is_a<st::IOReadStatement>, "READ"},     {is_a<st::IOWriteStatement>, "WRITE"},
+        {is_a<st::IOReadStatement>, "READ"},       {is_a<st::IOWriteStatement>, "WRITE"},
         {is_a<st::IORewriteStatement>, "REWRITE"}, {is_a<st::IOOpenStatement>, "OPEN"},
-        {is_a<st::IOCloseStatement>, "CLOSE"},   {is_a<st::IODeleteStatement>, "DELETE"},
-        {is_a<st::IOStartStatement>, "START"},   {is_a<st::IOUnlockStatement>, "UNLOCK"},
+        {is_a<st::IOCloseStatement>, "CLOSE"},     {is_a<st::IODeleteStatement>, "DELETE"},
+        {is_a<st::IOStartStatement>, "START"},     {is_a<st::IOUnlockStatement>, "UNLOCK"},
     };
     return specs;
 }
 
 const std::unordered_set<std::string>& non_interactive_accept_sources() {
-    static const std::unordered_set<std::string> words{"DATE", "DAY", "DAY-OF-WEEK", "TIME", "COMMAND-LINE",
-                                                       "ENVIRONMENT", "ENVIRONMENT-VALUE", "ARGUMENT-NUMBER",
-                                                       "ARGUMENT-VALUE"};
+    static const std::unordered_set<std::string> words{
+        "DATE",          "DAY",         "DAY-OF-WEEK",       "TIME",
+        "COMMAND-LINE",  "ENVIRONMENT", "ENVIRONMENT-VALUE", "ARGUMENT-NUMBER",
+        "ARGUMENT-VALUE"};
     return words;
 }
 
@@ -164,7 +165,9 @@ Json BoundaryReport::to_dict() const {
 struct EdgeledgerAnalyzer::Ref {
     std::optional<std::string> paragraph;
     std::optional<std::int64_t> line;
-    BoundaryRef operator()(std::string category, std::string key) const { return {std::move(category), std::move(key), paragraph, line}; }
+    BoundaryRef operator()(std::string category, std::string key) const {
+        return {std::move(category), std::move(key), paragraph, line};
+    }
 };
 
 struct EdgeledgerAnalyzer::Walk {
@@ -189,12 +192,14 @@ BoundaryReport EdgeledgerAnalyzer::analyze(models::CobolProgram& ast, Storagemap
     for (const auto& paragraph : _all_paragraphs(*procedure)) {
         Walk walk{paragraph->paragraph_name, index, report, callee_indexes ? *callee_indexes : no_indexes,
                   callee_asts ? *callee_asts : no_asts};
-        for (std::size_t i = 0; i < paragraph->statements.size(); ++i) _visit(paragraph->statements[i], walk, paragraph->statements, i);
+        for (std::size_t i = 0; i < paragraph->statements.size(); ++i)
+            _visit(paragraph->statements[i], walk, paragraph->statements, i);
     }
     return report;
 }
 
-std::vector<std::shared_ptr<models::CobolParagraph>> EdgeledgerAnalyzer::_all_paragraphs(const models::CobolDivision& division) {
+std::vector<std::shared_ptr<models::CobolParagraph>> EdgeledgerAnalyzer::_all_paragraphs(
+    const models::CobolDivision& division) {
     std::vector<std::shared_ptr<models::CobolParagraph>> out = division.paragraphs;
     for (const auto& [name, section] : division.section_table()) {
         if (!section) continue;
@@ -214,7 +219,8 @@ std::vector<const NodeList*> EdgeledgerAnalyzer::_nested_statement_lists(const A
     if (auto* evaluate = dynamic_cast<const st::EvaluateStatement*>(stmt)) {
         for (const auto& when : evaluate->when_clauses)
             if (when && !when->statements.empty()) out.push_back(&when->statements);
-        if (evaluate->default_when && !evaluate->default_when->statements.empty()) out.push_back(&evaluate->default_when->statements);
+        if (evaluate->default_when && !evaluate->default_when->statements.empty())
+            out.push_back(&evaluate->default_when->statements);
     }
     if (auto* search = dynamic_cast<const st::SearchStatement*>(stmt)) {
         for (const auto& when : search->when_clauses)
@@ -231,7 +237,8 @@ void EdgeledgerAnalyzer::_visit(const NodePtr& statement, Walk& walk, const Node
         for (std::size_t i = 0; i < list->size(); ++i) _visit((*list)[i], walk, *list, i);
 }
 
-std::map<std::string, std::vector<std::string>> EdgeledgerAnalyzer::_collect_exec_texts(const models::CobolDivision& division) {
+std::map<std::string, std::vector<std::string>> EdgeledgerAnalyzer::_collect_exec_texts(
+    const models::CobolDivision& division) {
     std::map<std::string, std::vector<std::string>> texts{{"SQL", {}}, {"CICS", {}}, {"DLI", {}}};
     // Pre-order over the same lists the classification walk visits, with an explicit stack.
     std::vector<const ASTNode*> stack;
@@ -266,7 +273,8 @@ std::string EdgeledgerAnalyzer::_unique_prefix(std::string_view match_text, cons
     if (words.empty()) return "";
     for (std::size_t n = 1; n <= words.size(); ++n) {
         std::string candidate = joined_words(words, n);
-        bool taken = std::any_of(others.begin(), others.end(), [&](const std::string& o) { return o.starts_with(candidate); });
+        bool taken =
+            std::any_of(others.begin(), others.end(), [&](const std::string& o) { return o.starts_with(candidate); });
         if (!taken) return candidate;
     }
     return joined_words(words, words.size());
@@ -311,8 +319,10 @@ std::vector<std::string> EdgeledgerAnalyzer::_handlers_present(const ASTNode& st
 
 // ---------------------------------------------------------------- dispatch
 
-void EdgeledgerAnalyzer::_classify(const NodePtr& statement, Walk& walk, const NodeList& enclosing, std::size_t position) {
-    Ref ref{walk.paragraph_name, statement->location ? std::optional<std::int64_t>(statement->location->line) : std::nullopt};
+void EdgeledgerAnalyzer::_classify(const NodePtr& statement, Walk& walk, const NodeList& enclosing,
+                                   std::size_t position) {
+    Ref ref{walk.paragraph_name,
+            statement->location ? std::optional<std::int64_t>(statement->location->line) : std::nullopt};
     const ASTNode& node = *statement;
     for (const auto& spec : file_op_specs()) {
         if (spec.is_kind(node)) return _classify_file_op(node, std::string(spec.verb), ref, walk);
@@ -326,7 +336,8 @@ void EdgeledgerAnalyzer::_classify(const NodePtr& statement, Walk& walk, const N
 
 // ---------------------------------------------------------------- file verbs
 
-void EdgeledgerAnalyzer::_classify_file_op(const ASTNode& statement, const std::string& category, const Ref& ref, Walk& walk) {
+void EdgeledgerAnalyzer::_classify_file_op(const ASTNode& statement, const std::string& category, const Ref& ref,
+                                           Walk& walk) {
     const auto handlers = _handlers_present(statement);
     auto& report = walk.report;
     auto& index = walk.index;
@@ -334,15 +345,19 @@ void EdgeledgerAnalyzer::_classify_file_op(const ASTNode& statement, const std::
         for (const std::string& entry : texts_of(statement, "file_names")) {
             if (entry.empty()) continue;
             auto facts = index.file_facts(entry);
-            report.boundaries.push_back({ref(category, support::upper(entry)), "STATUS_ONLY", {},
-                                         facts ? facts->file_status_field : std::nullopt, handlers});
+            report.boundaries.push_back({ref(category, support::upper(entry)),
+                                         "STATUS_ONLY",
+                                         {},
+                                         facts ? facts->file_status_field : std::nullopt,
+                                         handlers});
         }
         return;
     }
     if (category == "WRITE" || category == "REWRITE") {
         std::string record_name = text_or_empty(statement, "record_name");
         if (record_name.empty()) {
-            report.unresolved.push_back(category + " in " + ref(category, "").paragraph.value_or("") + ": no record name");
+            report.unresolved.push_back(category + " in " + ref(category, "").paragraph.value_or("") +
+                                        ": no record name");
             return;
         }
         std::vector<std::string> names;
@@ -412,7 +427,8 @@ bool _is_write_shaped(const ASTNode& statement) {
 
 }  // namespace detail::edgeledger
 
-std::optional<std::string> EdgeledgerAnalyzer::_callee_source_direction(std::size_t position, const StoragemapIndex& callee_index,
+std::optional<std::string> EdgeledgerAnalyzer::_callee_source_direction(std::size_t position,
+                                                                        const StoragemapIndex& callee_index,
                                                                         const models::CobolProgram& callee_ast) {
     const auto records = callee_index.linkage_records();
     std::shared_ptr<models::CobolDataItem> root;
@@ -442,8 +458,10 @@ std::optional<std::string> EdgeledgerAnalyzer::_callee_source_direction(std::siz
     return "OUT";
 }
 
-std::pair<std::string, std::string> EdgeledgerAnalyzer::_caller_dataflow_direction(std::string_view arg_name, StoragemapIndex& index,
-                                                                                   const NodeList& enclosing, std::size_t position) {
+std::pair<std::string, std::string> EdgeledgerAnalyzer::_caller_dataflow_direction(std::string_view arg_name,
+                                                                                   StoragemapIndex& index,
+                                                                                   const NodeList& enclosing,
+                                                                                   std::size_t position) {
     auto path_of = [&index](std::string_view name) {
         if (auto field = index.resolve(name)) return field->spec.path;
         return std::vector<std::string>{support::upper(name)};
@@ -510,7 +528,8 @@ void EdgeledgerAnalyzer::_classify_call(const ASTNode& statement, const Ref& ref
     }
     for (std::size_t i = 0; i < call.using_parameters.size(); ++i) {
         const auto& param = call.using_parameters[i];
-        std::string mode = support::upper(param.passing_mode && !param.passing_mode->empty() ? *param.passing_mode : "REFERENCE");
+        std::string mode =
+            support::upper(param.passing_mode && !param.passing_mode->empty() ? *param.passing_mode : "REFERENCE");
         if (mode == "CONTENT" || mode == "VALUE") {
             boundary.call_args.push_back({param.name, mode, "OUT", "by-content-rule"});
             continue;

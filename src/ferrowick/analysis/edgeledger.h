@@ -114,10 +114,12 @@ public:
     // The labels of the affirmative exception clauses the statement holds, in table order.
     static std::vector<std::string> _handlers_present(const models::ASTNode& statement);
     // The callee's answer for USING argument `position`: "IN", "OUT" or nullopt.
-    static std::optional<std::string> _callee_source_direction(std::size_t position, const StoragemapIndex& callee_index,
+    static std::optional<std::string> _callee_source_direction(std::size_t position,
+                                                               const StoragemapIndex& callee_index,
                                                                const models::CobolProgram& callee_ast);
     // (direction, provenance) from the CALL's sibling statements.
-    static std::pair<std::string, std::string> _caller_dataflow_direction(std::string_view arg_name, StoragemapIndex& index,
+    static std::pair<std::string, std::string> _caller_dataflow_direction(std::string_view arg_name,
+                                                                          StoragemapIndex& index,
                                                                           const models::NodeList& enclosing_statements,
                                                                           std::size_t position);
 
@@ -132,7 +134,8 @@ private:
     static std::map<std::string, std::vector<std::string>> _collect_exec_texts(const models::CobolDivision& division);
     std::string key_for(std::string_view category, const std::string& text) const;
     void _visit(const models::NodePtr& statement, Walk& walk, const models::NodeList& enclosing, std::size_t position);
-    void _classify(const models::NodePtr& statement, Walk& walk, const models::NodeList& enclosing, std::size_t position);
+    void _classify(const models::NodePtr& statement, Walk& walk, const models::NodeList& enclosing,
+                   std::size_t position);
     void _classify_file_op(const models::ASTNode& statement, const std::string& category, const Ref& ref, Walk& walk);
     void _classify_call(const models::ASTNode& statement, const Ref& ref, Walk& walk, const models::NodeList& enclosing,
                         std::size_t position);

@@ -39,16 +39,16 @@ std::size_t digits_of(const mpz_class& v) {
     return v < p ? n - 1 : n;
 }
 
-bool add_overflows(std::int64_t a, std::int64_t b, std::int64_t& out) {
-    return __builtin_add_overflow(a, b, &out);
-}
+bool add_overflows(std::int64_t a, std::int64_t b, std::int64_t& out) { return __builtin_add_overflow(a, b, &out); }
 
 // Whether dropping the remainder `rem` (0 <= rem < unit) of a quotient `q` rounds q up.
 bool rounds_up(const mpz_class& q, const mpz_class& rem, const mpz_class& unit, bool negative, Rounding mode) {
     if (rem == 0) return false;
     switch (mode) {
-        case Rounding::CEILING: return !negative;
-        case Rounding::FLOOR: return negative;
+        case Rounding::CEILING:
+            return !negative;
+        case Rounding::FLOOR:
+            return negative;
         case Rounding::HALF_EVEN: {
             mpz_class twice = rem * 2;
             int c = cmp(twice, unit);
@@ -69,7 +69,8 @@ struct DecimalBuilder {
         d.kind_ = Decimal::Kind::FINITE;
         d.negative_ = negative;
         d.exponent_ = exponent;
-        if (coefficient != 0) d.coefficient_ = std::make_shared<const Decimal::Rep>(Decimal::Rep{std::move(coefficient)});
+        if (coefficient != 0)
+            d.coefficient_ = std::make_shared<const Decimal::Rep>(Decimal::Rep{std::move(coefficient)});
         return d;
     }
     static Decimal special(Decimal::Kind kind, bool negative) {
@@ -311,7 +312,9 @@ std::string Decimal::to_scientific_string() const {
     if (exponent_ <= 0 && adj >= -6) {
         if (exponent_ == 0) return sign + s;
         std::int64_t point = len + exponent_;
-        if (point > 0) return sign + s.substr(0, static_cast<std::size_t>(point)) + "." + s.substr(static_cast<std::size_t>(point));
+        if (point > 0)
+            return sign + s.substr(0, static_cast<std::size_t>(point)) + "." +
+                   s.substr(static_cast<std::size_t>(point));
         return sign + "0." + std::string(static_cast<std::size_t>(-point), '0') + s;
     }
     std::string out = sign + s.substr(0, 1);
@@ -333,7 +336,8 @@ std::string Decimal::to_plain_string() const {
     if (-exponent_ > MAX_SHIFT) throw std::length_error("decimal too long for plain text");
     auto len = static_cast<std::int64_t>(s.size());
     std::int64_t point = len + exponent_;
-    if (point > 0) return sign + s.substr(0, static_cast<std::size_t>(point)) + "." + s.substr(static_cast<std::size_t>(point));
+    if (point > 0)
+        return sign + s.substr(0, static_cast<std::size_t>(point)) + "." + s.substr(static_cast<std::size_t>(point));
     return sign + "0." + std::string(static_cast<std::size_t>(-point), '0') + s;
 }
 

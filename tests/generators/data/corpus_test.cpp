@@ -21,7 +21,8 @@ namespace ferrowick::generators::data {
 namespace {
 
 // The data items of a record by the qualified name the layout gives them.
-std::map<std::string, std::vector<const models::CobolDataItem*>> items_by_qualified_name(const models::CobolDataItem& record) {
+std::map<std::string, std::vector<const models::CobolDataItem*>> items_by_qualified_name(
+    const models::CobolDataItem& record) {
     std::map<std::string, std::vector<const models::CobolDataItem*>> out;
     std::vector<std::pair<const models::CobolDataItem*, std::string>> stack{{&record, record.name}};
     while (!stack.empty()) {
@@ -45,7 +46,8 @@ bool declares_text_value(const models::CobolDataItem& item) {
         const auto& figuratives = detail::values::figurative_constants();
         auto it = figuratives.find(support::upper(literal));
         bool generated = it != figuratives.end() && it->second.empty();
-        if (!generated && !support::strip_view(literal).empty() && !is_number_text(it != figuratives.end() ? it->second : literal))
+        if (!generated && !support::strip_view(literal).empty() &&
+            !is_number_text(it != figuratives.end() ? it->second : literal))
             return true;
     }
     for (const auto& condition : item.condition_names())
@@ -67,12 +69,15 @@ std::string numeric_misfit(const std::string& cell, const models::PictureClause&
     auto point = digits.find('.');
     std::string_view whole = digits.substr(0, point);
     std::string_view fraction = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
-    auto all_digits = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos; };
+    auto all_digits = [](std::string_view t) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+    };
     if (!all_digits(whole)) return "no plain number";
     if (static_cast<std::int64_t>(whole.size()) > std::max<std::int64_t>(integer, 1)) return "too many integer digits";
     if (decimals == 0 && point != std::string_view::npos) return "a point without decimals";
     // Within the PICTURE's decimals: VALUE ZERO renders "0" as it stands.
-    if (point != std::string_view::npos && (static_cast<std::int64_t>(fraction.size()) > decimals || !all_digits(fraction)))
+    if (point != std::string_view::npos &&
+        (static_cast<std::int64_t>(fraction.size()) > decimals || !all_digits(fraction)))
         return "more decimals than the PICTURE's";
     return "";
 }

@@ -97,8 +97,9 @@ TEST(FlattenRecord, FillerAndRedefinesOnlyWhenAskedWithNumberedFillerColumns) {
     std::vector<std::string> columns;
     for (const auto& s : specs)
         if (s.name == "FILLER" || s.name == "CUST-ALT") columns.push_back(s.column + "|" + s.qualified_name);
-    EXPECT_EQ(columns, (std::vector<std::string>{"CUST-REC.FILLER#1|CUST-REC.FILLER", "CUST-REC.CUST-ALT|CUST-REC.CUST-ALT",
-                                                 "CUST-REC.FILLER#2|CUST-REC.FILLER"}));
+    EXPECT_EQ(columns,
+              (std::vector<std::string>{"CUST-REC.FILLER#1|CUST-REC.FILLER", "CUST-REC.CUST-ALT|CUST-REC.CUST-ALT",
+                                        "CUST-REC.FILLER#2|CUST-REC.FILLER"}));
 }
 
 TEST(FlattenRecord, InvalidPictureLeavesTheEntryOutWithOneWarning) {
@@ -160,8 +161,8 @@ TEST(FlattenRecord, DeepNestingAndHugeOccursStayBounded) {
 }
 
 TEST(LayoutLiterals, QuotesAndThruBounds) {
-    using detail::layout::condition_value_bounds;
     using detail::layout::_strip_literal_quotes;
+    using detail::layout::condition_value_bounds;
     EXPECT_EQ(_strip_literal_quotes(" 'ABC' "), "ABC");
     EXPECT_EQ(_strip_literal_quotes("\"X\""), "X");
     EXPECT_EQ(_strip_literal_quotes("'"), "'");

@@ -51,8 +51,8 @@ PROCEDURE DIVISION.
 
 struct ResolveCase {
     const char* name;
-    const char* qualified;   // nullptr: none
-    const char* entry_key;   // the ambiguities key written, or nullptr for none
+    const char* qualified;  // nullptr: none
+    const char* entry_key;  // the ambiguities key written, or nullptr for none
     std::vector<std::string> entry;
 };
 
@@ -91,15 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"CUST-ID OF CUST-REC OF CUST-INFO", "CUST-REC.CUST-INFO.CUST-ID", nullptr, {}},
         ResolveCase{"CUST-REC.CUST-ID", "CUST-REC.CUST-INFO.CUST-ID", nullptr, {}},
         ResolveCase{"CUST-ID", nullptr, "CUST-ID", {"CUST-REC.CUST-INFO.CUST-ID", "ORDER-REC.CUST-INFO.CUST-ID"}},
-        ResolveCase{"Cust-Id of Cust-Info", nullptr, "Cust-Id of Cust-Info",
+        ResolveCase{"Cust-Id of Cust-Info",
+                    nullptr,
+                    "Cust-Id of Cust-Info",
                     {"CUST-REC.CUST-INFO.CUST-ID", "ORDER-REC.CUST-INFO.CUST-ID"}},
         ResolveCase{"CUST-ID OF NO-SUCH-REC", nullptr, nullptr, {}},
-        ResolveCase{"CUST-ID OF CUST-REC.X", nullptr, nullptr, {}},
-        ResolveCase{" . ", nullptr, nullptr, {}},
-        ResolveCase{"CUST-REC.", nullptr, nullptr, {}},
-        ResolveCase{"", nullptr, nullptr, {}},
-        ResolveCase{"   ", nullptr, nullptr, {}},
-        ResolveCase{"CUST-ID(1)", nullptr, nullptr, {}},
+        ResolveCase{"CUST-ID OF CUST-REC.X", nullptr, nullptr, {}}, ResolveCase{" . ", nullptr, nullptr, {}},
+        ResolveCase{"CUST-REC.", nullptr, nullptr, {}}, ResolveCase{"", nullptr, nullptr, {}},
+        ResolveCase{"   ", nullptr, nullptr, {}}, ResolveCase{"CUST-ID(1)", nullptr, nullptr, {}},
         ResolveCase{"PROOF-OF-LOSS", nullptr, nullptr, {}},
         // Level-88 names: the holding field; qualifiers play no part.
         ResolveCase{"active-cust", "CUST-REC.CUST-INFO.CUST-STATUS", nullptr, {}},
@@ -117,7 +116,8 @@ TEST(StoragemapIndex, RecordsSectionsAndIndexingOrder) {
     auto index = StoragemapIndex::build(program);
     EXPECT_EQ(index.record_named(std::string_view("shared-rec")), nullptr);
     ASSERT_EQ(index.ambiguities.count("shared-rec"), 1u);
-    EXPECT_EQ(index.ambiguities["shared-rec"], (std::vector<std::string>{"linkage:SHARED-REC", "working_storage:SHARED-REC"}));
+    EXPECT_EQ(index.ambiguities["shared-rec"],
+              (std::vector<std::string>{"linkage:SHARED-REC", "working_storage:SHARED-REC"}));
     auto cust = index.record_named(std::string_view("  CUST-REC "));
     ASSERT_NE(cust, nullptr);
     EXPECT_EQ(cust->name, "CUST-REC");
@@ -225,7 +225,8 @@ TEST(StoragemapFileFacts, JoinsSelectAndFdByName) {
     EXPECT_TRUE(orphan->record_names.empty());
     EXPECT_EQ(orphan->record_type, "FD");
     EXPECT_EQ(index.file_facts("DUP-FILE")->file_status_field, "FS-TWO");  // the later SELECT
-    EXPECT_EQ(index.unresolved, (std::vector<std::string>{"file 'ORPHAN-FILE' has a SELECT but no matching FD/SD record"}));
+    EXPECT_EQ(index.unresolved,
+              (std::vector<std::string>{"file 'ORPHAN-FILE' has a SELECT but no matching FD/SD record"}));
     EXPECT_EQ(index.file_facts(" CUST-FILE"), std::nullopt);
     EXPECT_TRUE(index.records_for_file("NOPE").empty());
     EXPECT_EQ(index.record_for_file("NOPE"), nullptr);
@@ -252,7 +253,8 @@ TEST(StoragemapFileFacts, RecordWithoutFdIsReportedAndStillIndexed) {
 
 class StoragemapFromFile : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("storagemap_test_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("storagemap_test_" + std::to_string(::getpid()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override {
         detail::storagemap::expanding_parse() = nullptr;
@@ -278,7 +280,10 @@ TEST_F(StoragemapFromFile, MessagesForEachFailure) {
     EXPECT_EQ(message_of([&] { StoragemapIndex::from_file(missing); }), missing.string() + ": no such file");
     EXPECT_EQ(message_of([&] { StoragemapIndex::from_file(dir); }), dir.string() + ": no such file");
     auto junk = write("junk.cbl", "this is not cobol\n");
-    EXPECT_EQ(message_of([&] { StoragemapIndex::from_file(junk); }).rfind(junk.string() + " did not produce a program AST: ", 0), 0u);
+    EXPECT_EQ(message_of([&] {
+                  StoragemapIndex::from_file(junk);
+              }).rfind(junk.string() + " did not produce a program AST: ", 0),
+              0u);
 }
 
 TEST_F(StoragemapFromFile, PlainParseAndCopybookRoads) {
@@ -310,7 +315,8 @@ TEST_F(StoragemapFromFile, PlainParseAndCopybookRoads) {
     EXPECT_EQ(seen_dirs, dirs);
     EXPECT_NE(seen_source.find("\xEF\xBF\xBD"), std::string::npos);
 
-    detail::storagemap::expanding_parse() = [](const std::string&, const std::string&, const std::vector<std::string>&) -> ParseResult {
+    detail::storagemap::expanding_parse() = [](const std::string&, const std::string&,
+                                               const std::vector<std::string>&) -> ParseResult {
         try {
             throw std::runtime_error("copybook CUSTCOPY not found");
         } catch (...) {
@@ -321,7 +327,8 @@ TEST_F(StoragemapFromFile, PlainParseAndCopybookRoads) {
         StoragemapIndex::from_file(good, dirs);
         ADD_FAILURE() << "strict copybooks must throw";
     } catch (const StoragemapError& e) {
-        EXPECT_EQ(std::string(e.what()), good.string() + ": unresolved copybook dependency: copybook CUSTCOPY not found");
+        EXPECT_EQ(std::string(e.what()),
+                  good.string() + ": unresolved copybook dependency: copybook CUSTCOPY not found");
         bool has_cause = false;
         try {
             std::rethrow_if_nested(e);
@@ -333,7 +340,8 @@ TEST_F(StoragemapFromFile, PlainParseAndCopybookRoads) {
     auto fallback = StoragemapIndex::from_file(good, dirs, false);
     EXPECT_EQ(fallback.unresolved.back(), "copybooks not expanded: copybook CUSTCOPY not found");
     // Other failures of the expansion pass unchanged, strict or not.
-    detail::storagemap::expanding_parse() = [](const std::string&, const std::string&, const std::vector<std::string>&) -> ParseResult {
+    detail::storagemap::expanding_parse() = [](const std::string&, const std::string&,
+                                               const std::vector<std::string>&) -> ParseResult {
         throw std::length_error("nesting too deep");
     };
     EXPECT_THROW(StoragemapIndex::from_file(good, dirs, false), std::length_error);

@@ -108,7 +108,8 @@ TEST(ValueFactoryNumbers, SemanticNumericRules) {
     for (int row = 0; row < 50; ++row) {
         std::string date = f.factory.value_for(numeric("BIRTH-DATE", 8, 0), row);
         ASSERT_EQ(date.size(), 8u);
-        int year = std::stoi(date.substr(0, 4)), month = std::stoi(date.substr(4, 2)), day = std::stoi(date.substr(6, 2));
+        int year = std::stoi(date.substr(0, 4)), month = std::stoi(date.substr(4, 2)),
+            day = std::stoi(date.substr(6, 2));
         EXPECT_TRUE(year >= 1970 && year <= 2030 && month >= 1 && month <= 12 && day >= 1 && day <= 28) << date;
         std::string yymmdd = f.factory.value_for(numeric("DUE-DT", 7, 0), row);
         EXPECT_EQ(yymmdd.size(), 6u);
@@ -172,15 +173,22 @@ TEST(ValueFactoryText, SemanticRulesInTheirOrder) {
         return [chars](const std::string& v) { return !v.empty() && v.find_first_not_of(chars) == std::string::npos; };
     };
     const Case cases[] = {
-        {text("CUST-EMAIL", 60), 0, [](const std::string& v) { return v.find('@') != std::string::npos && v.find(".example.") == std::string::npos; }, "e-mail"},
+        {text("CUST-EMAIL", 60), 0,
+         [](const std::string& v) {
+             return v.find('@') != std::string::npos && v.find(".example.") == std::string::npos;
+         },
+         "e-mail"},
         {text("CUST-EMAIL", 10), 0, [](const std::string& v) { return v.size() == 10; }, "e-mail cut"},
         {text("PHONE-NO", 10), 0, all_of("0123456789"), "phone before id"},
         {text("ACCT-STATE", 2), 0, [](const std::string& v) { return v.size() == 2; }, "state before id"},
         {text("ZIP", 5), 0, all_of("0123456789"), "zip"},
-        {text("CUST-FIRST-NAME", 20), 0, [](const std::string& v) { return v.find(' ') == std::string::npos; }, "first"},
+        {text("CUST-FIRST-NAME", 20), 0, [](const std::string& v) { return v.find(' ') == std::string::npos; },
+         "first"},
         {text("CUST-NAME", 30), 0, [](const std::string& v) { return v.find(' ') != std::string::npos; }, "full name"},
-        {text("START-DATE", 10), 0, [](const std::string& v) { return v.size() == 10 && v[4] == '-' && v[7] == '-'; }, "date text"},
-        {text("ITEM-DESC", 40), 0, [](const std::string& v) { return std::count(v.begin(), v.end(), ' ') == 2; }, "words"},
+        {text("START-DATE", 10), 0, [](const std::string& v) { return v.size() == 10 && v[4] == '-' && v[7] == '-'; },
+         "date text"},
+        {text("ITEM-DESC", 40), 0, [](const std::string& v) { return std::count(v.begin(), v.end(), ' ') == 2; },
+         "words"},
         {text("TYPE-CODE", 2), 0, all_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "code 2"},
         {text("TYPE-CODE", 9), 0, [](const std::string& v) { return v.size() == 4; }, "code 4"},
         {text("CUST-ID", 10), 0, [](const std::string& v) { return v == "CUS0000001"; }, "id"},
@@ -216,14 +224,10 @@ TEST(ValueFactoryRules, ConditionValuesValueClausesAndBlanks) {
         std::optional<std::string> expected;  // nullopt: generated
     };
     const Case cases[] = {
-        {"ZERO", numeric("N", 5, 0), "0"},
-        {"QUOTE", text("T", 5), "\""},
-        {"SPACES", text("T", 5), std::nullopt},
-        {"LOW-VALUES", text("T", 5), std::nullopt},
-        {"NULL", text("T", 5), std::nullopt},
-        {"   ", text("T", 5), std::nullopt},
-        {"'HELLO WORLD'", text("T", 5), "HELLO"},
-        {"123.456", numeric("N", 3, 2), "123.46"},
+        {"ZERO", numeric("N", 5, 0), "0"},        {"QUOTE", text("T", 5), "\""},
+        {"SPACES", text("T", 5), std::nullopt},   {"LOW-VALUES", text("T", 5), std::nullopt},
+        {"NULL", text("T", 5), std::nullopt},     {"   ", text("T", 5), std::nullopt},
+        {"'HELLO WORLD'", text("T", 5), "HELLO"}, {"123.456", numeric("N", 3, 2), "123.46"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clause);

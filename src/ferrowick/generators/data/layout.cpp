@@ -31,8 +31,8 @@ bool is_one_of(std::string_view word, std::initializer_list<std::string_view> wo
 
 // Usages that hold no generatable value.
 bool is_ungeneratable_usage(std::string_view usage) {
-    return is_one_of(usage, {"INDEX", "POINTER", "POINTER-32", "PROCEDURE-POINTER", "FUNCTION-POINTER",
-                             "OBJECT", "OBJECT-REFERENCE"});
+    return is_one_of(usage, {"INDEX", "POINTER", "POINTER-32", "PROCEDURE-POINTER", "FUNCTION-POINTER", "OBJECT",
+                             "OBJECT-REFERENCE"});
 }
 
 bool is_alphabetic_picture(std::string_view pattern) {
@@ -110,12 +110,18 @@ std::optional<FieldSpec> elementary_spec(const models::CobolDataItem& item) {
 
 std::string_view category_name(FieldCategory category) noexcept {
     switch (category) {
-        case FieldCategory::NUMERIC: return "NUMERIC";
-        case FieldCategory::NUMERIC_EDITED: return "NUMERIC_EDITED";
-        case FieldCategory::FLOAT: return "FLOAT";
-        case FieldCategory::ALPHANUMERIC: return "ALPHANUMERIC";
-        case FieldCategory::ALPHABETIC: return "ALPHABETIC";
-        case FieldCategory::NATIONAL: return "NATIONAL";
+        case FieldCategory::NUMERIC:
+            return "NUMERIC";
+        case FieldCategory::NUMERIC_EDITED:
+            return "NUMERIC_EDITED";
+        case FieldCategory::FLOAT:
+            return "FLOAT";
+        case FieldCategory::ALPHANUMERIC:
+            return "ALPHANUMERIC";
+        case FieldCategory::ALPHABETIC:
+            return "ALPHABETIC";
+        case FieldCategory::NATIONAL:
+            return "NATIONAL";
     }
     return "ALPHANUMERIC";
 }

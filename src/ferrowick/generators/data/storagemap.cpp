@@ -80,8 +80,9 @@ std::string errors_text(const std::vector<std::string>& errors) {
 
 std::string read_utf8_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::filesystem::filesystem_error("cannot open the source file", path,
-                                                     std::make_error_code(std::errc::no_such_file_or_directory));
+    if (!in)
+        throw std::filesystem::filesystem_error("cannot open the source file", path,
+                                                std::make_error_code(std::errc::no_such_file_or_directory));
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return support::sanitize_utf8(bytes);
 }
@@ -151,7 +152,8 @@ void StoragemapIndex::_index_record(const DataItemPtr& record, const std::string
 }
 
 void StoragemapIndex::_index_condition_names(
-    const models::CobolDataItem& record, const std::unordered_map<std::string, std::vector<std::size_t>>& qualified_index) {
+    const models::CobolDataItem& record,
+    const std::unordered_map<std::string, std::vector<std::size_t>>& qualified_index) {
     // The walk of the record's tree in child order with an explicit stack of (item, key, next child).
     struct Frame {
         const models::CobolDataItem* item;
@@ -379,7 +381,8 @@ StoragemapIndex StoragemapIndex::from_file(const std::filesystem::path& path,
     try {
         result = hook(source, where, dirs);
     } catch (const detail::storagemap::UnresolvedCopybook& error) {
-        if (strict_copybooks) std::throw_with_nested(StoragemapError(where + ": unresolved copybook dependency: " + error.what()));
+        if (strict_copybooks)
+            std::throw_with_nested(StoragemapError(where + ": unresolved copybook dependency: " + error.what()));
         return without_expansion(error.what(), true);
     }
     return index_of(std::move(result));

@@ -135,8 +135,8 @@ namespace detail::storagemap {
 struct UnresolvedCopybook : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-using ExpandingParse =
-    std::function<ParseResult(const std::string& source, const std::string& filename, const std::vector<std::string>& dirs)>;
+using ExpandingParse = std::function<ParseResult(const std::string& source, const std::string& filename,
+                                                 const std::vector<std::string>& dirs)>;
 ExpandingParse& expanding_parse();
 }  // namespace detail::storagemap
 

@@ -23,8 +23,8 @@ using Words = std::vector<std::string>;
 using TokenSet = std::unordered_set<std::string>;
 
 const TokenSet& money_tokens() {
-    static const TokenSet s{"AMT", "AMOUNT", "BAL", "BALANCE", "SALARY", "PRICE", "COST",
-                            "TOTAL", "FEE", "PAY", "CHARGE", "CREDIT", "DEBIT", "WAGE"};
+    static const TokenSet s{"AMT",   "AMOUNT", "BAL", "BALANCE", "SALARY", "PRICE", "COST",
+                            "TOTAL", "FEE",    "PAY", "CHARGE",  "CREDIT", "DEBIT", "WAGE"};
     return s;
 }
 const TokenSet& count_tokens() {
@@ -53,21 +53,21 @@ const TokenSet& rate_tokens() {
 }
 
 const Words& first_names() {
-    static const Words w{"JAMES", "MARIA", "ROBERT", "LINDA", "MICHAEL", "PATRICIA", "DAVID",
-                         "JENNIFER", "WILLIAM", "ELIZABETH", "RICHARD", "SUSAN", "JOSEPH", "MARGARET",
-                         "THOMAS", "DOROTHY", "CHARLES", "NANCY", "DANIEL", "KAREN"};
+    static const Words w{"JAMES",    "MARIA",   "ROBERT",    "LINDA",   "MICHAEL", "PATRICIA", "DAVID",
+                         "JENNIFER", "WILLIAM", "ELIZABETH", "RICHARD", "SUSAN",   "JOSEPH",   "MARGARET",
+                         "THOMAS",   "DOROTHY", "CHARLES",   "NANCY",   "DANIEL",  "KAREN"};
     return w;
 }
 const Words& last_names() {
-    static const Words w{"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "GARCIA", "MILLER",
-                         "DAVIS", "RODRIGUEZ", "MARTINEZ", "HERNANDEZ", "LOPEZ", "WILSON", "ANDERSON",
-                         "THOMAS", "TAYLOR", "MOORE", "JACKSON", "MARTIN", "LEE"};
+    static const Words w{"SMITH",  "JOHNSON",   "WILLIAMS", "BROWN",     "JONES",  "GARCIA", "MILLER",
+                         "DAVIS",  "RODRIGUEZ", "MARTINEZ", "HERNANDEZ", "LOPEZ",  "WILSON", "ANDERSON",
+                         "THOMAS", "TAYLOR",    "MOORE",    "JACKSON",   "MARTIN", "LEE"};
     return w;
 }
 const Words& cities() {
-    static const Words w{"NEW YORK", "LOS ANGELES", "CHICAGO", "HOUSTON", "PHOENIX", "PHILADELPHIA",
-                         "SAN ANTONIO", "SAN DIEGO", "DALLAS", "AUSTIN", "COLUMBUS", "CHARLOTTE",
-                         "SEATTLE", "DENVER", "BOSTON", "PORTLAND"};
+    static const Words w{"NEW YORK",    "LOS ANGELES", "CHICAGO", "HOUSTON", "PHOENIX",  "PHILADELPHIA",
+                         "SAN ANTONIO", "SAN DIEGO",   "DALLAS",  "AUSTIN",  "COLUMBUS", "CHARLOTTE",
+                         "SEATTLE",     "DENVER",      "BOSTON",  "PORTLAND"};
     return w;
 }
 const Words& states() {
@@ -76,13 +76,13 @@ const Words& states() {
     return w;
 }
 const Words& streets() {
-    static const Words w{"MAIN ST", "OAK AVE", "PARK RD", "ELM ST", "CEDAR LN", "MAPLE DR",
-                         "WASHINGTON BLVD", "LAKE VIEW DR", "HIGHLAND AVE", "SUNSET BLVD"};
+    static const Words w{"MAIN ST",  "OAK AVE",         "PARK RD",      "ELM ST",       "CEDAR LN",
+                         "MAPLE DR", "WASHINGTON BLVD", "LAKE VIEW DR", "HIGHLAND AVE", "SUNSET BLVD"};
     return w;
 }
 const Words& words() {
     static const Words w{"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT", "GOLF",
-                         "HOTEL", "INDIA", "JULIET", "KILO", "LIMA", "MIKE", "NOVEMBER"};
+                         "HOTEL", "INDIA", "JULIET",  "KILO",  "LIMA", "MIKE",    "NOVEMBER"};
     return w;
 }
 const Words& domains() {
@@ -164,9 +164,9 @@ std::set<std::string> _name_tokens(std::string_view name) {
 
 const std::unordered_map<std::string, std::string>& figurative_constants() {
     static const std::unordered_map<std::string, std::string> table{
-        {"SPACE", ""},      {"SPACES", ""},      {"ZERO", "0"},        {"ZEROS", "0"}, {"ZEROES", "0"},
-        {"LOW-VALUE", ""},  {"LOW-VALUES", ""},  {"HIGH-VALUE", ""},   {"HIGH-VALUES", ""},
-        {"NULL", ""},       {"NULLS", ""},       {"QUOTE", "\""},      {"QUOTES", "\""},
+        {"SPACE", ""},     {"SPACES", ""},     {"ZERO", "0"},      {"ZEROS", "0"},      {"ZEROES", "0"},
+        {"LOW-VALUE", ""}, {"LOW-VALUES", ""}, {"HIGH-VALUE", ""}, {"HIGH-VALUES", ""}, {"NULL", ""},
+        {"NULLS", ""},     {"QUOTE", "\""},    {"QUOTES", "\""},
     };
     return table;
 }
@@ -217,14 +217,18 @@ std::optional<std::string> ValueFactory::_from_value_clause(const FieldSpec& spe
     return _fit_domain_value(detail::layout::_strip_literal_quotes(text), spec);
 }
 
-std::string ValueFactory::render(const FieldSpec& spec, std::string_view value) { return _fit_domain_value(value, spec); }
+std::string ValueFactory::render(const FieldSpec& spec, std::string_view value) {
+    return _fit_domain_value(value, spec);
+}
 std::string ValueFactory::render(const FieldSpec& spec, std::int64_t value) {
     return _fit_domain_value(std::to_string(value), spec);
 }
 std::string ValueFactory::render(const FieldSpec& spec, const Decimal& value) {
     return _fit_domain_value(value.to_scientific_string(), spec);
 }
-std::string ValueFactory::render(const FieldSpec& spec, double value) { return _fit_domain_value(shortest(value), spec); }
+std::string ValueFactory::render(const FieldSpec& spec, double value) {
+    return _fit_domain_value(shortest(value), spec);
+}
 
 std::string ValueFactory::_fit_domain_value(std::string_view value, const FieldSpec& spec) {
     if (is_numeric_category(spec.category)) {
@@ -259,9 +263,8 @@ std::string ValueFactory::_format_number(const Decimal& value, const FieldSpec& 
         ceiling = Decimal();
     }
     if (*ceiling < magnitude) magnitude = *ceiling;
-    bool negative = spec.is_signed &&
-                    ((number.is_negative() && !number.is_zero()) ||
-                     (allow_random_sign && Decimal() < magnitude && _rng.random() < 0.25));
+    bool negative = spec.is_signed && ((number.is_negative() && !number.is_zero()) ||
+                                       (allow_random_sign && Decimal() < magnitude && _rng.random() < 0.25));
     Decimal rounded = magnitude.quantize(decimals != 0 ? -decimals : 0, Rounding::HALF_EVEN);
     std::string text = rounded.to_plain_string();
     if (digits > 0) {
@@ -278,7 +281,8 @@ std::string ValueFactory::_format_number(const Decimal& value, const FieldSpec& 
 }
 
 std::string ValueFactory::_numeric_value(const FieldSpec& spec, std::int64_t row) {
-    const std::set<std::string> tokens = _opts.semantic_hints ? detail::values::_name_tokens(spec.name) : std::set<std::string>{};
+    const std::set<std::string> tokens =
+        _opts.semantic_hints ? detail::values::_name_tokens(spec.name) : std::set<std::string>{};
     std::int64_t digits = spec.integer_digits;
     if (spec.integer_digits <= 0 && spec.decimal_digits <= 0) digits = 1;
     if (meets(tokens, date_tokens()) && spec.decimal_digits == 0) {
@@ -364,7 +368,8 @@ std::optional<std::string> ValueFactory::_time_digits(std::int64_t digits) {
 }
 
 std::string ValueFactory::_text_value(const FieldSpec& spec, std::int64_t row) {
-    const std::set<std::string> tokens = _opts.semantic_hints ? detail::values::_name_tokens(spec.name) : std::set<std::string>{};
+    const std::set<std::string> tokens =
+        _opts.semantic_hints ? detail::values::_name_tokens(spec.name) : std::set<std::string>{};
     if (meets(tokens, flag_tokens()) && spec.size <= 2) return _rng.choice(yes_no());
     if (_opts.semantic_hints) {
         if (auto text = _semantic_text(tokens, spec, row)) return _fit_text(*text, spec);

@@ -81,6 +81,9 @@ TEST(ValueFactoryRender, NumbersThroughThePicture) {
         EXPECT_EQ(f.rng.random(), Rng(42).random());
     }
     Fixture f;
+    // Capacity counts characters, not bytes.
+    EXPECT_EQ(f.factory.render(text("NAT", 3, FieldCategory::NATIONAL), "\u00c4\u00d6\u00dc\u00df"), "\u00c4\u00d6\u00dc");
+    EXPECT_EQ(f.factory.render(text("T", 0), "KEPT WHOLE"), "KEPT WHOLE");
     EXPECT_EQ(f.factory.render(numeric("N", 3, 2), 0.1), "0.10");
     EXPECT_EQ(f.factory.render(numeric("N", 5, 0), std::int64_t{-77}), "77");
     EXPECT_EQ(f.factory.render(numeric("N", 5, 1), *support::Decimal::from_text("3.25")), "3.2");

@@ -370,12 +370,20 @@ MAIN-PARA.
     for (int i = 0; i < 60; ++i)
         program +=
             std::string("    EXEC SQL ") + verbs[i % 4] + std::to_string(i % 13) + (i % 5 ? " X" : "") + " END-EXEC\n";
+    // Texts broken over lines keep their inner white space; the candidates are single-spaced.
+    program += "    EXEC SQL SELECT A\n        FROM T END-EXEC\n";
+    program += "    EXEC SQL SELECT A FROM U END-EXEC\n";
+    program += "    EXEC SQL SELECT A\n        FROM U END-EXEC\n";
     program += "    STOP RUN.\n";
     auto parsed = parse_fixture(program);
     auto index = StoragemapIndex::build(parsed);
     EdgeledgerAnalyzer analyzer;
     auto report = analyzer.analyze(*parsed, index);
-    ASSERT_EQ(report.boundaries.size(), 60u);
+    ASSERT_EQ(report.boundaries.size(), 63u);
+    EXPECT_EQ(report.boundaries[60].ref.key, "SELECT A FROM T");
+    EXPECT_EQ(report.boundaries[61].ref.key, "SELECT A FROM");
+    // Every candidate of the last one is taken: its key collapses to the text of another site.
+    EXPECT_EQ(report.boundaries[62].ref.key, "SELECT A FROM U");
     const auto& texts = analyzer._exec_texts.at("SQL");
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_EQ(report.boundaries[i].ref.key,

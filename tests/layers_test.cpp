@@ -58,9 +58,11 @@ const std::vector<Rule>& rules() {
         {"plugins", with(with(FRONT, CONSUMERS), {"lexer", "core", "preprocess"})},
         {"lexer", with(with(FRONT, CONSUMERS), {"core"})},
         {"core", with(FRONT, CONSUMERS)},
-        // Analyses and generators read the model; they never drive the front end.
-        {"analysis", with(FRONT, {"generators"})},
-        {"generators", FRONT},
+        // Analyses read the model (and the touchpoint inventory the layout index of
+        // generators/data); they never drive the front end.
+        {"analysis", FRONT},
+        // The layout index reads a program file through the front end's public entry points.
+        {"generators", {"parsers", "parser"}},
         // These may call the front end's public entry points.
         {"dialects", {"parsers", "parser"}},
         {"preprocess", {"parsers", "parser"}},

@@ -83,7 +83,8 @@ std::string text_report(const Json& doc) {
 
 }  // namespace
 
-std::optional<StoragemapIndex> load_index(const std::string& file, CommandOutcome& outcome) {
+std::optional<StoragemapIndex> load_index(const std::string& file, const CopybookOptions& copybooks,
+                                           CommandOutcome& outcome) {
     const std::string name = support::escape_control_characters(file);
     std::error_code ec;
     auto status = std::filesystem::status(file, ec);
@@ -100,7 +101,8 @@ std::optional<StoragemapIndex> load_index(const std::string& file, CommandOutcom
         return std::nullopt;
     }
     try {
-        return StoragemapIndex::from_file(file);
+        if (copybooks.directories.empty()) return StoragemapIndex::from_file(file);
+        return StoragemapIndex::from_file(file, copybooks.directories);
     } catch (const std::filesystem::filesystem_error& error) {
         outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name, error.code().message());
         outcome.status = EXIT_CANNOT_READ;
@@ -157,11 +159,12 @@ void LayoutsCommand::attach(CLI::App& app) {
     subcommand = app.add_subcommand("layouts", "Print the record, field and file layouts of a COBOL program");
     subcommand->add_option("file", file, "COBOL source file")->required();
     subcommand->add_flag("--json", json, "Print one JSON document instead of the report lines");
+    copybooks.attach(*subcommand);
 }
 
 CommandOutcome LayoutsCommand::layouts() const {
     CommandOutcome outcome;
-    auto index = load_index(file, outcome);
+    auto index = load_index(file, copybooks, outcome);
     if (!index) return outcome;
     Json doc = layouts_document(file, *index);
     outcome.out = json ? support::dumps(doc, {.indent = 2}) + "\n" : text_report(doc);

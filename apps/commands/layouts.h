@@ -34,8 +34,10 @@ struct CommandOutcome {
     int status = EXIT_OK;
 };
 
-// The index of the program in `file`, or the failure already written to `outcome`.
-std::optional<generators::data::StoragemapIndex> load_index(const std::string& file, CommandOutcome& outcome);
+// The index of the program in `file` (its COPY statements expanded from `copybooks`'
+// directories when it has any), or the failure already written to `outcome`.
+std::optional<generators::data::StoragemapIndex> load_index(const std::string& file, const CopybookOptions& copybooks,
+                                                            CommandOutcome& outcome);
 
 // The JSON document of an index (keys as above).
 Json layouts_document(const std::string& file, const generators::data::StoragemapIndex& index);
@@ -43,6 +45,8 @@ Json layouts_document(const std::string& file, const generators::data::Storagema
 struct LayoutsCommand : Command {
     std::string file;
     bool json = false;
+    // -I DIR: COPY statements expand from these directories.
+    CopybookOptions copybooks;
 
     void attach(CLI::App& app) override;
     int run() const override;

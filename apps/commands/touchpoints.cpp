@@ -33,11 +33,12 @@ void TouchpointsCommand::attach(CLI::App& app) {
     subcommand = app.add_subcommand("touchpoints", "List the external touchpoints of a COBOL program");
     subcommand->add_option("file", file, "COBOL source file")->required();
     subcommand->add_flag("--json", json, "Print the report as one JSON document");
+    copybooks.attach(*subcommand);
 }
 
 CommandOutcome TouchpointsCommand::touchpoints() const {
     CommandOutcome outcome;
-    auto index = load_index(file, outcome);
+    auto index = load_index(file, copybooks, outcome);
     if (!index) return outcome;
     auto report = analysis::EdgeledgerAnalyzer().analyze(*index->ast, *index);
     if (json) {

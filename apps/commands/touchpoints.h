@@ -17,6 +17,8 @@ namespace ferrowick::cli {
 struct TouchpointsCommand : Command {
     std::string file;
     bool json = false;
+    // -I DIR: COPY statements expand from these directories.
+    CopybookOptions copybooks;
 
     void attach(CLI::App& app) override;
     int run() const override;

@@ -1,0 +1,438 @@
+#include "ferrowick/generators/data/values.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "ferrowick/support/logging.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::generators::data {
+
+using support::Decimal;
+using support::Rounding;
+
+namespace {
+
+const support::Logger& log() {
+    static const support::Logger logger = support::get_logger("ferrowick.generators.data.values");
+    return logger;
+}
+
+using Words = std::vector<std::string>;
+using TokenSet = std::unordered_set<std::string>;
+
+const TokenSet& money_tokens() {
+    static const TokenSet s{"AMT", "AMOUNT", "BAL", "BALANCE", "SALARY", "PRICE", "COST",
+                            "TOTAL", "FEE", "PAY", "CHARGE", "CREDIT", "DEBIT", "WAGE"};
+    return s;
+}
+const TokenSet& count_tokens() {
+    static const TokenSet s{"CNT", "COUNT", "QTY", "QUANTITY", "NUM", "SEQ"};
+    return s;
+}
+const TokenSet& id_tokens() {
+    static const TokenSet s{"ID", "KEY", "NBR", "NO", "ACCT", "ACCOUNT"};
+    return s;
+}
+const TokenSet& date_tokens() {
+    static const TokenSet s{"DATE", "DT", "DOB", "BIRTHDATE"};
+    return s;
+}
+const TokenSet& time_tokens() {
+    static const TokenSet s{"TIME", "TM", "TIMESTAMP", "TS"};
+    return s;
+}
+const TokenSet& flag_tokens() {
+    static const TokenSet s{"FLAG", "FLG", "IND", "INDICATOR", "SW", "SWITCH"};
+    return s;
+}
+const TokenSet& rate_tokens() {
+    static const TokenSet s{"RATE", "PCT", "PERCENT", "RATIO"};
+    return s;
+}
+
+const Words& first_names() {
+    static const Words w{"JAMES", "MARIA", "ROBERT", "LINDA", "MICHAEL", "PATRICIA", "DAVID",
+                         "JENNIFER", "WILLIAM", "ELIZABETH", "RICHARD", "SUSAN", "JOSEPH", "MARGARET",
+                         "THOMAS", "DOROTHY", "CHARLES", "NANCY", "DANIEL", "KAREN"};
+    return w;
+}
+const Words& last_names() {
+    static const Words w{"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "GARCIA", "MILLER",
+                         "DAVIS", "RODRIGUEZ", "MARTINEZ", "HERNANDEZ", "LOPEZ", "WILSON", "ANDERSON",
+                         "THOMAS", "TAYLOR", "MOORE", "JACKSON", "MARTIN", "LEE"};
+    return w;
+}
+const Words& cities() {
+    static const Words w{"NEW YORK", "LOS ANGELES", "CHICAGO", "HOUSTON", "PHOENIX", "PHILADELPHIA",
+                         "SAN ANTONIO", "SAN DIEGO", "DALLAS", "AUSTIN", "COLUMBUS", "CHARLOTTE",
+                         "SEATTLE", "DENVER", "BOSTON", "PORTLAND"};
+    return w;
+}
+const Words& states() {
+    static const Words w{"AL", "AZ", "CA", "CO", "CT", "FL", "GA", "IL", "IN", "MA", "MD", "MI",
+                         "MN", "MO", "NC", "NJ", "NY", "OH", "PA", "TX", "VA", "WA", "WI"};
+    return w;
+}
+const Words& streets() {
+    static const Words w{"MAIN ST", "OAK AVE", "PARK RD", "ELM ST", "CEDAR LN", "MAPLE DR",
+                         "WASHINGTON BLVD", "LAKE VIEW DR", "HIGHLAND AVE", "SUNSET BLVD"};
+    return w;
+}
+const Words& words() {
+    static const Words w{"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT", "GOLF",
+                         "HOTEL", "INDIA", "JULIET", "KILO", "LIMA", "MIKE", "NOVEMBER"};
+    return w;
+}
+const Words& domains() {
+    static const Words w{"example.com", "example.org", "example.net"};
+    return w;
+}
+const Words& yes_no() {
+    static const Words w{"Y", "N"};
+    return w;
+}
+
+constexpr std::string_view LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::string_view LETTERS_DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::int64_t MAX_RANDOM_TEXT = 32;
+constexpr int UNIQUE_ATTEMPTS = 32;
+
+bool meets(const std::set<std::string>& tokens, const TokenSet& set) {
+    for (const auto& t : tokens)
+        if (set.count(t)) return true;
+    return false;
+}
+bool meets(const std::set<std::string>& tokens, std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+        if (tokens.count(std::string(w))) return true;
+    return false;
+}
+
+bool is_numeric_category(FieldCategory c) {
+    return c == FieldCategory::NUMERIC || c == FieldCategory::NUMERIC_EDITED || c == FieldCategory::FLOAT;
+}
+
+std::string zero_padded(std::int64_t value, std::int64_t width) {
+    std::string digits = std::to_string(value);
+    if (static_cast<std::int64_t>(digits.size()) < width)
+        digits.insert(0, static_cast<std::size_t>(width - static_cast<std::int64_t>(digits.size())), '0');
+    return digits;
+}
+
+// `text` padded on the left with zeros to `width` characters, then its last `width` characters.
+std::string fit_left(std::string text, std::int64_t width) {
+    auto w = static_cast<std::size_t>(width);
+    if (text.size() < w) text.insert(0, w - text.size(), '0');
+    return text.substr(text.size() - w);
+}
+
+// 10^n - 1 as an integer when it fits 64 bits (n <= 18).
+std::int64_t nines(std::int64_t n) {
+    std::int64_t v = 1;
+    for (std::int64_t i = 0; i < n; ++i) v *= 10;
+    return v - 1;
+}
+
+std::string shortest(double value) {
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    (void)ec;
+    return std::string(buf, ptr);
+}
+
+}  // namespace
+
+namespace detail::values {
+
+std::set<std::string> name_tokens(std::string_view name) {
+    std::set<std::string> out;
+    std::string up = support::upper(name);
+    std::string current;
+    for (char ch : up) {
+        if (ch == '-' || ch == '_') {
+            if (!current.empty()) out.insert(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(ch);
+        }
+    }
+    if (!current.empty()) out.insert(std::move(current));
+    return out;
+}
+
+const std::unordered_map<std::string, std::string>& figurative_constants() {
+    static const std::unordered_map<std::string, std::string> table{
+        {"SPACE", ""},      {"SPACES", ""},      {"ZERO", "0"},        {"ZEROS", "0"}, {"ZEROES", "0"},
+        {"LOW-VALUE", ""},  {"LOW-VALUES", ""},  {"HIGH-VALUE", ""},   {"HIGH-VALUES", ""},
+        {"NULL", ""},       {"NULLS", ""},       {"QUOTE", "\""},      {"QUOTES", "\""},
+    };
+    return table;
+}
+
+}  // namespace detail::values
+
+ValueFactory::ValueFactory(support::Rng& rng, const DataGeneratorOptions& opts) : _rng(rng), _opts(opts) {
+    for (const std::string& field : opts.unique_fields) _unique.insert(support::upper(field));
+}
+
+std::string ValueFactory::value_for(const FieldSpec& spec, std::int64_t row) {
+    if (_opts.blank_rate != 0.0 && _rng.random() < _opts.blank_rate) return "";
+    bool unique = _unique.count(support::upper(spec.name)) || _unique.count(support::upper(spec.column));
+    if (!unique) return _make(spec, row);
+    auto& used = _used[spec.column];
+    for (int attempt = 0; attempt < UNIQUE_ATTEMPTS; ++attempt) {
+        std::string candidate = _make(spec, row);
+        if (used.insert(candidate).second) return candidate;
+    }
+    std::string fallback = _sequential(spec);
+    if (!used.insert(fallback).second && _warned_columns.insert(spec.column).second) {
+        log().warning("column " + spec.column + ": the unique fallback value '" + fallback +
+                      "' repeats an earlier value (the field holds too few distinct values)");
+    }
+    return fallback;
+}
+
+std::string ValueFactory::_make(const FieldSpec& spec, std::int64_t row) {
+    if (_opts.use_condition_values && !spec.condition_values.empty())
+        return _fit_domain_value(_rng.choice(spec.condition_values), spec);
+    if (_opts.respect_values && spec.value_clause && !spec.value_clause->empty()) {
+        if (auto value = _from_value_clause(spec)) return *value;
+    }
+    if (spec.category == FieldCategory::FLOAT) return _float_value(spec);
+    if (spec.category == FieldCategory::NUMERIC || spec.category == FieldCategory::NUMERIC_EDITED)
+        return _numeric_value(spec, row);
+    return _text_value(spec, row);
+}
+
+std::optional<std::string> ValueFactory::_from_value_clause(const FieldSpec& spec) {
+    std::string text = support::strip(spec.value_clause.value_or(""));
+    if (text.empty()) return std::nullopt;
+    const auto& figuratives = detail::values::figurative_constants();
+    if (auto it = figuratives.find(support::upper(text)); it != figuratives.end()) {
+        if (it->second.empty()) return std::nullopt;
+        return it->second;
+    }
+    return _fit_domain_value(detail::layout::strip_literal_quotes(text), spec);
+}
+
+std::string ValueFactory::render(const FieldSpec& spec, std::string_view value) { return _fit_domain_value(value, spec); }
+std::string ValueFactory::render(const FieldSpec& spec, std::int64_t value) {
+    return _fit_domain_value(std::to_string(value), spec);
+}
+std::string ValueFactory::render(const FieldSpec& spec, const Decimal& value) {
+    return _fit_domain_value(value.to_scientific_string(), spec);
+}
+std::string ValueFactory::render(const FieldSpec& spec, double value) { return _fit_domain_value(shortest(value), spec); }
+
+std::string ValueFactory::_fit_domain_value(std::string_view value, const FieldSpec& spec) {
+    if (is_numeric_category(spec.category)) {
+        auto number = Decimal::from_text(value);
+        if (!number || !number->is_finite()) return _fit_text(value, spec);
+        return _format_number(*number, spec, false);
+    }
+    return _fit_text(value, spec);
+}
+
+std::string ValueFactory::_format_number(double value, const FieldSpec& spec, bool allow_random_sign) {
+    return _format_number(Decimal::from_double(value), spec, allow_random_sign);
+}
+
+std::string ValueFactory::_format_number(std::int64_t value, const FieldSpec& spec, bool allow_random_sign) {
+    return _format_number(Decimal::from_int(value), spec, allow_random_sign);
+}
+
+std::string ValueFactory::_format_number(const Decimal& value, const FieldSpec& spec, bool allow_random_sign) {
+    const std::int64_t digits = spec.integer_digits;
+    const std::int64_t decimals = spec.decimal_digits;
+    Decimal number = value.is_finite() ? value : Decimal();
+    // Exact throughout: a 31-digit field keeps all its digits.
+    Decimal magnitude = number.abs();
+    std::optional<Decimal> ceiling;
+    if (digits > 0) {
+        ceiling = decimals != 0 ? Decimal::power_of_ten(digits) - Decimal::power_of_ten(-decimals)
+                                : Decimal::power_of_ten(digits) - Decimal::from_int(1);
+    } else if (decimals != 0) {
+        ceiling = Decimal::from_int(1) - Decimal::power_of_ten(-decimals);
+    } else {
+        ceiling = Decimal();
+    }
+    if (*ceiling < magnitude) magnitude = *ceiling;
+    bool negative = spec.is_signed &&
+                    ((number.is_negative() && !number.is_zero()) ||
+                     (allow_random_sign && Decimal() < magnitude && _rng.random() < 0.25));
+    Decimal rounded = magnitude.quantize(decimals != 0 ? -decimals : 0, Rounding::HALF_EVEN);
+    std::string text = rounded.to_plain_string();
+    if (digits > 0) {
+        std::size_t point = text.find('.');
+        std::size_t whole = point == std::string::npos ? text.size() : point;
+        if (static_cast<std::int64_t>(whole) > digits) {
+            std::string guarded(static_cast<std::size_t>(digits), '9');
+            if (decimals != 0 && point != std::string::npos) guarded += text.substr(point);
+            text = std::move(guarded);
+        }
+    }
+    if (negative && !rounded.is_zero()) return "-" + text;
+    return text;
+}
+
+std::string ValueFactory::_numeric_value(const FieldSpec& spec, std::int64_t row) {
+    const std::set<std::string> tokens = _opts.semantic_hints ? detail::values::name_tokens(spec.name) : std::set<std::string>{};
+    std::int64_t digits = spec.integer_digits;
+    if (spec.integer_digits <= 0 && spec.decimal_digits <= 0) digits = 1;
+    if (meets(tokens, date_tokens()) && spec.decimal_digits == 0) {
+        if (auto date = _date_digits(digits)) return *date;
+    }
+    if (meets(tokens, time_tokens()) && spec.decimal_digits == 0) {
+        if (auto time = _time_digits(digits)) return *time;
+    }
+    if (meets(tokens, id_tokens())) return _format_number(_sequential_number(spec, row), spec);
+    if (meets(tokens, money_tokens())) return _format_number(_money_amount(spec), spec);
+    if (meets(tokens, count_tokens())) {
+        std::int64_t ceiling = digits > 0 ? std::min<std::int64_t>(digits >= 4 ? 999 : nines(digits), 999) : 9;
+        return _format_number(_rng.integer(0, ceiling), spec);
+    }
+    if (meets(tokens, rate_tokens())) return _format_number(_rng.uniform(0, 100), spec);
+    // Plain number: the whole part exactly (also past 64 bits), then as a double with the fraction.
+    double whole = 0;
+    if (digits > 0 && digits <= 18) {
+        whole = static_cast<double>(_rng.integer(0, nines(digits)));
+    } else if (digits > 18) {
+        whole = _rng.integer(Decimal(), Decimal::power_of_ten(digits) - Decimal::from_int(1)).quantize(0).to_double();
+    } else {
+        whole = static_cast<double>(_rng.integer(0, 0));
+    }
+    double fraction = spec.decimal_digits != 0 ? _rng.random() : 0.0;
+    return _format_number(whole + fraction, spec);
+}
+
+double ValueFactory::_money_amount(const FieldSpec& spec) {
+    const std::int64_t digits = spec.integer_digits;
+    double ceiling = digits > 0 ? static_cast<double>(nines(std::min<std::int64_t>(digits, 6))) : 0.0;
+    double amount = _rng.uniform(0, std::max(ceiling, 1.0));
+    return ceiling == 0 ? 0.0 : std::min(amount, ceiling);
+}
+
+Decimal ValueFactory::_sequential_number(const FieldSpec& spec, std::int64_t row) {
+    const std::int64_t digits = std::max<std::int64_t>(1, spec.integer_digits);
+    std::int64_t base = _rng.integer(1, nines(std::min<std::int64_t>(digits, 6)));
+    if (digits <= 18) {
+        std::int64_t modulus = nines(digits) + 1;
+        std::int64_t r = row % modulus;
+        if (r < 0) r += modulus;
+        return Decimal::from_int((base + r) % modulus);
+    }
+    // 10^digits exceeds every sum of a six-digit base and a 64-bit row: nothing wraps.
+    return Decimal::from_int(base) + Decimal::from_int(row);
+}
+
+std::string ValueFactory::_sequential(const FieldSpec& spec) {
+    std::int64_t n = _counters[spec.column]++;
+    if (is_numeric_category(spec.category)) {
+        const std::int64_t digits = std::max<std::int64_t>(1, spec.integer_digits);
+        std::int64_t value = digits <= 18 ? n % (nines(digits) + 1) : n;
+        return _format_number(value, spec);
+    }
+    return _fit_text(std::string(support::substr_cp(spec.name, 0, 4)) + std::to_string(n), spec);
+}
+
+std::string ValueFactory::_float_value(const FieldSpec&) {
+    double value = _rng.uniform(-10000, 10000);
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
+    (void)ec;
+    return std::string(buf, ptr);
+}
+
+std::optional<std::string> ValueFactory::_date_digits(std::int64_t digits) {
+    std::int64_t year = _rng.integer(1970, 2030);
+    std::int64_t month = _rng.integer(1, 12);
+    std::int64_t day = _rng.integer(1, 28);
+    if (digits >= 8) return fit_left(zero_padded(year, 4) + zero_padded(month, 2) + zero_padded(day, 2), digits);
+    if (digits >= 6) return zero_padded(year % 100, 2) + zero_padded(month, 2) + zero_padded(day, 2);
+    return std::nullopt;
+}
+
+std::optional<std::string> ValueFactory::_time_digits(std::int64_t digits) {
+    std::int64_t hour = _rng.integer(0, 23);
+    std::int64_t minute = _rng.integer(0, 59);
+    std::int64_t second = _rng.integer(0, 59);
+    if (digits >= 6) return fit_left(zero_padded(hour, 2) + zero_padded(minute, 2) + zero_padded(second, 2), digits);
+    if (digits >= 4) return zero_padded(hour, 2) + zero_padded(minute, 2);
+    return std::nullopt;
+}
+
+std::string ValueFactory::_text_value(const FieldSpec& spec, std::int64_t row) {
+    const std::set<std::string> tokens = _opts.semantic_hints ? detail::values::name_tokens(spec.name) : std::set<std::string>{};
+    if (meets(tokens, flag_tokens()) && spec.size <= 2) return _rng.choice(yes_no());
+    if (_opts.semantic_hints) {
+        if (auto text = _semantic_text(tokens, spec, row)) return _fit_text(*text, spec);
+    }
+    std::string_view alphabet = spec.category == FieldCategory::ALPHABETIC ? LETTERS : LETTERS_DIGITS;
+    std::int64_t length = std::max<std::int64_t>(1, std::min(spec.size, MAX_RANDOM_TEXT));
+    std::string out;
+    for (std::int64_t i = 0; i < length; ++i) out.push_back(_rng.choice(alphabet));
+    return out;
+}
+
+std::optional<std::string> ValueFactory::_semantic_text(const std::set<std::string>& tokens, const FieldSpec& spec,
+                                                        std::int64_t row) {
+    if (meets(tokens, {"EMAIL", "MAIL"})) {
+        std::string first = support::lower(_rng.choice(first_names()));
+        std::string last = support::lower(_rng.choice(last_names()));
+        std::string domain = support::lower(_rng.choice(domains()));
+        return first + "." + last + "@" + domain;
+    }
+    if (meets(tokens, {"PHONE", "TEL", "MOBILE", "FAX"})) {
+        std::int64_t a = _rng.integer(200, 989);
+        std::int64_t b = _rng.integer(200, 989);
+        std::int64_t c = _rng.integer(0, 9999);
+        return std::to_string(a) + std::to_string(b) + zero_padded(c, 4);
+    }
+    if (meets(tokens, {"STATE", "ST"})) return _rng.choice(states());
+    if (meets(tokens, {"ZIP", "POSTAL", "POSTCODE"})) return zero_padded(_rng.integer(1000, 99999), 5);
+    if (meets(tokens, {"CITY"})) return _rng.choice(cities());
+    if (meets(tokens, {"STREET", "ADDR", "ADDRESS"})) {
+        std::int64_t number = _rng.integer(1, 9999);
+        return std::to_string(number) + " " + _rng.choice(streets());
+    }
+    if (meets(tokens, {"FIRST", "FNAME", "GIVEN"})) return _rng.choice(first_names());
+    if (meets(tokens, {"LAST", "LNAME", "SURNAME", "FAMILY"})) return _rng.choice(last_names());
+    if (meets(tokens, {"NAME"})) {
+        std::string first = _rng.choice(first_names());
+        return first + " " + _rng.choice(last_names());
+    }
+    if (meets(tokens, date_tokens())) {
+        std::int64_t year = _rng.integer(1970, 2030);
+        std::int64_t month = _rng.integer(1, 12);
+        std::int64_t day = _rng.integer(1, 28);
+        return zero_padded(year, 4) + "-" + zero_padded(month, 2) + "-" + zero_padded(day, 2);
+    }
+    if (meets(tokens, {"DESC", "DESCRIPTION", "TEXT", "COMMENT", "NOTE", "MEMO"})) {
+        std::string a = _rng.choice(words());
+        std::string b = _rng.choice(words());
+        std::string c = _rng.choice(words());
+        return a + " " + b + " " + c;
+    }
+    if (meets(tokens, {"CODE", "CD", "TYPE"})) {
+        std::int64_t length = std::max<std::int64_t>(1, std::min<std::int64_t>(spec.size, 4));
+        std::string out;
+        for (std::int64_t i = 0; i < length; ++i) out.push_back(_rng.choice(LETTERS));
+        return out;
+    }
+    if (meets(tokens, id_tokens())) {
+        std::string_view head = spec.name;
+        if (auto dash = head.find('-'); dash != std::string_view::npos) head = head.substr(0, dash);
+        std::string prefix(support::substr_cp(head, 0, 3));
+        return prefix + zero_padded(row + 1, std::max<std::int64_t>(1, spec.size - 3));
+    }
+    return std::nullopt;
+}
+
+std::string ValueFactory::_fit_text(std::string_view value, const FieldSpec& spec) const {
+    if (spec.size > 0) return std::string(support::substr_cp(value, 0, static_cast<std::size_t>(spec.size)));
+    return std::string(value);
+}
+
+}  // namespace ferrowick::generators::data

@@ -1,0 +1,144 @@
+#include "ferrowick/generators/data/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/analysiskit.h"
+#include "ferrowick/models/fielddefs.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/support/logging.h"
+
+namespace ferrowick::generators::data {
+namespace {
+
+using testing::analysis::parse_fixture;
+
+std::shared_ptr<models::CobolDataItem> first_record(const models::CobolProgram& program, std::string_view section) {
+    auto data = program.get_division("DATA");
+    auto found = data ? data->find_section(section) : nullptr;
+    return found && !found->fielddefs.empty() ? found->fielddefs.front() : nullptr;
+}
+
+constexpr std::string_view LAYOUT_PROGRAM = R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. LAYOUTS.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 CUST-REC.
+   05 CUST-ID        PIC 9(6).
+   05 CUST-NAME      PIC X(20) VALUE 'NOBODY'.
+   05 CUST-BAL       PIC S9(5)V99 COMP-3.
+   05 FILLER         PIC X(2).
+   05 CUST-INFO.
+      10 CUST-STATUS PIC X.
+         88 ACTIVE   VALUE 'A'.
+         88 RANGED   VALUE 'C' THRU 'F', 'Z'.
+   05 CUST-RATE      COMP-2.
+   05 CUST-LETTERS   PIC A(4).
+   05 CUST-NAT       PIC N(3).
+   05 CUST-EDIT      PIC ZZ,ZZ9.99-.
+   05 CUST-PTR       USAGE POINTER.
+   05 CUST-IDX       USAGE INDEX.
+   05 CUST-SCALED    PIC 9(3)PPP.
+   05 CUST-TABLE OCCURS 10 TIMES.
+      10 CUST-CELL   PIC 9(2) OCCURS 5 TIMES.
+   05 CUST-ALT REDEFINES CUST-TABLE PIC X(100).
+   05 FILLER         PIC X(3).
+PROCEDURE DIVISION.
+    STOP RUN.
+)";
+
+TEST(FlattenRecord, OneSpecPerGeneratableEntryInRecordOrder) {
+    auto program = parse_fixture(LAYOUT_PROGRAM);
+    auto record = first_record(*program, "WORKING-STORAGE");
+    ASSERT_NE(record, nullptr);
+    struct Expected {
+        const char* column;
+        FieldCategory category;
+        std::int64_t size, integer, decimals;
+        bool is_signed;
+        std::int64_t occurs;
+    };
+    const Expected expected[] = {
+        {"CUST-REC.CUST-ID", FieldCategory::NUMERIC, 6, 6, 0, false, 1},
+        {"CUST-REC.CUST-NAME", FieldCategory::ALPHANUMERIC, 20, 0, 0, false, 1},
+        {"CUST-REC.CUST-BAL", FieldCategory::NUMERIC, 7, 5, 2, true, 1},
+        {"CUST-REC.CUST-INFO.CUST-STATUS", FieldCategory::ALPHANUMERIC, 1, 0, 0, false, 1},
+        {"CUST-REC.CUST-RATE", FieldCategory::FLOAT, 0, 0, 0, true, 1},
+        {"CUST-REC.CUST-LETTERS", FieldCategory::ALPHABETIC, 4, 0, 0, false, 1},
+        {"CUST-REC.CUST-NAT", FieldCategory::NATIONAL, 3, 0, 0, false, 1},
+        {"CUST-REC.CUST-EDIT", FieldCategory::NUMERIC_EDITED, 10, 5, 2, false, 1},
+        {"CUST-REC.CUST-SCALED", FieldCategory::NUMERIC, 3, 3, 0, false, 1},
+        {"CUST-REC.CUST-TABLE.CUST-CELL", FieldCategory::NUMERIC, 2, 2, 0, false, 50},
+    };
+    auto specs = flatten_record(*record, {});
+    ASSERT_EQ(specs.size(), std::size(expected));
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        SCOPED_TRACE(expected[i].column);
+        EXPECT_EQ(specs[i].column, expected[i].column);
+        EXPECT_EQ(specs[i].qualified_name, expected[i].column);
+        EXPECT_EQ(specs[i].category, expected[i].category) << category_name(specs[i].category);
+        EXPECT_EQ(specs[i].size, expected[i].size);
+        EXPECT_EQ(specs[i].integer_digits, expected[i].integer);
+        EXPECT_EQ(specs[i].decimal_digits, expected[i].decimals);
+        EXPECT_EQ(specs[i].is_signed, expected[i].is_signed);
+        EXPECT_EQ(specs[i].occurs, expected[i].occurs);
+    }
+    EXPECT_EQ(specs[3].path, (std::vector<std::string>{"CUST-REC", "CUST-INFO", "CUST-STATUS"}));
+    EXPECT_EQ(specs[3].condition_values, (std::vector<std::string>{"A", "C", "F", "Z"}));
+    EXPECT_EQ(specs[1].value_clause, "'NOBODY'");
+}
+
+TEST(FlattenRecord, FillerAndRedefinesOnlyWhenAskedWithNumberedFillerColumns) {
+    auto program = parse_fixture(LAYOUT_PROGRAM);
+    auto record = first_record(*program, "WORKING-STORAGE");
+    auto specs = flatten_record(*record, {.include_filler = true, .include_redefines = true});
+    std::vector<std::string> columns;
+    for (const auto& s : specs)
+        if (s.name == "FILLER" || s.name == "CUST-ALT") columns.push_back(s.column + "|" + s.qualified_name);
+    EXPECT_EQ(columns, (std::vector<std::string>{"CUST-REC.FILLER#1|CUST-REC.FILLER", "CUST-REC.CUST-ALT|CUST-REC.CUST-ALT",
+                                                 "CUST-REC.FILLER#2|CUST-REC.FILLER"}));
+}
+
+TEST(FlattenRecord, InvalidPictureLeavesTheEntryOutWithOneWarning) {
+    models::CobolDataItem record("REC", 1, {});
+    auto bad = std::make_shared<models::CobolDataItem>("BAD-FIELD", 5, models::SourceLocation());
+    bad->set_picture_clause(std::make_shared<models::PictureClause>("9(3", models::SourceLocation()));
+    auto good = std::make_shared<models::CobolDataItem>("GOOD-FIELD", 5, models::SourceLocation());
+    good->set_picture_clause(std::make_shared<models::PictureClause>("X(2)", models::SourceLocation()));
+    record.add_child(bad);
+    record.add_child(good);
+    support::LogCapture capture("ferrowick.generators.data.layout");
+    auto specs = flatten_record(record, {});
+    ASSERT_EQ(specs.size(), 1u);
+    EXPECT_EQ(specs[0].name, "GOOD-FIELD");
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_NE(capture.messages()[0].find("BAD-FIELD"), std::string::npos);
+}
+
+TEST(FlattenRecord, SpecsHashAndCompareOverEveryField) {
+    FieldSpec a{.name = "A", .column = "R.A", .qualified_name = "R.A", .path = {"R", "A"}, .size = 3};
+    FieldSpec b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(FieldSpecHash{}(a), FieldSpecHash{}(b));
+    b.occurs = 2;
+    EXPECT_NE(a, b);
+    EXPECT_NE(FieldSpecHash{}(a), FieldSpecHash{}(b));
+}
+
+TEST(LayoutLiterals, QuotesAndThruBounds) {
+    using detail::layout::condition_value_bounds;
+    using detail::layout::strip_literal_quotes;
+    EXPECT_EQ(strip_literal_quotes(" 'ABC' "), "ABC");
+    EXPECT_EQ(strip_literal_quotes("\"X\""), "X");
+    EXPECT_EQ(strip_literal_quotes("'"), "'");
+    EXPECT_EQ(strip_literal_quotes("12"), "12");
+    EXPECT_EQ(condition_value_bounds("1 THRU 5"), (std::vector<std::string>{"1", "5"}));
+    EXPECT_EQ(condition_value_bounds("'A' through 'F'"), (std::vector<std::string>{"A", "F"}));
+    EXPECT_EQ(condition_value_bounds("'A THRU B'"), (std::vector<std::string>{"A THRU B"}));
+    EXPECT_EQ(condition_value_bounds("THRU-X"), (std::vector<std::string>{"THRU-X"}));
+}
+
+}  // namespace
+}  // namespace ferrowick::generators::data

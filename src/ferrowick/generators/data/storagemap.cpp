@@ -1,0 +1,388 @@
+#include "ferrowick/generators/data/storagemap.h"
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "ferrowick/models/fielddefs.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/models/statements/misc.h"
+#include "ferrowick/parser.h"
+#include "ferrowick/support/regex.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::generators::data {
+
+namespace {
+
+struct SectionName {
+    std::string_view cobol;
+    std::string_view key;
+};
+constexpr SectionName SECTION_NAMES[] = {
+    {"FILE", "file"},
+    {"WORKING-STORAGE", "working_storage"},
+    {"LOCAL-STORAGE", "local_storage"},
+    {"LINKAGE", "linkage"},
+};
+
+const support::Regex& of_in_re() {
+    static const support::Regex re(R"(\s+(?:OF|IN)\s+)", support::RegexFlags::IGNORECASE);
+    return re;
+}
+
+bool is_blank(std::optional<std::string_view> name) { return !name || support::strip_view(*name).empty(); }
+
+// The pieces of `text` split at `sep` (a character) or by the OF/IN pattern, trimmed, empties dropped.
+std::vector<std::string> trimmed_pieces(std::vector<std::string> pieces) {
+    std::vector<std::string> out;
+    for (auto& piece : pieces) {
+        std::string t = support::strip(piece);
+        if (!t.empty()) out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::vector<std::string> sorted_distinct(std::vector<std::string> texts) {
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    return texts;
+}
+
+std::optional<std::string> json_text(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> json_int(const Json& value) {
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) return static_cast<std::int64_t>(value.get<std::uint64_t>());
+    return std::nullopt;
+}
+
+const Json* json_member(const Json& map, std::string_view key) {
+    if (!map.is_object()) return nullptr;
+    auto it = map.find(std::string(key));
+    return it == map.end() ? nullptr : &*it;
+}
+
+std::string errors_text(const std::vector<std::string>& errors) {
+    std::string out;
+    for (const auto& e : errors) {
+        if (!out.empty()) out += "; ";
+        out += e;
+    }
+    return out.empty() ? "(no errors recorded)" : out;
+}
+
+std::string read_utf8_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::filesystem::filesystem_error("cannot open the source file", path,
+                                                     std::make_error_code(std::errc::no_such_file_or_directory));
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return support::sanitize_utf8(bytes);
+}
+
+const std::vector<DataItemPtr>& empty_records() {
+    static const std::vector<DataItemPtr> none;
+    return none;
+}
+
+}  // namespace
+
+namespace detail::storagemap {
+ExpandingParse& expanding_parse() {
+    static ExpandingParse hook;
+    return hook;
+}
+}  // namespace detail::storagemap
+
+StoragemapIndex::StoragemapIndex() {
+    for (const auto& s : SECTION_NAMES) _section_records.emplace_back(std::string(s.key), std::vector<DataItemPtr>{});
+}
+
+StoragemapIndex StoragemapIndex::build(std::shared_ptr<models::CobolProgram> program) {
+    StoragemapIndex index;
+    index._build(std::move(program));
+    return index;
+}
+
+void StoragemapIndex::_build(std::shared_ptr<models::CobolProgram> program) {
+    ast = std::move(program);
+    if (!ast) return;
+    if (auto data = ast->get_division("DATA")) {
+        for (std::size_t i = 0; i < std::size(SECTION_NAMES); ++i) {
+            std::vector<DataItemPtr> records;
+            if (auto section = data->find_section(SECTION_NAMES[i].cobol)) {
+                for (const auto& entry : section->fielddefs)
+                    if (entry) records.push_back(entry);
+            }
+            _section_records[i].second = records;
+            for (const auto& record : records) _index_record(record, _section_records[i].first);
+        }
+    }
+    _collect_file_facts(*ast);
+}
+
+void StoragemapIndex::_index_record(const DataItemPtr& record, const std::string& section) {
+    _records_by_name[support::upper(record->name)].emplace_back(section, record);
+    if (section == "file") {
+        auto file = json_text(record->get_metadata("fd_file_name"));
+        if (file && !file->empty()) {
+            _records_by_file[support::upper(*file)].push_back(record);
+        } else {
+            unresolved.push_back("FILE SECTION record '" + record->name + "' has no associated FD/SD");
+        }
+    }
+    auto specs = flatten_record(*record, DataGeneratorOptions{.include_filler = true, .include_redefines = true});
+    std::unordered_map<std::string, std::vector<std::size_t>> qualified_index;
+    std::size_t begin = _fields.size();
+    for (auto& spec : specs) {
+        std::size_t pos = _fields.size();
+        _name_index[support::upper(spec.name)].push_back(pos);
+        qualified_index[spec.qualified_name].push_back(pos);
+        _fields.push_back(ResolvedField{std::move(spec), section, record});
+    }
+    _field_runs[record.get()] = {begin, _fields.size()};
+    _index_condition_names(*record, qualified_index);
+}
+
+void StoragemapIndex::_index_condition_names(
+    const models::CobolDataItem& record, const std::unordered_map<std::string, std::vector<std::size_t>>& qualified_index) {
+    // The walk of the record's tree in child order with an explicit stack of (item, key, next child).
+    struct Frame {
+        const models::CobolDataItem* item;
+        std::string key;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack{{&record, record.name}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next >= frame.item->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const models::NodePtr& child = frame.item->children[frame.next++];
+        if (auto condition = std::dynamic_pointer_cast<models::ConditionNameItem>(child)) {
+            if (auto it = qualified_index.find(frame.key); it != qualified_index.end() && !it->second.empty())
+                _condition_index[support::upper(condition->name)].push_back(it->second.front());
+        } else if (auto item = std::dynamic_pointer_cast<models::CobolDataItem>(child)) {
+            if (stack.size() >= models::CobolDataItem::MAX_DEPTH) continue;
+            std::string key = frame.key + "." + item->name;
+            stack.push_back({item.get(), std::move(key)});
+        }
+    }
+}
+
+void StoragemapIndex::_collect_file_facts(const models::CobolProgram& program) {
+    std::map<std::string, std::shared_ptr<models::statements::SelectStatement>> selects;
+    if (auto env = program.get_division("ENVIRONMENT")) {
+        for (const auto& node : env->find_all_by_type("Statement")) {
+            auto select = std::dynamic_pointer_cast<models::statements::SelectStatement>(node);
+            if (select && select->file_name && !select->file_name->empty())
+                selects[support::upper(*select->file_name)] = select;
+        }
+    }
+    std::set<std::string> names;
+    for (const auto& [name, _] : selects) names.insert(name);
+    for (const auto& [name, _] : _records_by_file) names.insert(name);
+    for (const std::string& name : names) {
+        auto sel_it = selects.find(name);
+        auto select = sel_it == selects.end() ? nullptr : sel_it->second;
+        auto rec_it = _records_by_file.find(name);
+        const std::vector<DataItemPtr>& records = rec_it == _records_by_file.end() ? empty_records() : rec_it->second;
+        Json clauses = Json::object();
+        std::string record_type = "FD";
+        if (!records.empty()) {
+            Json fd = records.front()->get_metadata("fd_clauses");
+            if (fd.is_object() && !fd.empty()) clauses = fd;
+            auto kind = json_text(records.front()->get_metadata("fd_record_type"));
+            if (kind && !kind->empty()) record_type = *kind;
+        } else if (select) {
+            unresolved.push_back("file '" + name + "' has a SELECT but no matching FD/SD record");
+        }
+        FileFacts facts;
+        facts.file_name = name;
+        const Json* block = json_member(clauses, "record");
+        if (block && block->is_object() && !block->empty()) {
+            const Json* varying = json_member(*block, "varying");
+            const Json* min = json_member(*block, "min");
+            const Json* max = json_member(*block, "max");
+            bool is_varying = varying && varying->is_boolean() && varying->get<bool>();
+            if (is_varying || (min && !min->is_null())) {
+                facts.record_contains_min = min ? json_int(*min) : std::nullopt;
+                facts.record_contains_max = max ? json_int(*max) : std::nullopt;
+            } else {
+                facts.record_contains = max ? json_int(*max) : std::nullopt;
+            }
+        }
+        if (select) {
+            facts.organization = select->organization;
+            facts.access_mode = select->access_mode;
+            facts.record_key = select->record_key;
+            facts.relative_key = select->relative_key;
+            facts.is_optional = select->is_optional;
+            facts.file_status_field = select->file_status;
+            for (const auto& key : select->alternate_keys) facts.alternate_keys.push_back(key.to_dict());
+        }
+        if (const Json* mode = json_member(clauses, "recording_mode"); mode && !mode->is_null())
+            facts.recording_mode = mode->is_string() ? mode->get<std::string>() : mode->dump();
+        for (const auto& record : records) facts.record_names.push_back(record->name);
+        facts.record_type = record_type;
+        _file_facts[name] = std::move(facts);
+    }
+}
+
+std::vector<DataItemPtr> StoragemapIndex::records_for_file(std::string_view file_name) const {
+    auto it = _records_by_file.find(support::upper(file_name));
+    return it == _records_by_file.end() ? std::vector<DataItemPtr>{} : it->second;
+}
+
+DataItemPtr StoragemapIndex::record_for_file(std::string_view file_name) const {
+    auto it = _records_by_file.find(support::upper(file_name));
+    return it == _records_by_file.end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+std::optional<FileFacts> StoragemapIndex::file_facts(std::string_view file_name) const {
+    auto it = _file_facts.find(support::upper(file_name));
+    if (it == _file_facts.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<ResolvedField> StoragemapIndex::resolve(std::optional<std::string_view> name) {
+    if (is_blank(name)) return std::nullopt;
+    const std::string text = support::strip(*name);
+    std::string base;
+    std::vector<std::string> qualifiers;
+    if (of_in_re().search(text)) {
+        auto pieces = trimmed_pieces(of_in_re().split(text));
+        if (pieces.empty()) return std::nullopt;
+        base = support::upper(pieces.front());
+        for (std::size_t i = 1; i < pieces.size(); ++i) qualifiers.push_back(support::upper(pieces[i]));
+    } else if (text.find('.') != std::string::npos) {
+        auto pieces = trimmed_pieces(support::split(text, "."));
+        if (pieces.empty()) return std::nullopt;
+        base = support::upper(pieces.back());
+        for (std::size_t i = 0; i + 1 < pieces.size(); ++i) qualifiers.push_back(support::upper(pieces[i]));
+    } else {
+        base = support::upper(text);
+    }
+    auto qualified_names = [this](const std::vector<std::size_t>& positions) {
+        std::vector<std::string> texts;
+        for (std::size_t p : positions) texts.push_back(_fields[p].spec.qualified_name);
+        return sorted_distinct(std::move(texts));
+    };
+    auto found = _name_index.find(base);
+    if (found == _name_index.end() || found->second.empty()) {
+        auto cond = _condition_index.find(base);
+        if (cond == _condition_index.end() || cond->second.empty()) return std::nullopt;
+        auto texts = qualified_names(cond->second);
+        if (texts.size() == 1) return _fields[cond->second.front()];
+        ambiguities[base] = std::move(texts);
+        return std::nullopt;
+    }
+    const std::vector<std::size_t>& candidates = found->second;
+    if (!qualifiers.empty()) {
+        std::vector<std::size_t> kept;
+        for (std::size_t p : candidates) {
+            const ResolvedField& field = _fields[p];
+            std::string record_name = support::upper(field.record->name);
+            bool all = std::all_of(qualifiers.begin(), qualifiers.end(), [&](const std::string& q) {
+                if (q == record_name) return true;
+                return std::any_of(field.spec.path.begin(), field.spec.path.end(),
+                                   [&](const std::string& part) { return support::upper(part) == q; });
+            });
+            if (all) kept.push_back(p);
+        }
+        if (kept.size() == 1) return _fields[kept.front()];
+        if (kept.empty()) return std::nullopt;
+        ambiguities[text] = qualified_names(kept);
+        return std::nullopt;
+    }
+    if (candidates.size() == 1) return _fields[candidates.front()];
+    ambiguities[base] = qualified_names(candidates);
+    return std::nullopt;
+}
+
+std::optional<std::string> StoragemapIndex::section_of(std::optional<std::string_view> name) {
+    auto field = resolve(name);
+    if (!field) return std::nullopt;
+    return field->section;
+}
+
+DataItemPtr StoragemapIndex::record_named(std::optional<std::string_view> name) {
+    if (is_blank(name)) return nullptr;
+    auto it = _records_by_name.find(support::upper(support::strip_view(*name)));
+    if (it == _records_by_name.end() || it->second.empty()) return nullptr;
+    if (it->second.size() == 1) return it->second.front().second;
+    std::vector<std::string> texts;
+    for (const auto& [section, record] : it->second) texts.push_back(section + ":" + record->name);
+    std::sort(texts.begin(), texts.end());
+    ambiguities[std::string(*name)] = std::move(texts);
+    return nullptr;
+}
+
+const std::vector<DataItemPtr>& StoragemapIndex::section_records(std::string_view section) const {
+    for (const auto& [key, records] : _section_records)
+        if (key == section) return records;
+    return empty_records();
+}
+
+std::vector<DataItemPtr> StoragemapIndex::linkage_records() const { return section_records("linkage"); }
+
+std::vector<DataItemPtr> StoragemapIndex::working_storage_records() const { return section_records("working_storage"); }
+
+std::vector<ResolvedField> StoragemapIndex::fields_of(const models::CobolDataItem& record) const {
+    auto it = _field_runs.find(&record);
+    if (it == _field_runs.end()) return {};
+    return {_fields.begin() + static_cast<std::ptrdiff_t>(it->second.first),
+            _fields.begin() + static_cast<std::ptrdiff_t>(it->second.second)};
+}
+
+StoragemapIndex StoragemapIndex::from_file(const std::filesystem::path& path,
+                                           const std::optional<std::vector<std::string>>& copybook_paths,
+                                           bool strict_copybooks) {
+    const std::string where = path.string();
+    std::error_code status_error;
+    if (!std::filesystem::is_regular_file(path, status_error)) throw StoragemapError(where + ": no such file");
+    auto index_of = [&where](ParseResult result) {
+        if (!result.ast) throw StoragemapError(where + " did not produce a program AST: " + errors_text(result.errors));
+        return build(std::move(result.ast));
+    };
+    if (!copybook_paths || copybook_paths->empty()) return index_of(parse_cobol_file(path));
+
+    // The lenient road: the plain parse and a note. Called inside the handler of the copybook
+    // error (when there is one), so that a failing parse carries it as the nested cause.
+    auto without_expansion = [&](const std::string& reason, bool nest) {
+        ParseResult plain = parse_cobol_file(path);
+        if (!plain.ast) {
+            StoragemapError failure(where + " did not produce a program AST: " + errors_text(plain.errors));
+            if (nest) std::throw_with_nested(failure);
+            throw failure;
+        }
+        StoragemapIndex index = build(std::move(plain.ast));
+        index.unresolved.push_back("copybooks not expanded: " + reason);
+        return index;
+    };
+    const auto& hook = detail::storagemap::expanding_parse();
+    if (!hook) {
+        const std::string reason = "COPY expansion is not available";
+        if (strict_copybooks) throw StoragemapError(where + ": unresolved copybook dependency: " + reason);
+        return without_expansion(reason, false);
+    }
+    const std::string source = read_utf8_file(path);
+    const std::vector<std::string> dirs(copybook_paths->begin(), copybook_paths->end());
+    ParseResult result;
+    try {
+        result = hook(source, where, dirs);
+    } catch (const detail::storagemap::UnresolvedCopybook& error) {
+        if (strict_copybooks) std::throw_with_nested(StoragemapError(where + ": unresolved copybook dependency: " + error.what()));
+        return without_expansion(error.what(), true);
+    }
+    return index_of(std::move(result));
+}
+
+}  // namespace ferrowick::generators::data

@@ -22,6 +22,8 @@ build: configure
 run: build
 	$(BUILD)/ferrowick parse examples/PAYROLL.cbl
 	$(BUILD)/ferrowick analyze examples/PAYROLL.cbl
+	$(BUILD)/ferrowick layouts examples/PAYROLL.cbl
+	$(BUILD)/ferrowick touchpoints examples/PAYROLL.cbl
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure

@@ -3,6 +3,8 @@
 //   ferrowick parse FILE... [--json]   one summary line per program (or one JSON document)
 //   ferrowick corpus DIR [--top N]     parses every program under DIR and reports totals
 //   ferrowick analyze FILE... [--json] the mainframe and call-interface analyses of each program
+//   ferrowick layouts FILE [--json]    the record, field and file layouts of a program
+//   ferrowick touchpoints FILE [--json] the external touchpoints of a program
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
@@ -10,7 +12,9 @@
 
 #include "commands/analyze.h"
 #include "commands/corpus.h"
+#include "commands/layouts.h"
 #include "commands/parse.h"
+#include "commands/touchpoints.h"
 #include "ferrowick/version.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +22,9 @@ int main(int argc, char** argv) {
     ParseCommand parse;
     CorpusCommand corpus;
     AnalyzeCommand analyze;
-    Command* const commands[] = {&parse, &corpus, &analyze};
+    LayoutsCommand layouts;
+    TouchpointsCommand touchpoints;
+    Command* const commands[] = {&parse, &corpus, &analyze, &layouts, &touchpoints};
 
     CLI::App app{"ferrowick: static analysis of IBM Enterprise COBOL programs"};
     app.set_version_flag("--version", ferrowick::version());

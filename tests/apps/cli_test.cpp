@@ -92,6 +92,13 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
         {"diagnostics with their place", "parse faulty.cbl", 1, "faulty.cbl:5:17: error: "},
         {"warning", "parse faulty.cbl", 1, "faulty.cbl:6:5: warning: Unsupported statement 'SEND' at line 6"},
         {"corpus of a missing directory", "corpus nowhere", 2, "ferrowick: cannot read nowhere: No such file or directory\n"},
+        {"layouts of a program", "layouts good.cbl", 0, ""},
+        {"touchpoints as JSON", "touchpoints --json good.cbl", 0, ""},
+        {"layouts without a file", "layouts", 2, ""},
+        {"touchpoints of a missing file", "touchpoints missing.cbl", 2,
+         "ferrowick: cannot read missing.cbl: No such file or directory\n"},
+        {"layouts of a directory", "layouts sub.cbl", 2, "ferrowick: cannot read sub.cbl: Is a directory\n"},
+        {"layouts without a program", "layouts comments.cbl", 1, "ferrowick: comments.cbl did not produce a program AST: "},
     };
     for (const Case& c : cases) {
         const Outcome result = run(c.arguments);

@@ -1,0 +1,55 @@
+// `ferrowick layouts FILE [--json]`: the layout index of the program in FILE: per section each
+// record and its fields (qualified name, category, size, digits, sign, level-88 values), then
+// each file's facts, then the index's `unresolved` texts and `ambiguities`.
+//
+// --json prints one document:
+//   {"file", "program_name",
+//    "sections": {"file" | "working_storage" | "local_storage" | "linkage":
+//                 [{"record", "line", "fields": [{"qualified_name", "column", "category", "size",
+//                   "integer_digits", "decimal_digits", "is_signed", "occurs",
+//                   "condition_values"}]}]},
+//    "files": [{"file_name", "organization", "access_mode", "record_key", "relative_key",
+//               "file_status_field", "is_optional", "record_contains", "record_contains_min",
+//               "record_contains_max", "recording_mode", "record_names", "record_type"}],
+//    "unresolved": [...], "ambiguities": {name: [candidates]}}
+//
+// Exit status: 0; 1 when the file yields no program; 2 for bad usage or an unreadable file.
+// Copybook directories (-I DIR) join once COPY expansion is available.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "commands/command.h"
+#include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/support/json.h"
+
+namespace ferrowick::cli {
+
+// What a command printed and the status it returns, for running in-process.
+struct CommandOutcome {
+    std::string out;
+    std::string err;
+    int status = EXIT_OK;
+};
+
+// The index of the program in `file`, or the failure already written to `outcome`.
+std::optional<generators::data::StoragemapIndex> load_index(const std::string& file, CommandOutcome& outcome);
+
+// The JSON document of an index (keys as above).
+Json layouts_document(const std::string& file, const generators::data::StoragemapIndex& index);
+
+struct LayoutsCommand : Command {
+    std::string file;
+    bool json = false;
+
+    void attach(CLI::App& app) override;
+    int run() const override;
+    CommandOutcome layouts() const;
+};
+
+// Prints an outcome: `out` to standard output, `err` to standard error.
+int print_outcome(const CommandOutcome& outcome);
+
+}  // namespace ferrowick::cli

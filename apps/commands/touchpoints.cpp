@@ -1,0 +1,55 @@
+// The touchpoints command: the touchpoint inventory of one program, as lines or as the report's map.
+#include "commands/touchpoints.h"
+
+#include <fmt/core.h>
+#include <CLI/CLI.hpp>
+
+#include "ferrowick/analysis/edgeledger.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::cli {
+
+namespace {
+
+std::string bracketed(const std::vector<std::string>& items) { return "[" + support::join(items, ", ") + "]"; }
+
+std::string boundary_line(const analysis::Boundary& b) {
+    std::string line = fmt::format("{} {} paragraph {} line {}", b.ref.category, b.ref.key.empty() ? "''" : b.ref.key,
+                                   b.ref.paragraph.value_or("-"), b.ref.line ? std::to_string(*b.ref.line) : "-");
+    if (!b.direction.empty()) line += " direction " + b.direction;
+    if (!b.record_names.empty()) line += " records " + bracketed(b.record_names);
+    if (b.status_field) line += " status " + *b.status_field;
+    if (!b.handlers.empty()) line += " handlers " + bracketed(b.handlers);
+    for (const auto& arg : b.call_args)
+        line += fmt::format(" arg {} ({} {} {})", arg.name, arg.passing_mode, arg.direction, arg.provenance);
+    for (const auto& note : b.unresolved) line += " note: " + note;
+    return line;
+}
+
+}  // namespace
+
+void TouchpointsCommand::attach(CLI::App& app) {
+    subcommand = app.add_subcommand("touchpoints", "List the external touchpoints of a COBOL program");
+    subcommand->add_option("file", file, "COBOL source file")->required();
+    subcommand->add_flag("--json", json, "Print the report as one JSON document");
+}
+
+CommandOutcome TouchpointsCommand::touchpoints() const {
+    CommandOutcome outcome;
+    auto index = load_index(file, outcome);
+    if (!index) return outcome;
+    auto report = analysis::EdgeledgerAnalyzer().analyze(*index->ast, *index);
+    if (json) {
+        outcome.out = support::dumps(report.to_dict(), {.indent = 2}) + "\n";
+        return outcome;
+    }
+    outcome.out = fmt::format("{}: program {}\n", file, report.program_name.value_or("<none>"));
+    for (const auto& boundary : report.boundaries) outcome.out += boundary_line(boundary) + "\n";
+    for (const auto& note : report.unresolved) outcome.out += "unresolved: " + note + "\n";
+    return outcome;
+}
+
+int TouchpointsCommand::run() const { return print_outcome(touchpoints()); }
+
+}  // namespace ferrowick::cli

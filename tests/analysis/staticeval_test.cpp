@@ -36,6 +36,8 @@ const Lines STORAGE = {
     "   05 WS-E   PIC 9(2)V9.",
     "   05 WS-ED  PIC ZZ9.",
     "   05 WS-BIG PIC 9(31).",
+    "   05 WS-T OCCURS 3 INDEXED BY WS-IX.",
+    "      10 WS-K PIC X.",
 };
 
 struct FoldCase {
@@ -152,6 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"ACCEPT back to its seed", prog({"MOVE 2 TO WS-A", "ACCEPT WS-A"}, "WS-A"), {{"WS.WS-A", "7"}},
                  {{"WS-A", "7"}}},
         FoldCase{"ACCEPT without a seed", prog({"MOVE 2 TO WS-A", "ACCEPT WS-A"}, "WS-A"), {}},
+        FoldCase{"SEARCH WHEN body", prog({"MOVE 1 TO WS-A", "SEARCH WS-T WHEN WS-K (WS-IX) = 'A' MOVE 2 TO WS-A END-SEARCH"}, "WS-A"),
+                 {}},
+        FoldCase{"EXEC SQL INTO back to its seed, host variables poisoned",
+                 prog({"MOVE 1 TO WS-A WS-U", "EXEC SQL SELECT C1 INTO :WS-A FROM T1", "    WHERE C2 = :WS-U END-EXEC"}, "WS-A WS-U"),
+                 {{"WS.WS-A", "9"}}, {{"WS-A", "9"}}},
         FoldCase{"stray period operand", prog({"MOVE 3 TO WS-A", "CONTINUE"}, "WS-A"), {{"WS.WS-A", "3"}}},
         FoldCase{"STOP before DISPLAY", {"MAIN-PARA.", "    MOVE 1 TO WS-A", "    STOP RUN", "    DISPLAY WS-A."}, {}},
         FoldCase{"seed typing", prog({}, "WS-D WS-B WS-ED"), {{"WS.WS-D", "12.50"}, {"WS.WS-B", "TOOLONG"}},
@@ -244,6 +251,22 @@ TEST(FoldReads, ReadSetsFilledFieldsBackToTheirSeeds) {
     }
 }
 
+TEST(FoldSorts, InputProcedureIsPoisonedAsALoop) {
+    Lines lines = FILE_PROGRAM;
+    lines.insert(lines.begin() + 6, "    SELECT SORT-FILE ASSIGN TO SORTWK.");
+    lines.insert(lines.begin() + 12, "SD SORT-FILE.");
+    lines.insert(lines.begin() + 13, "01 SORT-REC PIC X(10).");
+    for (const char* line : {"MAIN-PARA.", "    MOVE 1 TO WS-C", "    SORT SORT-FILE ON ASCENDING KEY SORT-REC",
+                             "        INPUT PROCEDURE IS FEED GIVING IN-FILE", "    DISPLAY WS-C", "    STOP RUN.", "FEED.",
+                             "    MOVE 2 TO WS-C."}) {
+        lines.push_back(line);
+    }
+    ParseResult parsed = parse_cobol(fixed_format(lines));
+    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
+    auto index = StoragemapIndex::build(parsed.ast);
+    EXPECT_EQ(ConstantFolder().fold(*parsed.ast, index).known, Known{});
+}
+
 TEST(FoldBounds, LongPerformChainFoldsWithoutDeepRecursion) {
     constexpr int N = 10'000;
     Lines lines{"MAIN-PARA.", "    MOVE 0 TO WS-U", "    PERFORM P0", "    DISPLAY WS-U", "    STOP RUN."};
@@ -272,6 +295,20 @@ TEST(FoldResult, EmptyProgramsAndTheMap) {
     auto result = ConstantFolder().fold(*program, index);
     EXPECT_TRUE(result.known.empty());
     EXPECT_EQ(result.to_dict().dump(), R"({"known":{}})");
+
+    // Paragraphs without a location sort as line 0; a PERFORM cycle and a stray "." operand end
+    // in nothing worse than poisoning.
+    auto built = cobol_program({"MAIN-PARA.", "    MOVE 1 TO WS-A", "    PERFORM LOOP-A", "    DISPLAY WS-A", "    STOP RUN.",
+                                "LOOP-A.", "    PERFORM LOOP-B.", "LOOP-B.", "    PERFORM LOOP-A."},
+                               STORAGE);
+    auto procedure = built->get_division("PROCEDURE");
+    for (auto& paragraph : procedure->paragraphs) paragraph->location.reset();
+    auto stray = std::make_shared<models::statements::CobolStatement>("UNKNOWN", std::nullopt);
+    stray->operands = {".", " . ", "WS-U"};
+    procedure->paragraphs.front()->statements.insert(procedure->paragraphs.front()->statements.begin(), stray);
+    auto built_index = StoragemapIndex::build(built);
+    EXPECT_EQ(ConstantFolder().fold(*built, built_index).known, (Known{{"WS.WS-A", "1"}}));
+
     ConstantFoldResult filled{{{"WS.WS-A", "1"}}};
     EXPECT_EQ(filled.to_dict().dump(), R"({"known":{"WS.WS-A":"1"}})");
     EXPECT_EQ(*filled.find("WS.WS-A"), "1");

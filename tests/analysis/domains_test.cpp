@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         SolveCase{"gt on two decimals", numeric(1, 2), {c("gt", {"4"}), c("le", {"4.01"})}, Witness{"4.01"}},
         SolveCase{"eq outside the range", numeric(2), {c("eq", {"100"})}, emptied("eq")},
         SolveCase{"eq with a text on a number", numeric(2), {c("eq", {"ABC"})}, refused("eq")},
+        SolveCase{"a value no field can hold", numeric(2), {c("lt", {"-1E999999999"})}, refused("lt")},
         SolveCase{"ZERO figurative", numeric(2), {c("figurative", {"ZERO"})}, Witness{"0"}},
         SolveCase{"NOT ZERO figurative", numeric(1), {c("figurative", {"ZEROS"}, true), c("lt", {"1"})},
                   Unsatisfiable{"no witness available in domain"}},

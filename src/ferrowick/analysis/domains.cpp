@@ -42,11 +42,17 @@ std::string first_value_upper(const FieldConstraint& c) {
     return c.values.empty() ? std::string() : support::upper(c.values.front());
 }
 
-// The first value as a finite decimal, or nullopt.
+// Beyond this many digits in plain form a constraint value is not taken as a number: no field
+// holds it, and one grid step added to 1E999999999 would be a billion digits long.
+constexpr std::int64_t MAX_VALUE_DIGITS = 1000;
+
+// The first value as a finite decimal of at most MAX_VALUE_DIGITS plain digits, or nullopt.
 std::optional<Decimal> numeric_value(const FieldConstraint& c) {
     if (c.values.empty()) return std::nullopt;
     auto value = Decimal::from_text(c.values.front());
     if (!value || !value->is_finite()) return std::nullopt;
+    const auto digits = static_cast<std::int64_t>(value->digit_count());
+    if (std::max({digits, value->adjusted() + 1, -value->exponent()}) > MAX_VALUE_DIGITS) return std::nullopt;
     return value;
 }
 

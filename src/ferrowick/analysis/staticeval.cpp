@@ -101,17 +101,23 @@ struct Directory {
         if (it == position.end()) return std::nullopt;
         return it->second;
     }
-    // The positions a PERFORM target [THRU end] covers, in source order: empty for an unknown
-    // target or a backward range; the target alone when the end is unknown.
-    std::vector<std::size_t> range(const std::optional<std::string>& target, const std::optional<std::string>& thru) const {
-        if (!present(target)) return {};
+    // The positions [first, last] a PERFORM target [THRU end] covers, in source order: none
+    // for an unknown target or a backward range; the target alone when the end is unknown.
+    std::optional<std::pair<std::size_t, std::size_t>> span(const std::optional<std::string>& target,
+                                                            const std::optional<std::string>& thru) const {
+        if (!present(target)) return std::nullopt;
         auto start = find(support::upper(*target));
-        if (!start) return {};
+        if (!start) return std::nullopt;
         auto end = present(thru) ? find(support::upper(*thru)) : start;
-        if (!end) return {*start};
-        if (*end < *start) return {};
+        if (!end) return std::pair{*start, *start};
+        if (*end < *start) return std::nullopt;
+        return std::pair{*start, *end};
+    }
+    std::vector<std::size_t> range(const std::optional<std::string>& target, const std::optional<std::string>& thru) const {
         std::vector<std::size_t> out;
-        for (std::size_t i = *start; i <= *end; ++i) out.push_back(i);
+        if (auto s = span(target, thru)) {
+            for (std::size_t i = s->first; i <= s->second; ++i) out.push_back(i);
+        }
         return out;
     }
 };
@@ -338,7 +344,10 @@ private:
         if (!perform.inline_statements.empty()) return Request{std::nullopt, {&perform.inline_statements}};
         if (!present(perform.target_paragraph)) return std::nullopt;
         Request request{support::upper(*perform.target_paragraph), {}};
+        // Each paragraph of the range costs a step, so empty ranges walked again and again
+        // still meet the budget.
         for (std::size_t i : dir_.range(perform.target_paragraph, perform.thru_paragraph)) {
+            if (!charge()) return std::nullopt;
             request.lists.push_back(&dir_.paragraphs[i]->statements);
         }
         return request;
@@ -441,10 +450,28 @@ private:
     void poison(std::vector<const NodeList*> lists, std::unordered_set<std::size_t> entered) {
         std::vector<std::pair<const NodeList*, std::size_t>> stack;
         for (auto it = lists.rbegin(); it != lists.rend(); ++it) stack.emplace_back(*it, 0);
-        auto enter = [&](const std::vector<std::size_t>& positions) {
-            for (std::size_t i : positions) {
-                if (entered.insert(i).second) stack.emplace_back(&dir_.paragraphs[i]->statements, 0);
+        // next_open[i]: a position at or after i that may not be entered yet (path-halving
+        // skips), so a THRU range met again costs only its new paragraphs.
+        std::unordered_map<std::size_t, std::size_t> next_open;
+        auto open_from = [&](std::size_t i) {
+            while (true) {
+                auto it = next_open.find(i);
+                if (it == next_open.end()) return i;
+                auto further = next_open.find(it->second);
+                if (further != next_open.end()) it->second = further->second;
+                i = it->second;
             }
+        };
+        for (std::size_t i : entered) next_open[i] = i + 1;
+        auto enter_span = [&](const std::optional<std::pair<std::size_t, std::size_t>>& span) {
+            if (!span) return;
+            for (std::size_t i = open_from(span->first); i <= span->second; i = open_from(i + 1)) {
+                next_open[i] = i + 1;
+                stack.emplace_back(&dir_.paragraphs[i]->statements, 0);
+            }
+        };
+        auto enter = [&](const std::vector<std::size_t>& positions) {
+            for (std::size_t i : positions) enter_span(std::pair{i, i});
         };
         while (!stack.empty()) {
             auto& [list, next] = stack.back();
@@ -460,7 +487,7 @@ private:
                 if (!perform->inline_statements.empty()) {
                     stack.emplace_back(&perform->inline_statements, 0);
                 } else {
-                    enter(dir_.range(perform->target_paragraph, perform->thru_paragraph));
+                    enter_span(dir_.span(perform->target_paragraph, perform->thru_paragraph));
                 }
                 continue;
             }

@@ -12,6 +12,7 @@
 #include "cobolkit.h"
 #include "ferrowick/analysis/staticeval/numbers.h"
 #include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/models/statements/arithmetic.h"
 #include "ferrowick/parser.h"
 
 namespace ferrowick::analysis {
@@ -312,6 +313,28 @@ TEST(FoldResult, EmptyProgramsAndTheMap) {
     ConstantFoldResult filled{{{"WS.WS-A", "1"}}};
     EXPECT_EQ(filled.to_dict().dump(), R"({"known":{"WS.WS-A":"1"}})");
     EXPECT_EQ(*filled.find("WS.WS-A"), "1");
+}
+
+TEST(FoldBounds, DeepExpressionGivesNoValue) {
+    using namespace models::statements;
+    auto program = cobol_program({"MAIN-PARA.", "    COMPUTE WS-X = 1", "    COMPUTE WS-Y = 1", "    DISPLAY WS-X WS-Y",
+                                  "    STOP RUN."},
+                                 STORAGE);
+    auto& statements = program->get_division("PROCEDURE")->paragraphs.front()->statements;
+    auto deep = [](int levels) {
+        ExpressionPtr tree = std::make_shared<ArithmeticExpression>("NEGATE", std::nullopt);
+        std::static_pointer_cast<ArithmeticExpression>(tree)->set_right_operand(std::string("1"));
+        for (int i = 1; i < levels; ++i) {
+            auto outer = std::make_shared<ArithmeticExpression>("NEGATE", std::nullopt);
+            outer->set_right_operand(models::NodePtr(tree));
+            tree = outer;
+        }
+        return tree;
+    };
+    std::static_pointer_cast<ComputeStatement>(statements[0])->expression_tree = deep(100'000);
+    std::static_pointer_cast<ComputeStatement>(statements[1])->expression_tree = deep(200);
+    auto index = StoragemapIndex::build(program);
+    EXPECT_EQ(ConstantFolder().fold(*program, index).known, (Known{{"WS.WS-Y", "1"}}));
 }
 
 TEST(FoldNumbers, ExactOperations) {

@@ -782,9 +782,9 @@ private:
     }
 
     // The exact value of an expression; recursion over the tree, whose depth the parser caps
-    // (a hand-built tree deeper than 10,000 levels gives no value).
+    // (a hand-built tree deeper than 1,000 levels gives no value).
     std::optional<Decimal> eval(const Operand& operand, std::size_t depth) {
-        if (depth > 10'000) return std::nullopt;
+        if (depth > 1'000) return std::nullopt;
         if (const std::string* text = operand_text(operand)) return resolve_operand(*text);
         const models::NodePtr node = operand_node(operand);
         if (!node || dynamic_cast<const FunctionCall*>(node.get())) return std::nullopt;

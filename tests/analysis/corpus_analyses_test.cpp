@@ -10,6 +10,12 @@
 
 #include "programs/programkit.h"
 #include "ferrowick/analysis/assignfit.h"
+#include "ferrowick/analysis/constraints.h"
+#include "ferrowick/analysis/domains.h"
+#include "ferrowick/analysis/edgeledger.h"
+#include "ferrowick/analysis/staticeval.h"
+#include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/support/text.h"
 #include "ferrowick/analysis/idlefields.h"
 #include "ferrowick/analysis/redundancy.h"
 #include "ferrowick/analysis/routegraph.h"
@@ -41,6 +47,57 @@ TEST(CorpusAnalyses, EveryProgramIsAnalysed) {
         if (!flow.cycle_details.empty()) ++with_cycles;
     }
     EXPECT_GT(with_cycles, 0u);
+}
+
+// A witness is valid for its field: digits and sign within the PICTURE, a text within its size.
+bool valid_for(const std::string& value, const generators::data::FieldSpec& spec) {
+    using generators::data::FieldCategory;
+    if (spec.category == FieldCategory::NUMERIC || spec.category == FieldCategory::NUMERIC_EDITED) {
+        auto number = support::Decimal::from_text(value);
+        if (!number || !number->is_finite()) return false;
+        if (number->is_negative() && !number->is_zero() && !spec.is_signed) return false;
+        const auto magnitude = number->abs();
+        const auto scaled = magnitude * support::Decimal::power_of_ten(spec.decimal_digits);
+        return scaled == scaled.quantize(0) && magnitude < support::Decimal::power_of_ten(spec.integer_digits);
+    }
+    if (spec.category == FieldCategory::FLOAT) return support::Decimal::from_text(value).has_value();
+    return static_cast<std::int64_t>(support::code_point_count(value)) <= std::max<std::int64_t>(spec.size, 1);
+}
+
+TEST(CorpusAnalyses, ConstraintsWitnessesAndFoldsOnEveryProgram) {
+    if (!std::filesystem::is_directory(testing::programs::nist_directory())) {
+        GTEST_SKIP() << testing::programs::nist_directory() << " not present";
+    }
+    std::size_t branches = 0, witnesses = 0;
+    for (const auto& file : testing::programs::nist_program_files()) {
+        ParseResult result = parse_cobol_file(file);
+        if (!result.ast) continue;
+        auto index = generators::data::StoragemapIndex::build(result.ast);
+        BoundaryReport boundaries;
+        ASSERT_NO_THROW(boundaries = EdgeledgerAnalyzer().analyze(*result.ast, index)) << file;
+        ConstraintReport report;
+        ASSERT_NO_THROW(report = ConstraintExtractor().extract(*result.ast, index, boundaries)) << file;
+        ASSERT_NO_THROW(ConstantFolder().fold(*result.ast, index)) << file;
+        branches += report.branches.size();
+        for (const auto& branch : report.branches) {
+            for (const auto& [arm, conjuncts] : branch.arms) {
+                for (const auto& c : conjuncts) {
+                    std::vector<FieldConstraint> same_field;
+                    for (const auto& other : conjuncts) {
+                        if (other.field->spec.qualified_name == c.field->spec.qualified_name) same_field.push_back(other);
+                    }
+                    const auto solved = solve(c.field->spec, same_field);
+                    if (const auto* w = std::get_if<Witness>(&solved)) {
+                        ++witnesses;
+                        EXPECT_TRUE(valid_for(w->value, c.field->spec)) << file << " " << branch.branch_id << " " << arm << ": '"
+                                                                        << w->value << "' for " << c.field->spec.qualified_name;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(branches, 0u);
+    EXPECT_GT(witnesses, 0u);
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ public:
     std::vector<std::string> givings;   // every GIVING target, repeats kept
     bool rounded = false;
     bool is_corresponding = false;
+    // ADD and SUBTRACT: the sending operands before TO, FROM or GIVING as written, repeats
+    // kept (`operands` holds each text once, so ADD X, Y TO X cannot be read back from it).
+    // Empty when the builder did not record them.
+    std::vector<std::string> sending_operands;
 
     void set_target(std::string target);
     void set_corresponding(bool is_corresponding = true);

@@ -530,6 +530,7 @@ std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeFo
         skip_whitespace(stream);
     }
     ArithmeticOperands operands = parse_arithmetic_operands(stream, KeywordSet{receiving, "GIVING"});
+    node->sending_operands = operands.operands;
     for (std::string& operand : operands.operands) node->add_operand(std::move(operand));
     if (operands.operands.empty()) report(verb + " statement requires at least one operand");
 

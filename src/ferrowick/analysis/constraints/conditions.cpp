@@ -1,0 +1,409 @@
+// Condition decomposition and the leaf builders of the constraint extraction.
+
+#include <unordered_map>
+
+#include "ferrowick/analysis/constraints/internal.h"
+#include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/models/fielddefs.h"
+#include "ferrowick/support/regex.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::analysis::detail::constraints {
+
+using generators::data::ResolvedField;
+using models::statements::CobolExpression;
+using models::statements::ConditionalExpression;
+using models::statements::LogicalExpression;
+using models::statements::operand_text;
+
+namespace {
+
+const std::unordered_map<std::string_view, std::string_view>& relational_ops() {
+    static const std::unordered_map<std::string_view, std::string_view> table = {
+        {"EQUAL", "eq"}, {"NOT_EQUAL", "ne"}, {"GREATER", "gt"}, {"LESS", "lt"}, {"GREATER_OR_EQUAL", "ge"}, {"LESS_OR_EQUAL", "le"},
+    };
+    return table;
+}
+
+std::string negated_op(std::string_view op) {
+    static const std::unordered_map<std::string_view, std::string_view> table = {
+        {"eq", "ne"}, {"ne", "eq"}, {"gt", "le"}, {"le", "gt"}, {"lt", "ge"}, {"ge", "lt"},
+    };
+    auto it = table.find(op);
+    return std::string(it == table.end() ? op : it->second);
+}
+
+std::string flipped_op(std::string_view op) {
+    static const std::unordered_map<std::string_view, std::string_view> table = {
+        {"eq", "eq"}, {"ne", "ne"}, {"gt", "lt"}, {"lt", "gt"}, {"ge", "le"}, {"le", "ge"},
+    };
+    auto it = table.find(op);
+    return std::string(it == table.end() ? op : it->second);
+}
+
+std::optional<std::string_view> class_word_op(std::string_view word) {
+    if (word == "NUMERIC") return "class_numeric";
+    if (word == "ALPHABETIC" || word == "ALPHABETIC-UPPER" || word == "ALPHABETIC-LOWER") return "class_alphabetic";
+    return std::nullopt;
+}
+
+std::optional<std::string_view> sign_word_op(std::string_view word) {
+    if (word == "POSITIVE") return "gt";
+    if (word == "NEGATIVE") return "lt";
+    if (word == "ZERO" || word == "ZEROS" || word == "ZEROES") return "eq";
+    return std::nullopt;
+}
+
+const support::Regex& relational_text_re() {
+    static const support::Regex re(R"(^(.*?)\s*(NOT\s*=|<>|>=|<=|=|>|<)\s*(.*)$)", support::RegexFlags::IGNORECASE);
+    return re;
+}
+
+const support::Regex& bare_identifier_re() {
+    static const support::Regex re(R"(^[A-Za-z][A-Za-z0-9-]*$)");
+    return re;
+}
+
+const std::unordered_map<std::string, std::string_view>& text_op_canon() {
+    static const std::unordered_map<std::string, std::string_view> table = {
+        {"=", "eq"}, {"<>", "ne"}, {"NOT=", "ne"}, {">=", "ge"}, {"<=", "le"}, {">", "gt"}, {"<", "lt"},
+    };
+    return table;
+}
+
+void reason(const Scope& scope, std::string_view message) { scope.unsupported.push_back(scope.origin + ": " + std::string(message)); }
+
+std::shared_ptr<const ResolvedField> resolve(const Scope& scope, std::string_view name) {
+    auto field = scope.index.resolve(name);
+    if (!field) return nullptr;
+    return std::make_shared<const ResolvedField>(std::move(*field));
+}
+
+// The class test or sign test of an "IS [NOT] word" condition.
+std::optional<FieldConstraint> class_or_sign(const ConditionalExpression& expr, const std::string& word, bool is_not,
+                                             bool negate, const Scope& scope) {
+    const bool effective = negate != is_not;
+    const std::string* left = expr.left_operand ? operand_text(*expr.left_operand) : nullptr;
+    const std::string name = left ? *left : std::string();
+    if (support::strip_view(name).empty()) {
+        reason(scope, "class/sign condition missing operand");
+        return std::nullopt;
+    }
+    auto field = resolve(scope, support::strip_view(name));
+    if (!field) {
+        reason(scope, "unresolvable operand: " + name);
+        return std::nullopt;
+    }
+    if (!is_boundary_fed(*field, scope.fed_names)) {
+        reason(scope, "field not boundary-fed: " + field->spec.qualified_name);
+        return std::nullopt;
+    }
+    if (auto op = sign_word_op(word)) {
+        return FieldConstraint{field, effective ? negated_op(*op) : std::string(*op), {"0"}, scope.origin};
+    }
+    if (auto op = class_word_op(word)) return FieldConstraint{field, std::string(*op), {word}, scope.origin, effective};
+    reason(scope, "unsupported class condition: " + word + " (DBCS/KANJI double-byte tests are out of v1 scope)");
+    return std::nullopt;
+}
+
+std::optional<FieldConstraint> comparison(const ConditionalExpression& expr, bool negate, const Scope& scope) {
+    const std::string& op = expr.operator_;
+    if (auto it = relational_ops().find(op); it != relational_ops().end()) {
+        const std::string* left = expr.left_operand ? operand_text(*expr.left_operand) : nullptr;
+        if (!left) {
+            reason(scope, "comparison operand is not a plain value");
+            return std::nullopt;
+        }
+        const std::string* right = expr.right_operand ? operand_text(*expr.right_operand) : nullptr;
+        const std::string op_name = negate ? negated_op(it->second) : std::string(it->second);
+        return build_relational(support::strip(*left), op_name, right ? support::strip(*right) : std::string(), scope);
+    }
+    if (op == "CONDITION_NAME") {
+        const std::string* left = expr.left_operand ? operand_text(*expr.left_operand) : nullptr;
+        return condition_name_value(left ? *left : std::string(), negate, scope);
+    }
+    if (op.starts_with("IS NOT ")) return class_or_sign(expr, op.substr(7), true, negate, scope);
+    if (op.starts_with("IS ")) return class_or_sign(expr, op.substr(3), false, negate, scope);
+    const Json raw = expr.get_metadata("raw_condition");
+    const bool has_raw = raw.is_string() && !raw.get<std::string>().empty();
+    reason(scope, "unparseable condition text: " + (has_raw ? raw.get<std::string>() : op));
+    return std::nullopt;
+}
+
+// Conjunctions are ropes over the leaves, so a long AND chain is built in linear time and
+// flattened once.
+struct Rope {
+    std::vector<FieldConstraint> leaves;
+    struct Node {
+        std::size_t leaf = SIZE_MAX;  // SIZE_MAX for a join
+        std::size_t left = 0, right = 0;
+        std::size_t size = 1;
+    };
+    std::vector<Node> nodes;
+
+    std::size_t leaf(FieldConstraint c) {
+        leaves.push_back(std::move(c));
+        nodes.push_back({leaves.size() - 1});
+        return nodes.size() - 1;
+    }
+    std::size_t join(std::size_t a, std::size_t b) {
+        nodes.push_back({SIZE_MAX, a, b, nodes[a].size + nodes[b].size});
+        return nodes.size() - 1;
+    }
+    std::vector<FieldConstraint> flatten(std::size_t root) const {
+        std::vector<FieldConstraint> out;
+        out.reserve(nodes[root].size);
+        std::vector<std::size_t> stack{root};
+        while (!stack.empty()) {
+            const Node& n = nodes[stack.back()];
+            stack.pop_back();
+            if (n.leaf != SIZE_MAX) {
+                out.push_back(leaves[n.leaf]);
+                continue;
+            }
+            stack.push_back(n.right);
+            stack.push_back(n.left);
+        }
+        return out;
+    }
+};
+
+// The values of the one level-88 entry `name` names; the parent's `condition_values` hold
+// those of all its level-88 entries, and IF IN-BAD must not be met by IN-OK's value. A name
+// that names the field itself (or is not found below the record) keeps them all.
+std::vector<std::string> values_of_condition(const ResolvedField& field, std::string_view name) {
+    std::string wanted = support::upper(support::strip_view(name));
+    if (auto cut = wanted.find_first_of(" ."); cut != std::string::npos) wanted.resize(cut);
+    if (field.record) {
+        for (const auto& node : field.record->find_all_by_type("ConditionNameItem")) {
+            const auto* item = dynamic_cast<const models::ConditionNameItem*>(node.get());
+            if (!item || support::upper(item->name) != wanted) continue;
+            std::vector<std::string> values;
+            for (const auto& text : item->values) {
+                for (auto& bound : generators::data::detail::layout::condition_value_bounds(text)) values.push_back(std::move(bound));
+            }
+            if (!values.empty()) return values;
+        }
+    }
+    return field.spec.condition_values;
+}
+
+// Past this many conjuncts over all variants a condition is not decomposed either.
+constexpr std::size_t MAX_CONJUNCTS = 1'000'000;
+
+}  // namespace
+
+bool is_boundary_fed(const ResolvedField& field, const std::unordered_set<std::string>& fed_names) {
+    if (field.record && fed_names.contains(support::upper(field.record->name))) return true;
+    return fed_names.contains(support::upper(field.spec.name)) || fed_names.contains(support::upper(field.spec.qualified_name));
+}
+
+std::string strip_quotes(std::string_view text) {
+    std::string_view s = support::strip_view(text);
+    if (s.size() >= 2 && s.front() == s.back() && (s.front() == '"' || s.front() == '\'')) return std::string(s.substr(1, s.size() - 2));
+    return std::string(s);
+}
+
+std::optional<std::string> figurative_name(std::string_view text) {
+    static const std::unordered_set<std::string_view> names = {
+        "SPACE", "SPACES", "ZERO", "ZEROS", "ZEROES", "LOW-VALUE", "LOW-VALUES", "HIGH-VALUE", "HIGH-VALUES",
+        "QUOTE", "QUOTES", "NULL", "NULLS",
+    };
+    std::string name = support::upper(support::strip_view(text));
+    if (!names.contains(name)) return std::nullopt;
+    return name;
+}
+
+std::optional<FieldConstraint> build_relational(const std::string& left, std::string op, const std::string& right,
+                                                const Scope& scope) {
+    if (left.empty()) {
+        reason(scope, "comparison missing left operand");
+        return std::nullopt;
+    }
+    auto left_field = resolve(scope, left);
+    auto right_field = right.empty() ? nullptr : resolve(scope, right);
+    if (left_field && right_field) {
+        reason(scope, "comparison between two resolved fields not supported in v1: " + left_field->spec.qualified_name + " vs " +
+                          right_field->spec.qualified_name);
+        return std::nullopt;
+    }
+    std::shared_ptr<const ResolvedField> field;
+    std::string value;
+    if (right_field) {
+        field = right_field;
+        value = left;
+        op = flipped_op(op);
+    } else if (left_field) {
+        field = left_field;
+        value = right;
+    } else {
+        reason(scope, "unresolvable operand(s) in comparison: " + support::repr(left) + " / " + support::repr(right));
+        return std::nullopt;
+    }
+    if (!is_boundary_fed(*field, scope.fed_names)) {
+        reason(scope, "field not boundary-fed: " + field->spec.qualified_name);
+        return std::nullopt;
+    }
+    if (value.empty()) {
+        reason(scope, "comparison missing operand for field " + field->spec.qualified_name);
+        return std::nullopt;
+    }
+    if (auto name = figurative_name(value)) {
+        if (op != "eq" && op != "ne") {
+            reason(scope, "unsupported relational comparison against figurative constant");
+            return std::nullopt;
+        }
+        return FieldConstraint{field, "figurative", {*name}, scope.origin, op == "ne"};
+    }
+    return FieldConstraint{field, op, {strip_quotes(value)}, scope.origin};
+}
+
+std::optional<FieldConstraint> parse_relational_text(const std::optional<std::string>& text, const Scope& scope) {
+    const std::string stripped = support::strip(text.value_or(""));
+    if (stripped.empty()) {
+        reason(scope, "SEARCH WHEN has no condition text");
+        return std::nullopt;
+    }
+    if (auto m = relational_text_re().match(stripped)) {
+        std::string token;
+        for (char c : support::upper(support::strip_view(m->group(2).value_or("")))) {
+            if (!support::is_space(static_cast<unsigned char>(c))) token += c;
+        }
+        const std::string left = support::strip(m->group(1).value_or(""));
+        auto op = text_op_canon().find(token);
+        if (op != text_op_canon().end() && !left.empty()) {
+            return build_relational(left, std::string(op->second), support::strip(m->group(3).value_or("")), scope);
+        }
+    }
+    if (bare_identifier_re().match(stripped)) return condition_name_value(stripped, false, scope);
+    reason(scope, "SEARCH WHEN condition text not structurally parseable in v1: " + stripped);
+    return std::nullopt;
+}
+
+std::optional<FieldConstraint> condition_name_value(const std::string& name, bool negate, const Scope& scope) {
+    if (support::strip_view(name).empty()) {
+        reason(scope, "condition-name test missing operand");
+        return std::nullopt;
+    }
+    auto field = resolve(scope, support::strip_view(name));
+    if (!field) {
+        reason(scope, "unresolvable operand: " + name);
+        return std::nullopt;
+    }
+    if (field->spec.condition_values.empty()) {
+        reason(scope, "bare condition name resolves to a non-condition field: " + field->spec.qualified_name);
+        return std::nullopt;
+    }
+    if (!is_boundary_fed(*field, scope.fed_names)) {
+        reason(scope, "field not boundary-fed: " + field->spec.qualified_name);
+        return std::nullopt;
+    }
+    return FieldConstraint{field, negate ? "not_in_set" : "in_set", values_of_condition(*field, name), scope.origin};
+}
+
+Variants extract_expr(const CobolExpression* root, bool negate, const Scope& scope) {
+    // Reasons go to a local list first: a condition that overflows keeps only its own reason.
+    std::vector<std::string> reasons;
+    const Scope local{scope.index, scope.fed_names, scope.origin, reasons};
+    Rope rope;
+    struct Frame {
+        const CobolExpression* node;
+        bool expanded = false;
+    };
+    std::vector<Frame> stack{{root}};
+    std::vector<std::vector<std::size_t>> results;
+    bool overflow = false;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const CobolExpression* node = frame.node;
+        const auto* logical = dynamic_cast<const LogicalExpression*>(node);
+        if (logical && !frame.expanded && (logical->operator_ == "AND" || logical->operator_ == "OR")) {
+            frame.expanded = true;
+            stack.push_back({logical->right_condition.get()});
+            stack.push_back({logical->left_condition.get()});
+            continue;
+        }
+        stack.pop_back();
+        std::vector<std::size_t> result;
+        if (!node) {
+            reason(local, "missing condition expression");
+        } else if (logical && (logical->operator_ == "AND" || logical->operator_ == "OR")) {
+            std::vector<std::size_t> right = std::move(results.back());
+            results.pop_back();
+            std::vector<std::size_t> left = std::move(results.back());
+            results.pop_back();
+            const bool conjunction = (logical->operator_ == "AND") != negate;
+            if (overflow) {
+            } else if (conjunction) {
+                if (!left.empty() && !right.empty()) {
+                    if (left.size() * right.size() > MAX_VARIANTS) {
+                        overflow = true;
+                    } else {
+                        for (std::size_t l : left) {
+                            for (std::size_t r : right) result.push_back(rope.join(l, r));
+                        }
+                    }
+                }
+            } else if (left.size() + right.size() > MAX_VARIANTS) {
+                overflow = true;
+            } else {
+                result = std::move(left);
+                result.insert(result.end(), right.begin(), right.end());
+            }
+        } else if (logical) {
+            reason(local, "unsupported logical operator: " + logical->operator_);
+        } else if (const auto* conditional = dynamic_cast<const ConditionalExpression*>(node)) {
+            if (auto c = comparison(*conditional, negate, local)) result.push_back(rope.leaf(std::move(*c)));
+        } else {
+            reason(local, "unsupported expression node: " + node->class_name());
+        }
+        results.push_back(std::move(result));
+    }
+    std::size_t total = 0;
+    if (!overflow) {
+        for (std::size_t v : results.back()) total += rope.nodes[v].size;
+    }
+    if (overflow || total > MAX_CONJUNCTS) {
+        reason(scope, "condition has more than 256 alternatives; not modelled");
+        return {};
+    }
+    scope.unsupported.insert(scope.unsupported.end(), reasons.begin(), reasons.end());
+    Variants variants;
+    for (std::size_t v : results.back()) variants.push_back(rope.flatten(v));
+    return variants;
+}
+
+std::vector<std::string> condition_field_names(const CobolExpression* root) {
+    std::vector<std::string> names;
+    std::vector<const CobolExpression*> stack{root};
+    while (!stack.empty()) {
+        const CobolExpression* node = stack.back();
+        stack.pop_back();
+        if (const auto* logical = dynamic_cast<const LogicalExpression*>(node)) {
+            stack.push_back(logical->right_condition.get());
+            stack.push_back(logical->left_condition.get());
+        } else if (const auto* conditional = dynamic_cast<const ConditionalExpression*>(node)) {
+            for (const auto* side : {&conditional->left_operand, &conditional->right_operand}) {
+                const std::string* text = *side ? operand_text(**side) : nullptr;
+                if (text && !support::strip_view(*text).empty()) names.push_back(support::strip(*text));
+            }
+        }
+    }
+    return names;
+}
+
+void register_variants(BranchConstraints& branch, const std::string& base_id, Variants variants) {
+    if (variants.size() == 1) {
+        branch.set_arm(base_id, std::move(variants.front()));
+        return;
+    }
+    for (std::size_t i = 0; i < variants.size(); ++i) branch.set_arm(base_id + "#" + std::to_string(i + 1), std::move(variants[i]));
+}
+
+std::string branch_id(const std::optional<std::string>& paragraph, const std::optional<models::SourceLocation>& location) {
+    const std::string name = paragraph && !paragraph->empty() ? *paragraph : "?";
+    if (!location) return name + "@?:?";
+    return name + "@" + std::to_string(location->line) + ":" + std::to_string(location->column);
+}
+
+}  // namespace ferrowick::analysis::detail::constraints

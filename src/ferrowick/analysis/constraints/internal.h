@@ -1,0 +1,52 @@
+#pragma once
+// The pieces of the constraint extraction that the tests reach: the leaf builders and the
+// condition decomposition. Every function appends at most its reasons to `unsupported`.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "ferrowick/analysis/constraints.h"
+#include "ferrowick/models/statements/base.h"
+
+namespace ferrowick::analysis::detail::constraints {
+
+// More conjunct variants than this and a condition is not decomposed.
+inline constexpr std::size_t MAX_VARIANTS = 256;
+
+using Variants = std::vector<std::vector<FieldConstraint>>;
+
+struct Scope {
+    generators::data::StoragemapIndex& index;
+    const std::unordered_set<std::string>& fed_names;
+    const std::string& origin;
+    std::vector<std::string>& unsupported;
+};
+
+// The record, the field's name or its qualified name is fed (upper case).
+bool is_boundary_fed(const generators::data::ResolvedField& field, const std::unordered_set<std::string>& fed_names);
+// The stripped text without one pair of enclosing double quotes or apostrophes.
+std::string strip_quotes(std::string_view text);
+// The upper-cased, stripped text when it is a figurative constant name.
+std::optional<std::string> figurative_name(std::string_view text);
+// A field against a literal or figurative constant; operands already stripped.
+std::optional<FieldConstraint> build_relational(const std::string& left, std::string op, const std::string& right,
+                                                const Scope& scope);
+// One relation as text ("WS-A NOT = 5"), or a bare condition name.
+std::optional<FieldConstraint> parse_relational_text(const std::optional<std::string>& text, const Scope& scope);
+// A level-88 name: the parent field in (or, negated, not in) its condition values.
+std::optional<FieldConstraint> condition_name_value(const std::string& name, bool negate, const Scope& scope);
+// The variants under which the condition holds (or, negated, fails); no variants when nothing
+// could be modelled. Iterative, so a chain of 100,000 AND terms is no problem.
+Variants extract_expr(const models::statements::CobolExpression* expr, bool negate, const Scope& scope);
+// Every operand text of a condition tree, left to right.
+std::vector<std::string> condition_field_names(const models::statements::CobolExpression* expr);
+// One variant under the base id, several as id#1, id#2, ...
+void register_variants(BranchConstraints& branch, const std::string& base_id, Variants variants);
+// paragraph@line:column, "?" for what is missing.
+std::string branch_id(const std::optional<std::string>& paragraph, const std::optional<models::SourceLocation>& location);
+
+}  // namespace ferrowick::analysis::detail::constraints

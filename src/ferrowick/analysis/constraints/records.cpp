@@ -1,0 +1,87 @@
+// The constraint records and their maps.
+
+#include <functional>
+
+#include "ferrowick/analysis/constraints.h"
+#include "ferrowick/analysis/edgeledger.h"
+#include "ferrowick/generators/data/storagemap.h"
+
+namespace ferrowick::analysis {
+
+bool FieldConstraint::operator==(const FieldConstraint& other) const {
+    const bool same_field = field == other.field || (field && other.field && *field == *other.field);
+    return same_field && op == other.op && values == other.values && origin == other.origin && negated == other.negated;
+}
+
+std::size_t FieldConstraintHash::operator()(const FieldConstraint& c) const noexcept {
+    std::size_t h = c.field ? generators::data::FieldSpecHash{}(c.field->spec) : 0;
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>{}(c.op));
+    for (const auto& v : c.values) mix(std::hash<std::string>{}(v));
+    mix(std::hash<std::string>{}(c.origin));
+    mix(c.negated ? 1 : 0);
+    return h;
+}
+
+Json FieldConstraint::to_dict() const {
+    Json values_list = Json::array();
+    for (const auto& v : values) values_list.push_back(v);
+    return Json{{"field", field ? Json(field->spec.qualified_name) : Json(nullptr)},
+                {"op", op},
+                {"values", std::move(values_list)},
+                {"origin", origin},
+                {"negated", negated}};
+}
+
+Json SequenceConstraint::to_dict() const {
+    Json ref = boundary ? Json{{"category", boundary->category}, {"key", boundary->key}} : Json(nullptr);
+    return Json{{"boundary", std::move(ref)}, {"length", length ? Json(*length) : Json(nullptr)}, {"origin", origin}};
+}
+
+const std::vector<FieldConstraint>* BranchConstraints::arm(std::string_view id) const {
+    for (const auto& [name, conjuncts] : arms) {
+        if (name == id) return &conjuncts;
+    }
+    return nullptr;
+}
+
+void BranchConstraints::set_arm(std::string id, std::vector<FieldConstraint> conjuncts) {
+    for (auto& [name, existing] : arms) {
+        if (name == id) {
+            existing = std::move(conjuncts);
+            return;
+        }
+    }
+    arms.emplace_back(std::move(id), std::move(conjuncts));
+}
+
+namespace {
+template <class T>
+Json maps_of(const std::vector<T>& records) {
+    Json out = Json::array();
+    for (const auto& r : records) out.push_back(r.to_dict());
+    return out;
+}
+Json texts_of(const std::vector<std::string>& texts) {
+    Json out = Json::array();
+    for (const auto& t : texts) out.push_back(t);
+    return out;
+}
+Json optional_json(const auto& value) { return value ? Json(*value) : Json(nullptr); }
+}  // namespace
+
+Json BranchConstraints::to_dict() const {
+    Json arm_map = Json::object();
+    for (const auto& [id, conjuncts] : arms) arm_map[id] = maps_of(conjuncts);
+    return Json{{"branch_id", branch_id},          {"parent_proc", optional_json(parent_proc)},
+                {"line", optional_json(line)},      {"column", optional_json(column)},
+                {"arms", std::move(arm_map)},       {"unsupported", texts_of(unsupported)}};
+}
+
+Json ConstraintReport::to_dict() const {
+    return Json{{"branches", maps_of(branches)},
+                {"sequence_constraints", maps_of(sequence_constraints)},
+                {"unsupported", texts_of(unsupported)}};
+}
+
+}  // namespace ferrowick::analysis

@@ -1,0 +1,88 @@
+#pragma once
+// The domain solver of the test-data chain: the values one field may still take (a numeric
+// interval on the field's decimal grid, a text allow/deny set, or the field's level-88
+// values), narrowed by the conjuncts that one branch arm places on the field, and one
+// deterministic witness rendered through the field's PICTURE.
+//
+//     auto result = solve(spec, conjuncts);
+//     if (auto* w = std::get_if<Witness>(&result)) use(w->value);
+//
+// A witness is claimed only for constraints the domain enforces: a constraint it cannot
+// enforce (an ordering on text, a figurative other than ZERO on a number, a class test the
+// witness does not meet) gives `Unsatisfiable` naming the op and origin. Numbers are exact
+// decimals throughout; a witness scan probes at most one value more than there are exclusions.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "ferrowick/analysis/constraints.h"
+#include "ferrowick/generators/data/layout.h"
+#include "ferrowick/support/decimal.h"
+
+namespace ferrowick::analysis {
+
+struct Witness {
+    std::string value;
+    bool operator==(const Witness&) const = default;
+};
+
+struct Unsatisfiable {
+    std::string reason;
+    bool operator==(const Unsatisfiable&) const = default;
+};
+
+using SolveResult = std::variant<Witness, Unsatisfiable>;
+
+// Inclusive bounds on the grid 10^-decimals, minus the excluded values (compared by value).
+struct NumericDomain {
+    support::Decimal lo;
+    support::Decimal hi;
+    std::int64_t decimals = 0;
+    std::unordered_set<support::Decimal, support::DecimalHash> excluded;
+
+    // The grid value nearest the midpoint (rounded down) not excluded, scanning up to `hi`
+    // and then on from `lo`; its General Decimal Arithmetic text. nullopt when none.
+    std::optional<std::string> pick() const;
+    bool operator==(const NumericDomain&) const = default;
+};
+
+// `allowed` absent means any text.
+struct TextDomain {
+    std::optional<std::set<std::string>> allowed;
+    std::set<std::string> forbidden;
+    std::int64_t size = 1;
+
+    // The least allowed text not forbidden (code-point order); with `allowed` absent the first
+    // of XX.., YY.., ZZ.., AA.. .. HH.. (width 1 to 8) not forbidden.
+    std::optional<std::string> pick() const;
+    bool operator==(const TextDomain&) const = default;
+};
+
+struct EnumDomain {
+    std::vector<std::string> values;
+
+    std::optional<std::string> pick() const;
+    bool operator==(const EnumDomain&) const = default;
+};
+
+// The witness for `spec` under every constraint of `constraints`, or why there is none.
+SolveResult solve(const generators::data::FieldSpec& spec, const std::vector<FieldConstraint>& constraints);
+
+namespace detail::domains {
+using Domain = std::variant<NumericDomain, TextDomain, EnumDomain>;
+// The whole range the field's PICTURE holds.
+NumericDomain initial_numeric_domain(const generators::data::FieldSpec& spec);
+// One grid step: 10^-decimals, or 1 for decimals <= 0.
+support::Decimal epsilon(std::int64_t decimals);
+// Narrows `domain` by `c`; false when it can hold no value any more.
+bool apply(Domain& domain, const FieldConstraint& c);
+// Whether `rendered` (a numeric text) still lies in the domain; a non-number passes.
+bool rendered_numeric_ok(const std::string& rendered, const NumericDomain& domain);
+}  // namespace detail::domains
+
+}  // namespace ferrowick::analysis

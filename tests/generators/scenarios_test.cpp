@@ -1,0 +1,217 @@
+// Scenario planning on a small program run through the real analyses: arm outcomes, names,
+// the text sort order, the greedy merge and its intents, the families; the arm-naming helpers
+// as tables.
+#include "ferrowick/generators/scenarios.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/analysiskit.h"
+#include "ferrowick/analysis/routegraph.h"
+#include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/support/json.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::generators::scenarios {
+namespace {
+
+using namespace detail::scenarios;
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view PLANS = R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. PLANS.
+ENVIRONMENT DIVISION.
+INPUT-OUTPUT SECTION.
+FILE-CONTROL.
+    SELECT IN-FILE ASSIGN TO INDD FILE STATUS IS WS-FS.
+DATA DIVISION.
+FILE SECTION.
+FD IN-FILE.
+01 IN-REC.
+   05 IN-CODE PIC X.
+   05 IN-AMT  PIC S9(3)V99.
+   05 IN-QTY  PIC 9(2).
+WORKING-STORAGE SECTION.
+01 WS-FS  PIC XX.
+01 WS-EOF PIC X VALUE 'N'.
+PROCEDURE DIVISION.
+MAIN-PARA.
+    OPEN INPUT IN-FILE
+    READ IN-FILE AT END MOVE 'Y' TO WS-EOF END-READ
+    IF IN-AMT > 100
+        DISPLAY 'BIG'
+    ELSE
+        DISPLAY 'SMALL'
+    END-IF
+    EVALUATE IN-CODE
+      WHEN 'A' DISPLAY 'A'
+      WHEN OTHER DISPLAY 'O'
+    END-EVALUATE
+    IF IN-QTY > 99
+        DISPLAY 'NEVER'
+    END-IF
+    CLOSE IN-FILE
+    STOP RUN.
+)";
+
+struct Reports {
+    analysis::ConstraintReport constraints;
+    RoutegraphReport flow;
+    BoundaryReport boundaries;
+};
+
+Reports analyse(std::string_view text) {
+    auto program = testing::analysis::parse_fixture(text);
+    auto index = data::StoragemapIndex::build(program);
+    Reports out;
+    out.boundaries = analysis::EdgeledgerAnalyzer().analyze(*program, index);
+    out.constraints = analysis::ConstraintExtractor().extract(*program, index, out.boundaries);
+    out.flow = analysis::RoutegraphAnalyzer().analyze(*program);
+    return out;
+}
+
+// "name | intent | witnesses" per scenario, then "arm_key status merged_into/reason" per outcome.
+Lines rendered(const ScenarioPlan& plan) {
+    Lines out;
+    for (const auto& s : plan.scenarios) {
+        std::string line = s.name + " | " + s.intent + " |";
+        for (const auto& [field, value] : s.witnesses) line += " " + field + "=" + value;
+        for (const auto& [key, value] : s.status_overrides) line += " " + key + "->" + value;
+        for (const auto& seq : s.sequence_constraints)
+            line += " " + seq.boundary->key + "#" + std::to_string(seq.length.value_or(-1));
+        out.push_back(line);
+    }
+    for (const auto& d : plan.coverage.details)
+        out.push_back(d.arm_key + " " + d.status + " " + d.merged_into.value_or(d.reason.value_or("")));
+    return out;
+}
+
+TEST(ScenarioPlanner, PlansMergesAndAccountsForEveryArm) {
+    const auto reports = analyse(PLANS);
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    // ELSE sorts before THEN; THEN shares IN-AMT with ELSE and opens its own scenario; WHEN_1 and
+    // the second IF's ELSE merge into the first; WHEN OTHER has no conjuncts and stays alone;
+    // IN-QTY > 99 cannot hold for PIC 9(2).
+    const Lines expected = {
+        "MAIN-PARA: ELSE | targets 3 branch arms: MAIN-PARA@21:12/ELSE, MAIN-PARA@26:12/WHEN_1, MAIN-PARA@30:12/ELSE |"
+        " IN-REC.IN-AMT=-450.00 IN-REC.IN-CODE=A IN-REC.IN-QTY=49",
+        "MAIN-PARA: THEN | targets branch arm MAIN-PARA@21:12/THEN | IN-REC.IN-AMT=550.00",
+        "MAIN-PARA: WHEN OTHER | targets branch arm MAIN-PARA@26:12/WHEN_OTHER |",
+        "MAIN-PARA@30:12/THEN missed unsatisfiable: IN-REC.IN-QTY: empty domain after applying gt from IF@30",
+        "MAIN-PARA@21:12/ELSE targeted ",
+        "MAIN-PARA@21:12/THEN targeted ",
+        "MAIN-PARA@26:12/WHEN_1 merged MAIN-PARA: ELSE",
+        "MAIN-PARA@26:12/WHEN_OTHER targeted ",
+        "MAIN-PARA@30:12/ELSE merged MAIN-PARA: ELSE",
+    };
+    EXPECT_EQ(rendered(plan), expected);
+    EXPECT_EQ(plan.coverage.total_arms, 6);
+    EXPECT_EQ(plan.coverage.targeted + plan.coverage.merged + plan.coverage.missed, plan.coverage.total_arms);
+    EXPECT_EQ(plan.coverage.missed, 1);
+}
+
+TEST(ScenarioPlanner, ModeAllAppendsTheFamiliesInTheirOrder) {
+    const auto reports = analyse(PLANS);
+    const auto branches = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    const auto all = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries, "all");
+    ASSERT_EQ(all.scenarios.size(), branches.scenarios.size() + 4);
+    Lines families = rendered(all);
+    families.erase(families.begin(), families.begin() + static_cast<long>(branches.scenarios.size()));
+    families.resize(4);
+    const Lines expected = {
+        "empty input | every IN boundary is empty on its first read (EOF / SQLCODE 100) | IN-FILE#0",
+        "error status: OPEN IN-FILE not found | OPEN IN-FILE fails with FILE STATUS 35 | OPEN:IN-FILE->35",
+        "boundary values: minimum | every constrained numeric field at its picture's minimum |"
+        " IN-REC.IN-AMT=-999.99 IN-REC.IN-QTY=0",
+        "boundary values: maximum | every constrained numeric field at its picture's maximum |"
+        " IN-REC.IN-AMT=999.99 IN-REC.IN-QTY=99",
+    };
+    EXPECT_EQ(families, expected);
+    EXPECT_EQ(all.coverage.to_dict(), branches.coverage.to_dict());
+    EXPECT_EQ(ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries, "happy").to_dict(),
+              branches.to_dict());
+}
+
+TEST(ScenarioPlanner, UnreachableParagraphMissesEveryArmAndEmptyReportsPlanNothing) {
+    auto reports = analyse(PLANS);
+    reports.flow.unreachable_nodes = {"main-para"};
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    EXPECT_TRUE(plan.scenarios.empty());
+    EXPECT_EQ(plan.coverage.missed, plan.coverage.total_arms);
+    for (const auto& d : plan.coverage.details) EXPECT_EQ(d.reason, "unreachable") << d.arm_key;
+
+    const auto empty = ScenarioPlanner().plan({}, {}, {});
+    EXPECT_EQ(support::dumps(empty.to_dict()),
+              R"({"scenarios": [], "coverage": {"total_arms": 0, "targeted": 0, "merged": 0, "missed": 0, "details": []}})");
+}
+
+TEST(ScenarioPlanner, ArmWithoutConstraintsIsMissedWithTheMarkedReason) {
+    auto reports = analyse(PLANS);
+    auto& branch = reports.constraints.branches.front();
+    branch.arms.erase(branch.arms.begin() + 1);  // drop ELSE
+    branch.unsupported = {"MAIN-PARA@21:12/THEN: first", "MAIN-PARA@21:12/ELSE: why"};
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    ASSERT_FALSE(plan.coverage.details.empty());
+    EXPECT_EQ(plan.coverage.details.front().to_dict(),
+              Json::parse(R"({"arm_key": "MAIN-PARA@21:12/ELSE", "parent_proc": "MAIN-PARA", "status": "missed",
+                              "merged_into": null, "reason": "MAIN-PARA@21:12/ELSE: why"})"));
+}
+
+TEST(ScenarioHelpers, BaseArmIdAndSortKey) {
+    EXPECT_EQ(_base_arm_id("THEN"), "THEN");
+    EXPECT_EQ(_base_arm_id("WHEN_12#3"), "WHEN_12");
+    EXPECT_EQ(_base_arm_id("A#1#2"), "A");
+    analysis::BranchConstraints located{.branch_id = "P@5:7", .line = 5, .column = 7};
+    EXPECT_EQ(_sort_key(located, "WHEN_10"), "0000000005:0000000007:WHEN_10");
+    EXPECT_LT(_sort_key(located, "WHEN_10"), _sort_key(located, "WHEN_2"));
+    EXPECT_EQ(_sort_key(analysis::BranchConstraints{}, "THEN"), "0000000000:0000000000:THEN");
+}
+
+TEST(ScenarioHelpers, ArmTypeMapNumbersWhenArmsByPosition) {
+    struct Case {
+        Lines types;
+        Lines keys;
+    };
+    const Case cases[] = {
+        {{"THEN", "ELSE"}, {"THEN", "ELSE"}},
+        {{"WHEN", "WHEN", "WHEN_OTHER"}, {"WHEN_1", "WHEN_2", "WHEN_OTHER"}},
+        {{"WHEN", "AT_END", "WHEN"}, {"WHEN_1", "WHEN_2"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        BranchNode node;
+        for (const auto& t : c.types) node.arms.push_back({.label = t + " label", .arm_type = t});
+        Lines keys;
+        for (const auto& [key, arm] : _arm_type_map(node)) keys.push_back(key);
+        EXPECT_EQ(keys, c.keys) << support::join(c.types, ",");
+    }
+}
+
+TEST(ScenarioHelpers, PictureCeilingIsExactDecimalText) {
+    struct Case {
+        std::int64_t digits, decimals;
+        std::string ceiling;
+    };
+    const Case cases[] = {{3, 2, "999.99"}, {0, 2, "0.99"}, {1, 0, "9"}, {0, 0, "0"}, {18, 0, std::string(18, '9')}};
+    for (const auto& c : cases) {
+        data::FieldSpec spec;
+        spec.integer_digits = c.digits;
+        spec.decimal_digits = c.decimals;
+        EXPECT_EQ(_picture_ceiling(spec), c.ceiling);
+    }
+}
+
+TEST(ScenarioRecords, ContainersAreOwnedAndMapsAreSnapshots) {
+    PlannedScenario a{.name = "a", .intent = "i"};
+    PlannedScenario b{.name = "b", .intent = "i"};
+    const Json before = a.to_dict();
+    a.witnesses["X"] = "1";
+    EXPECT_TRUE(b.witnesses.empty());
+    EXPECT_TRUE(before["witnesses"].empty());
+}
+
+}  // namespace
+}  // namespace ferrowick::generators::scenarios

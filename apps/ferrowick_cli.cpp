@@ -2,7 +2,8 @@
 // fields, `attach` and `run`); this file only lists them.
 //   ferrowick parse FILE... [--json]   one summary line per program (or one JSON document)
 //   ferrowick corpus DIR [--top N]     parses every program under DIR and reports totals
-//   ferrowick analyze FILE... [--json] the mainframe and call-interface analyses of each program
+//   ferrowick analyze FILE... [--json] the analyses of each program
+//   ferrowick crud FILE... [--csv]     the create/read/update/delete matrix of each program
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
@@ -10,6 +11,7 @@
 
 #include "commands/analyze.h"
 #include "commands/corpus.h"
+#include "commands/crud.h"
 #include "commands/parse.h"
 #include "ferrowick/version.h"
 
@@ -18,7 +20,8 @@ int main(int argc, char** argv) {
     ParseCommand parse;
     CorpusCommand corpus;
     AnalyzeCommand analyze;
-    Command* const commands[] = {&parse, &corpus, &analyze};
+    CrudCommand crud;
+    Command* const commands[] = {&parse, &corpus, &analyze, &crud};
 
     CLI::App app{"ferrowick: static analysis of IBM Enterprise COBOL programs"};
     app.set_version_flag("--version", ferrowick::version());

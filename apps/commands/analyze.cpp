@@ -11,9 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "ferrowick/analysis/accessgrid.h"
 #include "ferrowick/analysis/assignwatch.h"
 #include "ferrowick/analysis/callableservices.h"
 #include "ferrowick/analysis/callargaudit.h"
+#include "ferrowick/analysis/fileorder.h"
+#include "ferrowick/analysis/filetrace.h"
 #include "ferrowick/analysis/hierdbprobe.h"
 #include "ferrowick/analysis/programreads.h"
 #include "ferrowick/dialects/mainframedialect.h"
@@ -142,9 +145,40 @@ struct SectionBuilder {
         }
         out.report["language_environment"] = result.to_dict();
     }
+
+    void file_order(const models::CobolProgram& program) {
+        const analysis::FileorderReport report = analysis::FileorderAnalyzer().analyze(program);
+        for (const auto& violation : report.violations) finding(violation.location, "file_order", violation.message);
+        out.report["file_order"] = report.to_dict();
+    }
+
+    void crud(const models::CobolProgram& program) {
+        const analysis::Accessgrid grid = analysis::AccessgridGenerator().analyze(program);
+        for (const auto& entry : grid.entries()) {
+            const auto& flags = entry.file ? entry.file->crud : entry.table->crud;
+            finding(std::nullopt, "crud",
+                    fmt::format("{} {} {}", entry.file ? "FILE" : "TABLE", entry.resource_name(), flags.as_string()));
+        }
+        out.report["crud"] = grid.to_dict();
+    }
+
+    // One line per operation: its label, the target where the label does not name it, the
+    // direction and the data names.
+    void io_log(const models::CobolProgram& program) {
+        const analysis::IOLogReport log = analysis::Filetrace().analyze(program);
+        for (const auto& op : log.operations) {
+            std::string message = op.operation;
+            if (op.target && op.category != "CALL" && op.category != "ENTRY") message += " " + *op.target;
+            message += " " + op.direction;
+            if (!op.variables.empty()) message += " " + support::join(op.variables, ", ");
+            out.findings.push_back({op.line.value_or(program_line), "io_log", std::move(message)});
+        }
+        out.report["io_log"] = log.to_dict();
+    }
 };
 
-constexpr const char* SECTIONS[] = {"structure", "dynamic_calls", "ims", "linkage", "language_environment"};
+constexpr const char* SECTIONS[] = {"structure",            "dynamic_calls", "ims",  "linkage",
+                                    "language_environment", "file_order",    "crud", "io_log"};
 
 void append_text(std::string& text, const std::string& file, const models::CobolProgram& program,
                  const ProgramAnalysis& analysis) {
@@ -161,15 +195,6 @@ void append_text(std::string& text, const std::string& file, const models::Cobol
     text += "  " + support::join(counts, ", ") + "\n";
 }
 
-std::string diagnostic_lines(const std::string& file, const ParseResult& result) {
-    std::string out;
-    for (const Diagnostic& diagnostic : result.diagnostics) {
-        out += fmt::format("{}:{}:{}: {}: {}\n", support::escape_control_characters(file), diagnostic.line,
-                           diagnostic.column, severity_name(diagnostic.severity), diagnostic.message);
-    }
-    return out;
-}
-
 }  // namespace
 
 ProgramAnalysis analyze_program(models::CobolProgram& program) {
@@ -184,6 +209,9 @@ ProgramAnalysis analyze_program(models::CobolProgram& program) {
     build.ims(program);
     build.linkage(program);
     build.language_environment(program);
+    build.file_order(program);
+    build.crud(program);
+    build.io_log(program);
     return out;
 }
 
@@ -205,7 +233,7 @@ AnalyzeOutcome AnalyzeCommand::analyze() const {
             continue;
         }
         ParseResult& result = *loaded.result;
-        outcome.diagnostics += diagnostic_lines(file, result);
+        outcome.diagnostics += diagnostic_text(file, result);
         if (!result.errors.empty()) outcome.status = std::max(outcome.status, EXIT_PARSE_ERRORS);
         Json programs = Json::array();
         if (result.programs.empty()) outcome.text += fmt::format("{}: no program\n", file);

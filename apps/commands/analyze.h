@@ -3,9 +3,9 @@
 //
 // Sections, in the order they run (the dynamic CALL tracker first, so that the later sections
 // see the targets it writes into the model): "structure", "dynamic_calls", "ims", "linkage",
-// "language_environment". Findings are results, not failures: the exit status is 0, 1 when a
-// file had parse errors (its programs are still analysed as far as they parsed), 2 for usage
-// errors and unreadable files.
+// "language_environment", "file_order", "crud", "io_log". Findings are results, not failures:
+// the exit status is 0, 1 when a file had parse errors (its programs are still analysed as far
+// as they parsed), 2 for usage errors and unreadable files.
 #pragma once
 
 #include <cstdint>

@@ -33,12 +33,18 @@ std::string_view severity_name(Diagnostic::Severity severity) noexcept {
     return severity == Diagnostic::Severity::ERROR ? "error" : "warning";
 }
 
-void print_diagnostics(const std::string& file, const ParseResult& result) {
+std::string diagnostic_text(const std::string& file, const ParseResult& result) {
     const std::string name = support::escape_control_characters(file);
+    std::string out;
     for (const Diagnostic& diagnostic : result.diagnostics) {
-        fmt::print(stderr, "{}:{}:{}: {}: {}\n", name, diagnostic.line, diagnostic.column,
-                   severity_name(diagnostic.severity), diagnostic.message);
+        out += fmt::format("{}:{}:{}: {}: {}\n", name, diagnostic.line, diagnostic.column,
+                           severity_name(diagnostic.severity), diagnostic.message);
     }
+    return out;
+}
+
+void print_diagnostics(const std::string& file, const ParseResult& result) {
+    fmt::print(stderr, "{}", diagnostic_text(file, result));
 }
 
 }  // namespace ferrowick::cli

@@ -51,6 +51,8 @@ void print_failure(const std::string& message);
 
 /// Each diagnostic as `file:line:column: severity: message` on the standard error.
 void print_diagnostics(const std::string& file, const ParseResult& result);
+/// The same lines as one text, for commands that print them later.
+std::string diagnostic_text(const std::string& file, const ParseResult& result);
 
 /// "error" or "warning".
 std::string_view severity_name(Diagnostic::Severity severity) noexcept;

@@ -128,7 +128,8 @@ TEST(AnalyzeCorpus, EveryNistProgramIsAnalysed) {
     for (const Json& file : outcome.document["files"]) {
         for (const Json& program : file["programs"]) {
             ++programs;
-            for (const char* section : {"structure", "dynamic_calls", "ims", "linkage", "language_environment"}) {
+            for (const char* section : {"structure", "dynamic_calls", "ims", "linkage", "language_environment",
+                                        "file_order", "crud", "io_log"}) {
                 EXPECT_TRUE(program.contains(section)) << file["file"] << " " << section;
             }
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/programkit.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/support/text.h"
@@ -15,15 +16,10 @@ namespace ferrowick {
 namespace {
 
 TEST(CorpusFrontEnd, EveryProgramParses) {
-    const std::filesystem::path directory = std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist";
-    if (!std::filesystem::is_directory(directory)) GTEST_SKIP() << directory << " not present";
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        if (entry.is_regular_file() && support::upper(entry.path().extension().string()) == ".CBL") {
-            files.push_back(entry.path());
-        }
+    if (!std::filesystem::is_directory(testing::programs::nist_directory())) {
+        GTEST_SKIP() << testing::programs::nist_directory() << " not present";
     }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = testing::programs::nist_program_files();
     ASSERT_FALSE(files.empty());
     std::size_t without_program = 0;
     for (const auto& file : files) {

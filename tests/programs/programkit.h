@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,8 +16,25 @@
 #include "ferrowick/models/statements.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::testing::programs {
+
+/// The shared NIST corpus directory (it may be absent).
+inline std::filesystem::path nist_directory() { return std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist"; }
+
+/// The .CBL files of the NIST corpus, sorted.
+inline std::vector<std::filesystem::path> nist_program_files() {
+    std::vector<std::filesystem::path> files;
+    if (!std::filesystem::is_directory(nist_directory())) return files;
+    for (const auto& entry : std::filesystem::directory_iterator(nist_directory())) {
+        if (entry.is_regular_file() && support::upper(entry.path().extension().string()) == ".CBL") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
 
 inline std::filesystem::path data_path(std::string_view file) {
     return std::filesystem::path(FERROWICK_SOURCE_DIR) / "tests" / "programs" / "data" / file;

@@ -20,6 +20,9 @@ struct SerializationConfig;
 namespace ferrowick::models::statements {
 class CobolStatement;
 }
+namespace ferrowick::analysis {
+struct UnreachablesReport;
+}
 
 namespace ferrowick::models {
 
@@ -193,6 +196,11 @@ public:
     std::vector<NodePtr> get_nodes_in_division(std::string_view division_name,
                                                const std::optional<std::string>& node_type = std::nullopt) const;
     StatementList get_statements_in_division(std::string_view division_name) const;
+
+    // ---- analyses
+    // The report of the unreachable-procedure analysis on this program (include
+    // "ferrowick/analysis/unreachables.h" to use it).
+    analysis::UnreachablesReport find_unreachables() const;
 
     // ---- validation and statistics
     ValidationResult validate() const;

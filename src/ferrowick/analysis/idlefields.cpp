@@ -1,0 +1,307 @@
+#include "ferrowick/analysis/idlefields.h"
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+#include "ferrowick/lexer.h"
+#include "ferrowick/models/embedquery.h"
+#include "ferrowick/models/fielddefs.h"
+#include "ferrowick/models/statements.h"
+#include "ferrowick/support/json.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::analysis {
+
+namespace {
+
+using namespace models::statements;
+using models::ASTNode;
+using models::CobolDataItem;
+
+bool is_word_byte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c >= 0x80;
+}
+
+// The texts one node keeps, for the token scan.
+class TextCollector {
+public:
+    std::vector<std::string> tokens;
+
+    void add(std::string_view text) { detail::add_identifier_tokens(text, tokens); }
+    void add(const std::string& text) { add(std::string_view(text)); }
+    void add(const std::optional<std::string>& text) {
+        if (text) add(*text);
+    }
+    void add(const std::vector<std::string>& texts) {
+        for (const std::string& text : texts) add(text);
+    }
+    void add_operand(const std::optional<Operand>& operand) {
+        if (!operand) return;
+        if (const std::string* text = operand_text(*operand)) add(*text);
+    }
+    // Every text of a JSON value (selector records), walked with a stack.
+    void add_json(const Json& value) {
+        std::vector<const Json*> stack{&value};
+        while (!stack.empty()) {
+            const Json* item = stack.back();
+            stack.pop_back();
+            if (item->is_string()) {
+                add(item->get_ref<const std::string&>());
+            } else if (item->is_structured()) {
+                for (const Json& element : *item) stack.push_back(&element);
+            }
+        }
+    }
+
+    void collect(const ASTNode& node) {
+        if (const auto* statement = dynamic_cast<const CobolStatement*>(&node)) collect_statement(*statement);
+        if (const auto* expression = dynamic_cast<const CobolExpression*>(&node)) {
+            add(expression->operands);
+            const Json raw = expression->get_metadata("raw_condition");
+            if (raw.is_string()) add(raw.get_ref<const std::string&>());
+            if (const auto* op = dynamic_cast<const OperatorExpression*>(&node)) {
+                add_operand(op->left_operand);
+                add_operand(op->right_operand);
+            }
+            if (const auto* call = dynamic_cast<const FunctionCall*>(&node)) {
+                for (const Operand& argument : call->arguments) add_operand(argument);
+            }
+        }
+        if (const auto* clause = dynamic_cast<const WhenClause*>(&node); clause && clause->selectors) {
+            for (const Json& selector : *clause->selectors) add_json(selector);
+        }
+        if (const auto* item = dynamic_cast<const CobolDataItem*>(&node)) {
+            add(item->redefines);
+            if (item->occurs_clause) {
+                add(item->occurs_clause->depending_on);
+                add(item->occurs_clause->indexed_by);
+                add(item->occurs_clause->index_names);
+                for (const auto& key : item->occurs_clause->key_clauses) add(key.keys);
+            }
+        }
+        if (const auto* renames = dynamic_cast<const models::RenamesItem*>(&node)) {
+            add(renames->renames_from);
+            add(renames->renames_through);
+        }
+        if (const auto* fd = dynamic_cast<const models::CobolFileDescription*>(&node)) {
+            add(fd->record_varying_depending_on);
+            add(fd->data_record_names);
+            for (const Json& value_of : fd->value_of) add_json(value_of);
+            for (const auto* linage : {&fd->linage_value, &fd->linage_footing, &fd->linage_top, &fd->linage_bottom}) {
+                if (*linage) {
+                    if (const auto* text = std::get_if<std::string>(&**linage)) add(*text);
+                }
+            }
+        }
+    }
+
+private:
+    void collect_statement(const CobolStatement& statement) {
+        add(statement.operands);
+        if (const auto* sql = dynamic_cast<const models::ExecSQLStatement*>(&statement)) {
+            add(sql->host_variables);
+            add(sql->null_indicators);
+        } else if (const auto* search = dynamic_cast<const SearchStatement*>(&statement)) {
+            add(search->table_name);
+            add(search->varying_variable);
+            for (const SearchWhenClause& when : search->when_clauses) add(when.condition);
+        } else if (const auto* perform = dynamic_cast<const PerformStatement*>(&statement)) {
+            if (perform->times_count) {
+                if (const auto* name = std::get_if<std::string>(&*perform->times_count)) add(*name);
+            }
+            if (perform->varying_clause) {
+                add(perform->varying_clause->variable);
+                add(perform->varying_clause->from_value);
+                add(perform->varying_clause->by_value);
+            }
+            for (const AfterClause& after : perform->after_clauses) {
+                add(after.variable);
+                add(after.from_value);
+                add(after.by_value);
+            }
+        } else if (const auto* compute = dynamic_cast<const ComputeStatement*>(&statement)) {
+            add(compute->targets);
+            add(compute->expression_text());
+        } else if (const auto* select = dynamic_cast<const SelectStatement*>(&statement)) {
+            add(select->record_key);
+            add(select->relative_key);
+            add(select->file_status);
+            add(select->file_status_vsam);
+            add(select->padding_character);
+            add(select->password);
+            for (const AlternateKey& key : select->alternate_keys) {
+                add(key.key);
+                add(key.password);
+            }
+        } else if (const auto* move = dynamic_cast<const MoveStatement*>(&statement)) {
+            add(move->source);
+            add(move->targets);
+        } else if (const auto* write = dynamic_cast<const IOWriteStatement*>(&statement)) {
+            add(write->advancing_value);
+        } else if (const auto* start = dynamic_cast<const IOStartStatement*>(&statement)) {
+            add(start->key_condition);
+        } else if (const auto* inspect = dynamic_cast<const InspectStatement*>(&statement)) {
+            for (const InspectTallying& tally : inspect->tallying_clauses) {
+                add(tally.counter);
+                add(tally.value);
+                add(tally.before);
+                add(tally.after);
+            }
+            for (const InspectReplacing& replacing : inspect->replacing_clauses) {
+                add(replacing.from_value);
+                add(replacing.to_value);
+                add(replacing.before);
+                add(replacing.after);
+            }
+            add(inspect->converting_from);
+            add(inspect->converting_to);
+        }
+        if (statement.statement_type == "EXEC-CICS") {
+            if (auto options = statement.field("options")) {
+                if (const auto* json = std::get_if<Json>(&*options)) add_json(*json);
+            }
+        }
+    }
+};
+
+// Every referenced name of the program: the tokens of every node of the tree.
+std::unordered_set<std::string> referenced_names(const models::CobolProgram& program) {
+    TextCollector collector;
+    std::vector<const ASTNode*> stack{&program};
+    std::unordered_set<const ASTNode*> seen;
+    while (!stack.empty()) {
+        const ASTNode* node = stack.back();
+        stack.pop_back();
+        if (node == nullptr || !seen.insert(node).second) continue;
+        collector.collect(*node);
+        for (const auto& child : node->children) stack.push_back(child.get());
+        if (const auto* expression = dynamic_cast<const CobolExpression*>(node)) {
+            stack.push_back(expression->condition_tree.get());
+        }
+        if (const auto* paragraph = dynamic_cast<const models::CobolParagraph*>(node)) {
+            for (const auto& statement : paragraph->statements) stack.push_back(statement.get());
+        }
+    }
+    return {std::make_move_iterator(collector.tokens.begin()), std::make_move_iterator(collector.tokens.end())};
+}
+
+bool is_named(const CobolDataItem& item) { return !item.name.empty() && !item.is_filler; }
+
+}  // namespace
+
+namespace detail {
+
+const WordSet& NON_IDENTIFIER_WORDS() {
+    static const WordSet words = [] {
+        std::vector<std::string_view> list;
+        for (const auto& [word, type] : CobolLexer::KEYWORDS()) list.push_back(word);
+        for (std::string_view word : CobolLexer::FIGURATIVE_CONSTANTS()) list.push_back(word);
+        return WordSet(std::move(list));
+    }();
+    return words;
+}
+
+void add_identifier_tokens(std::string_view text, std::vector<std::string>& out) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t close = text.find(c, i + 1);
+            if (close == std::string_view::npos) return;
+            i = close + 1;
+            continue;
+        }
+        if (!is_word_byte(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && is_word_byte(static_cast<unsigned char>(text[i]))) ++i;
+        out.push_back(support::upper(text.substr(start, i - start)));
+    }
+}
+
+}  // namespace detail
+
+Json UnusedVariableItem::to_dict() const {
+    Json out = Json::object();
+    out["name"] = name;
+    out["level"] = level;
+    out["section"] = section;
+    out["location"] = location.to_dict();
+    return out;
+}
+
+Json UnusedVariableReport::to_dict() const {
+    Json items = Json::array();
+    for (const UnusedVariableItem& item : unused_items) items.push_back(item.to_dict());
+    Json out = Json::object();
+    out["unused_items"] = std::move(items);
+    out["total_variables"] = total_variables;
+    return out;
+}
+
+UnusedVariableReport UnusedVariableAnalyzer::analyze(const models::CobolProgram& program) const {
+    UnusedVariableReport report;
+    const auto data = program.data_division();
+    if (!data) return report;
+    const std::unordered_set<std::string> used = referenced_names(program);
+    auto directly_used = [&](const CobolDataItem& item) {
+        if (is_named(item) && used.count(support::upper(item.name))) return true;
+        for (const auto& condition : item.condition_names()) {
+            if (condition && used.count(support::upper(condition->name))) return true;
+        }
+        return false;
+    };
+    for (const auto& [key, section] : data->section_table()) {
+        // Pre-order over each record, with the "an ancestor is used" mark carried down; the
+        // "a descendant is used" mark then goes up in one backward pass.
+        struct Entry {
+            const CobolDataItem* item;
+            bool ancestor_used;
+        };
+        std::vector<Entry> order;
+        std::vector<bool> self_used;
+        std::vector<std::pair<const CobolDataItem*, bool>> stack;
+        for (auto it = section->fielddefs.rbegin(); it != section->fielddefs.rend(); ++it) stack.emplace_back(it->get(), false);
+        while (!stack.empty()) {
+            auto [item, ancestor_used] = stack.back();
+            stack.pop_back();
+            if (item == nullptr) continue;
+            const bool used_here = directly_used(*item);
+            order.push_back({item, ancestor_used});
+            self_used.push_back(used_here);
+            const auto children = item->data_children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) {
+                stack.emplace_back(it->get(), ancestor_used || used_here);
+            }
+        }
+        std::vector<bool> descendant_used(self_used);
+        {
+            std::unordered_map<const CobolDataItem*, std::size_t> index;
+            for (std::size_t i = 0; i < order.size(); ++i) index.emplace(order[i].item, i);
+            for (std::size_t i = order.size(); i-- > 0;) {
+                for (const auto& child : order[i].item->data_children()) {
+                    auto found = index.find(child.get());
+                    if (found == index.end() || found->second <= i) continue;
+                    if (descendant_used[found->second]) descendant_used[i] = true;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const CobolDataItem& item = *order[i].item;
+            if (!is_named(item)) continue;
+            ++report.total_variables;
+            if (order[i].ancestor_used || descendant_used[i]) continue;
+            report.unused_items.push_back(
+                {item.name, item.level, key, item.location.value_or(models::SourceLocation(0, 0))});
+        }
+    }
+    return report;
+}
+
+}  // namespace ferrowick::analysis

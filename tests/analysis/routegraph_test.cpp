@@ -1,0 +1,338 @@
+#include "ferrowick/analysis/routegraph.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/cobolkit.h"
+#include "ferrowick/models/statements.h"
+#include "ferrowick/support/json.h"
+
+namespace ferrowick::analysis::routegraph {
+namespace {
+
+using testing::analysis::cobol_program;
+using testing::analysis::Lines;
+using Names = std::vector<std::string>;
+
+const Lines STORAGE{"01  WS-I     PIC 9(3).", "01  WS-CODE  PIC X.", "01  WS-PGM   PIC X(8) VALUE 'SUBA'."};
+
+// Line numbers below count from the PROCEDURE DIVISION header at line 8.
+const Lines FLOW_PROGRAM{
+    "MAIN-PARA.",                                  // 9
+    "    PERFORM INIT-PARA THRU INIT-EXIT.",       // 10
+    "    PERFORM WORK-PARA UNTIL WS-I > 10.",      // 11
+    "    IF WS-CODE = 'A'",                        // 12
+    "        CALL 'SUBA'",                         // 13
+    "        IF WS-I = 1",                         // 14
+    "            CALL WS-PGM",                     // 15
+    "        END-IF",                              // 16
+    "    ELSE",                                    // 17
+    "        DISPLAY 'NO'",                        // 18
+    "    END-IF.",                                 // 19
+    "    EVALUATE WS-CODE",                        // 20
+    "        WHEN 'X' MOVE 1 TO WS-I",             // 21
+    "        WHEN 'Y' THRU 'Z' CONTINUE",          // 22
+    "        WHEN OTHER GO TO END-PARA",           // 23
+    "    END-EVALUATE.",                           // 24
+    "    GO TO DISPATCH-PARA.",                    // 25
+    "INIT-PARA.",                                  // 26
+    "    MOVE 0 TO WS-I.",                         // 27
+    "INIT-MID.",                                   // 28
+    "    CONTINUE.",                               // 29
+    "INIT-EXIT.",                                  // 30
+    "    EXIT.",                                   // 31
+    "WORK-PARA.",                                  // 32
+    "    PERFORM 3 TIMES ADD 1 TO WS-I END-PERFORM.",  // 33
+    "DISPATCH-PARA.",                              // 34
+    "    GO TO INIT-PARA WORK-PARA DEPENDING ON WS-I.",  // 35
+    "    ALTER END-PARA TO PROCEED TO MAIN-PARA.",  // 36
+    "END-PARA.",                                   // 37
+    "    STOP RUN.",                               // 38
+    "ORPHAN-PARA.",                                // 39
+    "    GOBACK.",                                 // 40
+};
+
+struct NodeRow {
+    std::string name;
+    std::string type;
+    std::int64_t line;
+    std::int64_t statements;
+    bool entry;
+    std::optional<std::string> exit_kind;
+    std::optional<std::int64_t> exit_line;
+};
+
+void expect_nodes(const RoutegraphReport& report, const std::vector<NodeRow>& rows) {
+    ASSERT_EQ(report.nodes.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const FlowNode& node = report.nodes[i];
+        const NodeRow& row = rows[i];
+        EXPECT_EQ(node.name, row.name);
+        EXPECT_EQ(node.procedure_type, row.type) << row.name;
+        EXPECT_EQ(node.line, row.line) << row.name;
+        EXPECT_EQ(node.statement_count, row.statements) << row.name;
+        EXPECT_EQ(node.is_entry_point, row.entry) << row.name;
+        EXPECT_EQ(node.exit_statement_kind, row.exit_kind) << row.name;
+        EXPECT_EQ(node.is_exit_point, row.exit_kind.has_value()) << row.name;
+        std::optional<std::int64_t> exit_line;
+        if (node.exit_statement_location) exit_line = node.exit_statement_location->line;
+        EXPECT_EQ(exit_line, row.exit_line) << row.name;
+    }
+}
+
+// source, target, edge type, condition, is_loop, thru target, range members
+struct EdgeRow {
+    std::string source;
+    std::string target;
+    std::string type;
+    std::string condition = {};
+    bool loop = false;
+    std::optional<std::string> thru = std::nullopt;
+    Names range = {};
+};
+
+void expect_edges(const RoutegraphReport& report, const std::vector<EdgeRow>& rows) {
+    ASSERT_EQ(report.edges.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const FlowEdge& edge = report.edges[i];
+        const EdgeRow& row = rows[i];
+        const std::string where = "edge " + std::to_string(i) + " " + row.source + " -> " + row.target;
+        EXPECT_EQ(edge.source, row.source) << where;
+        EXPECT_EQ(edge.target, row.target) << where;
+        EXPECT_EQ(edge.edge_type.value(), row.type) << where;
+        EXPECT_EQ(edge.condition, row.condition) << where;
+        EXPECT_EQ(edge.is_loop, row.loop) << where;
+        EXPECT_EQ(edge.thru_target, row.thru) << where;
+        EXPECT_EQ(edge.range_members.to_vector(), row.range) << where;
+    }
+}
+
+TEST(RoutegraphAnalyzer, NodesEdgesAndBranchesOfASmallProgram) {
+    auto program = cobol_program(FLOW_PROGRAM, STORAGE, "FLOW1");
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
+    EXPECT_EQ(report.program_name, "FLOW1");
+    expect_nodes(report, {
+                             {"MAIN-PARA", "PARAGRAPH", 9, 12, true, std::nullopt, std::nullopt},
+                             {"INIT-PARA", "PARAGRAPH", 26, 1, false, std::nullopt, std::nullopt},
+                             {"INIT-MID", "PARAGRAPH", 28, 1, false, std::nullopt, std::nullopt},
+                             {"INIT-EXIT", "PARAGRAPH", 30, 1, false, std::nullopt, std::nullopt},
+                             {"WORK-PARA", "PARAGRAPH", 32, 2, false, std::nullopt, std::nullopt},
+                             {"DISPATCH-PARA", "PARAGRAPH", 34, 2, false, std::nullopt, std::nullopt},
+                             {"END-PARA", "PARAGRAPH", 37, 1, false, "STOP RUN", 38},
+                             {"ORPHAN-PARA", "PARAGRAPH", 39, 1, false, "GOBACK", 40},
+                         });
+    expect_edges(report, {
+                             {"MAIN-PARA", "INIT-PARA", "PERFORM", "", false, "INIT-EXIT",
+                              {"INIT-PARA", "INIT-MID", "INIT-EXIT"}},
+                             {"MAIN-PARA", "INIT-EXIT", "PERFORM_THRU"},
+                             {"MAIN-PARA", "WORK-PARA", "PERFORM", "WS-I > 10", true},
+                             {"MAIN-PARA", "B1", "IF_BRANCH"},
+                             {"B1", "B1-THEN", "IF_THEN"},
+                             {"B1", "B1-ELSE", "IF_ELSE"},
+                             {"MAIN-PARA", "SUBA", "CALL"},
+                             {"B1-THEN", "B2", "IF_BRANCH"},
+                             {"B2", "B2-THEN", "IF_THEN"},
+                             {"B2", "B2-ELSE", "IF_ELSE"},
+                             {"MAIN-PARA", "WS-PGM", "CALL_DYNAMIC"},
+                             {"MAIN-PARA", "B3", "EVALUATE_BRANCH"},
+                             {"B3", "B3-WHEN-1", "EVALUATE_WHEN", "\"X\""},
+                             {"B3", "B3-WHEN-2", "EVALUATE_WHEN", "\"Y\" THRU \"Z\""},
+                             {"B3", "B3-OTHER", "EVALUATE_WHEN_OTHER"},
+                             {"MAIN-PARA", "END-PARA", "GOTO"},
+                             {"MAIN-PARA", "DISPATCH-PARA", "GOTO"},
+                             {"DISPATCH-PARA", "INIT-PARA", "GOTO_DEPENDING"},
+                             {"DISPATCH-PARA", "WORK-PARA", "GOTO_DEPENDING"},
+                             {"END-PARA", "MAIN-PARA", "ALTER"},
+                             {"INIT-PARA", "INIT-MID", "FALL_THROUGH"},
+                             {"INIT-MID", "INIT-EXIT", "FALL_THROUGH"},
+                             {"INIT-EXIT", "WORK-PARA", "FALL_THROUGH"},
+                             {"WORK-PARA", "DISPATCH-PARA", "FALL_THROUGH"},
+                             {"DISPATCH-PARA", "END-PARA", "FALL_THROUGH"},
+                         });
+    ASSERT_EQ(report.branch_nodes.size(), 3u);
+    EXPECT_EQ(support::dumps(report.branch_nodes[0].to_dict()),
+              R"({"node_id": "B1", "branch_type": "IF", "guardphrase": "WS-CODE = \"A\"", "location": {"line": 12, "column": 12}, )"
+              R"("procedure": "MAIN-PARA", "arms": [{"arm_id": "B1-THEN", "label": "THEN", "arm_type": "THEN", )"
+              R"("summary": "CALL SUBA", "statement_count": 2, "nested_call_targets": ["SUBA", "WS-PGM"]}, )"
+              R"({"arm_id": "B1-ELSE", "label": "ELSE", "arm_type": "ELSE", "summary": "DISPLAY \"NO\"", )"
+              R"("statement_count": 1, "nested_call_targets": []}]})");
+    const BranchNode& inner = report.branch_nodes[1];
+    EXPECT_EQ(inner.guardphrase, "WS-I = 1");
+    ASSERT_EQ(inner.arms.size(), 2u);
+    EXPECT_EQ(inner.arms[0].nested_call_targets, Names{"WS-PGM"});
+    EXPECT_EQ(inner.arms[1].summary, std::nullopt);  // an IF always has an ELSE arm
+    EXPECT_EQ(inner.arms[1].statement_count, 0);
+    const BranchNode& evaluate = report.branch_nodes[2];
+    EXPECT_EQ(evaluate.branch_type, "EVALUATE");
+    EXPECT_EQ(evaluate.guardphrase, "WS-CODE");
+    Names labels, ids, types, summaries;
+    for (const BranchArm& arm : evaluate.arms) {
+        labels.push_back(arm.label);
+        ids.push_back(arm.arm_id);
+        types.push_back(arm.arm_type);
+        summaries.push_back(arm.summary.value_or("-"));
+    }
+    EXPECT_EQ(labels, (Names{"WHEN \"X\"", "WHEN \"Y\" THRU \"Z\"", "WHEN OTHER"}));
+    EXPECT_EQ(ids, (Names{"B3-WHEN-1", "B3-WHEN-2", "B3-OTHER"}));
+    EXPECT_EQ(types, (Names{"WHEN", "WHEN", "WHEN_OTHER"}));
+    EXPECT_EQ(summaries, (Names{"MOVE 1 TO WS-I", "CONTINUE", "GO TO END-PARA"}));
+    EXPECT_EQ(report.unreachable_nodes, Names{"ORPHAN-PARA"});
+    EXPECT_EQ(support::dumps(Json(report.external_calls)),
+              R"([{"program": "SUBA", "is_dynamic": false, "line": 13, "source": "MAIN-PARA"}, )"
+              R"({"program": "WS-PGM", "is_dynamic": true, "line": 15, "source": "MAIN-PARA"}])");
+    Names kinds;
+    for (const Json& cycle : report.cycle_details) kinds.push_back(cycle["kind"].get<std::string>() + ":" + support::dumps(cycle["nodes"]));
+    EXPECT_EQ(kinds, (Names{R"(MIXED:["INIT-PARA", "INIT-MID", "INIT-EXIT", "WORK-PARA", "DISPATCH-PARA"])",
+                            R"(MIXED:["WORK-PARA", "DISPATCH-PARA"])",
+                            R"(MIXED:["MAIN-PARA", "INIT-PARA", "INIT-MID", "INIT-EXIT", "WORK-PARA", "DISPATCH-PARA", "END-PARA"])"}));
+    // Every THRU range of the report shares the one procedure order.
+    EXPECT_EQ(report.edges[0].range_members[2], "INIT-EXIT");
+}
+
+TEST(RoutegraphAnalyzer, DynamicCallsFollowTheValuesATrackerRunLeft) {
+    auto program = cobol_program(FLOW_PROGRAM, STORAGE, "FLOW1");
+    // CALL nodes are found by their class name (the self-CALL search relies on it).
+    ASSERT_EQ(program->find_all_by_type("CallStatement").size(), 2u);
+    for (const auto& node : program->find_all_by_type("CallStatement")) {
+        auto call = std::static_pointer_cast<models::statements::CallStatement>(node);
+        if (call->is_dynamic) call->set_possible_values({"'subb'", "SUBC"});
+    }
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
+    Names dynamic;
+    for (const FlowEdge& edge : report.edges) {
+        if (edge.edge_type == FlowEdgeType::CALL_DYNAMIC) dynamic.push_back(edge.source + ">" + edge.target);
+    }
+    EXPECT_EQ(dynamic, (Names{"MAIN-PARA>SUBB", "MAIN-PARA>SUBC"}));
+    EXPECT_EQ(report.branch_nodes[0].arms[0].nested_call_targets, (Names{"SUBA", "SUBB", "SUBC"}));
+    EXPECT_EQ(report.external_calls[1]["program"], "WS-PGM");
+}
+
+TEST(RoutegraphAnalyzer, SectionsSortProceduresAndExits) {
+    auto program = cobol_program({
+        "MAIN SECTION.",                                      // 9
+        "M1.",                                                // 10
+        "    SORT SF ON ASCENDING KEY K",                      // 11
+        "        INPUT PROCEDURE S1 THRU S2",                  // 12
+        "        OUTPUT PROCEDURE O1.",                        // 13
+        "    MERGE MF ON ASCENDING KEY K USING F1 F2",         // 14
+        "        OUTPUT PROCEDURE O1 THRU O1.",                // 15
+        "    IF WS-I = 0 EXIT PROGRAM END-IF.",                // 16
+        "    EXEC CICS RETURN END-EXEC.",                      // 17
+        "WORK SECTION.",                                      // 18
+        "S1.",                                                // 19
+        "    DISPLAY 'S1'.",                                  // 20
+        "S2.",                                                // 21
+        "    EXEC CICS XCTL PROGRAM('NEXT') END-EXEC.",        // 22
+        "O1.",                                                // 23
+        "    GOBACK.",                                        // 24
+    }, STORAGE);
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
+    expect_nodes(report, {
+                             {"MAIN", "SECTION", 9, 5, true, std::nullopt, std::nullopt},
+                             {"M1", "PARAGRAPH", 10, 5, false, "EXIT PROGRAM", 16},
+                             {"WORK", "SECTION", 18, 3, false, std::nullopt, std::nullopt},
+                             {"S1", "PARAGRAPH", 19, 1, false, std::nullopt, std::nullopt},
+                             {"S2", "PARAGRAPH", 21, 1, false, "EXEC CICS RETURN", 22},
+                             {"O1", "PARAGRAPH", 23, 1, false, "GOBACK", 24},
+                         });
+    const FlowNode& m1 = report.nodes[1];
+    EXPECT_TRUE(m1.has_exit_program);
+    EXPECT_TRUE(m1.has_return);
+    EXPECT_FALSE(m1.has_stop_run || m1.has_goback);
+    expect_edges(report, {
+                             {"M1", "S1", "SORT_INPUT_PROCEDURE", "", false, "S2", {"S1", "S2"}},
+                             {"M1", "S2", "SORT_INPUT_PROCEDURE_THRU"},
+                             {"M1", "O1", "SORT_OUTPUT_PROCEDURE"},
+                             {"M1", "O1", "MERGE_OUTPUT_PROCEDURE", "", false, "O1", {"O1"}},
+                             {"M1", "O1", "MERGE_OUTPUT_PROCEDURE_THRU"},
+                             {"M1", "B1", "IF_BRANCH"},
+                             {"B1", "B1-THEN", "IF_THEN"},
+                             {"B1", "B1-ELSE", "IF_ELSE"},
+                             // A section header always falls into its first paragraph; M1 does
+                             // not end control at its top level, S2 does not by the
+                             // unreachable-code rule either (EXEC CICS is no terminator there).
+                             {"MAIN", "M1", "FALL_THROUGH"},
+                             {"M1", "WORK", "FALL_THROUGH"},
+                             {"WORK", "S1", "FALL_THROUGH"},
+                             {"S1", "S2", "FALL_THROUGH"},
+                             {"S2", "O1", "FALL_THROUGH"},
+                         });
+}
+
+TEST(RoutegraphAnalyzer, BadInputGivesAReportWithoutCrashing) {
+    struct Case {
+        const char* name;
+        Lines procedure;
+        std::size_t nodes;
+        std::size_t edges;
+    };
+    const Case cases[] = {
+        {"perform, go to, alter and sort of no procedure",
+         {"P1.", "    PERFORM GHOST THRU P1.", "    GO TO NOWHERE.", "    ALTER GHOST TO PROCEED TO NOWHERE.",
+          "    SORT SF ON ASCENDING KEY K", "        INPUT PROCEDURE NONE-1 OUTPUT PROCEDURE NONE-2."},
+         1, 6},
+        {"inverted THRU range", {"A.", "    PERFORM B THRU A.", "    STOP RUN.", "B.", "    GOBACK."}, 2, 2},
+        {"GO TO without target", {"A.", "    GO TO.", "B.", "    GOBACK."}, 2, 1},
+        {"duplicate paragraph names", {"A.", "    DISPLAY 1.", "A.", "    GO TO A."}, 1, 1},
+        {"paragraph named like a section", {"S SECTION.", "S.", "    GO TO S."}, 1, 1},
+        {"only a section header", {"S SECTION."}, 1, 0},
+        {"no procedure at all", {"    DISPLAY 'X'.", "    STOP RUN."}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto program = cobol_program(c.procedure);
+        ASSERT_TRUE(program) << c.name;
+        const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
+        EXPECT_EQ(report.nodes.size(), c.nodes) << c.name;
+        EXPECT_EQ(report.edges.size(), c.edges) << c.name;
+    }
+    // No PROCEDURE DIVISION at all.
+    auto empty = std::make_shared<models::CobolProgram>("EMPTY", models::SourceLocation(1, 8));
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*empty);
+    EXPECT_TRUE(report.nodes.empty() && report.edges.empty() && report.cycle_details.empty());
+    EXPECT_EQ(report.to_dict()["program_name"], "EMPTY");
+}
+
+// Ten thousand paragraphs chained by PERFORM with a GO TO loop through all of them.
+TEST(RoutegraphAnalyzer, LongChainsAndDeepNesting) {
+    Lines lines;
+    const int n = 10000;
+    for (int i = 0; i < n; ++i) {
+        lines.push_back("P" + std::to_string(i) + ".");
+        lines.push_back("    PERFORM P" + std::to_string((i + 1) % n) + ".");
+        lines.push_back("    GO TO P" + std::to_string((i + 1) % n) + ".");
+    }
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*cobol_program(lines));
+    EXPECT_EQ(report.nodes.size(), static_cast<std::size_t>(n));
+    ASSERT_EQ(report.cycle_details.size(), 1u);
+    EXPECT_EQ(report.cycle_details[0]["length"], n);
+    EXPECT_EQ(report.cycle_details[0]["kind"], "PERFORM_RECURSION");
+
+    // IFs nested far deeper than the front end builds them.
+    using namespace models;
+    auto program = std::make_shared<CobolProgram>("DEEP", SourceLocation(1, 8));
+    auto division = std::make_shared<CobolDivision>("PROCEDURE", SourceLocation(2, 8));
+    auto paragraph = std::make_shared<CobolParagraph>("P", SourceLocation(3, 8));
+    auto outer = std::make_shared<statements::IfStatement>(SourceLocation(4, 12));
+    auto current = outer;
+    for (int i = 0; i < 20000; ++i) {
+        auto next = std::make_shared<statements::IfStatement>(SourceLocation(5 + i, 12));
+        current->add_then_statement(next);
+        current = next;
+    }
+    auto call = std::make_shared<statements::CallStatement>(SourceLocation(30000, 12));
+    call->set_called_program("'DEEPSUB'", true);
+    current->add_then_statement(call);
+    paragraph->add_statement(outer);
+    division->add_paragraph(paragraph);
+    program->add_division(division);
+    const RoutegraphReport deep = RoutegraphAnalyzer().analyze(*program);
+    EXPECT_EQ(deep.branch_nodes.size(), 20001u);
+    EXPECT_EQ(deep.branch_nodes.front().arms[0].nested_call_targets, Names{"DEEPSUB"});
+    EXPECT_EQ(deep.nodes[0].statement_count, 20002);
+}
+
+}  // namespace
+}  // namespace ferrowick::analysis::routegraph

@@ -4,6 +4,7 @@
 //   ferrowick corpus DIR [--top N]     parses every program under DIR and reports totals
 //   ferrowick analyze FILE... [--json] the analyses of each program
 //   ferrowick crud FILE... [--csv]     the create/read/update/delete matrix of each program
+//   ferrowick flowchart FILE [--format mermaid|dot] [-o FILE]   the flowchart of the first program
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
@@ -12,6 +13,7 @@
 #include "commands/analyze.h"
 #include "commands/corpus.h"
 #include "commands/crud.h"
+#include "commands/flowchart.h"
 #include "commands/parse.h"
 #include "ferrowick/version.h"
 
@@ -21,7 +23,8 @@ int main(int argc, char** argv) {
     CorpusCommand corpus;
     AnalyzeCommand analyze;
     CrudCommand crud;
-    Command* const commands[] = {&parse, &corpus, &analyze, &crud};
+    FlowchartCommand flowchart;
+    Command* const commands[] = {&parse, &corpus, &analyze, &crud, &flowchart};
 
     CLI::App app{"ferrowick: static analysis of IBM Enterprise COBOL programs"};
     app.set_version_flag("--version", ferrowick::version());

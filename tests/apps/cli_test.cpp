@@ -209,5 +209,45 @@ TEST_F(CommandLine, AnalyzeReportsFileOrderCrudAndIoLogLines) {
     }
 }
 
+TEST_F(CommandLine, FlowchartOfTheFirstProgram) {
+    write("files.cbl", FILES);
+    write("two.cbl", FILES + GOOD);
+    const Outcome mermaid = run("flowchart files.cbl");
+    EXPECT_EQ(mermaid.status, 0) << mermaid.err;
+    EXPECT_EQ(mermaid.out.substr(0, 35), "%% Program: FILES\nflowchart TD\n    ");
+    EXPECT_NE(mermaid.out.find("    MAIN_PARA[\"MAIN-PARA\\n(4 stmts)\"]\n"), std::string::npos) << mermaid.out;
+    EXPECT_TRUE(mermaid.err.empty()) << mermaid.err;
+
+    const Outcome dot = run("flowchart --format dot two.cbl");
+    EXPECT_EQ(dot.status, 0) << dot.err;
+    EXPECT_EQ(dot.out.substr(0, 18), "digraph \"FILES\" {\n");
+    EXPECT_EQ(dot.out.substr(dot.out.size() - 2), "}\n");
+    EXPECT_EQ(dot.err, "ferrowick: note: two.cbl also holds GOOD, not drawn\n");
+
+    const Outcome written = run("flowchart --format dot -o chart.dot files.cbl");
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(written.out.empty());
+    EXPECT_EQ(slurp(dir / "chart.dot"), run("flowchart --format dot files.cbl").out);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+
+    // A path that cannot be written leaves nothing behind and changes nothing.
+    const Outcome unwritable = run("flowchart -o no-such-dir/chart.mmd files.cbl");
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.err.rfind("ferrowick: cannot write no-such-dir/chart.mmd: ", 0), 0U) << unwritable.err;
+    fs::create_directories(dir / "taken");
+    EXPECT_EQ(run("flowchart -o taken files.cbl").status, 2);
+    EXPECT_TRUE(fs::is_directory(dir / "taken"));
+
+    EXPECT_EQ(run("flowchart --format svg files.cbl").status, 2);
+    EXPECT_EQ(run("flowchart").status, 2);
+    EXPECT_EQ(run("flowchart missing.cbl").status, 2);
+    write("faulty.cbl", FAULTY);
+    const Outcome faulty = run("flowchart faulty.cbl");
+    EXPECT_EQ(faulty.status, 1);
+    EXPECT_NE(faulty.out.find("%% Program: FAULTY"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ferrowick

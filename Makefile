@@ -5,7 +5,7 @@ STAGE   ?= build/stage
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize consumer corpus bench clean
+.PHONY: all deps configure build run test sanitize consumer corpus bench clean flowchart-docs
 
 all: build
 
@@ -22,6 +22,15 @@ build: configure
 run: build
 	$(BUILD)/ferrowick parse examples/PAYROLL.cbl
 	$(BUILD)/ferrowick analyze examples/PAYROLL.cbl
+	$(BUILD)/ferrowick flowchart examples/PAYROLL.cbl
+
+# The README's flowchart of the bundled example: the Mermaid text (a test compares it with
+# the command's output) and its SVG, drawn by mmdc (scripts/install-deps.sh installs it).
+# The copybook directory joins as `-I examples/copybooks` once the command reads copybooks.
+flowchart-docs: build
+	$(BUILD)/ferrowick flowchart examples/PAYROLL.cbl -o docs/PAYROLL-flowchart.mmd
+	echo '{"executablePath": "/usr/bin/chromium", "args": ["--no-sandbox"]}' > $(BUILD)/puppeteer.json
+	mmdc -q -p $(BUILD)/puppeteer.json -i docs/PAYROLL-flowchart.mmd -o docs/PAYROLL-flowchart.svg
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure

@@ -36,13 +36,18 @@ std::vector<fs::path> program_files() {
 struct Documents {
     std::vector<std::string> mermaid;
     std::vector<std::string> dot;
+    // How many of the documents come from the NIST corpus (they stand first).
+    std::size_t corpus = 0;
 };
 
 // Parses every file and draws every outermost program, running the file analyses on the way.
 const Documents& documents() {
     static const Documents all = [] {
         Documents out;
+        const std::size_t nist_files = testing::programs::nist_program_files().size();
+        std::size_t file_index = 0;
         for (const fs::path& file : program_files()) {
+            const bool from_corpus = file_index++ < nist_files;
             ParseResult result = parse_cobol_file(file);
             for (const auto& program : result.programs) {
                 if (!program) continue;
@@ -56,6 +61,7 @@ const Documents& documents() {
                 const auto report = analysis::RoutegraphAnalyzer().analyze(*program);
                 out.mermaid.push_back(MermaidFlowchartGenerator().generate(report));
                 out.dot.push_back(DotFlowchartGenerator().generate(report, FlowchartOptions{.show_fall_through = true}));
+                out.corpus += from_corpus ? 1 : 0;
             }
         }
         return out;
@@ -70,6 +76,28 @@ TEST(FlowchartCorpus, EveryProgramGetsItsAnalysesAndBothDocuments) {
         EXPECT_EQ(all.mermaid[i].find("flowchart TD\n"), all.mermaid[i].find('\n') + 1);
         EXPECT_EQ(all.dot[i].substr(all.dot[i].size() - 2), "\n}");
     }
+}
+
+std::string slurp(const fs::path& path);
+std::size_t documents_corpus_count() { return documents().corpus; }
+
+// The README shows the drawing of this text; `make flowchart-docs` writes both anew.
+TEST(FlowchartCorpus, ExampleFlowchartMatchesTheCommittedCopy) {
+    const fs::path source = fs::path(FERROWICK_SOURCE_DIR);
+    const ParseResult result = parse_cobol_file(source / "examples" / "PAYROLL.cbl");
+    ASSERT_NE(result.ast, nullptr);
+    const std::string text = MermaidFlowchartGenerator().generate(analysis::RoutegraphAnalyzer().analyze(*result.ast));
+    EXPECT_EQ(text + "\n", slurp(source / "docs" / "PAYROLL-flowchart.mmd"))
+        << "the example's flowchart changed: run `make flowchart-docs`";
+}
+
+// The documents the render tests draw: those of our own programs, and with
+// FERROWICK_RENDER_CORPUS=1 those of the whole NIST corpus too (minutes of layout and browser
+// time, and mmdc's page loads time out on a busy machine).
+std::vector<std::string> to_render(const std::vector<std::string>& documents) {
+    const char* all = std::getenv("FERROWICK_RENDER_CORPUS");
+    if (all != nullptr && std::string(all) == "1") return documents;
+    return {documents.begin() + static_cast<std::ptrdiff_t>(documents_corpus_count()), documents.end()};
 }
 
 bool tool_present(const std::string& tool) {
@@ -89,18 +117,17 @@ fs::path scratch(const std::string& name) {
     return dir / name;
 }
 
+// All graphs in one input: dot renders each graph of a file, so it starts once.
 TEST(FlowchartRender, EveryDotDocumentRendersWithoutComplaint) {
     if (!tool_present("dot")) GTEST_SKIP() << "dot (Graphviz) is not installed";
-    const fs::path input = scratch("chart.dot");
+    const fs::path input = scratch("charts.dot");
     const fs::path errors = scratch("dot.err");
-    const Documents& all = documents();
-    for (std::size_t i = 0; i < all.dot.size(); ++i) {
-        std::ofstream(input, std::ios::binary) << all.dot[i];
-        const std::string command =
-            "dot -Tsvg '" + input.string() + "' -o /dev/null 2>'" + errors.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << all.dot[i].substr(0, 200);
-        EXPECT_EQ(slurp(errors), "") << all.dot[i].substr(0, 200);
-    }
+    std::string graphs;
+    for (const std::string& document : to_render(documents().dot)) graphs += document + "\n";
+    std::ofstream(input, std::ios::binary) << graphs;
+    const std::string command = "dot -Tsvg '" + input.string() + "' -o /dev/null >/dev/null 2>'" + errors.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(slurp(errors), "");
     fs::remove_all(input.parent_path());
 }
 
@@ -110,13 +137,18 @@ TEST(FlowchartRender, EveryMermaidDocumentRendersWithoutASyntaxError) {
     const fs::path input = scratch("charts.md");
     const fs::path output = scratch("charts-out.md");
     std::string markdown;
-    for (const std::string& document : documents().mermaid) markdown += "```mermaid\n" + document + "\n```\n\n";
+    for (const std::string& document : to_render(documents().mermaid)) {
+        markdown += "```mermaid\n" + document + "\n```\n\n";
+    }
     std::ofstream(input, std::ios::binary) << markdown;
     // Debian's chromium, without its sandbox (CI runs as root, where the sandbox refuses).
     const fs::path config = scratch("puppeteer.json");
     std::ofstream(config) << R"({"executablePath": "/usr/bin/chromium", "args": ["--no-sandbox"]})";
-    const std::string command = "mmdc -q -p '" + config.string() + "' -i '" + input.string() + "' -o '" +
-                                output.string() + "' >/dev/null 2>&1";
+    // The largest programs pass Mermaid's default text and edge limits.
+    const fs::path limits = scratch("mermaid.json");
+    std::ofstream(limits) << R"({"maxTextSize": 100000000, "maxEdges": 1000000})";
+    const std::string command = "mmdc -q -p '" + config.string() + "' -c '" + limits.string() + "' -i '" +
+                                input.string() + "' -o '" + output.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const auto& entry : fs::directory_iterator(output.parent_path())) {
         if (entry.path().extension() != ".svg") continue;

@@ -12,10 +12,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "ferrowick/analysis/accessgrid.h"
 #include "ferrowick/analysis/assignfit.h"
 #include "ferrowick/analysis/assignwatch.h"
 #include "ferrowick/analysis/callableservices.h"
 #include "ferrowick/analysis/callargaudit.h"
+#include "ferrowick/analysis/fileorder.h"
+#include "ferrowick/analysis/filetrace.h"
 #include "ferrowick/analysis/hierdbprobe.h"
 #include "ferrowick/analysis/programreads.h"
 #include "ferrowick/analysis/redundancy.h"
@@ -237,12 +240,45 @@ struct SectionBuilder {
         redundancy(program);
         move_types(program);
     }
+
+    // --- file and data access ---
+
+    void file_order(const models::CobolProgram& program) {
+        const analysis::FileorderReport report = analysis::FileorderAnalyzer().analyze(program);
+        for (const auto& violation : report.violations) finding(violation.location, "file_order", violation.message);
+        out.report["file_order"] = report.to_dict();
+    }
+
+    void crud(const models::CobolProgram& program) {
+        const analysis::Accessgrid grid = analysis::AccessgridGenerator().analyze(program);
+        for (const auto& entry : grid.entries()) {
+            const auto& flags = entry.file ? entry.file->crud : entry.table->crud;
+            finding(std::nullopt, "crud",
+                    fmt::format("{} {} {}", entry.file ? "FILE" : "TABLE", entry.resource_name(), flags.as_string()));
+        }
+        out.report["crud"] = grid.to_dict();
+    }
+
+    // One line per operation: its label, the target where the label does not name it, the
+    // direction and the data names.
+    void io_log(const models::CobolProgram& program) {
+        const analysis::IOLogReport log = analysis::Filetrace().analyze(program);
+        for (const auto& op : log.operations) {
+            std::string message = op.operation;
+            if (op.target && op.category != "CALL" && op.category != "ENTRY") message += " " + *op.target;
+            message += " " + op.direction;
+            if (!op.variables.empty()) message += " " + support::join(op.variables, ", ");
+            out.findings.push_back({op.line.value_or(program_line), "io_log", std::move(message)});
+        }
+        out.report["io_log"] = log.to_dict();
+    }
 };
 
 constexpr const char* SECTIONS[] = {"structure",    "dynamic_calls",     "ims",         "linkage",
                                     "language_environment",
                                     "control_flow", "recursion_hazards", "unreachable", "redundancy",
-                                    "move_types"};
+                                    "move_types",
+                                    "file_order",   "crud",              "io_log"};
 
 void append_text(std::string& text, const std::string& file, const models::CobolProgram& program,
                  const ProgramAnalysis& analysis) {
@@ -274,6 +310,9 @@ ProgramAnalysis analyze_program(models::CobolProgram& program) {
     build.linkage(program);
     build.language_environment(program);
     build.control_flow_and_quality(program);
+    build.file_order(program);
+    build.crud(program);
+    build.io_log(program);
     return out;
 }
 

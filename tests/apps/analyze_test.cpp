@@ -61,7 +61,7 @@ TEST(AnalyzeCommand, TextLinesAndCountsPerProgram) {
               std::string::npos)
         << outcome.text;
     EXPECT_NE(outcome.text.find("structure 0, dynamic_calls 1, ims 0, linkage 3, language_environment 0, "
-                                "control_flow 0, recursion_hazards 0, unreachable 0, redundancy 2, move_types 0\n"),
+                                "control_flow 0, recursion_hazards 0, unreachable 0, redundancy 2, move_types 0, file_order 0, crud 0, io_log 8\n"),
               std::string::npos)
         << outcome.text;
 }
@@ -86,7 +86,7 @@ TEST(AnalyzeCommand, ControlFlowAndQualityLines) {
         ":12: redundancy: data item WS-SPARE (level 01, WORKING-STORAGE) is never used\n",
         ":39: move_types: Suspicious MOVE: moving ALPHANUMERIC item 'WS-NAME' to NUMERIC_EDITED item 'WS-EDITED'",
         "  structure 0, dynamic_calls 1, ims 0, linkage 0, language_environment 0, control_flow 2, "
-        "recursion_hazards 4, unreachable 1, redundancy 2, move_types 1\n",
+        "recursion_hazards 4, unreachable 1, redundancy 2, move_types 1, file_order 0, crud 0, io_log 5\n",
     };
     for (const char* line : expected) {
         const std::string wanted = line[0] == ':' ? file + line : line;
@@ -159,7 +159,7 @@ TEST(AnalyzeCorpus, EveryNistProgramIsAnalysed) {
             ++programs;
             for (const char* section : {"structure", "dynamic_calls", "ims", "linkage", "language_environment",
                                         "control_flow", "recursion_hazards", "unreachable", "redundancy",
-                                        "move_types"}) {
+                                        "move_types", "file_order", "crud", "io_log"}) {
                 EXPECT_TRUE(program.contains(section)) << file["file"] << " " << section;
             }
         }

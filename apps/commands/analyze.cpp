@@ -280,11 +280,13 @@ constexpr const char* SECTIONS[] = {"structure",    "dynamic_calls",     "ims", 
                                     "move_types",
                                     "file_order",   "crud",              "io_log"};
 
-void append_text(std::string& text, const std::string& file, const models::CobolProgram& program,
-                 const ProgramAnalysis& analysis) {
+// Each finding at `file:line`, or, with a line map, at the file and line its text came from.
+void append_text(std::string& text, const std::string& file, const std::optional<preprocess::SourceMap>& lines,
+                 const models::CobolProgram& program, const ProgramAnalysis& analysis) {
     text += fmt::format("{}: program {}\n", file, program.program_name.empty() ? "<unnamed>" : program.program_name);
     for (const AnalysisFinding& finding : analysis.findings) {
-        text += fmt::format("{}:{}: {}: {}\n", file, finding.line, finding.section, finding.message);
+        text += fmt::format("{}: {}: {}\n", CopybookOptions::place(file, lines, finding.line), finding.section,
+                            finding.message);
     }
     std::vector<std::string> counts;
     for (const char* section : SECTIONS) {
@@ -342,7 +344,7 @@ AnalyzeOutcome AnalyzeCommand::analyze() const {
         for (const auto& program : result.programs) {
             if (!program) continue;
             ProgramAnalysis analysis = analyze_program(*program);
-            append_text(outcome.text, file, *program, analysis);
+            append_text(outcome.text, file, loaded.source_map, *program, analysis);
             programs.push_back(std::move(analysis.report));
         }
         Json entry = Json::object();

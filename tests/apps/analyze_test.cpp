@@ -94,6 +94,25 @@ TEST(AnalyzeCommand, ControlFlowAndQualityLines) {
     }
 }
 
+// With -I a finding names the file and line its text came from: a copybook's own line for
+// its data items, the program's line for what follows the COPY statement.
+TEST(AnalyzeCommand, FindingsAtTheirOriginThroughTheLineMap) {
+    const std::filesystem::path examples = std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples";
+    AnalyzeCommand command;
+    const std::string file = (examples / "PAYROLL.cbl").string();
+    command.files = {file};
+    command.copybooks.directories = {(examples / "copybooks").string()};
+    const AnalyzeOutcome outcome = command.analyze();
+    EXPECT_EQ(outcome.status, 0) << outcome.diagnostics;
+    const std::string wanted[] = {
+        "EMPREC.cpy:4: redundancy: data item EMP-NAME (level 05, FILE) is never used\n",
+        file + ":56: file_order: File 'EMPLOYEE-FILE' is still open when program terminates",
+    };
+    for (const std::string& line : wanted) {
+        EXPECT_NE(outcome.text.find(line), std::string::npos) << line << "\nin\n" << outcome.text;
+    }
+}
+
 TEST(AnalyzeCommand, ExitStatusesAndBadFiles) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ferrowick_analyze_test";
     std::filesystem::create_directories(dir);

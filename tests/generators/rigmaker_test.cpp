@@ -72,18 +72,7 @@ MAIN-PARA.
     STOP RUN.
 )";
 
-struct Program {
-    std::shared_ptr<models::CobolProgram> ast;
-    StoragemapIndex index;
-    BoundaryReport report;
-};
-
-Program analysed(std::string_view text) {
-    Program out{parse_fixture(text), {}, {}};
-    out.index = StoragemapIndex::build(out.ast);
-    out.report = analysis::EdgeledgerAnalyzer().analyze(*out.ast, out.index);
-    return out;
-}
+testing::analysis::Inventoried analysed(std::string_view text) { return testing::analysis::inventoried(text); }
 
 std::string map_text(const std::optional<data::StatusMap>& map) {
     if (!map) return "none";
@@ -116,7 +105,7 @@ const Boundary& boundary_of(const BoundaryReport& report, std::string_view categ
 
 TEST(FixtureGenerator, HappyPathGivesEveryBoundaryKindItsFixtureAndExpectations) {
     auto p = analysed(RIG);
-    const auto bundle = ProgramFixtureGenerator().generate(*p.ast, p.index, p.report, 7);
+    const auto bundle = ProgramFixtureGenerator().generate(*p.program, p.index, p.report, 7);
     ASSERT_EQ(bundle.scenarios.size(), 1u);
     const Scenario& s = bundle.scenarios.front();
     EXPECT_EQ(s.name, "happy path");
@@ -173,16 +162,16 @@ TEST(FixtureGenerator, HappyPathGivesEveryBoundaryKindItsFixtureAndExpectations)
 TEST(FixtureGenerator, OneSeedGivesOneBundleAndABoundaryKeepsItsRowsWhenAnotherIsAdded) {
     auto p = analysed(RIG);
     const ProgramFixtureGenerator gen;
-    const std::string first = support::dumps(gen.generate(*p.ast, p.index, p.report, 99).to_dict());
-    EXPECT_EQ(first, support::dumps(gen.generate(*p.ast, p.index, p.report, 99).to_dict()));
-    EXPECT_NE(first, support::dumps(gen.generate(*p.ast, p.index, p.report, 100).to_dict()));
+    const std::string first = support::dumps(gen.generate(*p.program, p.index, p.report, 99).to_dict());
+    EXPECT_EQ(first, support::dumps(gen.generate(*p.program, p.index, p.report, 99).to_dict()));
+    EXPECT_NE(first, support::dumps(gen.generate(*p.program, p.index, p.report, 100).to_dict()));
 
     std::string more(RIG);
     more.replace(more.find("    READ LOG-FILE"), 0, "    ACCEPT WS-EOF\n");
     auto q = analysed(more);
     ASSERT_EQ(q.report.boundaries.size(), p.report.boundaries.size() + 1);
-    const auto a = gen.generate(*p.ast, p.index, p.report, 99).scenarios[0];
-    const auto b = gen.generate(*q.ast, q.index, q.report, 99).scenarios[0];
+    const auto a = gen.generate(*p.program, p.index, p.report, 99).scenarios[0];
+    const auto b = gen.generate(*q.program, q.index, q.report, 99).scenarios[0];
     auto cust = [](const Scenario& s) {
         for (const auto& f : s.fixtures)
             if (f.ref.key == "CUST-FILE" && f.ref.category == "READ") return f.sequence;
@@ -374,15 +363,15 @@ TEST_F(CalleeFiles, SearchOrderRefusedNamesAndContainedPrograms) {
     write("d1/INNER.cbl", "not cobol at all");
     write("d1/SUB.cbl", "not cobol at all");
     auto p = analysed(CALLER);
-    const auto maps = G()._resolve_callees(*p.ast, std::vector<std::string>{"d1"});
+    const auto maps = G()._resolve_callees(*p.program, std::vector<std::string>{"d1"});
     Lines names;
     for (const auto& [name, ast] : maps.asts) names.push_back(name);
     EXPECT_EQ(names, (Lines{"INNER", "PAYCALC"}));
     EXPECT_EQ(maps.indexes.size(), 2u);
-    EXPECT_EQ(maps.asts.at("INNER"), p.ast->contained_programs.at(0));
+    EXPECT_EQ(maps.asts.at("INNER"), p.program->contained_programs.at(0));
     EXPECT_EQ(maps.asts.at("PAYCALC")->program_name, "PAYCALC");
     // Without directories only contained programs are mapped.
-    EXPECT_EQ(G()._resolve_callees(*p.ast, std::nullopt).asts.size(), 1u);
+    EXPECT_EQ(G()._resolve_callees(*p.program, std::nullopt).asts.size(), 1u);
 }
 
 TEST_F(CalleeFiles, FileEntryPointsPassTheIndexErrorsOn) {
@@ -399,7 +388,7 @@ TEST_F(CalleeFiles, FileEntryPointsPassTheIndexErrorsOn) {
                  data::StoragemapError);
     const auto from_file = gen.generate_with_scenarios_from_file("RIG.cbl", {.mode = "all", .seed = 3});
     auto p = analysed(RIG);
-    const auto direct = gen.generate_with_scenarios(*p.ast, p.index, p.report, {.mode = "all", .seed = 3});
+    const auto direct = gen.generate_with_scenarios(*p.program, p.index, p.report, {.mode = "all", .seed = 3});
     EXPECT_EQ(support::dumps(from_file.to_dict()), support::dumps(direct.to_dict()));
     // The file is read before the mode is checked.
     EXPECT_THROW(gen.generate_with_scenarios_from_file("missing.cbl", {.mode = "bad"}), data::StoragemapError);
@@ -412,7 +401,7 @@ TEST(FixtureModes, ModeCheckSeedsAndScenarioCoverage) {
     for (const char* mode : {"Branches", "HAPPY", "", "every"}) {
         detail::rigmaker::reset_process_random_source();
         try {
-            gen.generate_with_scenarios(*p.ast, p.index, p.report, {.mode = mode});
+            gen.generate_with_scenarios(*p.program, p.index, p.report, {.mode = mode});
             FAIL() << mode;
         } catch (const ValueError& error) {
             EXPECT_EQ(error.what(), "unknown scenario mode: " + support::repr(mode) +
@@ -420,18 +409,18 @@ TEST(FixtureModes, ModeCheckSeedsAndScenarioCoverage) {
         }
     }
     detail::rigmaker::reset_process_random_source();
-    EXPECT_THROW(gen.generate_with_scenarios(*p.ast, p.index, p.report, {.mode = "Branches"}), ValueError);
+    EXPECT_THROW(gen.generate_with_scenarios(*p.program, p.index, p.report, {.mode = "Branches"}), ValueError);
 
-    const auto happy = gen.generate_with_scenarios(*p.ast, p.index, p.report, {.seed = 0});
+    const auto happy = gen.generate_with_scenarios(*p.program, p.index, p.report, {.seed = 0});
     EXPECT_EQ(happy.seed, 0);
-    EXPECT_EQ(support::dumps(happy.to_dict()), support::dumps(gen.generate(*p.ast, p.index, p.report, 0).to_dict()));
+    EXPECT_EQ(support::dumps(happy.to_dict()), support::dumps(gen.generate(*p.program, p.index, p.report, 0).to_dict()));
     for (int i = 0; i < 20; ++i) {
-        const auto drawn = gen.generate(*p.ast, p.index, p.report);
+        const auto drawn = gen.generate(*p.program, p.index, p.report);
         EXPECT_GE(drawn.seed, 0);
         EXPECT_LE(drawn.seed, 2147483647);
     }
 
-    const auto all = gen.generate_with_scenarios(*p.ast, p.index, p.report, {.mode = "all", .seed = 11});
+    const auto all = gen.generate_with_scenarios(*p.program, p.index, p.report, {.mode = "all", .seed = 11});
     Lines names;
     for (const auto& s : all.scenarios) names.push_back(s.name);
     EXPECT_EQ(names, (Lines{"MAIN-PARA: ELSE", "MAIN-PARA: THEN", "empty input", "error status: OPEN CUST-FILE not found",
@@ -451,7 +440,7 @@ TEST(FixtureModes, ModeCheckSeedsAndScenarioCoverage) {
 
     // A program without branches plans nothing in mode "branches".
     auto flat = analysed("IDENTIFICATION DIVISION.\nPROGRAM-ID. FLAT.\nPROCEDURE DIVISION.\nP.\n    STOP RUN.\n");
-    const auto none = gen.generate_with_scenarios(*flat.ast, flat.index, flat.report, {.mode = "branches", .seed = 1});
+    const auto none = gen.generate_with_scenarios(*flat.program, flat.index, flat.report, {.mode = "branches", .seed = 1});
     EXPECT_TRUE(none.scenarios.empty());
     EXPECT_TRUE(none.layouts.empty());
     EXPECT_EQ((*none.scenario_coverage)["total_arms"], 0);
@@ -495,7 +484,7 @@ TEST(FixtureExpectations, FieldEqualsSeedsAndEntryParagraph) {
     };
     for (const auto& c : cases) {
         scenario.fixtures = c.fixtures;
-        auto got = ProgramFixtureGenerator::_tier2_expectations(*p.ast, p.index, scenario);
+        auto got = ProgramFixtureGenerator::_tier2_expectations(*p.program, p.index, scenario);
         EXPECT_EQ(got, c.expected) << c.fixtures.size();
     }
 

@@ -160,6 +160,52 @@ TEST(ScenarioPlanner, ArmWithoutConstraintsIsMissedWithTheMarkedReason) {
                               "merged_into": null, "reason": "MAIN-PARA@21:12/ELSE: why"})"));
 }
 
+TEST(ScenarioFamilies, EmptyInputAndErrorStatusesFromTheBoundaries) {
+    auto boundary = [](std::string category, std::string key, std::string direction, Lines handlers = {},
+                       std::optional<std::string> status = std::nullopt) {
+        return analysis::Boundary{.ref = {std::move(category), std::move(key)},
+                                  .direction = std::move(direction),
+                                  .status_field = std::move(status),
+                                  .handlers = std::move(handlers)};
+    };
+    struct Case {
+        const char* name;
+        std::vector<analysis::Boundary> boundaries;
+        Lines scenarios;  // as rendered()
+    };
+    const Case cases[] = {
+        {"no READ or SQL input: the families start with the error statuses",
+         {boundary("ACCEPT", "X", "IN"), boundary("READ", "F", "BIDIRECTIONAL"), boundary("OPEN", "F", "STATUS_ONLY")},
+         {}},
+        {"READs empty, SQL inputs answer 100 once per status key",
+         {boundary("READ", "F", "IN"), boundary("SQL", "SELECT", "IN"), boundary("SQL", "SELECT", "IN"),
+          boundary("SQL", "UPDATE", "OUT")},
+         {"empty input | every IN boundary is empty on its first read (EOF / SQLCODE 100) | SQL:SELECT->100 F#0"}},
+        {"INVALID KEY whatever the direction; CALL but not DYNCALL; OPEN only with a status field",
+         {boundary("WRITE", "R", "OUT", {"INVALID_KEY"}), boundary("CALL", "SUB", "", {"ON_EXCEPTION"}),
+          boundary("DYNCALL", "WS-P", "", {"ON_EXCEPTION"}), boundary("OPEN", "A", "STATUS_ONLY", {}, "FS-A"),
+          boundary("OPEN", "B", "STATUS_ONLY", {}, ""), boundary("OPEN", "C", "STATUS_ONLY")},
+         {"error status: WRITE R INVALID KEY | WRITE R fails with an INVALID KEY status the program declares a "
+          "handler for | WRITE:R->23",
+          "error status: CALL SUB ON EXCEPTION | CALL SUB returns a non-zero RETURN-CODE | CALL:SUB->12",
+          "error status: OPEN A not found | OPEN A fails with FILE STATUS 35 | OPEN:A->35"}},
+        {"two equal boundaries give two scenarios of one name",
+         {boundary("READ", "F", "STATUS_ONLY", {"INVALID_KEY"}), boundary("READ", "F", "STATUS_ONLY", {"INVALID_KEY"})},
+         {"error status: READ F INVALID KEY | READ F fails with an INVALID KEY status the program declares a handler "
+          "for | READ:F->23",
+          "error status: READ F INVALID KEY | READ F fails with an INVALID KEY status the program declares a handler "
+          "for | READ:F->23"}},
+    };
+    for (const auto& c : cases) {
+        BoundaryReport report;
+        report.boundaries = c.boundaries;
+        ScenarioPlan plan;
+        plan.scenarios = _fixed_families({}, report);
+        EXPECT_EQ(rendered(plan), c.scenarios) << c.name;
+        for (const auto& s : plan.scenarios) EXPECT_TRUE(s.arm_keys.empty() && s.field_constraints.empty()) << c.name;
+    }
+}
+
 TEST(ScenarioHelpers, BaseArmIdAndSortKey) {
     EXPECT_EQ(_base_arm_id("THEN"), "THEN");
     EXPECT_EQ(_base_arm_id("WHEN_12#3"), "WHEN_12");

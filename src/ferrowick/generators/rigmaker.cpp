@@ -62,6 +62,14 @@ std::string callee_name(std::string_view literal) {
     return upper.substr(first, last - first + 1);
 }
 
+// One column list for all rows of a fixture; a repeated column keeps its first place.
+std::shared_ptr<data::RowColumns> columns_of(const std::vector<FieldSpec>& layout) {
+    std::vector<std::string> names;
+    names.reserve(layout.size());
+    for (const auto& spec : layout) names.push_back(spec.column);
+    return data::RowColumns::of(names);
+}
+
 std::string mode_list() {
     std::vector<std::string> quoted;
     for (auto mode : _SCENARIO_MODES) quoted.push_back(support::repr(mode));
@@ -237,8 +245,9 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         const std::int64_t rows_count = _sequence_length(boundary, override_, options.rows);
         BoundaryFixture fixture{.ref = ref, .direction = boundary.direction};
         fixture.sequence.reserve(static_cast<std::size_t>(std::max<std::int64_t>(rows_count, 0)));
+        const auto columns = columns_of(fields);
         for (std::int64_t row = 0; row < rows_count; ++row) {
-            data::FixtureRow cells;
+            data::FixtureRow cells(columns);
             for (const auto& spec : fields) cells[spec.column] = _value_for(spec, factory, row, override_);
             fixture.sequence.push_back(std::move(cells));
         }
@@ -369,7 +378,7 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
         out.expectations = std::move(stubs);
         return out;
     }
-    data::FixtureRow row;
+    data::FixtureRow row(columns_of(layout));
     for (const auto& spec : layout) row[spec.column] = _value_for(spec, factory, 0, override_);
     BoundaryFixture fixture{.ref = ref, .direction = boundary.direction};
     fixture.sequence.push_back(std::move(row));

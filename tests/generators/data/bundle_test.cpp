@@ -68,5 +68,35 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
     EXPECT_EQ(support::dumps(bundle.to_dict()), expected);
 }
 
+// Rows of one fixture share their column list; a row that gains a column takes its own copy,
+// short lists and indexed ones alike.
+TEST(FixtureRows, SharedColumnsCopyOnAddAndLookUpPastTheIndexThreshold) {
+    for (const std::size_t count : {std::size_t{3}, RowColumns::INDEXED_FROM - 1, RowColumns::INDEXED_FROM + 5}) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < count; ++i) names.push_back("C" + std::to_string(i));
+        names.push_back("C0");  // a repeat keeps its first place
+        const auto columns = RowColumns::of(names);
+        ASSERT_EQ(columns->names.size(), count);
+        FixtureRow a(columns), b(columns);
+        for (std::size_t i = 0; i < count; ++i) a["C" + std::to_string(i)] = std::to_string(i);
+        EXPECT_EQ(a.size(), count);
+        EXPECT_EQ(a.at("C" + std::to_string(count - 1)), std::to_string(count - 1));
+        EXPECT_EQ(a.find("NONE"), nullptr);
+        a["EXTRA"] = "x";
+        EXPECT_EQ(a.size(), count + 1);
+        EXPECT_EQ(b.size(), count);
+        EXPECT_FALSE(b.contains("EXTRA"));
+        EXPECT_EQ(columns->names.size(), count);
+        std::vector<std::string> order;
+        for (const auto& [column, cell] : a) order.push_back(column);
+        EXPECT_EQ(order.front(), "C0");
+        EXPECT_EQ(order.back(), "EXTRA");
+        FixtureRow built;
+        for (const auto& [column, cell] : a) built[column] = cell;
+        EXPECT_EQ(built, a);
+        EXPECT_NE(built, b);
+    }
+}
+
 }  // namespace
 }  // namespace ferrowick::generators::data

@@ -1,12 +1,16 @@
 #include "ferrowick/generators/data/bundle.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "ferrowick/support/json.h"
 
 namespace ferrowick::generators::data {
 
 namespace {
 
-Json string_map(const support::OrderedMap<std::string>& map) {
+template <class Map>
+Json string_map(const Map& map) {
     Json out = Json::object();
     for (const auto& [key, value] : map) out[key] = value;
     return out;
@@ -19,6 +23,62 @@ Json layout_to_dict(const std::vector<FieldSpec>& layout) {
 }
 
 }  // namespace
+
+std::shared_ptr<RowColumns> RowColumns::of(const std::vector<std::string>& names) {
+    auto out = std::make_shared<RowColumns>();
+    out->names.reserve(names.size());
+    for (const auto& name : names) {
+        if (out->position(name) == out->names.size()) out->add(name);
+    }
+    return out;
+}
+
+std::size_t RowColumns::position(std::string_view name) const {
+    if (names.size() < INDEXED_FROM) {
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    }
+    auto it = positions.find(std::string(name));
+    return it == positions.end() ? names.size() : it->second;
+}
+
+void RowColumns::add(std::string_view name) {
+    names.emplace_back(name);
+    if (names.size() == INDEXED_FROM) {
+        for (std::size_t i = 0; i < names.size(); ++i) positions.emplace(names[i], i);
+    } else if (names.size() > INDEXED_FROM) {
+        positions.emplace(names.back(), names.size() - 1);
+    }
+}
+
+FixtureRow::FixtureRow(std::shared_ptr<RowColumns> columns)
+    : columns_(std::move(columns)), cells_(columns_ ? columns_->names.size() : 0) {}
+
+const std::string* FixtureRow::find(std::string_view column) const {
+    if (!columns_) return nullptr;
+    const std::size_t at = columns_->position(column);
+    return at == cells_.size() ? nullptr : &cells_[at];
+}
+
+std::string& FixtureRow::operator[](std::string_view column) {
+    if (const std::string* cell = find(column)) return cells_[static_cast<std::size_t>(cell - cells_.data())];
+    // The shared list stays as the other rows know it: a row adding a column owns its list.
+    if (!columns_ || columns_.use_count() > 1) {
+        columns_ = columns_ ? std::make_shared<RowColumns>(*columns_) : std::make_shared<RowColumns>();
+    }
+    columns_->add(column);
+    return cells_.emplace_back();
+}
+
+const std::string& FixtureRow::at(std::string_view column) const {
+    if (const std::string* cell = find(column)) return *cell;
+    throw std::out_of_range("no such column: " + std::string(column));
+}
+
+bool FixtureRow::operator==(const FixtureRow& other) const {
+    if (cells_ != other.cells_) return false;
+    if (columns_ == other.columns_ || cells_.empty()) return true;
+    return columns_->names == other.columns_->names;
+}
 
 Json boundary_ref_to_dict(const analysis::BoundaryRef& ref) {
     Json out = Json::object();

@@ -37,6 +37,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -49,8 +52,64 @@ namespace ferrowick::generators::data {
 
 // One layout, shared between a bundle's `layouts` and its fixtures and changed by nobody.
 using LayoutPtr = std::shared_ptr<const std::vector<FieldSpec>>;
-// Column to cell text, in layout order.
-using FixtureRow = support::OrderedMap<std::string>;
+// The columns of a fixture's rows, in layout order, with their positions: one list shared by
+// every row of the fixture, so a row holds only its cells.
+// Short lists are searched in order; from INDEXED_FROM names on, a hash index keeps lookups
+// constant.
+struct RowColumns {
+    static constexpr std::size_t INDEXED_FROM = 16;
+
+    std::vector<std::string> names;
+    std::unordered_map<std::string, std::size_t> positions;  // empty below INDEXED_FROM names
+
+    // The names in order, a repeated name kept once in its first place.
+    static std::shared_ptr<RowColumns> of(const std::vector<std::string>& names);
+    // The position of `name`, or names.size().
+    std::size_t position(std::string_view name) const;
+    void add(std::string_view name);
+};
+
+// One row: column to cell text, in column order. Rows built over one shared column list hold
+// only their cells; a row that gains a column of its own takes its own copy of the list.
+class FixtureRow {
+public:
+    FixtureRow() = default;
+    // Empty cells for every column.
+    explicit FixtureRow(std::shared_ptr<RowColumns> columns);
+
+    // The cell of `column`, added after the others when the row has no such column yet.
+    std::string& operator[](std::string_view column);
+    const std::string* find(std::string_view column) const;
+    const std::string& at(std::string_view column) const;
+    bool contains(std::string_view column) const { return find(column) != nullptr; }
+    std::size_t size() const noexcept { return cells_.size(); }
+    bool empty() const noexcept { return cells_.empty(); }
+
+    class const_iterator {
+    public:
+        using value_type = std::pair<const std::string&, const std::string&>;
+        const_iterator(const FixtureRow* row, std::size_t at) : row_(row), at_(at) {}
+        value_type operator*() const { return {row_->columns_->names[at_], row_->cells_[at_]}; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const FixtureRow* row_;
+        std::size_t at_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, cells_.size()}; }
+
+    // Equal when both hold the same columns with the same cells in the same order.
+    bool operator==(const FixtureRow& other) const;
+
+private:
+    std::shared_ptr<RowColumns> columns_;
+    std::vector<std::string> cells_;
+};
 // Status field name to status text.
 using StatusMap = support::OrderedMap<std::string>;
 

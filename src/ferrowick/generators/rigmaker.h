@@ -7,10 +7,15 @@
 //     auto bundle = gen.generate_with_scenarios_from_file("PAY.cbl", {.copybook_paths = dirs,
 //                                                                     .mode = "all", .seed = 42});
 //
+// Mode "happy" gives one scenario with every boundary; "branches" one per targeted or merged
+// group of branch arms (the scenario planner's); "all" adds the planner's fixed families.
 // Every boundary of every scenario draws from a generator of its own, seeded from the bundle
 // seed, the scenario name and the boundary's category and key, so adding a boundary never
 // changes another boundary's rows. A touchpoint whose data cannot be generated is a reason in
-// the bundle's `unresolved`, never an error.
+// the bundle's `unresolved`, never an error; other failures propagate and no partial bundle
+// is returned. Callee names are resolved in ascending order, so one seed gives one byte
+// stream. The callee maps of `_resolve_callees` are keyed by the upper-cased name without
+// quotes, the form the touchpoint inventory looks callees up by.
 
 #include <cstdint>
 #include <filesystem>

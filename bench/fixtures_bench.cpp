@@ -127,6 +127,7 @@ void BM_FixturesModeAll(benchmark::State& state) {
     const Subject& s = subjects()[at];
     const generators::rigmaker::ProgramFixtureGenerator generator;
     std::size_t cells = 0, scenarios = 0, fixtures = 0;
+    double arms = 0;
     double bundle_bytes = 0;
     for (auto _ : state) {
         const std::size_t before = mallinfo2().uordblks;
@@ -134,6 +135,7 @@ void BM_FixturesModeAll(benchmark::State& state) {
         bundle_bytes = static_cast<double>(mallinfo2().uordblks - before);
         cells = cells_of(bundle);
         scenarios = bundle.scenarios.size();
+        arms = bundle.scenario_coverage ? (*bundle.scenario_coverage)["total_arms"].get<double>() : 0;
         fixtures = 0;
         for (const auto& scenario : bundle.scenarios) fixtures += scenario.fixtures.size();
         benchmark::DoNotOptimize(bundle);
@@ -143,6 +145,7 @@ void BM_FixturesModeAll(benchmark::State& state) {
     state.SetLabel(s.name);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(cells));
     state.counters["boundaries"] = static_cast<double>(s.boundaries.boundaries.size());
+    state.counters["arms"] = arms;
     state.counters["scenarios"] = static_cast<double>(scenarios);
     state.counters["fixtures"] = static_cast<double>(fixtures);
     state.counters["cells"] = static_cast<double>(cells);

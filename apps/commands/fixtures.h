@@ -14,7 +14,8 @@
 //                                        one line per row (RFC 4180, CR LF)
 // NN counts the scenarios from 01. Directory and file names hold only letters, digits, "-"
 // and "_" (anything else becomes "_"), are cut to 64 characters and numbered on collision
-// ("-2", "-3", ...), so no text from the program can name a path outside DIR.
+// ("-2", "-3", ...), so no text from the program can name a path outside DIR. Files of the
+// same names are replaced; nothing else in DIR is removed.
 //
 // Exit status: 0; 1 when the program cannot be indexed (no such file, no program, unresolved
 // copybook; the message on standard error); 2 for bad usage, an unreadable file or an output

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,41 @@ TEST(ScenarioFamilies, EmptyInputAndErrorStatusesFromTheBoundaries) {
         EXPECT_EQ(rendered(plan), c.scenarios) << c.name;
         for (const auto& s : plan.scenarios) EXPECT_TRUE(s.arm_keys.empty() && s.field_constraints.empty()) << c.name;
     }
+}
+
+TEST(ScenarioMerge, FirstCompatibleOpenScenarioTakesTheCandidate) {
+    auto field = [](std::string name) {
+        auto resolved = std::make_shared<data::ResolvedField>();
+        resolved->spec.qualified_name = std::move(name);
+        return std::shared_ptr<const data::ResolvedField>(resolved);
+    };
+    auto candidate = [&](std::string key, Lines fields) {
+        PlannedScenario s{.name = "S-" + key, .intent = "targets branch arm " + key};
+        for (const auto& f : fields) s.field_constraints[f].push_back({field(f), "eq", {"1"}, "IF@1"});
+        s.arm_keys.push_back(key);
+        return std::pair<std::string, PlannedScenario>(key, std::move(s));
+    };
+    std::vector<std::pair<std::string, PlannedScenario>> candidates;
+    candidates.push_back(candidate("P@1:1/A", {"X"}));
+    candidates.push_back(candidate("P@1:1/B", {"X"}));       // shares X: opens
+    candidates.push_back(candidate("P@1:1/C", {"Y"}));       // into A, the first compatible
+    candidates.push_back(candidate("?@2:1/D", {}));          // no conjuncts: alone
+    candidates.push_back(candidate("P@3:1/E", {"X", "Y"}));  // A holds both, B holds X: opens
+    candidates.push_back(candidate("P@4:1/F", {"Z"}));       // into A again
+    candidates.push_back(candidate("P@4:1/G", {"Z", "W"}));  // A holds Z: into B
+    candidates.push_back(candidate("P@5:1/H", {"X"}));       // A, B and E hold X: opens
+    const auto merged = _merge_candidates(std::move(candidates));
+    Lines opened, outcomes;
+    for (const auto& s : merged.scenarios) opened.push_back(s.name + " | " + s.intent);
+    for (const auto& o : merged.outcomes)
+        outcomes.push_back(o.arm_key + " " + o.parent_proc.value_or("-") + " " + o.status + " " + o.merged_into.value_or(""));
+    EXPECT_EQ(opened, (Lines{"S-P@1:1/A | targets 3 branch arms: P@1:1/A, P@1:1/C, P@4:1/F",
+                             "S-P@1:1/B | targets 2 branch arms: P@1:1/B, P@4:1/G",
+                             "S-?@2:1/D | targets branch arm ?@2:1/D", "S-P@3:1/E | targets branch arm P@3:1/E",
+                             "S-P@5:1/H | targets branch arm P@5:1/H"}));
+    EXPECT_EQ(outcomes, (Lines{"P@1:1/A P targeted ", "P@1:1/B P targeted ", "P@1:1/C P merged S-P@1:1/A",
+                               "?@2:1/D ? targeted ", "P@3:1/E P targeted ", "P@4:1/F P merged S-P@1:1/A",
+                               "P@4:1/G P merged S-P@1:1/B", "P@5:1/H P targeted "}));
 }
 
 TEST(ScenarioHelpers, BaseArmIdAndSortKey) {

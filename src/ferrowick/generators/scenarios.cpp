@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <variant>
 
 #include <fmt/format.h>
@@ -90,11 +91,6 @@ std::map<std::string, std::optional<std::int64_t>> _sequence_boundaries(const Pl
     return out;
 }
 
-struct MergeResult {
-    std::vector<PlannedScenario> scenarios;
-    std::vector<ArmOutcome> outcomes;
-};
-
 void absorb(PlannedScenario& target, PlannedScenario&& candidate) {
     for (auto& [name, list] : candidate.field_constraints) {
         auto& into = target.field_constraints[name];
@@ -109,33 +105,55 @@ void absorb(PlannedScenario& target, PlannedScenario&& candidate) {
 }
 
 // Greedy: each candidate with conjuncts joins the first open scenario with conjuncts that it
-// is compatible with; a scenario without conjuncts never merges, in either direction. The
-// open scenarios are scanned in order, so this is linear in open scenarios per candidate.
+// is compatible with; a scenario without conjuncts never merges, in either direction. Open
+// scenarios only gain fields, so for each field the run of scenarios (in opening order) that
+// all hold it only grows: a pointer per field past that run skips them in amortised constant
+// time, and the scan for the first compatible scenario starts at the furthest pointer of the
+// candidate's fields.
+}  // namespace
+
+namespace detail::scenarios {
+
 MergeResult _merge_candidates(std::vector<std::pair<std::string, PlannedScenario>>&& candidates) {
     MergeResult out;
+    std::vector<std::size_t> constrained;  // positions in out.scenarios of scenarios with conjuncts
+    std::unordered_map<std::string, std::size_t> past_holders;  // field -> position in `constrained`
+    auto skip_holders = [&](const std::string& field) {
+        std::size_t& at = past_holders[field];
+        while (at < constrained.size() && out.scenarios[constrained[at]].field_constraints.contains(field)) ++at;
+        return at;
+    };
     for (auto& [sort_key, candidate] : candidates) {
         const std::string arm_key = candidate.arm_keys.front();
         const std::string proc = arm_key.substr(0, arm_key.find('@'));
         const std::optional<std::string> parent = proc.empty() ? std::nullopt : std::optional(proc);
-        PlannedScenario* target = nullptr;
+        std::optional<std::size_t> target;
         if (!candidate.field_constraints.empty()) {
-            for (auto& open : out.scenarios) {
-                if (!open.field_constraints.empty() && detail::scenarios::_compatible(open, candidate)) {
-                    target = &open;
+            std::size_t at = 0;
+            for (const auto& [field, list] : candidate.field_constraints) at = std::max(at, skip_holders(field));
+            for (; at < constrained.size(); ++at) {
+                if (detail::scenarios::_compatible(out.scenarios[constrained[at]], candidate)) {
+                    target = constrained[at];
                     break;
                 }
             }
         }
         if (!target) {
+            if (!candidate.field_constraints.empty()) constrained.push_back(out.scenarios.size());
             out.scenarios.push_back(std::move(candidate));
             out.outcomes.push_back({arm_key, parent, "targeted", std::nullopt, std::nullopt});
         } else {
-            absorb(*target, std::move(candidate));
-            out.outcomes.push_back({arm_key, parent, "merged", target->name, std::nullopt});
+            PlannedScenario& into = out.scenarios[*target];
+            absorb(into, std::move(candidate));
+            out.outcomes.push_back({arm_key, parent, "merged", into.name, std::nullopt});
         }
     }
     return out;
 }
+
+}  // namespace detail::scenarios
+
+namespace {
 
 constexpr std::string_view IN_FILE_CATEGORIES[] = {"READ"};
 
@@ -379,7 +397,7 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto merged = _merge_candidates(std::move(candidates));
+    auto merged = detail::scenarios::_merge_candidates(std::move(candidates));
     details.insert(details.end(), merged.outcomes.begin(), merged.outcomes.end());
 
     ScenarioPlan out;

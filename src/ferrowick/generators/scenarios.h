@@ -95,6 +95,12 @@ std::string _sort_key(const analysis::BranchConstraints& branch, std::string_vie
 // Largest value of the field's PICTURE as exact decimal text.
 std::string _picture_ceiling(const data::FieldSpec& spec);
 bool _compatible(const PlannedScenario& existing, const PlannedScenario& candidate);
+struct MergeResult {
+    std::vector<PlannedScenario> scenarios;
+    std::vector<ArmOutcome> outcomes;
+};
+// The open scenarios in opening order and one outcome per candidate, in candidate order.
+MergeResult _merge_candidates(std::vector<std::pair<std::string, PlannedScenario>>&& candidates);
 std::vector<PlannedScenario> _fixed_families(const ConstraintReport& constraint_report,
                                              const BoundaryReport& boundary_report);
 

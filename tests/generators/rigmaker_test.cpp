@@ -164,6 +164,17 @@ TEST(FixtureGenerator, OneSeedGivesOneBundleAndABoundaryKeepsItsRowsWhenAnotherI
     const ProgramFixtureGenerator gen;
     const std::string first = support::dumps(gen.generate(*p.program, p.index, p.report, 99).to_dict());
     EXPECT_EQ(first, support::dumps(gen.generate(*p.program, p.index, p.report, 99).to_dict()));
+    // The bundle's layout memo changes nothing: each boundary built on its own gives the same.
+    const auto happy = gen.generate(*p.program, p.index, p.report, 99).scenarios[0];
+    Layouts layouts;
+    std::size_t at = 0;
+    for (const auto& boundary : p.report.boundaries) {
+        const auto build = gen._build_fixture(boundary, p.index, 99, layouts, "happy path");
+        if (!build.fixture) continue;
+        ASSERT_LT(at, happy.fixtures.size());
+        EXPECT_EQ(build.fixture->to_dict(), happy.fixtures[at++].to_dict()) << boundary.ref.key;
+    }
+    EXPECT_EQ(at, happy.fixtures.size());
     EXPECT_NE(first, support::dumps(gen.generate(*p.program, p.index, p.report, 100).to_dict()));
 
     std::string more(RIG);

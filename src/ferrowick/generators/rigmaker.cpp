@@ -129,9 +129,9 @@ namespace {
 // the builds add go to `unresolved`.
 void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, const models::CobolProgram& ast,
                    StoragemapIndex& index, const BoundaryReport& report, std::int64_t bundle_seed, Layouts& layouts,
-                   std::vector<std::string>& unresolved, const PlannedScenario* override_) {
+                   std::vector<std::string>& unresolved, const PlannedScenario* override_, LayoutMemo& memo) {
     for (const auto& boundary : report.boundaries) {
-        FixtureBuild build = gen._build_fixture(boundary, index, bundle_seed, layouts, scenario.name, override_);
+        FixtureBuild build = gen._build_fixture(boundary, index, bundle_seed, layouts, scenario.name, override_, &memo);
         if (build.fixture) scenario.fixtures.push_back(std::move(*build.fixture));
         scenario.expectations.insert(scenario.expectations.end(), std::make_move_iterator(build.expectations.begin()),
                                      std::make_move_iterator(build.expectations.end()));
@@ -153,7 +153,8 @@ FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast,
                       .entry = _entry_paragraph(ast)};
     FixtureBundle bundle;
     bundle.unresolved = report.unresolved;
-    fill_scenario(*this, scenario, ast, index, report, bundle_seed, bundle.layouts, bundle.unresolved, nullptr);
+    LayoutMemo memo;
+    fill_scenario(*this, scenario, ast, index, report, bundle_seed, bundle.layouts, bundle.unresolved, nullptr, memo);
     bundle.program_name = program_name_of(ast);
     bundle.seed = bundle_seed;
     bundle.scenarios.push_back(std::move(scenario));
@@ -176,9 +177,11 @@ FixtureBundle ProgramFixtureGenerator::generate_with_scenarios(const models::Cob
 
     FixtureBundle bundle;
     bundle.unresolved = report.unresolved;
+    LayoutMemo memo;
     for (const auto& planned : plan.scenarios) {
         Scenario scenario{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
-        fill_scenario(*this, scenario, ast, index, report, bundle_seed, bundle.layouts, bundle.unresolved, &planned);
+        fill_scenario(*this, scenario, ast, index, report, bundle_seed, bundle.layouts, bundle.unresolved, &planned,
+                      memo);
         bundle.scenarios.push_back(std::move(scenario));
     }
     bundle.program_name = program_name_of(ast);
@@ -216,8 +219,8 @@ AnalyzedProgram ProgramFixtureGenerator::analyze_from_file(const fs::path& path,
 
 FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, StoragemapIndex& index,
                                                      std::int64_t bundle_seed, Layouts& layouts,
-                                                     std::string_view scenario_name,
-                                                     const PlannedScenario* override_) const {
+                                                     std::string_view scenario_name, const PlannedScenario* override_,
+                                                     LayoutMemo* memo) const {
     const BoundaryRef& ref = boundary.ref;
     support::Rng rng(_sub_seed(bundle_seed, scenario_name, ref.category, ref.key));
     data::ValueFactory factory(rng, options);
@@ -236,22 +239,36 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         out.expectations.push_back(stub(ref_text(ref), "value produced by the program under test"));
         return out;
     }
-    std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
-    if (fields.empty()) {
+    LayoutMemo::Entry entry;
+    const std::string memo_key = support::join(boundary.record_names, "\n");
+    const LayoutMemo::Entry* known = nullptr;
+    if (memo) {
+        auto it = memo->by_record_names.find(memo_key);
+        if (it != memo->by_record_names.end()) known = &it->second;
+    }
+    if (known) {
+        entry = *known;
+    } else {
+        std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
+        if (!fields.empty()) {
+            entry.columns = columns_of(fields);
+            entry.layout = _register_layout(layouts, boundary, std::move(fields));
+        }
+        if (memo) memo->by_record_names.emplace(memo_key, entry);
+    }
+    if (!entry.layout) {
         if (!boundary.record_names.empty()) {
             out.unresolved.push_back(ref.category + " " + ref.key + ": no generatable fields in resolved layout");
         }
     } else {
         const std::int64_t rows_count = _sequence_length(boundary, override_, options.rows);
-        BoundaryFixture fixture{.ref = ref, .direction = boundary.direction};
+        BoundaryFixture fixture{.ref = ref, .direction = boundary.direction, .layout = entry.layout};
         fixture.sequence.reserve(static_cast<std::size_t>(std::max<std::int64_t>(rows_count, 0)));
-        const auto columns = columns_of(fields);
         for (std::int64_t row = 0; row < rows_count; ++row) {
-            data::FixtureRow cells(columns);
-            for (const auto& spec : fields) cells[spec.column] = _value_for(spec, factory, row, override_);
+            data::FixtureRow cells(entry.columns);
+            for (const auto& spec : *entry.layout) cells[spec.column] = _value_for(spec, factory, row, override_);
             fixture.sequence.push_back(std::move(cells));
         }
-        fixture.layout = _register_layout(layouts, boundary, std::move(fields));
         const bool has_terminal_invocation = contains(boundary.handlers, "AT_END");
         if (has_terminal_invocation) {
             if (auto terminal_field = _resolve_status_field(boundary, index)) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ferrowick/analysis/edgeledger.h"
@@ -68,6 +69,17 @@ struct FixtureBuild {
     std::optional<BoundaryFixture> fixture;
     std::vector<Expectation> expectations;
     std::vector<std::string> unresolved;
+};
+
+// The layouts a bundle's builds have looked up, by a boundary's record names: every scenario
+// builds every boundary, so each layout is flattened once per bundle and its rows in every
+// scenario share one column list.
+struct LayoutMemo {
+    struct Entry {
+        data::LayoutPtr layout;  // null when the names give no generatable field
+        std::shared_ptr<data::RowColumns> columns;
+    };
+    std::unordered_map<std::string, Entry> by_record_names;
 };
 
 struct CalleeMaps {
@@ -120,9 +132,11 @@ public:
     // takes the inventory. StoragemapError for a missing file, a failed parse or copybook.
     AnalyzedProgram analyze_from_file(const std::filesystem::path& path, const SourcePaths& paths = {}) const;
 
+    // With a memo, the layout of the boundary's record names is looked up and registered only
+    // the first time the memo meets those names.
     FixtureBuild _build_fixture(const Boundary& boundary, StoragemapIndex& index, std::int64_t bundle_seed,
                                 Layouts& layouts, std::string_view scenario_name,
-                                const PlannedScenario* override_ = nullptr) const;
+                                const PlannedScenario* override_ = nullptr, LayoutMemo* memo = nullptr) const;
     FixtureBuild _build_call_fixture(const Boundary& boundary, StoragemapIndex& index, data::ValueFactory& factory,
                                      Layouts& layouts, const PlannedScenario* override_ = nullptr) const;
     static std::int64_t _sequence_length(const Boundary& boundary, const PlannedScenario* override_,

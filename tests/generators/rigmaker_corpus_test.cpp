@@ -19,7 +19,7 @@ namespace {
 
 using namespace testing::cellfit;
 
-// Why the cell does not fit the spec's data item, or "" (also when the item is not unique).
+// Why the cell does not fit the field's data item, or "" (also when the item is not unique).
 std::string misfit(StoragemapIndex& index, const FieldSpec& spec, const std::string& cell) {
     auto field = index.resolve(spec.qualified_name);
     if (!field || !field->record) return "";

@@ -28,9 +28,8 @@ run: build
 
 # The README's flowchart of the bundled example: the Mermaid text (a test compares it with
 # the command's output) and its SVG, drawn by mmdc (scripts/install-deps.sh installs it).
-# Drawn without -I: the labels then carry the example's own line numbers.
 flowchart-docs: build
-	$(BUILD)/ferrowick flowchart examples/PAYROLL.cbl -o docs/PAYROLL-flowchart.mmd
+	$(BUILD)/ferrowick flowchart examples/PAYROLL.cbl -I examples/copybooks -o docs/PAYROLL-flowchart.mmd
 	@# chromium's sandbox refuses to start as root, so only root goes without it
 	if [ "$$(id -u)" -eq 0 ]; then args='["--no-sandbox"]'; else args='[]'; fi; \
 	echo "{\"executablePath\": \"$$(command -v chromium)\", \"args\": $$args}" > $(BUILD)/puppeteer.json

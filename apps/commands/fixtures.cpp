@@ -13,7 +13,7 @@
 #include "ferrowick/analysis/routegraph.h"
 #include "ferrowick/generators/rigmaker.h"
 #include "ferrowick/generators/scenarios.h"
-#include "ferrowick/support/csvwrite.h"
+#include "ferrowick/support/csv.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
 

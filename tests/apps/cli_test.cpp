@@ -223,6 +223,16 @@ TEST_F(CommandLine, AnalyzeReportsFileOrderCrudAndIoLogLines) {
     }
 }
 
+// The README's flowchart is drawn with the example's copybooks expanded; its labels still
+// carry the example's own line numbers, so it equals the committed text.
+TEST_F(CommandLine, FlowchartLabelsKeepTheProgramsLinesThroughCopybooks) {
+    const fs::path examples = fs::path(FERROWICK_SOURCE_DIR) / "examples";
+    const Outcome chart = run("flowchart -I '" + (examples / "copybooks").string() + "' '" +
+                              (examples / "PAYROLL.cbl").string() + "'");
+    EXPECT_EQ(chart.status, 0) << chart.err;
+    EXPECT_EQ(chart.out, slurp(fs::path(FERROWICK_SOURCE_DIR) / "docs" / "PAYROLL-flowchart.mmd"));
+}
+
 TEST_F(CommandLine, FlowchartOfTheFirstProgram) {
     write("files.cbl", FILES);
     write("two.cbl", FILES + GOOD);

@@ -63,5 +63,35 @@ TEST(CsvTable, HeaderOnlyAndEmpty) {
     EXPECT_TRUE(empty.rows.empty());
 }
 
+TEST(CsvWrite, QuotesOnlyCellsThatNeedIt) {
+    struct Case {
+        const char* cell;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},       {"", ""},
+        {"a,b", "\"a,b\""},       {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""}, {"cr\rhere", "\"cr\rhere\""},
+        {"semi;colon 'q'", "semi;colon 'q'"}, {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(csv_cell(c.cell), c.written) << c.cell;
+}
+
+TEST(CsvWrite, RowsEndInCrLf) {
+    std::string out;
+    append_csv_row(out, {"a", "b,c", ""});
+    append_csv_row(out, std::vector<std::string>{"x"});
+    append_csv_row(out, std::vector<std::string>{});
+    EXPECT_EQ(out, "a,\"b,c\",\r\nx\r\n\r\n");
+}
+
+// What the writer writes, the reader reads back cell for cell.
+TEST(CsvWrite, ReadsBackAsWritten) {
+    const Records rows = {{"id", "note"}, {"1", "a,b"}, {"2", "say \"hi\"\nthen go"}, {"3", ""}};
+    std::string text;
+    for (const auto& row : rows) append_csv_row(text, row);
+    EXPECT_EQ(read_csv_records(text), rows);
+}
+
 }  // namespace
 }  // namespace ferrowick::support

@@ -14,7 +14,7 @@
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/models/statements/misc.h"
-#include "ferrowick/support/csvwrite.h"
+#include "ferrowick/support/csv.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
 

@@ -1,9 +1,12 @@
 #pragma once
-// Reading comma-separated text with a header row: cells separated by commas, a cell in double
-// quotes may hold commas, doubled quotes and line breaks. CR LF and a lone CR read as LF, also
-// inside quoted cells. Nothing is trimmed; a byte-order mark is text like any other.
+// Comma-separated text. Reading: cells separated by commas, a cell in double quotes may hold
+// commas, doubled quotes and line breaks; CR LF and a lone CR read as LF, also inside quoted
+// cells; nothing is trimmed, and a byte-order mark is text like any other. Writing, as RFC 4180
+// does: every row ended by CR LF, a cell quoted only when it holds a comma, a quotation mark, a
+// CR or an LF, inner quotation marks doubled.
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +31,12 @@ struct CsvTable {
 
 /// `read_csv_records` with the first record taken as the header; no records give an empty table.
 CsvTable read_csv_table(std::string_view text);
+
+/// The cell as written in a row: itself, or quoted with inner quotation marks doubled.
+std::string csv_cell(std::string_view cell);
+
+/// Appends one row (its cells, then CR LF) to `out`.
+void append_csv_row(std::string& out, const std::vector<std::string>& cells);
+void append_csv_row(std::string& out, std::initializer_list<std::string_view> cells);
 
 }  // namespace ferrowick::support

@@ -7,6 +7,7 @@
 //   ferrowick touchpoints FILE [--json] the external touchpoints of a program
 //   ferrowick crud FILE... [--csv]     the create/read/update/delete matrix of each program
 //   ferrowick flowchart FILE [--format mermaid|dot] [-o FILE]   the flowchart of the first program
+//   ferrowick fixtures FILE [-I DIR] [-o DIR] [--seed N]   planned scenarios and fixture bundles
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
@@ -16,6 +17,7 @@
 #include "commands/corpus.h"
 #include "commands/layouts.h"
 #include "commands/crud.h"
+#include "commands/fixtures.h"
 #include "commands/flowchart.h"
 #include "commands/parse.h"
 #include "commands/touchpoints.h"
@@ -30,7 +32,8 @@ int main(int argc, char** argv) {
     TouchpointsCommand touchpoints;
     CrudCommand crud;
     FlowchartCommand flowchart;
-    Command* const commands[] = {&parse, &corpus, &analyze, &layouts, &touchpoints, &crud, &flowchart};
+    FixturesCommand fixtures;
+    Command* const commands[] = {&parse, &corpus, &analyze, &layouts, &touchpoints, &crud, &flowchart, &fixtures};
 
     CLI::App app{"ferrowick: static analysis of IBM Enterprise COBOL programs"};
     app.set_version_flag("--version", ferrowick::version());

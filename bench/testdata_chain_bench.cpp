@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "benchcards.h"
+#include "chainsubjects.h"
 #include "ferrowick/analysis/constraints.h"
 #include "ferrowick/analysis/domains.h"
 #include "ferrowick/analysis/edgeledger.h"
@@ -59,29 +60,10 @@ std::string decision_program(std::size_t target_lines) {
     return deck.text();
 }
 
-struct Subject {
-    std::string name;
-    std::shared_ptr<models::CobolProgram> program;
-    std::shared_ptr<generators::data::StoragemapIndex> index;
-    analysis::BoundaryReport boundaries;
-};
-
-Subject make_subject(std::string name, std::shared_ptr<models::CobolProgram> program) {
-    Subject s{std::move(name), program, nullptr, {}};
-    if (!program) return s;
-    s.index = std::make_shared<generators::data::StoragemapIndex>(generators::data::StoragemapIndex::build(program));
-    s.boundaries = analysis::EdgeledgerAnalyzer().analyze(*program, *s.index);
-    return s;
-}
+using bench::Subject;
 
 const std::vector<Subject>& subjects() {
-    static const std::vector<Subject> all = [] {
-        std::vector<Subject> out;
-        const auto nc105a = std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist" / "NC105A.CBL";
-        out.push_back(make_subject("NC105A.CBL", std::filesystem::exists(nc105a) ? parse_cobol_file(nc105a).ast : nullptr));
-        out.push_back(make_subject("decisions-50000", parse_cobol(decision_program(50000)).ast));
-        return out;
-    }();
+    static const std::vector<Subject> all = bench::chain_subjects("decisions-50000", decision_program(50000));
     return all;
 }
 

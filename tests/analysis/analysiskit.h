@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "ferrowick/analysis/edgeledger.h"
+#include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/support/text.h"
@@ -27,6 +29,20 @@ inline std::shared_ptr<models::CobolProgram> parse_fixture(std::string_view line
     EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors.front());
     EXPECT_NE(result.ast, nullptr);
     return result.ast;
+}
+
+// A parsed fixture with its layout index and touchpoint inventory.
+struct Inventoried {
+    std::shared_ptr<models::CobolProgram> program;
+    generators::data::StoragemapIndex index;
+    ferrowick::analysis::BoundaryReport report;
+};
+
+inline Inventoried inventoried(std::string_view lines) {
+    auto program = parse_fixture(lines);
+    auto index = generators::data::StoragemapIndex::build(program);
+    auto report = ferrowick::analysis::EdgeledgerAnalyzer().analyze(*program, index);
+    return {program, std::move(index), std::move(report)};
 }
 
 }  // namespace ferrowick::testing::analysis

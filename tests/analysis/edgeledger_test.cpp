@@ -87,18 +87,7 @@ MAIN-PARA.
     STOP RUN.
 )";
 
-struct Run {
-    std::shared_ptr<models::CobolProgram> program;
-    StoragemapIndex index;
-    BoundaryReport report;
-};
-
-Run run(std::string_view text) {
-    auto program = parse_fixture(text);
-    auto index = StoragemapIndex::build(program);
-    auto report = EdgeledgerAnalyzer().analyze(*program, index);
-    return {program, std::move(index), std::move(report)};
-}
+testing::analysis::Inventoried run(std::string_view text) { return testing::analysis::inventoried(text); }
 
 // One line per boundary: category key direction [records] status {handlers}.
 std::vector<std::string> lines_of(const BoundaryReport& report) {

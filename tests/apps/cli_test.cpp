@@ -99,6 +99,13 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
          "ferrowick: cannot read missing.cbl: No such file or directory\n"},
         {"layouts of a directory", "layouts sub.cbl", 2, "ferrowick: cannot read sub.cbl: Is a directory\n"},
         {"layouts without a program", "layouts comments.cbl", 1, "ferrowick: comments.cbl did not produce a program AST: "},
+        {"fixtures of a program", "fixtures good.cbl --seed 3", 0, ""},
+        {"fixtures without a file", "fixtures", 2, ""},
+        {"fixtures with a seed that is no number", "fixtures good.cbl --seed x", 2, ""},
+        {"fixtures of a missing file", "fixtures missing.cbl", 1, "ferrowick: missing.cbl: no such file\n"},
+        {"fixtures of a directory", "fixtures sub.cbl", 1, "ferrowick: sub.cbl: no such file\n"},
+        {"fixtures without a program", "fixtures comments.cbl", 1, "ferrowick: comments.cbl did not produce a program AST: "},
+        {"fixtures into a file", "fixtures good.cbl -o good.cbl", 2, "ferrowick: cannot write good.cbl: Not a directory\n"},
     };
     for (const Case& c : cases) {
         const Outcome result = run(c.arguments);

@@ -1,0 +1,191 @@
+// The fixtures command: the fixture bundle of one program in mode "all", as a summary and,
+// with -o, as bundle.json, plan.json and one CSV per data fixture.
+#include "commands/fixtures.h"
+
+#include <fmt/core.h>
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "ferrowick/analysis/constraints.h"
+#include "ferrowick/analysis/routegraph.h"
+#include "ferrowick/generators/rigmaker.h"
+#include "ferrowick/generators/scenarios.h"
+#include "ferrowick/support/csv.h"
+#include "ferrowick/support/json.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using generators::data::BoundaryFixture;
+using generators::data::FixtureBundle;
+using generators::rigmaker::ProgramFixtureGenerator;
+
+constexpr std::size_t MAX_NAME = 64;
+
+std::string shown(std::string_view text) { return support::escape_control_characters(text); }
+
+std::int64_t counter(const std::optional<Json>& coverage, const char* key) {
+    return coverage && coverage->contains(key) ? (*coverage)[key].get<std::int64_t>() : 0;
+}
+
+std::string summary(const FixtureBundle& bundle) {
+    std::string out = fmt::format("program {}, seed {}\n", shown(bundle.program_name.value_or("<none>")), bundle.seed);
+    std::size_t number = 0;
+    for (const auto& scenario : bundle.scenarios) {
+        std::size_t rows = 0;
+        for (const auto& fixture : scenario.fixtures) rows += fixture.sequence.size();
+        out += fmt::format("scenario {:02d} {}: fixtures {}, rows {}, expectations {}\n", ++number,
+                           shown(scenario.name), scenario.fixtures.size(), rows, scenario.expectations.size());
+    }
+    const auto& c = bundle.scenario_coverage;
+    out += fmt::format("arm coverage: total {}, targeted {}, merged {}, missed {}\n", counter(c, "total_arms"),
+                       counter(c, "targeted"), counter(c, "merged"), counter(c, "missed"));
+    out += fmt::format("unresolved texts: {}\n", bundle.unresolved.size());
+    for (const auto& text : bundle.unresolved) out += "  " + shown(text) + "\n";
+    return out;
+}
+
+// Names already taken in one directory; a repeat gets "-2", "-3", ... after its cut stem.
+class NameSet {
+public:
+    std::string claim(const std::string& stem) {
+        std::string name = stem;
+        for (int n = 2; !taken_.insert(name).second; ++n) {
+            const std::string suffix = "-" + std::to_string(n);
+            name = stem.substr(0, MAX_NAME - suffix.size()) + suffix;
+        }
+        return name;
+    }
+
+private:
+    std::set<std::string> taken_;
+};
+
+std::string fixture_csv(const BoundaryFixture& fixture) {
+    std::vector<std::string> columns;
+    std::set<std::string> seen;
+    for (const auto& spec : *fixture.layout)
+        if (seen.insert(spec.column).second) columns.push_back(spec.column);
+    std::string out;
+    support::append_csv_row(out, columns);
+    std::vector<std::string> cells(columns.size());
+    for (const auto& row : fixture.sequence) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::string* cell = row.find(columns[i]);
+            cells[i] = cell ? *cell : std::string();
+        }
+        support::append_csv_row(out, cells);
+    }
+    return out;
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw fs::filesystem_error("cannot write", path, std::make_error_code(std::errc::io_error));
+}
+
+// Writes the bundle's files under `dir`; gives the number of CSV files.
+std::size_t write_bundle(const fs::path& dir, const FixtureBundle& bundle, const Json& plan) {
+    fs::create_directories(dir);
+    write_text(dir / "bundle.json", support::dumps(bundle.to_dict(), {.indent = 2}) + "\n");
+    write_text(dir / "plan.json", support::dumps(plan, {.indent = 2}) + "\n");
+    std::size_t csvs = 0;
+    NameSet scenario_dirs;
+    std::size_t number = 0;
+    for (const auto& scenario : bundle.scenarios) {
+        const std::string stem = fmt::format("{:02d}-{}", ++number, scenario.name);
+        const fs::path scenario_dir = dir / scenario_dirs.claim(safe_file_name(stem));
+        NameSet files;
+        bool made = false;
+        for (const auto& fixture : scenario.fixtures) {
+            if (!fixture.layout) continue;
+            if (!made) fs::create_directories(scenario_dir);
+            made = true;
+            const std::string name = files.claim(safe_file_name(fixture.ref.category + "-" + fixture.ref.key));
+            write_text(scenario_dir / (name + ".csv"), fixture_csv(fixture));
+            ++csvs;
+        }
+    }
+    return csvs;
+}
+
+}  // namespace
+
+std::string safe_file_name(std::string_view text) {
+    std::string out;
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size() && count < MAX_NAME; ++count) {
+        const char32_t c = support::next_code_point(text, pos);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '_';
+        out += keep ? static_cast<char>(c) : '_';
+    }
+    return out.empty() ? "_" : out;
+}
+
+void FixturesCommand::attach(CLI::App& app) {
+    subcommand = app.add_subcommand("fixtures", "Plan test scenarios and generate fixture bundles for a COBOL program");
+    subcommand->add_option("file", file, "COBOL source file")->required();
+    output_option = subcommand->add_option("-o,--output", output_dir,
+                                           "Write bundle.json, plan.json and one CSV per data fixture to this directory");
+    seed_option = subcommand->add_option("--seed", seed, "Bundle seed (drawn and printed when not given)");
+    copybooks.attach(*subcommand);
+}
+
+CommandOutcome FixturesCommand::fixtures() const {
+    CommandOutcome outcome;
+    const std::string name = shown(file);
+    ProgramFixtureGenerator generator;
+    std::string parent = fs::path(file).parent_path().string();
+    if (parent.empty()) parent = ".";
+    std::optional<std::vector<std::string>> copybook_paths;
+    if (!copybooks.directories.empty()) copybook_paths = copybooks.directories;
+    FixtureBundle bundle;
+    Json plan;
+    try {
+        auto analyzed = generator.analyze_from_file(file, {.copybook_paths = copybook_paths, .callee_paths = std::vector{parent}});
+        const std::optional<std::int64_t> given = seed_option && seed_option->count() > 0 ? std::optional(seed) : std::nullopt;
+        bundle = generator.generate_with_scenarios(*analyzed.ast, analyzed.index, analyzed.report,
+                                                   {.mode = "all", .seed = given});
+        // The planner is deterministic: planning the same reports again gives the bundle's plan.
+        const auto constraints = analysis::ConstraintExtractor().extract(*analyzed.ast, analyzed.index, analyzed.report);
+        const auto flow = analysis::RoutegraphAnalyzer().analyze(*analyzed.ast);
+        plan = generators::scenarios::ScenarioPlanner().plan(constraints, flow, analyzed.report, "all").to_dict();
+    } catch (const generators::data::StoragemapError& error) {
+        outcome.err += fmt::format("ferrowick: {}\n", shown(error.what()));
+        outcome.status = EXIT_PARSE_ERRORS;
+        return outcome;
+    } catch (const fs::filesystem_error& error) {
+        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name, error.code().message());
+        outcome.status = EXIT_CANNOT_READ;
+        return outcome;
+    } catch (const std::ios_base::failure& error) {
+        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name, shown(error.what()));
+        outcome.status = EXIT_CANNOT_READ;
+        return outcome;
+    }
+    outcome.out = summary(bundle);
+    if (output_option && output_option->count() > 0) {
+        try {
+            const std::size_t csvs = write_bundle(output_dir, bundle, plan);
+            outcome.out += fmt::format("wrote bundle.json, plan.json and {} CSV files to {}\n", csvs, shown(output_dir));
+        } catch (const fs::filesystem_error& error) {
+            outcome.err += fmt::format("ferrowick: cannot write {}: {}\n", shown(error.path1().string()),
+                                       error.code().message());
+            outcome.status = EXIT_CANNOT_READ;
+        }
+    }
+    return outcome;
+}
+
+int FixturesCommand::run() const { return print_outcome(fixtures()); }
+
+}  // namespace ferrowick::cli

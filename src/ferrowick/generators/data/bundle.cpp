@@ -1,0 +1,170 @@
+#include "ferrowick/generators/data/bundle.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ferrowick/support/json.h"
+
+namespace ferrowick::generators::data {
+
+namespace {
+
+template <class Map>
+Json string_map(const Map& map) {
+    Json out = Json::object();
+    for (const auto& [key, value] : map) out[key] = value;
+    return out;
+}
+
+Json layout_to_dict(const std::vector<FieldSpec>& layout) {
+    Json out = Json::array();
+    for (const auto& spec : layout) out.push_back(field_spec_to_dict(spec));
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<RowColumns> RowColumns::of(const std::vector<std::string>& names) {
+    auto out = std::make_shared<RowColumns>();
+    out->names.reserve(names.size());
+    for (const auto& name : names) {
+        if (out->position(name) == out->names.size()) out->add(name);
+    }
+    return out;
+}
+
+std::size_t RowColumns::position(std::string_view name) const {
+    if (names.size() < INDEXED_FROM) {
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    }
+    auto it = positions.find(std::string(name));
+    return it == positions.end() ? names.size() : it->second;
+}
+
+void RowColumns::add(std::string_view name) {
+    names.emplace_back(name);
+    if (names.size() == INDEXED_FROM) {
+        for (std::size_t i = 0; i < names.size(); ++i) positions.emplace(names[i], i);
+    } else if (names.size() > INDEXED_FROM) {
+        positions.emplace(names.back(), names.size() - 1);
+    }
+}
+
+FixtureRow::FixtureRow(std::shared_ptr<RowColumns> columns)
+    : columns_(std::move(columns)), cells_(columns_ ? columns_->names.size() : 0) {}
+
+const std::string* FixtureRow::find(std::string_view column) const {
+    if (!columns_) return nullptr;
+    const std::size_t at = columns_->position(column);
+    return at == cells_.size() ? nullptr : &cells_[at];
+}
+
+std::string& FixtureRow::operator[](std::string_view column) {
+    if (const std::string* cell = find(column)) return cells_[static_cast<std::size_t>(cell - cells_.data())];
+    // The shared list stays as the other rows know it: a row adding a column owns its list.
+    if (!columns_ || columns_.use_count() > 1) {
+        columns_ = columns_ ? std::make_shared<RowColumns>(*columns_) : std::make_shared<RowColumns>();
+    }
+    columns_->add(column);
+    return cells_.emplace_back();
+}
+
+const std::string& FixtureRow::at(std::string_view column) const {
+    if (const std::string* cell = find(column)) return *cell;
+    throw std::out_of_range("no such column: " + std::string(column));
+}
+
+bool FixtureRow::operator==(const FixtureRow& other) const {
+    if (cells_ != other.cells_) return false;
+    if (columns_ == other.columns_ || cells_.empty()) return true;
+    return columns_->names == other.columns_->names;
+}
+
+Json boundary_ref_to_dict(const analysis::BoundaryRef& ref) {
+    Json out = Json::object();
+    out["category"] = ref.category;
+    out["key"] = ref.key;
+    if (ref.paragraph) out["paragraph"] = *ref.paragraph;
+    if (ref.line) out["line"] = *ref.line;
+    return out;
+}
+
+Json field_spec_to_dict(const FieldSpec& spec) {
+    Json out = Json::object();
+    out["name"] = spec.name;
+    out["column"] = spec.column;
+    out["qualified_name"] = spec.qualified_name;
+    out["path"] = spec.path;
+    out["category"] = std::string(category_name(spec.category));
+    out["size"] = spec.size;
+    out["is_signed"] = spec.is_signed;
+    out["integer_digits"] = spec.integer_digits;
+    out["decimal_digits"] = spec.decimal_digits;
+    out["condition_values"] = spec.condition_values;
+    if (spec.value_clause) out["value_clause"] = *spec.value_clause;
+    out["occurs"] = spec.occurs;
+    return out;
+}
+
+Json BoundaryFixture::to_dict() const {
+    Json out = Json::object();
+    out["ref"] = boundary_ref_to_dict(ref);
+    out["direction"] = direction;
+    if (layout) out["layout"] = layout_to_dict(*layout);
+    Json rows = Json::array();
+    for (const auto& row : sequence) rows.push_back(string_map(row));
+    out["sequence"] = std::move(rows);
+    if (terminal) out["terminal"] = string_map(*terminal);
+    if (status) out["status"] = string_map(*status);
+    if (unresolved) out["unresolved"] = *unresolved;
+    return out;
+}
+
+Json Expectation::to_dict() const {
+    Json out = Json::object();
+    out["kind"] = kind;
+    out["ref"] = ref;
+    if (value) std::visit([&out](const auto& v) { out["value"] = v; }, *value);
+    out["note"] = note;
+    return out;
+}
+
+Json Scenario::to_dict() const {
+    Json out = Json::object();
+    out["name"] = name;
+    out["intent"] = intent;
+    if (entry) out["entry"] = *entry;
+    Json fx = Json::array();
+    for (const auto& fixture : fixtures) fx.push_back(fixture.to_dict());
+    out["fixtures"] = std::move(fx);
+    Json ex = Json::array();
+    for (const auto& expectation : expectations) ex.push_back(expectation.to_dict());
+    out["expectations"] = std::move(ex);
+    return out;
+}
+
+Json CoverageSummary::to_dict() const {
+    Json out = Json::object();
+    out["total_boundaries"] = total_boundaries;
+    out["resolved_boundaries"] = resolved_boundaries;
+    out["unresolved_boundaries"] = unresolved_boundaries;
+    return out;
+}
+
+Json FixtureBundle::to_dict() const {
+    Json out = Json::object();
+    if (program_name) out["program_name"] = *program_name;
+    out["seed"] = seed;
+    Json sc = Json::array();
+    for (const auto& scenario : scenarios) sc.push_back(scenario.to_dict());
+    out["scenarios"] = std::move(sc);
+    Json lay = Json::object();
+    for (const auto& [key, layout] : layouts) lay[key] = layout ? layout_to_dict(*layout) : Json::array();
+    out["layouts"] = std::move(lay);
+    out["coverage"] = coverage.to_dict();
+    out["unresolved"] = unresolved;
+    if (scenario_coverage) out["scenario_coverage"] = *scenario_coverage;
+    return out;
+}
+
+}  // namespace ferrowick::generators::data

@@ -1,0 +1,174 @@
+#pragma once
+// Fixture bundle records: the test data and expectations that the fixture generator builds for
+// one program, and their JSON form.
+//
+// The JSON form is a file format read by outside test-double tools (`ferrowick fixtures -o`
+// writes it as bundle.json). Members come in this order; an absent member is left out, never
+// written as null:
+//
+//   bundle:      {"program_name", "seed", "scenarios": [scenario...], "layouts": {key: [spec...]},
+//                 "coverage": coverage, "unresolved": [text...], "scenario_coverage"?}
+//   scenario:    {"name", "intent", "entry"?, "fixtures": [fixture...], "expectations": [exp...]}
+//   fixture:     {"ref": ref, "direction", "layout"?: [spec...], "sequence": [row...],
+//                 "terminal"?: {status field: "10"}, "status"?: {status field: status},
+//                 "unresolved"?: [text...]}
+//                 a row is a map from a spec's "column" to its cell text
+//   ref:         {"category", "key", "paragraph"?, "line"?}
+//   spec:        {"name", "column", "qualified_name", "path", "category", "size", "is_signed",
+//                 "integer_digits", "decimal_digits", "condition_values", "value_clause"?,
+//                 "occurs"}
+//   expectation: {"kind", "ref", "value"?: integer or text, "note"}
+//                 kinds: "call_count" (value: invocations), "field_equals" (value: the text),
+//                 "stub" (no value)
+//   coverage:    {"total_boundaries", "resolved_boundaries", "unresolved_boundaries"}
+//   scenario_coverage: {"total_arms", "targeted", "merged", "missed", "details": [{"arm_key",
+//                 "parent_proc", "status", "merged_into", "reason"}]} (scenario modes only)
+//
+// A fixture's "direction" is seen from the program: "IN" rows are for the mock to hand over,
+// "OUT" boundaries get no fixture but a "stub" expectation, "STATUS_ONLY" fixtures have a
+// status and no rows, CALL fixtures one row of the arguments the callee hands back and no
+// status. "call_count" counts the rows, plus one for the end of file of a READ with AT END.
+//
+// Status maps hold at most one entry, keyed by a data item the program declares: "00" (files)
+// or "0" (SQLCODE) by default, "10" in `terminal` for the end of file, or the scenario's
+// override ("35", "23", "100"). The README describes the format for its readers.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ferrowick/analysis/edgeledger.h"
+#include "ferrowick/generators/data/layout.h"
+#include "ferrowick/support/jsonfwd.h"
+#include "ferrowick/support/orderedmap.h"
+
+namespace ferrowick::generators::data {
+
+// One layout, shared between a bundle's `layouts` and its fixtures and changed by nobody.
+using LayoutPtr = std::shared_ptr<const std::vector<FieldSpec>>;
+// The columns of a fixture's rows, in layout order, with their positions: one list shared by
+// every row of the fixture, so a row holds only its cells.
+// Short lists are searched in order; from INDEXED_FROM names on, a hash index keeps lookups
+// constant.
+struct RowColumns {
+    static constexpr std::size_t INDEXED_FROM = 16;
+
+    std::vector<std::string> names;
+    std::unordered_map<std::string, std::size_t> positions;  // empty below INDEXED_FROM names
+
+    // The names in order, a repeated name kept once in its first place.
+    static std::shared_ptr<RowColumns> of(const std::vector<std::string>& names);
+    // The position of `name`, or names.size().
+    std::size_t position(std::string_view name) const;
+    void add(std::string_view name);
+};
+
+// One row: column to cell text, in column order. Rows built over one shared column list hold
+// only their cells; a row that gains a column of its own takes its own copy of the list.
+class FixtureRow {
+public:
+    FixtureRow() = default;
+    // Empty cells for every column.
+    explicit FixtureRow(std::shared_ptr<RowColumns> columns);
+
+    // The cell of `column`, added after the others when the row has no such column yet.
+    std::string& operator[](std::string_view column);
+    const std::string* find(std::string_view column) const;
+    const std::string& at(std::string_view column) const;
+    bool contains(std::string_view column) const { return find(column) != nullptr; }
+    std::size_t size() const noexcept { return cells_.size(); }
+    bool empty() const noexcept { return cells_.empty(); }
+
+    class const_iterator {
+    public:
+        using value_type = std::pair<const std::string&, const std::string&>;
+        const_iterator(const FixtureRow* row, std::size_t at) : row_(row), at_(at) {}
+        value_type operator*() const { return {row_->columns_->names[at_], row_->cells_[at_]}; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const FixtureRow* row_;
+        std::size_t at_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, cells_.size()}; }
+
+    // Equal when both hold the same columns with the same cells in the same order.
+    bool operator==(const FixtureRow& other) const;
+
+private:
+    std::shared_ptr<RowColumns> columns_;
+    std::vector<std::string> cells_;
+};
+// Status field name to status text.
+using StatusMap = support::OrderedMap<std::string>;
+
+struct BoundaryFixture {
+    analysis::BoundaryRef ref;
+    std::string direction;
+    LayoutPtr layout;  // null when the form has none (status-only)
+    std::vector<FixtureRow> sequence;
+    std::optional<StatusMap> terminal;
+    std::optional<StatusMap> status;
+    std::optional<std::vector<std::string>> unresolved;
+
+    Json to_dict() const;
+};
+
+struct Expectation {
+    std::string kind;
+    std::string ref;
+    std::optional<std::variant<std::int64_t, std::string>> value;
+    std::string note;
+
+    bool operator==(const Expectation&) const = default;
+    Json to_dict() const;
+};
+
+struct Scenario {
+    std::string name;
+    std::string intent;
+    std::optional<std::string> entry;
+    std::vector<BoundaryFixture> fixtures;
+    std::vector<Expectation> expectations;
+
+    Json to_dict() const;
+};
+
+struct CoverageSummary {
+    std::int64_t total_boundaries = 0;
+    std::int64_t resolved_boundaries = 0;
+    std::int64_t unresolved_boundaries = 0;
+
+    bool operator==(const CoverageSummary&) const = default;
+    Json to_dict() const;
+};
+
+struct FixtureBundle {
+    std::optional<std::string> program_name;
+    std::int64_t seed = 0;
+    std::vector<Scenario> scenarios;
+    support::OrderedMap<LayoutPtr> layouts;
+    CoverageSummary coverage;
+    std::vector<std::string> unresolved;
+    std::optional<Json> scenario_coverage;
+
+    Json to_dict() const;
+};
+
+// {"category", "key", "paragraph"?, "line"?}
+Json boundary_ref_to_dict(const analysis::BoundaryRef& ref);
+// The spec's fields in declaration order; an absent value clause is left out.
+Json field_spec_to_dict(const FieldSpec& spec);
+
+}  // namespace ferrowick::generators::data

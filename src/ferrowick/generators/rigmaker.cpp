@@ -1,0 +1,502 @@
+#include "ferrowick/generators/rigmaker.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "ferrowick/analysis/constraints.h"
+#include "ferrowick/analysis/routegraph.h"
+#include "ferrowick/analysis/staticeval.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/models/statements/call.h"
+#include "ferrowick/support/errors.h"
+#include "ferrowick/support/random.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::generators::rigmaker {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ref_text(const BoundaryRef& ref) { return ref.category + ":" + ref.key; }
+
+Expectation stub(std::string ref, std::string note) {
+    return Expectation{.kind = "stub", .ref = std::move(ref), .value = std::nullopt, .note = std::move(note)};
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+std::int64_t choose_seed(std::optional<std::int64_t> seed) {
+    return seed ? *seed : detail::rigmaker::draw_process_seed();
+}
+
+data::CoverageSummary count_boundaries(const BoundaryReport& report) {
+    data::CoverageSummary out;
+    out.total_boundaries = static_cast<std::int64_t>(report.boundaries.size());
+    out.unresolved_boundaries = static_cast<std::int64_t>(
+        std::count_if(report.boundaries.begin(), report.boundaries.end(),
+                      [](const Boundary& b) { return !b.unresolved.empty(); }));
+    out.resolved_boundaries = out.total_boundaries - out.unresolved_boundaries;
+    return out;
+}
+
+std::optional<std::string> program_name_of(const models::CobolProgram& ast) {
+    if (ast.program_name.empty()) return std::nullopt;
+    return ast.program_name;
+}
+
+// A callee name as a CALL literal gives it: upper case, every leading and trailing quote gone.
+std::string callee_name(std::string_view literal) {
+    const std::string upper = support::upper(literal);
+    const auto first = upper.find_first_not_of("\"'");
+    if (first == std::string::npos) return {};
+    const auto last = upper.find_last_not_of("\"'");
+    return upper.substr(first, last - first + 1);
+}
+
+// One column list for all rows of a fixture; a repeated column keeps its first place.
+std::shared_ptr<data::RowColumns> columns_of(const std::vector<FieldSpec>& layout) {
+    std::vector<std::string> names;
+    names.reserve(layout.size());
+    for (const auto& spec : layout) names.push_back(spec.column);
+    return data::RowColumns::of(names);
+}
+
+std::string mode_list() {
+    std::vector<std::string> quoted;
+    for (auto mode : _SCENARIO_MODES) quoted.push_back(support::repr(mode));
+    return "(" + support::join(quoted, ", ") + ")";
+}
+
+}  // namespace
+
+namespace detail::rigmaker {
+
+namespace {
+std::optional<support::Rng>& process_rng() {
+    static std::optional<support::Rng> rng;
+    return rng;
+}
+}  // namespace
+
+std::int64_t draw_process_seed() {
+    auto& rng = process_rng();
+    if (!rng) {
+        std::random_device device;
+        const std::uint64_t bits = (static_cast<std::uint64_t>(device()) << 32) | device();
+        rng.emplace(static_cast<std::int64_t>(bits));
+    }
+    return rng->integer(0, 2147483647);
+}
+
+void reset_process_random_source() { process_rng().reset(); }
+
+}  // namespace detail::rigmaker
+
+std::int64_t _sub_seed(std::int64_t bundle_seed, std::string_view scenario, std::string_view category,
+                       std::string_view key) {
+    std::string text;
+    text.reserve(scenario.size() + category.size() + key.size() + 2);
+    text.append(scenario).append("|").append(category).append("|").append(key);
+    const uLong crc = crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.data()), text.size());
+    const std::uint64_t mixed = static_cast<std::uint64_t>(crc & 0xFFFFFFFFu) ^ static_cast<std::uint64_t>(bundle_seed);
+    return static_cast<std::int64_t>(mixed);
+}
+
+Expectation _call_count_expectation(const BoundaryRef& ref, std::int64_t times) {
+    return Expectation{.kind = "call_count",
+                       .ref = ref_text(ref),
+                       .value = times,
+                       .note = "derived from this scenario's own generated sequence length"};
+}
+
+ProgramFixtureGenerator::ProgramFixtureGenerator(std::optional<data::DataGeneratorOptions> options)
+    : options(options ? std::move(*options) : data::DataGeneratorOptions{}) {}
+
+// ---------------------------------------------------------------- bundles
+
+namespace {
+
+// The fixtures and expectations of one scenario, every boundary in report order; the reasons
+// the builds add go to `unresolved`.
+void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, const models::CobolProgram& ast,
+                   StoragemapIndex& index, const BoundaryReport& report, std::int64_t bundle_seed, Layouts& layouts,
+                   std::vector<std::string>& unresolved, const PlannedScenario* override_, LayoutMemo& memo) {
+    for (const auto& boundary : report.boundaries) {
+        FixtureBuild build = gen._build_fixture(boundary, index, bundle_seed, layouts, scenario.name, override_, &memo);
+        if (build.fixture) scenario.fixtures.push_back(std::move(*build.fixture));
+        scenario.expectations.insert(scenario.expectations.end(), std::make_move_iterator(build.expectations.begin()),
+                                     std::make_move_iterator(build.expectations.end()));
+        unresolved.insert(unresolved.end(), std::make_move_iterator(build.unresolved.begin()),
+                          std::make_move_iterator(build.unresolved.end()));
+    }
+    auto folded = ProgramFixtureGenerator::_tier2_expectations(ast, index, scenario);
+    scenario.expectations.insert(scenario.expectations.end(), std::make_move_iterator(folded.begin()),
+                                 std::make_move_iterator(folded.end()));
+}
+
+}  // namespace
+
+FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast, StoragemapIndex& index,
+                                                const BoundaryReport& report, std::optional<std::int64_t> seed) const {
+    const std::int64_t bundle_seed = choose_seed(seed);
+    Scenario scenario{.name = std::string(_SCENARIO_NAME),
+                      .intent = "layout-valid values for every boundary, no branch targeting",
+                      .entry = _entry_paragraph(ast)};
+    FixtureBundle bundle;
+    bundle.unresolved = report.unresolved;
+    LayoutMemo memo;
+    fill_scenario(*this, scenario, ast, index, report, bundle_seed, bundle.layouts, bundle.unresolved, nullptr, memo);
+    bundle.program_name = program_name_of(ast);
+    bundle.seed = bundle_seed;
+    bundle.scenarios.push_back(std::move(scenario));
+    bundle.coverage = count_boundaries(report);
+    return bundle;
+}
+
+FixtureBundle ProgramFixtureGenerator::generate_with_scenarios(const models::CobolProgram& ast, StoragemapIndex& index,
+                                                               const BoundaryReport& report,
+                                                               const ScenarioRun& run) const {
+    if (std::find(std::begin(_SCENARIO_MODES), std::end(_SCENARIO_MODES), run.mode) == std::end(_SCENARIO_MODES)) {
+        throw ValueError("unknown scenario mode: " + support::repr(run.mode) + " (expected one of " + mode_list() + ")");
+    }
+    if (run.mode == "happy") return generate(ast, index, report, run.seed);
+    const std::int64_t bundle_seed = choose_seed(run.seed);
+
+    const auto constraints = analysis::ConstraintExtractor().extract(ast, index, report);
+    const auto flow = analysis::RoutegraphAnalyzer().analyze(ast);
+    const auto plan = scenarios::ScenarioPlanner().plan(constraints, flow, report, run.mode);
+
+    FixtureBundle bundle;
+    bundle.unresolved = report.unresolved;
+    LayoutMemo memo;
+    for (const auto& planned : plan.scenarios) {
+        Scenario scenario{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
+        fill_scenario(*this, scenario, ast, index, report, bundle_seed, bundle.layouts, bundle.unresolved, &planned,
+                      memo);
+        bundle.scenarios.push_back(std::move(scenario));
+    }
+    bundle.program_name = program_name_of(ast);
+    bundle.seed = bundle_seed;
+    bundle.coverage = count_boundaries(report);
+    bundle.scenario_coverage = plan.coverage.to_dict();
+    return bundle;
+}
+
+FixtureBundle ProgramFixtureGenerator::generate_from_file(const fs::path& path, const FileRun& run) const {
+    auto analyzed = analyze_from_file(path, {.copybook_paths = run.copybook_paths, .callee_paths = run.callee_paths});
+    return generate(*analyzed.ast, analyzed.index, analyzed.report, run.seed);
+}
+
+FixtureBundle ProgramFixtureGenerator::generate_with_scenarios_from_file(const fs::path& path,
+                                                                         const ScenarioFileRun& run) const {
+    auto analyzed = analyze_from_file(path, {.copybook_paths = run.copybook_paths, .callee_paths = run.callee_paths});
+    return generate_with_scenarios(*analyzed.ast, analyzed.index, analyzed.report,
+                                   {.mode = run.mode, .seed = run.seed});
+}
+
+AnalyzedProgram ProgramFixtureGenerator::analyze_from_file(const fs::path& path, const SourcePaths& paths) const {
+    StoragemapIndex index = StoragemapIndex::from_file(path, paths.copybook_paths, true);
+    // from_file raises StoragemapError rather than give an index without its program.
+    if (!index.ast) throw std::logic_error("");
+    std::shared_ptr<models::CobolProgram> program = index.ast;
+    CalleeMaps callees = _resolve_callees(*program, paths.callee_paths);
+    analysis::CalleeIndexes callee_indexes;
+    for (const auto& [name, callee_index] : callees.indexes) callee_indexes[name] = &callee_index;
+    BoundaryReport report = analysis::EdgeledgerAnalyzer().analyze(*program, index, &callee_indexes, &callees.asts);
+    return AnalyzedProgram{std::move(program), std::move(index), std::move(report)};
+}
+
+// ---------------------------------------------------------------- boundary fixtures
+
+FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, StoragemapIndex& index,
+                                                     std::int64_t bundle_seed, Layouts& layouts,
+                                                     std::string_view scenario_name, const PlannedScenario* override_,
+                                                     LayoutMemo* memo) const {
+    const BoundaryRef& ref = boundary.ref;
+    support::Rng rng(_sub_seed(bundle_seed, scenario_name, ref.category, ref.key));
+    data::ValueFactory factory(rng, options);
+    if (ref.category == "CALL" || ref.category == "DYNCALL") {
+        return _build_call_fixture(boundary, index, factory, layouts, override_);
+    }
+    FixtureBuild out;
+    out.unresolved = boundary.unresolved;
+    if (boundary.direction == "STATUS_ONLY") {
+        out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction};
+        out.fixture->status = _status_dict(boundary, index, override_);
+        out.expectations.push_back(_call_count_expectation(ref, 1));
+        return out;
+    }
+    if (boundary.direction == "OUT") {
+        out.expectations.push_back(stub(ref_text(ref), "value produced by the program under test"));
+        return out;
+    }
+    LayoutMemo::Entry entry;
+    const std::string memo_key = support::join(boundary.record_names, "\n");
+    const LayoutMemo::Entry* known = nullptr;
+    if (memo) {
+        auto it = memo->by_record_names.find(memo_key);
+        if (it != memo->by_record_names.end()) known = &it->second;
+    }
+    if (known) {
+        entry = *known;
+    } else {
+        std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
+        if (!fields.empty()) {
+            entry.columns = columns_of(fields);
+            entry.layout = _register_layout(layouts, boundary, std::move(fields));
+        }
+        if (memo) memo->by_record_names.emplace(memo_key, entry);
+    }
+    if (!entry.layout) {
+        if (!boundary.record_names.empty()) {
+            out.unresolved.push_back(ref.category + " " + ref.key + ": no generatable fields in resolved layout");
+        }
+    } else {
+        const std::int64_t rows_count = _sequence_length(boundary, override_, options.rows);
+        BoundaryFixture fixture{.ref = ref, .direction = boundary.direction, .layout = entry.layout};
+        fixture.sequence.reserve(static_cast<std::size_t>(std::max<std::int64_t>(rows_count, 0)));
+        for (std::int64_t row = 0; row < rows_count; ++row) {
+            data::FixtureRow cells(entry.columns);
+            for (const auto& spec : *entry.layout) cells[spec.column] = _value_for(spec, factory, row, override_);
+            fixture.sequence.push_back(std::move(cells));
+        }
+        const bool has_terminal_invocation = contains(boundary.handlers, "AT_END");
+        if (has_terminal_invocation) {
+            if (auto terminal_field = _resolve_status_field(boundary, index)) {
+                data::StatusMap terminal;
+                terminal[*terminal_field] = "10";
+                fixture.terminal = std::move(terminal);
+            }
+        }
+        fixture.status = _status_dict(boundary, index, override_);
+        fixture.unresolved = boundary.unresolved;
+        const std::int64_t rows_made = static_cast<std::int64_t>(fixture.sequence.size());
+        out.fixture = std::move(fixture);
+        out.expectations.push_back(_call_count_expectation(ref, rows_made + (has_terminal_invocation ? 1 : 0)));
+    }
+    if (boundary.direction == "BIDIRECTIONAL") {
+        out.expectations.push_back(stub(ref_text(ref), "bidirectional: OUT aspect not asserted in v1"));
+    }
+    return out;
+}
+
+std::int64_t ProgramFixtureGenerator::_sequence_length(const Boundary& boundary, const PlannedScenario* override_,
+                                                       std::int64_t default_rows) {
+    if (override_) {
+        for (const auto& constraint : override_->sequence_constraints) {
+            if (constraint.boundary && constraint.boundary->category == boundary.ref.category &&
+                constraint.boundary->key == boundary.ref.key && constraint.length) {
+                return *constraint.length;
+            }
+        }
+    }
+    return boundary.ref.category == "READ" ? default_rows : 1;
+}
+
+std::string ProgramFixtureGenerator::_value_for(const FieldSpec& spec, data::ValueFactory& factory, std::int64_t row,
+                                                const PlannedScenario* override_) {
+    if (override_) {
+        if (const std::string* pinned = override_->witnesses.find(spec.qualified_name)) return *pinned;
+    }
+    return factory.value_for(spec, row);
+}
+
+std::vector<FieldSpec> ProgramFixtureGenerator::_fields_for_names(const std::vector<std::string>& names,
+                                                                  StoragemapIndex& index) const {
+    std::vector<FieldSpec> out;
+    std::set<std::string> seen;
+    for (const auto& name : names) {
+        for (auto& spec : _fields_for_name(name, index)) {
+            if (seen.insert(spec.column).second) out.push_back(std::move(spec));
+        }
+    }
+    return out;
+}
+
+std::vector<FieldSpec> ProgramFixtureGenerator::_fields_for_name(const std::string& name,
+                                                                 StoragemapIndex& index) const {
+    if (auto field = index.resolve(name)) return {std::move(field->spec)};
+    if (auto record = index.record_named(name)) return data::flatten_record(*record, options);
+    return {};
+}
+
+data::LayoutPtr ProgramFixtureGenerator::_register_layout(Layouts& layouts, const Boundary& boundary,
+                                                          std::vector<FieldSpec> fields) {
+    const std::string& key = boundary.record_names.empty() ? boundary.ref.key : boundary.record_names.front();
+    if (const data::LayoutPtr* registered = layouts.find(key)) {
+        if (*registered && **registered == fields) return *registered;
+        return std::make_shared<const std::vector<FieldSpec>>(std::move(fields));
+    }
+    auto shared = std::make_shared<const std::vector<FieldSpec>>(std::move(fields));
+    layouts[key] = shared;
+    return shared;
+}
+
+std::optional<std::string> ProgramFixtureGenerator::_resolve_status_field(const Boundary& boundary,
+                                                                          const StoragemapIndex& index) {
+    if (boundary.ref.category == "SQL") return "SQLCODE";
+    if (boundary.status_field && !boundary.status_field->empty()) return *boundary.status_field;
+    if (auto facts = index.file_facts(boundary.ref.key)) return facts->file_status_field;
+    return std::nullopt;
+}
+
+data::StatusMap ProgramFixtureGenerator::_status_dict(const Boundary& boundary, const StoragemapIndex& index,
+                                                      const PlannedScenario* override_) {
+    data::StatusMap out;
+    auto field_name = _resolve_status_field(boundary, index);
+    if (!field_name) return out;
+    std::string value = boundary.ref.category == "SQL" ? "0" : "00";
+    if (override_) {
+        if (const std::string* status = override_->status_overrides.find(ref_text(boundary.ref))) value = *status;
+    }
+    out[*field_name] = std::move(value);
+    return out;
+}
+
+// ---------------------------------------------------------------- CALL fixtures and callees
+
+FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& boundary, StoragemapIndex& index,
+                                                          data::ValueFactory& factory, Layouts& layouts,
+                                                          const PlannedScenario* override_) const {
+    const BoundaryRef& ref = boundary.ref;
+    FixtureBuild out;
+    out.unresolved = boundary.unresolved;
+    std::vector<FieldSpec> layout;
+    std::vector<Expectation> stubs;
+    for (const auto& arg : boundary.call_args) {
+        std::vector<FieldSpec> fields = _fields_for_names({arg.name}, index);
+        if (fields.empty()) {
+            out.unresolved.push_back(ref.category + " " + ref.key + ": argument " + arg.name +
+                                     " not resolvable in layout index");
+            continue;
+        }
+        if (arg.direction == "IN" || arg.direction == "BIDIRECTIONAL") {
+            layout.insert(layout.end(), std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+        }
+        if (arg.direction == "OUT") {
+            stubs.push_back(stub(arg.name, "value supplied by the program under test, not mock-generated (provenance=" +
+                                               arg.provenance + ")"));
+        } else if (arg.direction == "BIDIRECTIONAL") {
+            stubs.push_back(stub(arg.name,
+                                 "bidirectional: the OUT aspect (value the caller supplies) is not asserted in v1 "
+                                 "(provenance=" + arg.provenance + ")"));
+        }
+    }
+    if (layout.empty()) {
+        out.expectations = std::move(stubs);
+        return out;
+    }
+    data::FixtureRow row(columns_of(layout));
+    for (const auto& spec : layout) row[spec.column] = _value_for(spec, factory, 0, override_);
+    BoundaryFixture fixture{.ref = ref, .direction = boundary.direction};
+    fixture.sequence.push_back(std::move(row));
+    fixture.layout = _register_layout(layouts, boundary, std::move(layout));
+    fixture.unresolved = boundary.unresolved;
+    out.fixture = std::move(fixture);
+    out.expectations.push_back(_call_count_expectation(ref, 1));
+    out.expectations.insert(out.expectations.end(), std::make_move_iterator(stubs.begin()),
+                            std::make_move_iterator(stubs.end()));
+    return out;
+}
+
+CalleeMaps ProgramFixtureGenerator::_resolve_callees(const models::CobolProgram& ast,
+                                                     const std::optional<std::vector<std::string>>& callee_paths) const {
+    CalleeMaps out;
+    for (const auto& contained : ast.contained_programs) {
+        if (!contained) continue;
+        const std::string name = support::upper(contained->program_name);
+        if (name.empty()) continue;
+        out.asts[name] = contained;
+        out.indexes.insert_or_assign(name, StoragemapIndex::build(contained));
+    }
+    if (!callee_paths || callee_paths->empty()) return out;
+    // Ascending order, so one run resolves (and reads) callees in one order.
+    std::set<std::string> names;
+    for (const auto& statement : *ast.get_all_statements()) {
+        const auto* call = dynamic_cast<const models::statements::CallStatement*>(statement.get());
+        if (!call || call->is_dynamic || !call->called_program || call->called_program->empty()) continue;
+        names.insert(callee_name(*call->called_program));
+    }
+    for (const auto& name : names) {
+        if (name.empty() || out.asts.contains(name)) continue;
+        auto path = _find_callee_file(name, *callee_paths);
+        if (!path) continue;
+        try {
+            StoragemapIndex index = StoragemapIndex::from_file(*path);
+            out.asts[name] = index.ast;
+            out.indexes.insert_or_assign(name, std::move(index));
+        } catch (const data::StoragemapError&) {
+            // A callee that is gone or does not parse is simply not mapped.
+        }
+    }
+    return out;
+}
+
+std::optional<fs::path> ProgramFixtureGenerator::_find_callee_file(const std::string& name,
+                                                                   const std::vector<std::string>& callee_paths) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string candidates[] = {name, support::lower(name)};
+    for (const auto& directory : callee_paths) {
+        for (const auto& candidate : candidates) {
+            for (auto ending : _CALLEE_EXTENSIONS) {
+                fs::path path = fs::path(directory) / (candidate + std::string(ending));
+                std::error_code ec;
+                if (fs::is_regular_file(path, ec)) return path;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- expectations
+
+std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(const models::CobolProgram& ast,
+                                                                      StoragemapIndex& index,
+                                                                      const Scenario& scenario) {
+    support::OrderedMap<std::string> seeds;
+    for (const auto& fixture : scenario.fixtures) {
+        if (fixture.sequence.size() != 1 || !fixture.layout) continue;
+        const auto& row = fixture.sequence.front();
+        for (const auto& spec : *fixture.layout) {
+            const std::string* cell = row.find(spec.column);
+            seeds[spec.qualified_name] = cell ? *cell : std::string();
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> seed_values;
+    seed_values.reserve(seeds.size());
+    for (const auto& [name, value] : seeds) seed_values.emplace_back(name, value);
+    const auto folded = analysis::ConstantFolder().fold(ast, index, {.seed_values = std::move(seed_values)});
+    std::vector<Expectation> out;
+    out.reserve(folded.known.size());
+    for (const auto& [name, value] : folded.known) {
+        out.push_back(Expectation{.kind = "field_equals",
+                                  .ref = name,
+                                  .value = value,
+                                  .note = "constant-folded from this scenario's own mock-supplied inputs"});
+    }
+    return out;
+}
+
+std::optional<std::string> ProgramFixtureGenerator::_entry_paragraph(const models::CobolProgram& ast) {
+    const auto division = ast.get_division("PROCEDURE");
+    if (!division) return std::nullopt;
+    if (!division->paragraphs.empty()) return division->paragraphs.front()->paragraph_name;
+    for (const auto& entry : division->sections()) {
+        const auto section = std::dynamic_pointer_cast<models::CobolSection>(entry);
+        if (section && !section->paragraphs.empty()) return section->paragraphs.front()->paragraph_name;
+    }
+    return std::nullopt;
+}
+
+}  // namespace ferrowick::generators::rigmaker

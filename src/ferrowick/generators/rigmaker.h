@@ -1,0 +1,180 @@
+#pragma once
+// Fixture generation: for every external touchpoint of a program, PICTURE-valid rows,
+// statuses and stubs, reproducibly seeded, with the call counts and constant-folded field
+// values a test of the program can check.
+//
+//     ProgramFixtureGenerator gen;
+//     auto bundle = gen.generate_with_scenarios_from_file("PAY.cbl", {.copybook_paths = dirs,
+//                                                                     .mode = "all", .seed = 42});
+//
+// Mode "happy" gives one scenario with every boundary; "branches" one per targeted or merged
+// group of branch arms (the scenario planner's); "all" adds the planner's fixed families.
+// Every boundary of every scenario draws from a generator of its own, seeded from the bundle
+// seed, the scenario name and the boundary's category and key, so adding a boundary never
+// changes another boundary's rows. A touchpoint whose data cannot be generated is a reason in
+// the bundle's `unresolved`, never an error; other failures propagate and no partial bundle
+// is returned. Callee names are resolved in ascending order, so one seed gives one byte
+// stream. The callee maps of `_resolve_callees` are keyed by the upper-cased name without
+// quotes, the form the touchpoint inventory looks callees up by.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ferrowick/analysis/edgeledger.h"
+#include "ferrowick/generators/data/bundle.h"
+#include "ferrowick/generators/data/options.h"
+#include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/generators/data/values.h"
+#include "ferrowick/generators/scenarios.h"
+
+namespace ferrowick::models {
+class CobolProgram;
+}
+
+namespace ferrowick::generators::rigmaker {
+
+using analysis::Boundary;
+using analysis::BoundaryRef;
+using analysis::BoundaryReport;
+using data::BoundaryFixture;
+using data::Expectation;
+using data::FieldSpec;
+using data::FixtureBundle;
+using data::Scenario;
+using data::StoragemapIndex;
+using scenarios::PlannedScenario;
+using Layouts = support::OrderedMap<data::LayoutPtr>;
+
+inline constexpr std::string_view _SCENARIO_NAME = "happy path";
+inline constexpr std::string_view _SCENARIO_MODES[] = {"happy", "branches", "all"};
+inline constexpr std::string_view _CALLEE_EXTENSIONS[] = {"", ".cbl", ".CBL", ".cob", ".COB"};
+
+// The parsed program, its layout index and its touchpoint inventory.
+struct AnalyzedProgram {
+    std::shared_ptr<models::CobolProgram> ast;
+    StoragemapIndex index;
+    BoundaryReport report;
+};
+
+// One boundary's build: the fixture (absent when the boundary gets none), its expectations and
+// the reason texts for the bundle's `unresolved`.
+struct FixtureBuild {
+    std::optional<BoundaryFixture> fixture;
+    std::vector<Expectation> expectations;
+    std::vector<std::string> unresolved;
+};
+
+// The layouts a bundle's builds have looked up, by a boundary's record names: every scenario
+// builds every boundary, so each layout is flattened once per bundle and its rows in every
+// scenario share one column list.
+struct LayoutMemo {
+    struct Entry {
+        data::LayoutPtr layout;  // null when the names give no generatable field
+        std::shared_ptr<data::RowColumns> columns;
+    };
+    std::unordered_map<std::string, Entry> by_record_names;
+};
+
+struct CalleeMaps {
+    std::map<std::string, StoragemapIndex> indexes;
+    std::map<std::string, std::shared_ptr<models::CobolProgram>> asts;
+};
+
+// By-name arguments of the entry points. Without a seed one is drawn (0 to 2147483647) from
+// the process-wide random source and recorded as the bundle's `seed`.
+struct ScenarioRun {
+    std::string mode = "happy";
+    std::optional<std::int64_t> seed;
+};
+
+// COPY statements expand only with a non-empty `copybook_paths` (and then a missing copybook
+// is an error); callee source files are looked for only in `callee_paths`.
+struct SourcePaths {
+    std::optional<std::vector<std::string>> copybook_paths;
+    std::optional<std::vector<std::string>> callee_paths;
+};
+
+struct FileRun {
+    std::optional<std::vector<std::string>> copybook_paths;
+    std::optional<std::vector<std::string>> callee_paths;
+    std::optional<std::int64_t> seed;
+};
+
+struct ScenarioFileRun {
+    std::optional<std::vector<std::string>> copybook_paths;
+    std::optional<std::vector<std::string>> callee_paths;
+    std::string mode = "happy";
+    std::optional<std::int64_t> seed;
+};
+
+class ProgramFixtureGenerator {
+public:
+    explicit ProgramFixtureGenerator(std::optional<data::DataGeneratorOptions> options = std::nullopt);
+
+    data::DataGeneratorOptions options;
+
+    FixtureBundle generate(const models::CobolProgram& ast, StoragemapIndex& index, const BoundaryReport& report,
+                           std::optional<std::int64_t> seed = std::nullopt) const;
+    // Modes "happy", "branches" and "all"; any other mode is a ValueError before a seed is drawn.
+    FixtureBundle generate_with_scenarios(const models::CobolProgram& ast, StoragemapIndex& index,
+                                          const BoundaryReport& report, const ScenarioRun& run = {}) const;
+    FixtureBundle generate_from_file(const std::filesystem::path& path, const FileRun& run = {}) const;
+    FixtureBundle generate_with_scenarios_from_file(const std::filesystem::path& path,
+                                                    const ScenarioFileRun& run = {}) const;
+    // Parses (COPY expanded from `copybook_paths`, strictly), indexes, resolves callees and
+    // takes the inventory. StoragemapError for a missing file, a failed parse or copybook.
+    AnalyzedProgram analyze_from_file(const std::filesystem::path& path, const SourcePaths& paths = {}) const;
+
+    // With a memo, the layout of the boundary's record names is looked up and registered only
+    // the first time the memo meets those names.
+    FixtureBuild _build_fixture(const Boundary& boundary, StoragemapIndex& index, std::int64_t bundle_seed,
+                                Layouts& layouts, std::string_view scenario_name,
+                                const PlannedScenario* override_ = nullptr, LayoutMemo* memo = nullptr) const;
+    FixtureBuild _build_call_fixture(const Boundary& boundary, StoragemapIndex& index, data::ValueFactory& factory,
+                                     Layouts& layouts, const PlannedScenario* override_ = nullptr) const;
+    static std::int64_t _sequence_length(const Boundary& boundary, const PlannedScenario* override_,
+                                         std::int64_t default_rows);
+    static std::string _value_for(const FieldSpec& spec, data::ValueFactory& factory, std::int64_t row,
+                                  const PlannedScenario* override_);
+    std::vector<FieldSpec> _fields_for_names(const std::vector<std::string>& names, StoragemapIndex& index) const;
+    std::vector<FieldSpec> _fields_for_name(const std::string& name, StoragemapIndex& index) const;
+    // Registers `fields` under the first record name (else the ref's key) unless the key is
+    // taken, the first registration winning. Gives the list the fixture holds: the registered
+    // one when it has the same fields (so a bundle shares one list per layout), else its own.
+    static data::LayoutPtr _register_layout(Layouts& layouts, const Boundary& boundary, std::vector<FieldSpec> fields);
+    static std::optional<std::string> _resolve_status_field(const Boundary& boundary, const StoragemapIndex& index);
+    static data::StatusMap _status_dict(const Boundary& boundary, const StoragemapIndex& index,
+                                        const PlannedScenario* override_ = nullptr);
+    static std::vector<Expectation> _tier2_expectations(const models::CobolProgram& ast, StoragemapIndex& index,
+                                                        const Scenario& scenario);
+    static std::optional<std::string> _entry_paragraph(const models::CobolProgram& ast);
+    CalleeMaps _resolve_callees(const models::CobolProgram& ast,
+                                const std::optional<std::vector<std::string>>& callee_paths) const;
+    // None for a name holding a path separator or NUL, and for "." and "..", without touching
+    // the file system.
+    static std::optional<std::filesystem::path> _find_callee_file(const std::string& name,
+                                                                  const std::vector<std::string>& callee_paths);
+};
+
+// CRC-32 of "scenario|category|key" (UTF-8), widened to 64 bits, XOR the seed's
+// two's-complement bits.
+std::int64_t _sub_seed(std::int64_t bundle_seed, std::string_view scenario, std::string_view category,
+                       std::string_view key);
+// "call_count" on "<category>:<key>" with the number of invocations.
+Expectation _call_count_expectation(const BoundaryRef& ref, std::int64_t times);
+
+namespace detail::rigmaker {
+// The seed of an unseeded call: 0 to 2147483647 from one process-wide generator seeded once
+// from std::random_device; the reset lets tests start it afresh.
+std::int64_t draw_process_seed();
+void reset_process_random_source();
+}  // namespace detail::rigmaker
+
+}  // namespace ferrowick::generators::rigmaker

@@ -1,0 +1,419 @@
+#include "ferrowick/generators/scenarios.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "ferrowick/analysis/domains.h"
+#include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/support/json.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::generators::scenarios {
+
+using analysis::BranchConstraints;
+using data::FieldCategory;
+using data::FieldSpec;
+
+namespace {
+
+Json optional_text(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+
+std::string status_key(const analysis::BoundaryRef& ref) { return ref.category + ":" + ref.key; }
+
+const std::string& qualified_name_of(const FieldConstraint& c) { return c.field->spec.qualified_name; }
+
+bool contains(const std::vector<std::string>& list, std::string_view item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The conjuncts grouped by field, fields in order of first appearance.
+support::OrderedMap<std::vector<FieldConstraint>> group_by_field(const std::vector<FieldConstraint>& conjuncts) {
+    support::OrderedMap<std::vector<FieldConstraint>> out;
+    for (const auto& c : conjuncts) out[qualified_name_of(c)].push_back(c);
+    return out;
+}
+
+struct ArmSolution {
+    support::OrderedMap<std::string> witnesses;
+    std::optional<std::string> reason;
+};
+
+// The first unsatisfiable field ends the arm; later fields are not solved.
+ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts) {
+    ArmSolution out;
+    for (const auto& [name, list] : group_by_field(conjuncts)) {
+        auto result = analysis::solve(list.front().field->spec, list);
+        if (const auto* bad = std::get_if<analysis::Unsatisfiable>(&result)) {
+            return {{}, name + ": " + bad->reason};
+        }
+        out.witnesses[name] = std::get<analysis::Witness>(result).value;
+    }
+    return out;
+}
+
+// The marker the extraction puts in the reasons of an ELSE or of WHEN clause n.
+std::optional<std::string> missing_arm_marker(const std::string& base) {
+    if (base == "ELSE") return "/ELSE";
+    if (base.starts_with("WHEN_") && base != "WHEN_OTHER") return "/WHEN#" + base.substr(base.find('_') + 1);
+    return std::nullopt;
+}
+
+std::string _reason_for_missing_arm(const BranchConstraints& branch, const std::string& arm_id) {
+    if (auto marker = missing_arm_marker(detail::scenarios::_base_arm_id(arm_id))) {
+        for (const auto& reason : branch.unsupported)
+            if (reason.find(*marker) != std::string::npos) return reason;
+    }
+    if (!branch.unsupported.empty()) return branch.unsupported.front();
+    return "no constraints extracted for this arm";
+}
+
+std::string _scenario_name(const BranchConstraints& branch, const std::string& arm_id, const BranchArm* matched) {
+    const std::string proc = branch.parent_proc && !branch.parent_proc->empty() ? *branch.parent_proc : "?";
+    const std::string line = branch.line ? std::to_string(*branch.line) : "?";
+    const std::string base = detail::scenarios::_base_arm_id(arm_id);
+    if (matched) return proc + ": " + matched->label;
+    if (base == "THEN") return proc + ": condition at line " + line + " is true";
+    if (base == "ELSE") return proc + ": condition at line " + line + " is false";
+    return proc + ": " + arm_id + " at line " + line;
+}
+
+// Status key to length; of two constraints on one boundary the later wins.
+std::map<std::string, std::optional<std::int64_t>> _sequence_boundaries(const PlannedScenario& scenario) {
+    std::map<std::string, std::optional<std::int64_t>> out;
+    for (const auto& s : scenario.sequence_constraints)
+        if (s.boundary) out[status_key(*s.boundary)] = s.length;
+    return out;
+}
+
+void absorb(PlannedScenario& target, PlannedScenario&& candidate) {
+    for (auto& [name, list] : candidate.field_constraints) {
+        auto& into = target.field_constraints[name];
+        into.insert(into.end(), list.begin(), list.end());
+    }
+    for (const auto& [name, value] : candidate.witnesses) target.witnesses[name] = value;
+    target.sequence_constraints.insert(target.sequence_constraints.end(), candidate.sequence_constraints.begin(),
+                                       candidate.sequence_constraints.end());
+    target.arm_keys.push_back(candidate.arm_keys.front());
+    target.intent = "targets " + std::to_string(target.arm_keys.size()) +
+                    " branch arms: " + support::join(target.arm_keys, ", ");
+}
+
+// Greedy: each candidate with conjuncts joins the first open scenario with conjuncts that it
+// is compatible with; a scenario without conjuncts never merges, in either direction. Open
+// scenarios only gain fields, so for each field the run of scenarios (in opening order) that
+// all hold it only grows: a pointer per field past that run skips them in amortised constant
+// time, and the scan for the first compatible scenario starts at the furthest pointer of the
+// candidate's fields.
+}  // namespace
+
+namespace detail::scenarios {
+
+MergeResult _merge_candidates(std::vector<std::pair<std::string, PlannedScenario>>&& candidates) {
+    MergeResult out;
+    std::vector<std::size_t> constrained;  // positions in out.scenarios of scenarios with conjuncts
+    std::unordered_map<std::string, std::size_t> past_holders;  // field -> position in `constrained`
+    auto skip_holders = [&](const std::string& field) {
+        std::size_t& at = past_holders[field];
+        while (at < constrained.size() && out.scenarios[constrained[at]].field_constraints.contains(field)) ++at;
+        return at;
+    };
+    for (auto& [sort_key, candidate] : candidates) {
+        const std::string arm_key = candidate.arm_keys.front();
+        const std::string proc = arm_key.substr(0, arm_key.find('@'));
+        const std::optional<std::string> parent = proc.empty() ? std::nullopt : std::optional(proc);
+        std::optional<std::size_t> target;
+        if (!candidate.field_constraints.empty()) {
+            std::size_t at = 0;
+            for (const auto& [field, list] : candidate.field_constraints) at = std::max(at, skip_holders(field));
+            for (; at < constrained.size(); ++at) {
+                if (detail::scenarios::_compatible(out.scenarios[constrained[at]], candidate)) {
+                    target = constrained[at];
+                    break;
+                }
+            }
+        }
+        if (!target) {
+            if (!candidate.field_constraints.empty()) constrained.push_back(out.scenarios.size());
+            out.scenarios.push_back(std::move(candidate));
+            out.outcomes.push_back({arm_key, parent, "targeted", std::nullopt, std::nullopt});
+        } else {
+            PlannedScenario& into = out.scenarios[*target];
+            absorb(into, std::move(candidate));
+            out.outcomes.push_back({arm_key, parent, "merged", into.name, std::nullopt});
+        }
+    }
+    return out;
+}
+
+}  // namespace detail::scenarios
+
+namespace {
+
+constexpr std::string_view IN_FILE_CATEGORIES[] = {"READ"};
+
+std::optional<PlannedScenario> _empty_input_scenario(const BoundaryReport& report) {
+    PlannedScenario out{.name = "empty input",
+                        .intent = "every IN boundary is empty on its first read (EOF / SQLCODE 100)"};
+    for (const auto& b : report.boundaries) {
+        if (b.direction != "IN") continue;
+        if (std::find(std::begin(IN_FILE_CATEGORIES), std::end(IN_FILE_CATEGORIES), b.ref.category) !=
+            std::end(IN_FILE_CATEGORIES)) {
+            out.sequence_constraints.push_back(
+                {std::make_shared<const analysis::BoundaryRef>(b.ref), std::int64_t{0}, "empty-input-family"});
+        } else if (b.ref.category == "SQL") {
+            out.status_overrides[status_key(b.ref)] = "100";
+        }
+    }
+    if (out.sequence_constraints.empty() && out.status_overrides.empty()) return std::nullopt;
+    return out;
+}
+
+PlannedScenario status_scenario(std::string name, std::string intent, const analysis::BoundaryRef& ref,
+                                std::string status) {
+    PlannedScenario out{.name = std::move(name), .intent = std::move(intent)};
+    out.status_overrides[status_key(ref)] = std::move(status);
+    return out;
+}
+
+std::vector<PlannedScenario> _error_status_scenarios(const BoundaryReport& report) {
+    std::vector<PlannedScenario> out;
+    for (const auto& b : report.boundaries) {
+        const std::string& c = b.ref.category;
+        const std::string& k = b.ref.key;
+        if (contains(b.handlers, "INVALID_KEY"))
+            out.push_back(status_scenario("error status: " + c + " " + k + " INVALID KEY",
+                                          c + " " + k + " fails with an INVALID KEY status the program declares a handler for",
+                                          b.ref, "23"));
+        if (c == "CALL" && contains(b.handlers, "ON_EXCEPTION"))
+            out.push_back(status_scenario("error status: CALL " + k + " ON EXCEPTION",
+                                          "CALL " + k + " returns a non-zero RETURN-CODE", b.ref, "12"));
+        if (c == "OPEN" && b.status_field && !b.status_field->empty())
+            out.push_back(status_scenario("error status: OPEN " + k + " not found",
+                                          "OPEN " + k + " fails with FILE STATUS 35", b.ref, "35"));
+    }
+    return out;
+}
+
+bool is_numeric_category(FieldCategory category) {
+    return category == FieldCategory::NUMERIC || category == FieldCategory::NUMERIC_EDITED ||
+           category == FieldCategory::FLOAT;
+}
+
+FieldConstraint _bound_constraint(const FieldConstraint& sample, const std::string& op, const std::string& value) {
+    return FieldConstraint{sample.field, op, {value}, "boundary-values-family", false};
+}
+
+std::vector<PlannedScenario> _boundary_value_scenarios(const ConstraintReport& report) {
+    support::OrderedMap<const FieldConstraint*> samples;
+    for (const auto& branch : report.branches)
+        for (const auto& [arm, conjuncts] : branch.arms)
+            for (const auto& c : conjuncts)
+                if (c.field && is_numeric_category(c.field->spec.category) && !samples.contains(qualified_name_of(c)))
+                    samples[qualified_name_of(c)] = &c;
+    PlannedScenario low{.name = "boundary values: minimum",
+                        .intent = "every constrained numeric field at its picture's minimum"};
+    PlannedScenario high{.name = "boundary values: maximum",
+                         .intent = "every constrained numeric field at its picture's maximum"};
+    for (const auto& [name, sample] : samples) {
+        const FieldSpec& spec = sample->field->spec;
+        const std::string ceiling = detail::scenarios::_picture_ceiling(spec);
+        const std::string floor = spec.is_signed ? "-" + ceiling : "0";
+        auto min = analysis::solve(spec, {_bound_constraint(*sample, "eq", floor)});
+        auto max = analysis::solve(spec, {_bound_constraint(*sample, "eq", ceiling)});
+        if (const auto* w = std::get_if<analysis::Witness>(&min)) low.witnesses[name] = w->value;
+        if (const auto* w = std::get_if<analysis::Witness>(&max)) high.witnesses[name] = w->value;
+    }
+    std::vector<PlannedScenario> out;
+    if (!low.witnesses.empty()) out.push_back(std::move(low));
+    if (!high.witnesses.empty()) out.push_back(std::move(high));
+    return out;
+}
+
+}  // namespace
+
+namespace detail::scenarios {
+
+std::string _base_arm_id(std::string_view arm_id) { return std::string(arm_id.substr(0, arm_id.find('#'))); }
+
+support::OrderedMap<BranchArm> _arm_type_map(const BranchNode& branch_node) {
+    support::OrderedMap<BranchArm> out;
+    int whens = 0;
+    for (const auto& arm : branch_node.arms) {
+        if (arm.arm_type == "THEN" || arm.arm_type == "ELSE" || arm.arm_type == "WHEN_OTHER") {
+            out[arm.arm_type] = arm;
+        } else if (arm.arm_type == "WHEN") {
+            out["WHEN_" + std::to_string(++whens)] = arm;
+        }
+    }
+    return out;
+}
+
+std::string _sort_key(const BranchConstraints& branch, std::string_view arm_id) {
+    return fmt::format("{:010d}:{:010d}:{}", branch.line.value_or(0), branch.column.value_or(0), arm_id);
+}
+
+std::string _picture_ceiling(const FieldSpec& spec) {
+    auto nines = [](std::int64_t n) { return n <= 0 ? std::string("0") : std::string(static_cast<std::size_t>(n), '9'); };
+    std::string out = nines(spec.integer_digits);
+    if (spec.decimal_digits > 0) out += "." + std::string(static_cast<std::size_t>(spec.decimal_digits), '9');
+    return out;
+}
+
+bool _compatible(const PlannedScenario& existing, const PlannedScenario& candidate) {
+    for (const auto& [name, list] : candidate.field_constraints)
+        if (existing.field_constraints.contains(name)) return false;
+    const auto mine = _sequence_boundaries(existing);
+    for (const auto& [key, length] : _sequence_boundaries(candidate)) {
+        auto it = mine.find(key);
+        if (it != mine.end() && it->second != length) return false;
+    }
+    return true;
+}
+
+std::vector<PlannedScenario> _fixed_families(const ConstraintReport& constraint_report,
+                                             const BoundaryReport& boundary_report) {
+    std::vector<PlannedScenario> out;
+    if (auto empty = _empty_input_scenario(boundary_report)) out.push_back(std::move(*empty));
+    for (auto& s : _error_status_scenarios(boundary_report)) out.push_back(std::move(s));
+    for (auto& s : _boundary_value_scenarios(constraint_report)) out.push_back(std::move(s));
+    return out;
+}
+
+}  // namespace detail::scenarios
+
+Json ArmOutcome::to_dict() const {
+    Json out = Json::object();
+    out["arm_key"] = arm_key;
+    out["parent_proc"] = optional_text(parent_proc);
+    out["status"] = status;
+    out["merged_into"] = optional_text(merged_into);
+    out["reason"] = optional_text(reason);
+    return out;
+}
+
+Json ScenarioCoverage::to_dict() const {
+    Json out = Json::object();
+    out["total_arms"] = total_arms;
+    out["targeted"] = targeted;
+    out["merged"] = merged;
+    out["missed"] = missed;
+    Json list = Json::array();
+    for (const auto& d : details) list.push_back(d.to_dict());
+    out["details"] = std::move(list);
+    return out;
+}
+
+Json PlannedScenario::to_dict() const {
+    Json out = Json::object();
+    out["name"] = name;
+    out["intent"] = intent;
+    Json fields = Json::object();
+    for (const auto& [field, list] : field_constraints) {
+        Json items = Json::array();
+        for (const auto& c : list) items.push_back(c.to_dict());
+        fields[field] = std::move(items);
+    }
+    out["field_constraints"] = std::move(fields);
+    Json w = Json::object();
+    for (const auto& [field, value] : witnesses) w[field] = value;
+    out["witnesses"] = std::move(w);
+    Json seq = Json::array();
+    for (const auto& s : sequence_constraints) seq.push_back(s.to_dict());
+    out["sequence_constraints"] = std::move(seq);
+    Json st = Json::object();
+    for (const auto& [key, value] : status_overrides) st[key] = value;
+    out["status_overrides"] = std::move(st);
+    out["arm_keys"] = arm_keys;
+    return out;
+}
+
+Json ScenarioPlan::to_dict() const {
+    Json out = Json::object();
+    Json list = Json::array();
+    for (const auto& s : scenarios) list.push_back(s.to_dict());
+    out["scenarios"] = std::move(list);
+    out["coverage"] = coverage.to_dict();
+    return out;
+}
+
+ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, const RoutegraphReport& flow_report,
+                                   const BoundaryReport& boundary_report, std::string_view mode) const {
+    using detail::scenarios::_base_arm_id;
+    std::map<std::pair<std::int64_t, std::int64_t>, const BranchNode*> nodes_by_loc;
+    for (const auto& node : flow_report.branch_nodes) nodes_by_loc[{node.location.line, node.location.column}] = &node;
+    std::set<std::string> unreachable;
+    for (const auto& name : flow_report.unreachable_nodes) unreachable.insert(support::upper(name));
+
+    std::vector<ArmOutcome> details;
+    std::vector<std::pair<std::string, PlannedScenario>> candidates;
+    for (const auto& branch : constraint_report.branches) {
+        const BranchNode* node = nullptr;
+        if (branch.line && branch.column) {
+            auto it = nodes_by_loc.find({*branch.line, *branch.column});
+            if (it != nodes_by_loc.end()) node = it->second;
+        }
+        const auto arm_map = node ? detail::scenarios::_arm_type_map(*node) : support::OrderedMap<BranchArm>{};
+        const bool is_unreachable =
+            branch.parent_proc && !branch.parent_proc->empty() && unreachable.contains(support::upper(*branch.parent_proc));
+        std::vector<const std::pair<std::string, std::vector<FieldConstraint>>*> arms;
+        for (const auto& arm : branch.arms) arms.push_back(&arm);
+        std::stable_sort(arms.begin(), arms.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        std::set<std::string> present_bases;
+        for (const auto* arm : arms) {
+            const std::string& arm_id = arm->first;
+            const std::string base = _base_arm_id(arm_id);
+            present_bases.insert(base);
+            const std::string arm_key = branch.branch_id + "/" + arm_id;
+            if (is_unreachable) {
+                details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unreachable"});
+                continue;
+            }
+            auto solution = _solve_arm(arm->second);
+            if (solution.reason) {
+                details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unsatisfiable: " + *solution.reason});
+                continue;
+            }
+            PlannedScenario scenario{.name = _scenario_name(branch, arm_id, arm_map.find(base)),
+                                     .intent = "targets branch arm " + arm_key,
+                                     .field_constraints = group_by_field(arm->second),
+                                     .witnesses = std::move(solution.witnesses)};
+            scenario.arm_keys.push_back(arm_key);
+            candidates.emplace_back(detail::scenarios::_sort_key(branch, arm_id), std::move(scenario));
+        }
+        // std::set iterates in ascending text order.
+        std::set<std::string> missing;
+        for (const auto& [base, flow_arm] : arm_map)
+            if (!present_bases.contains(base)) missing.insert(base);
+        for (const auto& base : missing) {
+            details.push_back({branch.branch_id + "/" + base, branch.parent_proc, "missed", std::nullopt,
+                               is_unreachable ? std::string("unreachable") : _reason_for_missing_arm(branch, base)});
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto merged = detail::scenarios::_merge_candidates(std::move(candidates));
+    details.insert(details.end(), merged.outcomes.begin(), merged.outcomes.end());
+
+    ScenarioPlan out;
+    out.scenarios = std::move(merged.scenarios);
+    if (mode == "all") {
+        for (auto& s : detail::scenarios::_fixed_families(constraint_report, boundary_report))
+            out.scenarios.push_back(std::move(s));
+    }
+    out.coverage.total_arms = static_cast<std::int64_t>(details.size());
+    for (const auto& d : details) {
+        if (d.status == "targeted") ++out.coverage.targeted;
+        else if (d.status == "merged") ++out.coverage.merged;
+        else if (d.status == "missed") ++out.coverage.missed;
+    }
+    out.coverage.details = std::move(details);
+    return out;
+}
+
+}  // namespace ferrowick::generators::scenarios

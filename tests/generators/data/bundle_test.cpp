@@ -1,0 +1,102 @@
+#include "ferrowick/generators/data/bundle.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ferrowick/support/json.h"
+
+namespace ferrowick::generators::data {
+namespace {
+
+FieldSpec id_spec() {
+    FieldSpec spec;
+    spec.name = "CUST-ID";
+    spec.column = "CUST-REC.CUST-ID";
+    spec.qualified_name = "CUST-REC.CUST-ID";
+    spec.path = {"CUST-REC", "CUST-ID"};
+    spec.category = FieldCategory::NUMERIC;
+    spec.size = 6;
+    spec.integer_digits = 6;
+    return spec;
+}
+
+// The JSON form is read by outside tools: member order, absent members left out, the shared
+// layout written in both places.
+TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
+    auto layout = std::make_shared<const std::vector<FieldSpec>>(std::vector<FieldSpec>{id_spec()});
+    BoundaryFixture data{.ref = {"READ", "CUSTFILE", "MAIN", 12}, .direction = "IN", .layout = layout};
+    FixtureRow row;
+    row["CUST-REC.CUST-ID"] = "000001";
+    data.sequence.push_back(row);
+    data.terminal = StatusMap{};
+    (*data.terminal)["WS-FS"] = "10";
+    data.status = StatusMap{};
+    (*data.status)["WS-FS"] = "00";
+    data.unresolved = std::vector<std::string>{};
+    BoundaryFixture status_only{.ref = {"OPEN", "CUSTFILE", std::nullopt, std::nullopt}, .direction = "STATUS_ONLY"};
+    status_only.status = StatusMap{};
+
+    Scenario scenario{.name = "happy path", .intent = "every boundary", .entry = std::nullopt};
+    scenario.fixtures = {data, status_only};
+    scenario.expectations = {{"call_count", "READ:CUSTFILE", std::int64_t{2}, "n"},
+                             {"field_equals", "WS-OUT", std::string("7"), "f"},
+                             {"stub", "WRITE:OUTREC", std::nullopt, "s"}};
+    FixtureBundle bundle{.program_name = "CUST", .seed = -3, .scenarios = {scenario}};
+    bundle.layouts["CUST-REC"] = layout;
+    bundle.coverage = {3, 2, 1};
+
+    EXPECT_EQ(bundle.layouts.at("CUST-REC").get(), bundle.scenarios[0].fixtures[0].layout.get());
+    const std::string expected =
+        R"({"program_name": "CUST", "seed": -3, "scenarios": [{"name": "happy path", "intent": "every boundary", )"
+        R"("fixtures": [{"ref": {"category": "READ", "key": "CUSTFILE", "paragraph": "MAIN", "line": 12}, )"
+        R"("direction": "IN", "layout": [{"name": "CUST-ID", "column": "CUST-REC.CUST-ID", )"
+        R"("qualified_name": "CUST-REC.CUST-ID", "path": ["CUST-REC", "CUST-ID"], "category": "NUMERIC", )"
+        R"("size": 6, "is_signed": false, "integer_digits": 6, "decimal_digits": 0, "condition_values": [], )"
+        R"("occurs": 1}], "sequence": [{"CUST-REC.CUST-ID": "000001"}], "terminal": {"WS-FS": "10"}, )"
+        R"("status": {"WS-FS": "00"}, "unresolved": []}, {"ref": {"category": "OPEN", "key": "CUSTFILE"}, )"
+        R"("direction": "STATUS_ONLY", "sequence": [], "status": {}}], "expectations": [)"
+        R"({"kind": "call_count", "ref": "READ:CUSTFILE", "value": 2, "note": "n"}, )"
+        R"({"kind": "field_equals", "ref": "WS-OUT", "value": "7", "note": "f"}, )"
+        R"({"kind": "stub", "ref": "WRITE:OUTREC", "note": "s"}]}], "layouts": {"CUST-REC": [{"name": "CUST-ID", )"
+        R"("column": "CUST-REC.CUST-ID", "qualified_name": "CUST-REC.CUST-ID", "path": ["CUST-REC", "CUST-ID"], )"
+        R"("category": "NUMERIC", "size": 6, "is_signed": false, "integer_digits": 6, "decimal_digits": 0, )"
+        R"("condition_values": [], "occurs": 1}]}, "coverage": {"total_boundaries": 3, "resolved_boundaries": 2, )"
+        R"("unresolved_boundaries": 1}, "unresolved": []})";
+    EXPECT_EQ(support::dumps(bundle.to_dict()), expected);
+}
+
+// Rows of one fixture share their column list; a row that gains a column takes its own copy,
+// short lists and indexed ones alike.
+TEST(FixtureRows, SharedColumnsCopyOnAddAndLookUpPastTheIndexThreshold) {
+    for (const std::size_t count : {std::size_t{3}, RowColumns::INDEXED_FROM - 1, RowColumns::INDEXED_FROM + 5}) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < count; ++i) names.push_back("C" + std::to_string(i));
+        names.push_back("C0");  // a repeat keeps its first place
+        const auto columns = RowColumns::of(names);
+        ASSERT_EQ(columns->names.size(), count);
+        FixtureRow a(columns), b(columns);
+        for (std::size_t i = 0; i < count; ++i) a["C" + std::to_string(i)] = std::to_string(i);
+        EXPECT_EQ(a.size(), count);
+        EXPECT_EQ(a.at("C" + std::to_string(count - 1)), std::to_string(count - 1));
+        EXPECT_EQ(a.find("NONE"), nullptr);
+        a["EXTRA"] = "x";
+        EXPECT_EQ(a.size(), count + 1);
+        EXPECT_EQ(b.size(), count);
+        EXPECT_FALSE(b.contains("EXTRA"));
+        EXPECT_EQ(columns->names.size(), count);
+        std::vector<std::string> order;
+        for (const auto& [column, cell] : a) order.push_back(column);
+        EXPECT_EQ(order.front(), "C0");
+        EXPECT_EQ(order.back(), "EXTRA");
+        FixtureRow built;
+        for (const auto& [column, cell] : a) built[column] = cell;
+        EXPECT_EQ(built, a);
+        EXPECT_NE(built, b);
+    }
+}
+
+}  // namespace
+}  // namespace ferrowick::generators::data

@@ -1,0 +1,299 @@
+// Scenario planning on a small program run through the real analyses: arm outcomes, names,
+// the text sort order, the greedy merge and its intents, the families; the arm-naming helpers
+// as tables.
+#include "ferrowick/generators/scenarios.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/analysiskit.h"
+#include "ferrowick/analysis/routegraph.h"
+#include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/support/json.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::generators::scenarios {
+namespace {
+
+using namespace detail::scenarios;
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view PLANS = R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. PLANS.
+ENVIRONMENT DIVISION.
+INPUT-OUTPUT SECTION.
+FILE-CONTROL.
+    SELECT IN-FILE ASSIGN TO INDD FILE STATUS IS WS-FS.
+DATA DIVISION.
+FILE SECTION.
+FD IN-FILE.
+01 IN-REC.
+   05 IN-CODE PIC X.
+   05 IN-AMT  PIC S9(3)V99.
+   05 IN-QTY  PIC 9(2).
+WORKING-STORAGE SECTION.
+01 WS-FS  PIC XX.
+01 WS-EOF PIC X VALUE 'N'.
+PROCEDURE DIVISION.
+MAIN-PARA.
+    OPEN INPUT IN-FILE
+    READ IN-FILE AT END MOVE 'Y' TO WS-EOF END-READ
+    IF IN-AMT > 100
+        DISPLAY 'BIG'
+    ELSE
+        DISPLAY 'SMALL'
+    END-IF
+    EVALUATE IN-CODE
+      WHEN 'A' DISPLAY 'A'
+      WHEN OTHER DISPLAY 'O'
+    END-EVALUATE
+    IF IN-QTY > 99
+        DISPLAY 'NEVER'
+    END-IF
+    CLOSE IN-FILE
+    STOP RUN.
+)";
+
+struct Reports {
+    analysis::ConstraintReport constraints;
+    RoutegraphReport flow;
+    BoundaryReport boundaries;
+};
+
+Reports analyse(std::string_view text) {
+    auto program = testing::analysis::parse_fixture(text);
+    auto index = data::StoragemapIndex::build(program);
+    Reports out;
+    out.boundaries = analysis::EdgeledgerAnalyzer().analyze(*program, index);
+    out.constraints = analysis::ConstraintExtractor().extract(*program, index, out.boundaries);
+    out.flow = analysis::RoutegraphAnalyzer().analyze(*program);
+    return out;
+}
+
+// "name | intent | witnesses" per scenario, then "arm_key status merged_into/reason" per outcome.
+Lines rendered(const ScenarioPlan& plan) {
+    Lines out;
+    for (const auto& s : plan.scenarios) {
+        std::string line = s.name + " | " + s.intent + " |";
+        for (const auto& [field, value] : s.witnesses) line += " " + field + "=" + value;
+        for (const auto& [key, value] : s.status_overrides) line += " " + key + "->" + value;
+        for (const auto& seq : s.sequence_constraints)
+            line += " " + seq.boundary->key + "#" + std::to_string(seq.length.value_or(-1));
+        out.push_back(line);
+    }
+    for (const auto& d : plan.coverage.details)
+        out.push_back(d.arm_key + " " + d.status + " " + d.merged_into.value_or(d.reason.value_or("")));
+    return out;
+}
+
+TEST(ScenarioPlanner, PlansMergesAndAccountsForEveryArm) {
+    const auto reports = analyse(PLANS);
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    // ELSE sorts before THEN; THEN shares IN-AMT with ELSE and opens its own scenario; WHEN_1 and
+    // the second IF's ELSE merge into the first; WHEN OTHER has no conjuncts and stays alone;
+    // IN-QTY > 99 cannot hold for PIC 9(2).
+    const Lines expected = {
+        "MAIN-PARA: ELSE | targets 3 branch arms: MAIN-PARA@21:12/ELSE, MAIN-PARA@26:12/WHEN_1, MAIN-PARA@30:12/ELSE |"
+        " IN-REC.IN-AMT=-450.00 IN-REC.IN-CODE=A IN-REC.IN-QTY=49",
+        "MAIN-PARA: THEN | targets branch arm MAIN-PARA@21:12/THEN | IN-REC.IN-AMT=550.00",
+        "MAIN-PARA: WHEN OTHER | targets branch arm MAIN-PARA@26:12/WHEN_OTHER |",
+        "MAIN-PARA@30:12/THEN missed unsatisfiable: IN-REC.IN-QTY: empty domain after applying gt from IF@30",
+        "MAIN-PARA@21:12/ELSE targeted ",
+        "MAIN-PARA@21:12/THEN targeted ",
+        "MAIN-PARA@26:12/WHEN_1 merged MAIN-PARA: ELSE",
+        "MAIN-PARA@26:12/WHEN_OTHER targeted ",
+        "MAIN-PARA@30:12/ELSE merged MAIN-PARA: ELSE",
+    };
+    EXPECT_EQ(rendered(plan), expected);
+    EXPECT_EQ(plan.coverage.total_arms, 6);
+    EXPECT_EQ(plan.coverage.targeted + plan.coverage.merged + plan.coverage.missed, plan.coverage.total_arms);
+    EXPECT_EQ(plan.coverage.missed, 1);
+}
+
+TEST(ScenarioPlanner, ModeAllAppendsTheFamiliesInTheirOrder) {
+    const auto reports = analyse(PLANS);
+    const auto branches = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    const auto all = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries, "all");
+    ASSERT_EQ(all.scenarios.size(), branches.scenarios.size() + 4);
+    Lines families = rendered(all);
+    families.erase(families.begin(), families.begin() + static_cast<long>(branches.scenarios.size()));
+    families.resize(4);
+    const Lines expected = {
+        "empty input | every IN boundary is empty on its first read (EOF / SQLCODE 100) | IN-FILE#0",
+        "error status: OPEN IN-FILE not found | OPEN IN-FILE fails with FILE STATUS 35 | OPEN:IN-FILE->35",
+        "boundary values: minimum | every constrained numeric field at its picture's minimum |"
+        " IN-REC.IN-AMT=-999.99 IN-REC.IN-QTY=0",
+        "boundary values: maximum | every constrained numeric field at its picture's maximum |"
+        " IN-REC.IN-AMT=999.99 IN-REC.IN-QTY=99",
+    };
+    EXPECT_EQ(families, expected);
+    EXPECT_EQ(all.coverage.to_dict(), branches.coverage.to_dict());
+    EXPECT_EQ(ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries, "happy").to_dict(),
+              branches.to_dict());
+}
+
+TEST(ScenarioPlanner, UnreachableParagraphMissesEveryArmAndEmptyReportsPlanNothing) {
+    auto reports = analyse(PLANS);
+    reports.flow.unreachable_nodes = {"main-para"};
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    EXPECT_TRUE(plan.scenarios.empty());
+    EXPECT_EQ(plan.coverage.missed, plan.coverage.total_arms);
+    for (const auto& d : plan.coverage.details) EXPECT_EQ(d.reason, "unreachable") << d.arm_key;
+
+    const auto empty = ScenarioPlanner().plan({}, {}, {});
+    EXPECT_EQ(support::dumps(empty.to_dict()),
+              R"({"scenarios": [], "coverage": {"total_arms": 0, "targeted": 0, "merged": 0, "missed": 0, "details": []}})");
+}
+
+TEST(ScenarioPlanner, ArmWithoutConstraintsIsMissedWithTheMarkedReason) {
+    auto reports = analyse(PLANS);
+    auto& branch = reports.constraints.branches.front();
+    branch.arms.erase(branch.arms.begin() + 1);  // drop ELSE
+    branch.unsupported = {"MAIN-PARA@21:12/THEN: first", "MAIN-PARA@21:12/ELSE: why"};
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    ASSERT_FALSE(plan.coverage.details.empty());
+    EXPECT_EQ(plan.coverage.details.front().to_dict(),
+              Json::parse(R"({"arm_key": "MAIN-PARA@21:12/ELSE", "parent_proc": "MAIN-PARA", "status": "missed",
+                              "merged_into": null, "reason": "MAIN-PARA@21:12/ELSE: why"})"));
+}
+
+TEST(ScenarioFamilies, EmptyInputAndErrorStatusesFromTheBoundaries) {
+    auto boundary = [](std::string category, std::string key, std::string direction, Lines handlers = {},
+                       std::optional<std::string> status = std::nullopt) {
+        return analysis::Boundary{.ref = {std::move(category), std::move(key)},
+                                  .direction = std::move(direction),
+                                  .status_field = std::move(status),
+                                  .handlers = std::move(handlers)};
+    };
+    struct Case {
+        const char* name;
+        std::vector<analysis::Boundary> boundaries;
+        Lines scenarios;  // as rendered()
+    };
+    const Case cases[] = {
+        {"no READ or SQL input: the families start with the error statuses",
+         {boundary("ACCEPT", "X", "IN"), boundary("READ", "F", "BIDIRECTIONAL"), boundary("OPEN", "F", "STATUS_ONLY")},
+         {}},
+        {"READs empty, SQL inputs answer 100 once per status key",
+         {boundary("READ", "F", "IN"), boundary("SQL", "SELECT", "IN"), boundary("SQL", "SELECT", "IN"),
+          boundary("SQL", "UPDATE", "OUT")},
+         {"empty input | every IN boundary is empty on its first read (EOF / SQLCODE 100) | SQL:SELECT->100 F#0"}},
+        {"INVALID KEY whatever the direction; CALL but not DYNCALL; OPEN only with a status field",
+         {boundary("WRITE", "R", "OUT", {"INVALID_KEY"}), boundary("CALL", "SUB", "", {"ON_EXCEPTION"}),
+          boundary("DYNCALL", "WS-P", "", {"ON_EXCEPTION"}), boundary("OPEN", "A", "STATUS_ONLY", {}, "FS-A"),
+          boundary("OPEN", "B", "STATUS_ONLY", {}, ""), boundary("OPEN", "C", "STATUS_ONLY")},
+         {"error status: WRITE R INVALID KEY | WRITE R fails with an INVALID KEY status the program declares a "
+          "handler for | WRITE:R->23",
+          "error status: CALL SUB ON EXCEPTION | CALL SUB returns a non-zero RETURN-CODE | CALL:SUB->12",
+          "error status: OPEN A not found | OPEN A fails with FILE STATUS 35 | OPEN:A->35"}},
+        {"two equal boundaries give two scenarios of one name",
+         {boundary("READ", "F", "STATUS_ONLY", {"INVALID_KEY"}), boundary("READ", "F", "STATUS_ONLY", {"INVALID_KEY"})},
+         {"error status: READ F INVALID KEY | READ F fails with an INVALID KEY status the program declares a handler "
+          "for | READ:F->23",
+          "error status: READ F INVALID KEY | READ F fails with an INVALID KEY status the program declares a handler "
+          "for | READ:F->23"}},
+    };
+    for (const auto& c : cases) {
+        BoundaryReport report;
+        report.boundaries = c.boundaries;
+        ScenarioPlan plan;
+        plan.scenarios = _fixed_families({}, report);
+        EXPECT_EQ(rendered(plan), c.scenarios) << c.name;
+        for (const auto& s : plan.scenarios) EXPECT_TRUE(s.arm_keys.empty() && s.field_constraints.empty()) << c.name;
+    }
+}
+
+TEST(ScenarioMerge, FirstCompatibleOpenScenarioTakesTheCandidate) {
+    auto field = [](std::string name) {
+        auto resolved = std::make_shared<data::ResolvedField>();
+        resolved->spec.qualified_name = std::move(name);
+        return std::shared_ptr<const data::ResolvedField>(resolved);
+    };
+    auto candidate = [&](std::string key, Lines fields) {
+        PlannedScenario s{.name = "S-" + key, .intent = "targets branch arm " + key};
+        for (const auto& f : fields) s.field_constraints[f].push_back({field(f), "eq", {"1"}, "IF@1"});
+        s.arm_keys.push_back(key);
+        return std::pair<std::string, PlannedScenario>(key, std::move(s));
+    };
+    std::vector<std::pair<std::string, PlannedScenario>> candidates;
+    candidates.push_back(candidate("P@1:1/A", {"X"}));
+    candidates.push_back(candidate("P@1:1/B", {"X"}));       // shares X: opens
+    candidates.push_back(candidate("P@1:1/C", {"Y"}));       // into A, the first compatible
+    candidates.push_back(candidate("?@2:1/D", {}));          // no conjuncts: alone
+    candidates.push_back(candidate("P@3:1/E", {"X", "Y"}));  // A holds both, B holds X: opens
+    candidates.push_back(candidate("P@4:1/F", {"Z"}));       // into A again
+    candidates.push_back(candidate("P@4:1/G", {"Z", "W"}));  // A holds Z: into B
+    candidates.push_back(candidate("P@5:1/H", {"X"}));       // A, B and E hold X: opens
+    const auto merged = _merge_candidates(std::move(candidates));
+    Lines opened, outcomes;
+    for (const auto& s : merged.scenarios) opened.push_back(s.name + " | " + s.intent);
+    for (const auto& o : merged.outcomes)
+        outcomes.push_back(o.arm_key + " " + o.parent_proc.value_or("-") + " " + o.status + " " + o.merged_into.value_or(""));
+    EXPECT_EQ(opened, (Lines{"S-P@1:1/A | targets 3 branch arms: P@1:1/A, P@1:1/C, P@4:1/F",
+                             "S-P@1:1/B | targets 2 branch arms: P@1:1/B, P@4:1/G",
+                             "S-?@2:1/D | targets branch arm ?@2:1/D", "S-P@3:1/E | targets branch arm P@3:1/E",
+                             "S-P@5:1/H | targets branch arm P@5:1/H"}));
+    EXPECT_EQ(outcomes, (Lines{"P@1:1/A P targeted ", "P@1:1/B P targeted ", "P@1:1/C P merged S-P@1:1/A",
+                               "?@2:1/D ? targeted ", "P@3:1/E P targeted ", "P@4:1/F P merged S-P@1:1/A",
+                               "P@4:1/G P merged S-P@1:1/B", "P@5:1/H P targeted "}));
+}
+
+TEST(ScenarioHelpers, BaseArmIdAndSortKey) {
+    EXPECT_EQ(_base_arm_id("THEN"), "THEN");
+    EXPECT_EQ(_base_arm_id("WHEN_12#3"), "WHEN_12");
+    EXPECT_EQ(_base_arm_id("A#1#2"), "A");
+    analysis::BranchConstraints located{.branch_id = "P@5:7", .line = 5, .column = 7};
+    EXPECT_EQ(_sort_key(located, "WHEN_10"), "0000000005:0000000007:WHEN_10");
+    EXPECT_LT(_sort_key(located, "WHEN_10"), _sort_key(located, "WHEN_2"));
+    EXPECT_EQ(_sort_key(analysis::BranchConstraints{}, "THEN"), "0000000000:0000000000:THEN");
+}
+
+TEST(ScenarioHelpers, ArmTypeMapNumbersWhenArmsByPosition) {
+    struct Case {
+        Lines types;
+        Lines keys;
+    };
+    const Case cases[] = {
+        {{"THEN", "ELSE"}, {"THEN", "ELSE"}},
+        {{"WHEN", "WHEN", "WHEN_OTHER"}, {"WHEN_1", "WHEN_2", "WHEN_OTHER"}},
+        {{"WHEN", "AT_END", "WHEN"}, {"WHEN_1", "WHEN_2"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        BranchNode node;
+        for (const auto& t : c.types) node.arms.push_back({.label = t + " label", .arm_type = t});
+        Lines keys;
+        for (const auto& [key, arm] : _arm_type_map(node)) keys.push_back(key);
+        EXPECT_EQ(keys, c.keys) << support::join(c.types, ",");
+    }
+}
+
+TEST(ScenarioHelpers, PictureCeilingIsExactDecimalText) {
+    struct Case {
+        std::int64_t digits, decimals;
+        std::string ceiling;
+    };
+    const Case cases[] = {{3, 2, "999.99"}, {0, 2, "0.99"}, {1, 0, "9"}, {0, 0, "0"}, {18, 0, std::string(18, '9')}};
+    for (const auto& c : cases) {
+        data::FieldSpec spec;
+        spec.integer_digits = c.digits;
+        spec.decimal_digits = c.decimals;
+        EXPECT_EQ(_picture_ceiling(spec), c.ceiling);
+    }
+}
+
+TEST(ScenarioRecords, ContainersAreOwnedAndMapsAreSnapshots) {
+    PlannedScenario a{.name = "a", .intent = "i"};
+    PlannedScenario b{.name = "b", .intent = "i"};
+    const Json before = a.to_dict();
+    a.witnesses["X"] = "1";
+    EXPECT_TRUE(b.witnesses.empty());
+    EXPECT_TRUE(before["witnesses"].empty());
+}
+
+}  // namespace
+}  // namespace ferrowick::generators::scenarios

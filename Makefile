@@ -25,6 +25,7 @@ run: build
 	$(BUILD)/ferrowick layouts examples/PAYROLL.cbl
 	$(BUILD)/ferrowick touchpoints examples/PAYROLL.cbl
 	$(BUILD)/ferrowick flowchart examples/PAYROLL.cbl
+	$(BUILD)/ferrowick fixtures examples/PAYROLL.cbl -I examples/copybooks --seed 42
 
 # The README's flowchart of the bundled example: the Mermaid text (a test compares it with
 # the command's output) and its SVG, drawn by mmdc (scripts/install-deps.sh installs it).

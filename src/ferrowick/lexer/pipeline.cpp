@@ -24,6 +24,22 @@ std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines
     for (const std::string& physical : physical_lines) {
         std::string_view line = physical;
         while (line.ends_with('\n')) line.remove_suffix(1);
+        // Nearly every line is ASCII without tabs: its columns are its bytes, read in place.
+        if (line.find('\t') == std::string_view::npos && support::is_ascii(line)) {
+            if (line.size() < static_cast<std::size_t>(FF_AREA_A)) {
+                placeholders.emplace_back(std::nullopt);
+                continue;
+            }
+            const char indicator = line[static_cast<std::size_t>(FF_INDICATOR)];
+            if (indicator == '/') {
+                placeholders.emplace_back("/ PAGE BREAK");
+            } else if (indicator == '*' || indicator == 'D' || indicator == 'd') {
+                placeholders.emplace_back(std::string(support::rstrip_view(
+                    line.substr(static_cast<std::size_t>(FF_INDICATOR),
+                                static_cast<std::size_t>(FF_LINE_END - FF_INDICATOR)))));
+            }
+            continue;
+        }
         const std::string expanded = support::expand_tabs(line);
         if (support::code_point_count(expanded) < static_cast<std::size_t>(FF_AREA_A)) {
             placeholders.emplace_back(std::nullopt);
@@ -102,7 +118,7 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
         out.tokens = std::move(*lexer.tokens);
         out.errors = std::move(*lexer.errors);
         out.warnings = std::move(*lexer.warnings);
-        out.lines = lexer.lines;
+        out.lines = std::move(lexer.lines);
         return out;
     }
     const std::vector<std::string> physical_lines = support::split_source_lines(source);
@@ -124,7 +140,7 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
     }
     for (auto& error : lexer.get_errors()) out.errors.push_back(std::move(error));
     for (auto& warning : lexer.get_warnings()) out.warnings.push_back(std::move(warning));
-    out.lines = lexer.lines;
+    out.lines = std::move(lexer.lines);
     return out;
 }
 

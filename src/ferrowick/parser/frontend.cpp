@@ -30,12 +30,13 @@ namespace {
 using parsers::divisions::at_division_boundary;
 using parsers::divisions::at_end_program;
 using parsers::statements::token_value_upper;
+using parsers::statements::word_is;
 using models::Division;
 
 // The division that the header at `tokens[i]` opens (none when it opens none).
 std::optional<Division> header_at(const std::vector<Token>& tokens, std::size_t i) {
     const Token& token = tokens[i];
-    const bool division_follows = i + 1 < tokens.size() && token_value_upper(tokens[i + 1]) == "DIVISION";
+    const bool division_follows = i + 1 < tokens.size() && word_is(tokens[i + 1], "DIVISION");
     if (!is_division_header(token.type) && !division_follows) return std::nullopt;
     return models::division_of_word(token_value_upper(token));
 }
@@ -116,8 +117,8 @@ bool options_line_before_program(const std::vector<Token>& tokens, std::size_t i
     return j < tokens.size() && header_at(tokens, j) == Division::IDENTIFICATION;
 }
 
-bool is_directive_word(const std::string& word) {
-    return word == "SKIP1" || word == "SKIP2" || word == "SKIP3" || word == "EJECT";
+bool is_directive_word(const Token& token) {
+    return word_is(token, "SKIP1") || word_is(token, "SKIP2") || word_is(token, "SKIP3") || word_is(token, "EJECT");
 }
 
 // Removes layout tokens and the compiler-directing text that no division parser reads: CBL
@@ -146,14 +147,14 @@ Filtered filter_tokens(std::vector<Token> lexed) {
             out.tokens.push_back(std::move(token));
             continue;
         }
-        const std::string word = token_value_upper(token);
+        // The words are compared in place: no upper-cased copy of every token.
         if (const std::optional<Division> header = header_at(tokens, i)) {
             in_procedure = header == Division::PROCEDURE;
             between_programs = false;
             out.tokens.push_back(std::move(token));
             continue;
         }
-        if (word == "END" && i + 1 < n && token_value_upper(tokens[i + 1]) == "PROGRAM") {
+        if (word_is(token, "END") && i + 1 < n && word_is(tokens[i + 1], "PROGRAM")) {
             in_procedure = false;
             if (i + 2 < n && tokens[i + 2].type != TokenType::PERIOD && tokens[i + 2].type != TokenType::EOF_) {
                 ++out.end_program_names[token_value_upper(tokens[i + 2])];
@@ -162,34 +163,34 @@ Filtered filter_tokens(std::vector<Token> lexed) {
             out.tokens.push_back(std::move(token));
             continue;
         }
-        if (token.type == TokenType::COPY || word == "COPY" || word == "REPLACE") {
+        if (token.type == TokenType::COPY || word_is(token, "COPY") || word_is(token, "REPLACE")) {
             std::string member = i + 1 < n && tokens[i + 1].type != TokenType::PERIOD && tokens[i + 1].type != TokenType::EOF_
                                      ? tokens[i + 1].value
                                      : std::string();
-            out.skipped_directives.push_back({word == "REPLACE" ? "REPLACE" : "COPY", member, token.location});
+            out.skipped_directives.push_back({word_is(token, "REPLACE") ? "REPLACE" : "COPY", member, token.location});
             i = directive_end(tokens, i);
             continue;
         }
-        if ((word == "CBL" || word == "PROCESS") && (between_programs || options_line_before_program(tokens, i))) {
+        if ((word_is(token, "CBL") || word_is(token, "PROCESS")) && (between_programs || options_line_before_program(tokens, i))) {
             const std::int64_t line = token.location.line;
             while (i + 1 < n && tokens[i + 1].location.line == line && tokens[i + 1].type != TokenType::EOF_) ++i;
             continue;
         }
-        if (!in_procedure && is_directive_word(word)) {
+        if (!in_procedure && is_directive_word(token)) {
             if (period_at(i + 1)) ++i;
             continue;
         }
-        if (!in_procedure && word == "TITLE" && i + 1 < n && tokens[i + 1].type == TokenType::STRING_LITERAL) {
+        if (!in_procedure && word_is(token, "TITLE") && i + 1 < n && tokens[i + 1].type == TokenType::STRING_LITERAL) {
             ++i;
             if (period_at(i + 1)) ++i;
             continue;
         }
-        if (in_procedure && word == "DECLARATIVES" && period_at(i + 1)) {
+        if (in_procedure && word_is(token, "DECLARATIVES") && period_at(i + 1)) {
             declaratives_start = token.location.line;
             ++i;
             continue;
         }
-        if (in_procedure && word == "END" && i + 1 < n && token_value_upper(tokens[i + 1]) == "DECLARATIVES") {
+        if (in_procedure && word_is(token, "END") && i + 1 < n && word_is(tokens[i + 1], "DECLARATIVES")) {
             out.declaratives.push_back({declaratives_start >= 0 ? declaratives_start : token.location.line, token.location.line});
             declaratives_start = -1;
             ++i;

@@ -287,6 +287,9 @@ TEST(TextCase, UpperEqualsAgreesWithTheUpperCasedCopy) {
         {"\xC4\xB1" "f", "IF", true},            // the dotless i upper-cases to I
         {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},
         {"\xC3\xA9\xFF", "\xC3\x89\xEF\xBF\xBD", true},  // an invalid byte as U+FFFD, as upper() gives it
+        {"strb\xC3\x9F", "STRASS", false},  // an ASCII mismatch before a non-ASCII tail
+        {"ab\xC4\xB1", "ABI", true},        // the text's bytes outnumber its upper-cased ones
+        {"ab\xC3\x9F", "AB", false},        // an ASCII prefix equal to the whole second side
     };
     for (const Case& c : cases) {
         EXPECT_EQ(upper_equals(c.text, c.upper_text), c.equal) << repr(c.text) << " vs " << repr(c.upper_text);

@@ -533,13 +533,17 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
 }
 
 bool upper_equals(std::string_view text, std::string_view upper_text) {
-    if (!is_ascii(text)) return upper(text) == upper_text;
-    if (text.size() != upper_text.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Upper-casing maps each code point on its own, so an ASCII prefix maps byte for byte and
+    // a mismatch in it settles the answer without looking further. The first other byte hands
+    // the text to the full mapping, which can change its length.
+    const std::size_t common = std::min(text.size(), upper_text.size());
+    for (std::size_t i = 0; i < common; ++i) {
         const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80) return upper(text) == upper_text;
         if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper_text[i]) return false;
     }
-    return true;
+    // Equal so far: any further code point of the text upper-cases to at least one more.
+    return text.size() == upper_text.size();
 }
 
 // ---------------------------------------------------------------- strip, split, join

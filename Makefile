@@ -5,7 +5,7 @@ STAGE   ?= build/stage
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize consumer corpus bench clean
+.PHONY: all deps configure build run test sanitize consumer corpus bench clean flowchart-docs
 
 all: build
 
@@ -24,6 +24,16 @@ run: build
 	$(BUILD)/ferrowick analyze examples/PAYROLL.cbl
 	$(BUILD)/ferrowick layouts examples/PAYROLL.cbl
 	$(BUILD)/ferrowick touchpoints examples/PAYROLL.cbl
+	$(BUILD)/ferrowick flowchart examples/PAYROLL.cbl
+
+# The README's flowchart of the bundled example: the Mermaid text (a test compares it with
+# the command's output) and its SVG, drawn by mmdc (scripts/install-deps.sh installs it).
+flowchart-docs: build
+	$(BUILD)/ferrowick flowchart examples/PAYROLL.cbl -I examples/copybooks -o docs/PAYROLL-flowchart.mmd
+	@# chromium's sandbox refuses to start as root, so only root goes without it
+	if [ "$$(id -u)" -eq 0 ]; then args='["--no-sandbox"]'; else args='[]'; fi; \
+	echo "{\"executablePath\": \"$$(command -v chromium)\", \"args\": $$args}" > $(BUILD)/puppeteer.json
+	mmdc -q -p $(BUILD)/puppeteer.json -i docs/PAYROLL-flowchart.mmd -o docs/PAYROLL-flowchart.svg
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure

@@ -2,9 +2,11 @@
 // fields, `attach` and `run`); this file only lists them.
 //   ferrowick parse FILE... [--json]   one summary line per program (or one JSON document)
 //   ferrowick corpus DIR [--top N]     parses every program under DIR and reports totals
-//   ferrowick analyze FILE... [--json] the mainframe and call-interface analyses of each program
+//   ferrowick analyze FILE... [--json] the analyses of each program
 //   ferrowick layouts FILE [--json]    the record, field and file layouts of a program
 //   ferrowick touchpoints FILE [--json] the external touchpoints of a program
+//   ferrowick crud FILE... [--csv]     the create/read/update/delete matrix of each program
+//   ferrowick flowchart FILE [--format mermaid|dot] [-o FILE]   the flowchart of the first program
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
@@ -13,6 +15,8 @@
 #include "commands/analyze.h"
 #include "commands/corpus.h"
 #include "commands/layouts.h"
+#include "commands/crud.h"
+#include "commands/flowchart.h"
 #include "commands/parse.h"
 #include "commands/touchpoints.h"
 #include "ferrowick/version.h"
@@ -24,7 +28,9 @@ int main(int argc, char** argv) {
     AnalyzeCommand analyze;
     LayoutsCommand layouts;
     TouchpointsCommand touchpoints;
-    Command* const commands[] = {&parse, &corpus, &analyze, &layouts, &touchpoints};
+    CrudCommand crud;
+    FlowchartCommand flowchart;
+    Command* const commands[] = {&parse, &corpus, &analyze, &layouts, &touchpoints, &crud, &flowchart};
 
     CLI::App app{"ferrowick: static analysis of IBM Enterprise COBOL programs"};
     app.set_version_flag("--version", ferrowick::version());

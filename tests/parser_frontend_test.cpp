@@ -11,6 +11,7 @@
 
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/program.h"
+#include "ferrowick/models/statements.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/support/json.h"
 
@@ -122,6 +123,31 @@ TEST(ParseCobol, IdentificationErrorIsRecordedOrRaised) {
     EXPECT_GT(collected.diagnostics.front().line, 0);
 
     EXPECT_THROW(parse_cobol(text, {.error_recovery = ErrorRecoveryMode::FAIL_FAST}), plugins::ParseError);
+}
+
+// Under DECIMAL-POINT IS COMMA a comma between digits is the decimal point: `3,14` is one
+// number (it used to lex as 3 and 14, giving MOVE and IF errors), and the reader's warning
+// that such numbers misparse is not recorded. Without the clause the comma stays a separator.
+TEST(ParseCobol, DecimalPointIsCommaReadsCommaNumbers) {
+    const auto program = [](bool comma) {
+        std::vector<std::string> lines = {"IDENTIFICATION DIVISION.", "PROGRAM-ID. COMMAS.", "ENVIRONMENT DIVISION.",
+                                          "CONFIGURATION SECTION.", "SPECIAL-NAMES.",
+                                          comma ? "    DECIMAL-POINT IS COMMA." : "    CURRENCY SIGN IS '$'.",
+                                          "DATA DIVISION.", "WORKING-STORAGE SECTION.", "01 WS-N PIC 9V99.",
+                                          "PROCEDURE DIVISION.", "MAIN-PARA.", "    MOVE 3,14 TO WS-N.",
+                                          "    IF WS-N EQUAL TO 3,14 DISPLAY 'SAME'.", "    STOP RUN."};
+        return fixed(lines);
+    };
+    const ParseResult result = parse_cobol(program(true));
+    EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_TRUE(result.warnings.empty()) << (result.warnings.empty() ? "" : result.warnings[0]);
+    ASSERT_NE(result.ast, nullptr);
+    const auto moves = result.ast->find_all_by_type("MoveStatement");
+    ASSERT_EQ(moves.size(), 1U);
+    EXPECT_EQ(std::dynamic_pointer_cast<models::statements::MoveStatement>(moves[0])->source, "3,14");
+
+    const ParseResult plain = parse_cobol(program(false));
+    EXPECT_FALSE(plain.errors.empty());
 }
 
 TEST(ParseCobol, LexicalErrorsCarryTheirPlace) {

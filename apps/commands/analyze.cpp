@@ -12,10 +12,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "ferrowick/analysis/accessgrid.h"
 #include "ferrowick/analysis/assignfit.h"
 #include "ferrowick/analysis/assignwatch.h"
 #include "ferrowick/analysis/callableservices.h"
 #include "ferrowick/analysis/callargaudit.h"
+#include "ferrowick/analysis/fileorder.h"
+#include "ferrowick/analysis/filetrace.h"
 #include "ferrowick/analysis/hierdbprobe.h"
 #include "ferrowick/analysis/programreads.h"
 #include "ferrowick/analysis/redundancy.h"
@@ -237,18 +240,53 @@ struct SectionBuilder {
         redundancy(program);
         move_types(program);
     }
+
+    // --- file and data access ---
+
+    void file_order(const models::CobolProgram& program) {
+        const analysis::FileorderReport report = analysis::FileorderAnalyzer().analyze(program);
+        for (const auto& violation : report.violations) finding(violation.location, "file_order", violation.message);
+        out.report["file_order"] = report.to_dict();
+    }
+
+    void crud(const models::CobolProgram& program) {
+        const analysis::Accessgrid grid = analysis::AccessgridGenerator().analyze(program);
+        for (const auto& entry : grid.entries()) {
+            const auto& flags = entry.file ? entry.file->crud : entry.table->crud;
+            finding(std::nullopt, "crud",
+                    fmt::format("{} {} {}", entry.file ? "FILE" : "TABLE", entry.resource_name(), flags.as_string()));
+        }
+        out.report["crud"] = grid.to_dict();
+    }
+
+    // One line per operation: its label, the target where the label does not name it, the
+    // direction and the data names.
+    void io_log(const models::CobolProgram& program) {
+        const analysis::IOLogReport log = analysis::Filetrace().analyze(program);
+        for (const auto& op : log.operations) {
+            std::string message = op.operation;
+            if (op.target && op.category != "CALL" && op.category != "ENTRY") message += " " + *op.target;
+            message += " " + op.direction;
+            if (!op.variables.empty()) message += " " + support::join(op.variables, ", ");
+            out.findings.push_back({op.line.value_or(program_line), "io_log", std::move(message)});
+        }
+        out.report["io_log"] = log.to_dict();
+    }
 };
 
 constexpr const char* SECTIONS[] = {"structure",    "dynamic_calls",     "ims",         "linkage",
                                     "language_environment",
                                     "control_flow", "recursion_hazards", "unreachable", "redundancy",
-                                    "move_types"};
+                                    "move_types",
+                                    "file_order",   "crud",              "io_log"};
 
-void append_text(std::string& text, const std::string& file, const models::CobolProgram& program,
-                 const ProgramAnalysis& analysis) {
+// Each finding at `file:line`, or, with a line map, at the file and line its text came from.
+void append_text(std::string& text, const std::string& file, const std::optional<preprocess::SourceMap>& lines,
+                 const models::CobolProgram& program, const ProgramAnalysis& analysis) {
     text += fmt::format("{}: program {}\n", file, program.program_name.empty() ? "<unnamed>" : program.program_name);
     for (const AnalysisFinding& finding : analysis.findings) {
-        text += fmt::format("{}:{}: {}: {}\n", file, finding.line, finding.section, finding.message);
+        text += fmt::format("{}: {}: {}\n", CopybookOptions::place(file, lines, finding.line), finding.section,
+                            finding.message);
     }
     std::vector<std::string> counts;
     for (const char* section : SECTIONS) {
@@ -274,6 +312,9 @@ ProgramAnalysis analyze_program(models::CobolProgram& program) {
     build.linkage(program);
     build.language_environment(program);
     build.control_flow_and_quality(program);
+    build.file_order(program);
+    build.crud(program);
+    build.io_log(program);
     return out;
 }
 
@@ -303,7 +344,7 @@ AnalyzeOutcome AnalyzeCommand::analyze() const {
         for (const auto& program : result.programs) {
             if (!program) continue;
             ProgramAnalysis analysis = analyze_program(*program);
-            append_text(outcome.text, file, *program, analysis);
+            append_text(outcome.text, file, loaded.source_map, *program, analysis);
             programs.push_back(std::move(analysis.report));
         }
         Json entry = Json::object();

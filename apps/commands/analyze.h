@@ -6,9 +6,9 @@
 // "language_environment", then control flow and code quality: "control_flow" (counts of
 // procedures, edges and branches, and the classified cycles), "recursion_hazards",
 // "unreachable", "redundancy" (unreachable procedures, unused data items, clones) and
-// "move_types". Findings are results, not failures: the exit status is 0, 1 when a
-// file had parse errors (its programs are still analysed as far as they parsed), 2 for usage
-// errors and unreadable files.
+// "move_types"; then file and data access: "file_order", "crud", "io_log". Findings are
+// results, not failures: the exit status is 0, 1 when a file had parse errors (its programs are
+// still analysed as far as they parsed), 2 for usage errors and unreadable files.
 #pragma once
 
 #include <cstdint>

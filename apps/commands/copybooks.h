@@ -82,6 +82,14 @@ struct CopybookOptions {
 
     /// "FILE:LINE" of a line of the parsed text: through the line map, the copybook (relative
     /// to the working directory when inside it) and its own line.
+    /// The line of the file that expanded line `line` came from (the line itself without a map
+    /// or outside it).
+    static std::int64_t origin_line(const std::optional<preprocess::SourceMap>& map, std::int64_t line) {
+        if (!map || line <= 0) return line;
+        const std::optional<preprocess::SourceMap::Place> origin = map->locate(line);
+        return origin ? origin->line : line;
+    }
+
     static std::string place(const std::string& file, const std::optional<preprocess::SourceMap>& map, std::int64_t line) {
         if (!map || line <= 0) return file + ":" + std::to_string(line);
         const std::optional<preprocess::SourceMap::Place> origin = map->locate(line);

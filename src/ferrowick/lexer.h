@@ -286,6 +286,9 @@ public:
     std::shared_ptr<std::vector<LexerError>> errors;
     std::shared_ptr<std::vector<std::string>> warnings;
     const bool free_form;
+    /// DECIMAL-POINT IS COMMA: a comma between digits is the decimal point of a number
+    /// (`9116,44` is one numeric literal) and a period never is.
+    bool decimal_point_is_comma = false;
     // Open-literal state: a literal is open while `_open_string_quote` holds its delimiter.
     std::optional<char32_t> _open_string_quote;
     std::vector<std::string> _open_string_value;
@@ -415,7 +418,13 @@ struct LexSourceOptions {
     /// Fixed-format lines prepared by COPY expansion (continuations joined, columns 73 on
     /// dropped already): nothing is cut at column 72.
     bool keep_text_past_column_72 = false;
+    /// The program says DECIMAL-POINT IS COMMA (see `CobolLexerPure::decimal_point_is_comma`).
+    bool decimal_point_is_comma = false;
 };
+
+/// True when `source` declares DECIMAL-POINT [IS] COMMA before its PROCEDURE DIVISION (words
+/// compared without regard to case, separated by any white space or line breaks).
+bool declares_decimal_point_comma(std::string_view source);
 
 /// One run of the lexing road.
 struct LexedSource {

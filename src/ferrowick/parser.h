@@ -133,6 +133,8 @@ private:
     std::optional<std::string> current_division_;
     std::optional<std::string> current_section_;
     bool in_procedure_ = false;
+    // The source declares DECIMAL-POINT IS COMMA, and the lexer read its numbers so.
+    bool decimal_point_is_comma_ = false;
     ParseResult* result_ = nullptr;
     // Procedure section lookup cache: stream position scanned up to and the section found.
     mutable std::size_t section_scan_position_ = 0;

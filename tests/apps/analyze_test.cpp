@@ -61,7 +61,7 @@ TEST(AnalyzeCommand, TextLinesAndCountsPerProgram) {
               std::string::npos)
         << outcome.text;
     EXPECT_NE(outcome.text.find("structure 0, dynamic_calls 1, ims 0, linkage 3, language_environment 0, "
-                                "control_flow 0, recursion_hazards 0, unreachable 0, redundancy 2, move_types 0\n"),
+                                "control_flow 0, recursion_hazards 0, unreachable 0, redundancy 2, move_types 0, file_order 0, crud 0, io_log 8\n"),
               std::string::npos)
         << outcome.text;
 }
@@ -86,11 +86,30 @@ TEST(AnalyzeCommand, ControlFlowAndQualityLines) {
         ":12: redundancy: data item WS-SPARE (level 01, WORKING-STORAGE) is never used\n",
         ":39: move_types: Suspicious MOVE: moving ALPHANUMERIC item 'WS-NAME' to NUMERIC_EDITED item 'WS-EDITED'",
         "  structure 0, dynamic_calls 1, ims 0, linkage 0, language_environment 0, control_flow 2, "
-        "recursion_hazards 4, unreachable 1, redundancy 2, move_types 1\n",
+        "recursion_hazards 4, unreachable 1, redundancy 2, move_types 1, file_order 0, crud 0, io_log 5\n",
     };
     for (const char* line : expected) {
         const std::string wanted = line[0] == ':' ? file + line : line;
         EXPECT_NE(outcome.text.find(wanted), std::string::npos) << wanted << "\nin\n" << outcome.text;
+    }
+}
+
+// With -I a finding names the file and line its text came from: a copybook's own line for
+// its data items, the program's line for what follows the COPY statement.
+TEST(AnalyzeCommand, FindingsAtTheirOriginThroughTheLineMap) {
+    const std::filesystem::path examples = std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples";
+    AnalyzeCommand command;
+    const std::string file = (examples / "PAYROLL.cbl").string();
+    command.files = {file};
+    command.copybooks.directories = {(examples / "copybooks").string()};
+    const AnalyzeOutcome outcome = command.analyze();
+    EXPECT_EQ(outcome.status, 0) << outcome.diagnostics;
+    const std::string wanted[] = {
+        "EMPREC.cpy:4: redundancy: data item EMP-NAME (level 05, FILE) is never used\n",
+        file + ":56: file_order: File 'EMPLOYEE-FILE' is still open when program terminates",
+    };
+    for (const std::string& line : wanted) {
+        EXPECT_NE(outcome.text.find(line), std::string::npos) << line << "\nin\n" << outcome.text;
     }
 }
 
@@ -159,7 +178,7 @@ TEST(AnalyzeCorpus, EveryNistProgramIsAnalysed) {
             ++programs;
             for (const char* section : {"structure", "dynamic_calls", "ims", "linkage", "language_environment",
                                         "control_flow", "recursion_hazards", "unreachable", "redundancy",
-                                        "move_types"}) {
+                                        "move_types", "file_order", "crud", "io_log"}) {
                 EXPECT_TRUE(program.contains(section)) << file["file"] << " " << section;
             }
         }

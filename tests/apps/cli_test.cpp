@@ -168,5 +168,103 @@ TEST_F(CommandLine, ParseJsonIsOneDocumentPerRun) {
     EXPECT_EQ(support::loads(none.out).at("files").at(0).at("programs"), Json::array());
 }
 
+// A program with file statements: IN-F is read after its OPEN and left open, OTHER-F is read
+// without one.
+const std::string FILES = "IDENTIFICATION DIVISION.\nPROGRAM-ID. FILES.\nPROCEDURE DIVISION.\nMAIN-PARA.\n"
+                          "    OPEN INPUT IN-F.\n    READ IN-F.\n    READ OTHER-F.\n    STOP RUN.\n";
+
+TEST_F(CommandLine, CrudMatricesAsJsonAndCsv) {
+    write("files.cbl", FILES);
+    write("good.cbl", GOOD);
+    write("faulty.cbl", FAULTY);
+    const Outcome json = run("crud files.cbl good.cbl");
+    EXPECT_EQ(json.status, 0) << json.err;
+    const Json matrices = support::loads(json.out);
+    ASSERT_EQ(matrices.size(), 2U);
+    EXPECT_EQ(matrices[0]["program_name"], "FILES");
+    EXPECT_EQ(matrices[0]["files"][0]["resource_name"], "IN-F");
+    EXPECT_EQ(matrices[1]["files"], Json::array());
+    EXPECT_EQ(json.out.substr(0, 8), "[\n  {\n  ");
+
+    const Outcome csv = run("crud --csv good.cbl files.cbl files.cbl");
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    const std::string rows = "FILES,FILE,IN-F,,R,,,-R--,INPUT,\r\nFILES,FILE,OTHER-F,,R,,,-R--,,\r\n";
+    EXPECT_EQ(csv.out, "Program,ResourceType,ResourceName,C,R,U,D,CRUD,Extra,Organization\r\n" + rows + rows);
+
+    const Outcome faulty = run("crud faulty.cbl");
+    EXPECT_EQ(faulty.status, 1);
+    EXPECT_EQ(support::loads(faulty.out).size(), 1U);
+    EXPECT_NE(faulty.err.find("faulty.cbl:5:17: error: "), std::string::npos) << faulty.err;
+    const Outcome missing = run("crud --csv missing.cbl files.cbl");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.out.find("OTHER-F"), std::string::npos);
+    EXPECT_EQ(run("crud").status, 2);
+}
+
+TEST_F(CommandLine, AnalyzeReportsFileOrderCrudAndIoLogLines) {
+    write("files.cbl", FILES);
+    const Outcome result = run("analyze files.cbl");
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const char* line : {
+             "files.cbl:7: file_order: READ on file 'OTHER-F' before it was OPENed\n",
+             "files.cbl:8: file_order: File 'IN-F' is still open when program terminates (STOP RUN / GOBACK)\n",
+             "files.cbl:1: crud: FILE IN-F -R--\n",
+             "files.cbl:5: io_log: OPEN INPUT IN-F INPUT\n",
+             "file_order 2, crud 2, io_log 3\n",
+         }) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+    }
+}
+
+// The README's flowchart is drawn with the example's copybooks expanded; its labels still
+// carry the example's own line numbers, so it equals the committed text.
+TEST_F(CommandLine, FlowchartLabelsKeepTheProgramsLinesThroughCopybooks) {
+    const fs::path examples = fs::path(FERROWICK_SOURCE_DIR) / "examples";
+    const Outcome chart = run("flowchart -I '" + (examples / "copybooks").string() + "' '" +
+                              (examples / "PAYROLL.cbl").string() + "'");
+    EXPECT_EQ(chart.status, 0) << chart.err;
+    EXPECT_EQ(chart.out, slurp(fs::path(FERROWICK_SOURCE_DIR) / "docs" / "PAYROLL-flowchart.mmd"));
+}
+
+TEST_F(CommandLine, FlowchartOfTheFirstProgram) {
+    write("files.cbl", FILES);
+    write("two.cbl", FILES + GOOD);
+    const Outcome mermaid = run("flowchart files.cbl");
+    EXPECT_EQ(mermaid.status, 0) << mermaid.err;
+    EXPECT_EQ(mermaid.out.substr(0, 35), "%% Program: FILES\nflowchart TD\n    ");
+    EXPECT_NE(mermaid.out.find("    MAIN_PARA[\"MAIN-PARA\\n(4 stmts)\"]\n"), std::string::npos) << mermaid.out;
+    EXPECT_TRUE(mermaid.err.empty()) << mermaid.err;
+
+    const Outcome dot = run("flowchart --format dot two.cbl");
+    EXPECT_EQ(dot.status, 0) << dot.err;
+    EXPECT_EQ(dot.out.substr(0, 18), "digraph \"FILES\" {\n");
+    EXPECT_EQ(dot.out.substr(dot.out.size() - 2), "}\n");
+    EXPECT_EQ(dot.err, "ferrowick: note: two.cbl also holds GOOD, not drawn\n");
+
+    const Outcome written = run("flowchart --format dot -o chart.dot files.cbl");
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(written.out.empty());
+    EXPECT_EQ(slurp(dir / "chart.dot"), run("flowchart --format dot files.cbl").out);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+
+    // A path that cannot be written leaves nothing behind and changes nothing.
+    const Outcome unwritable = run("flowchart -o no-such-dir/chart.mmd files.cbl");
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.err.rfind("ferrowick: cannot write no-such-dir/chart.mmd: ", 0), 0U) << unwritable.err;
+    fs::create_directories(dir / "taken");
+    EXPECT_EQ(run("flowchart -o taken files.cbl").status, 2);
+    EXPECT_TRUE(fs::is_directory(dir / "taken"));
+
+    EXPECT_EQ(run("flowchart --format svg files.cbl").status, 2);
+    EXPECT_EQ(run("flowchart").status, 2);
+    EXPECT_EQ(run("flowchart missing.cbl").status, 2);
+    write("faulty.cbl", FAULTY);
+    const Outcome faulty = run("flowchart faulty.cbl");
+    EXPECT_EQ(faulty.status, 1);
+    EXPECT_NE(faulty.out.find("%% Program: FAULTY"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ferrowick

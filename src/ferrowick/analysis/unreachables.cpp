@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "ferrowick/analysis/modelreads.h"
+#include "ferrowick/analysis/programreads.h"
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/misc.h"
@@ -136,8 +137,7 @@ std::vector<models::NodePtr> UnreachablesAnalyzer::_items_in_line_order(const mo
 void UnreachablesAnalyzer::_collect_references(const models::CobolProgram& ast) {
     collecting_ = true;
     pending_ranges_.assign(_ordered_procedures.size() + 1, 0);
-    auto&& all = ast.get_all_statements();
-    for (const auto& statement : statement_list(all)) {
+    for (const auto& statement : detail::statements_of(ast)) {
         if (!statement) continue;
         const models::ASTNode& node = *statement;
         if (const auto* perform = dynamic_cast<const PerformStatement*>(&node)) {

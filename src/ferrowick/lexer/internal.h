@@ -113,8 +113,9 @@ struct Read {
 CobolLexerPure::DivisionHeader check_division_header(const LineText& text, std::size_t start_pos);
 Read read_word(const LineText& text, std::size_t start_pos, std::int64_t line_num,
                std::int64_t start_col);
+/// With `decimal_comma` a comma between digits is the decimal point (DECIMAL-POINT IS COMMA).
 Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_num,
-                 std::int64_t start_col);
+                 std::int64_t start_col, bool decimal_comma = false);
 
 struct SingleLine {
     std::optional<Token> token;

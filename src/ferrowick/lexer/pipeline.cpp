@@ -1,6 +1,7 @@
 // The tokenization pipeline: fixed-format detection, normalization, free-format lexing and
 // restoration of the comment lines that normalization empties; and the convenience entry.
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "ferrowick/lexer.h"
@@ -107,6 +108,15 @@ std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
     return tokens;
 }
 
+namespace {
+
+bool is_word_byte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) != 0 || c == '-' || c == '_';
+}
+
+}  // namespace
+
 namespace detail {
 
 LexedSource lex_source(std::string_view source, const LexSourceOptions& options) {
@@ -114,6 +124,7 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
     out.fixed_format = options.fixed_format.value_or(_detect_fixed_format(source));
     if (!out.fixed_format) {
         CobolLexer lexer(std::string(source), options.filename, options.dialect, options.free_form);
+        lexer.decimal_point_is_comma = options.decimal_point_is_comma;
         lexer.tokenize();
         out.tokens = std::move(*lexer.tokens);
         out.errors = std::move(*lexer.errors);
@@ -134,6 +145,7 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
         normalized = preprocess::normalize_fixed_format(physical_lines, false, &out.warnings);
     }
     CobolLexer lexer(std::move(normalized), options.filename, options.dialect, true);
+    lexer.decimal_point_is_comma = options.decimal_point_is_comma;
     out.tokens = std::move(lexer.tokenize());
     if (options.keep_comments) {
         out.tokens = _merge_comment_tokens(std::move(out.tokens), comment_tokens(physical_lines, lexer.lines));
@@ -142,6 +154,25 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
     for (auto& warning : lexer.get_warnings()) out.warnings.push_back(std::move(warning));
     out.lines = std::move(lexer.lines);
     return out;
+}
+
+bool declares_decimal_point_comma(std::string_view source) {
+    // The words of the text in order, without copies; the search stops at PROCEDURE.
+    std::size_t pos = 0;
+    const auto next_word = [&]() -> std::string_view {
+        while (pos < source.size() && !is_word_byte(source[pos])) ++pos;
+        const std::size_t start = pos;
+        while (pos < source.size() && is_word_byte(source[pos])) ++pos;
+        return source.substr(start, pos - start);
+    };
+    for (std::string_view word = next_word(); !word.empty(); word = next_word()) {
+        if (support::upper_equals(word, "PROCEDURE")) return false;
+        if (!support::upper_equals(word, "DECIMAL-POINT")) continue;
+        std::string_view after = next_word();
+        if (support::upper_equals(after, "IS")) after = next_word();
+        return support::upper_equals(after, "COMMA");
+    }
+    return false;
 }
 
 }  // namespace detail

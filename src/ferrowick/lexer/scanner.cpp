@@ -141,7 +141,8 @@ Read read_word(const LineText& text, std::size_t start_pos, std::int64_t line_nu
 }
 
 Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_num,
-                 std::int64_t start_col) {
+                 std::int64_t start_col, bool decimal_comma) {
+    const char32_t decimal_point = decimal_comma ? U',' : U'.';
     const models::SourceLocation location = location_at(line_num, start_col, start_pos);
     const std::size_t length = text.size();
     std::size_t pos = start_pos;
@@ -151,7 +152,7 @@ Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_
         const char32_t c = text[pos];
         if (is_digit(c)) {
             ++pos;
-        } else if (c == U'.' && !has_decimal && !has_exponent && pos + 1 < length &&
+        } else if (c == decimal_point && !has_decimal && !has_exponent && pos + 1 < length &&
                    is_digit(text[pos + 1])) {
             has_decimal = true;
             ++pos;
@@ -322,8 +323,9 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
             continue;
         }
         if (is_digit(c)) {
-            Read read = digits_begin_number(text, pos) ? read_number(text, pos, line_num, start_col)
-                                                       : read_word(text, pos, line_num, start_col);
+            Read read = digits_begin_number(text, pos)
+                            ? read_number(text, pos, line_num, start_col, lexer.decimal_point_is_comma)
+                            : read_word(text, pos, line_num, start_col);
             out.push_back(std::move(read.token));
             pos = read.position;
             continue;
@@ -347,8 +349,9 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
             return;
         }
         if (c < 0x80 && single_kinds[c] != 0) {
-            if (c == U'.' && pos + 1 < length && is_digit(text[pos + 1])) {
-                Read read = read_number(text, pos, line_num, start_col);
+            const char32_t decimal_point = lexer.decimal_point_is_comma ? U',' : U'.';
+            if (c == decimal_point && pos + 1 < length && is_digit(text[pos + 1])) {
+                Read read = read_number(text, pos, line_num, start_col, lexer.decimal_point_is_comma);
                 out.push_back(std::move(read.token));
                 pos = read.position;
                 continue;
@@ -664,7 +667,8 @@ CobolLexerPure::ReadResult CobolLexerPure::read_number_from_text(std::string_vie
                                                                  std::int64_t start_col) const {
     const LineText line(text);
     lexer::require_reader_arguments(line, start_pos, line_num, start_col);
-    auto read = lexer::read_number(line, static_cast<std::size_t>(start_pos), line_num, start_col);
+    auto read = lexer::read_number(line, static_cast<std::size_t>(start_pos), line_num, start_col,
+                                   decimal_point_is_comma);
     return {std::move(read.token), static_cast<std::int64_t>(read.position)};
 }
 

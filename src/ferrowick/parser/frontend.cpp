@@ -16,6 +16,7 @@
 #include "ferrowick/parsers/divisions/data.h"
 #include "ferrowick/parsers/divisions/environment.h"
 #include "ferrowick/parsers/divisions/identification.h"
+#include "ferrowick/parsers/divisions/machineclauses.h"
 #include "ferrowick/parsers/divisions/procedure.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/preprocess.h"
@@ -514,6 +515,12 @@ void Ferrowick::record_error(const plugins::ParseError& error, DiagnosticKind ki
 void Ferrowick::add_warning(const std::string& message) { add_warning_of(DiagnosticKind::OTHER, {}, message); }
 
 void Ferrowick::add_warning_of(DiagnosticKind kind, const std::string& subject, const std::string& message) {
+    // The CONFIGURATION reader warns that decimal-comma numbers will misparse; this front end
+    // lexed them with the comma as decimal point, so the warning does not apply.
+    if (decimal_point_is_comma_ &&
+        message == parsers::divisions::ConfigurationSectionParser::DECIMAL_POINT_WARNING) {
+        return;
+    }
     std::int64_t line = 0;
     std::int64_t column = 0;
     if (stream_) {
@@ -565,11 +572,13 @@ ParseResult Ferrowick::parse(std::string_view source) {
 
     result.line_count = static_cast<std::int64_t>(support::source_line_count(source));
 
+    decimal_point_is_comma_ = detail::declares_decimal_point_comma(source);
     detail::LexedSource lexed = detail::lex_source(
         source, {.filename = options_.filename,
                  .dialect = options_.dialect,
                  .fixed_format = options_.fixed_format,
-                 .keep_text_past_column_72 = options_.keep_text_past_column_72});
+                 .keep_text_past_column_72 = options_.keep_text_past_column_72,
+                 .decimal_point_is_comma = decimal_point_is_comma_});
     source_lines_ = std::move(lexed.lines);
     for (const LexerError& error : lexed.errors) {
         record_error(error, DiagnosticKind::LEXER_ERROR, error.token_value.value_or(std::string()));

@@ -1,0 +1,100 @@
+// The flowchart command.
+#include "commands/flowchart.h"
+
+#include <fmt/core.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "ferrowick/analysis/routegraph.h"
+#include "ferrowick/generators/flowchart.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::cli {
+
+void FlowchartCommand::attach(CLI::App& app) {
+    subcommand = app.add_subcommand("flowchart", "Draw the flowchart of a COBOL program (Mermaid or Graphviz DOT)");
+    subcommand->add_option("file", file, "COBOL source file")->required();
+    subcommand->add_option("--format", format, "mermaid (default) or dot")
+        ->check(CLI::IsMember({"mermaid", "dot"}));
+    subcommand->add_option("-o,--output", output, "Write the document to this file instead of the standard output");
+    copybooks.attach(*subcommand);
+}
+
+std::optional<std::string> write_file_whole(const std::string& path, const std::string& text) {
+    const std::string shown = support::escape_control_characters(path);
+    const std::filesystem::path target(path);
+    const std::filesystem::path temporary =
+        target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (out == nullptr) return "cannot write " + shown + ": " + std::strerror(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int write_error = errno;
+    const bool closed = std::fclose(out) == 0;
+    std::error_code ignored;
+    if (!written || !closed) {
+        std::filesystem::remove(temporary, ignored);
+        return "cannot write " + shown + ": " + std::strerror(written ? errno : write_error);
+    }
+    std::error_code renamed;
+    std::filesystem::rename(temporary, target, renamed);
+    if (renamed) {
+        std::filesystem::remove(temporary, ignored);
+        return "cannot write " + shown + ": " + renamed.message();
+    }
+    return std::nullopt;
+}
+
+int FlowchartCommand::run() const {
+    LoadedFile loaded = load_program_file(file, copybooks);
+    if (!loaded.result) {
+        print_failure(loaded.read_error);
+        return EXIT_CANNOT_READ;
+    }
+    const ParseResult& result = *loaded.result;
+    print_diagnostics(file, loaded);
+    const int status = result.errors.empty() ? EXIT_OK : EXIT_PARSE_ERRORS;
+    std::vector<std::string> others;
+    const models::CobolProgram* first = nullptr;
+    for (const auto& program : result.programs) {
+        if (!program) continue;
+        if (first == nullptr) {
+            first = program.get();
+        } else {
+            others.push_back(program->program_name.empty() ? "<unnamed>" : program->program_name);
+        }
+    }
+    if (first == nullptr) return status;
+    if (!others.empty()) {
+        fmt::print(stderr, "ferrowick: note: {} also holds {}, not drawn\n", support::escape_control_characters(file),
+                   support::join(others, ", "));
+    }
+    auto report = analysis::RoutegraphAnalyzer().analyze(*first);
+    // With COPY expanded, the labels carry the lines of the files the procedures stand in.
+    for (auto& node : report.nodes) {
+        node.line = CopybookOptions::origin_line(loaded.source_map, node.line);
+        if (node.exit_statement_location) {
+            node.exit_statement_location->line =
+                CopybookOptions::origin_line(loaded.source_map, node.exit_statement_location->line);
+        }
+    }
+    const std::string document = format == "dot" ? generators::DotFlowchartGenerator().generate(report)
+                                                 : generators::MermaidFlowchartGenerator().generate(report);
+    if (output) {
+        if (const auto error = write_file_whole(*output, document + "\n")) {
+            print_failure(*error);
+            return EXIT_USAGE;
+        }
+    } else {
+        fmt::print("{}\n", document);
+    }
+    return status;
+}
+
+}  // namespace ferrowick::cli

@@ -1,0 +1,629 @@
+// File I/O sequencing. The walk is a small machine over three kinds of frames (a run of
+// paragraphs, one paragraph, one statement's subtree) on an explicit stack, so that neither a
+// long chain of PERFORMs nor deep nesting grows the call stack.
+//
+// A performance of a range depends only on the range, the open and closed sets when it
+// starts, and which of the ranges it can reach are running at that moment (those are skipped).
+// A range can reach a running range only when both lie on one cycle of the graph "range A
+// holds a PERFORM of range B", so the running ranges of the same strongly connected component
+// complete the key. The effect of a performance (end state and the violations it recorded)
+// is remembered under that key and replayed, which gives exactly the results of running it
+// again without the exponential cost of PERFORM hierarchies.
+#include "ferrowick/analysis/fileorder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+#include <variant>
+
+#include "ferrowick/analysis/textvalues.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/models/statements/control.h"
+#include "ferrowick/models/statements/io.h"
+#include "ferrowick/models/statements/misc.h"
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::analysis {
+
+namespace {
+
+using detail::optional_text;
+using detail::present;
+using models::ASTNode;
+using models::CobolParagraph;
+using models::SourceLocation;
+namespace st = models::statements;
+
+bool is_blank(std::string_view text) { return support::strip(text).empty(); }
+
+// STOP RUN and GOBACK wherever they stand report and forget every open file.
+bool reports_open_files(const ASTNode& node) {
+    if (dynamic_cast<const st::GobackStatement*>(&node) != nullptr) return true;
+    const auto* stop = dynamic_cast<const st::StopStatement*>(&node);
+    return stop != nullptr && stop->stop_type == "RUN";
+}
+
+bool is_program_end(const ASTNode& stmt) {
+    if (reports_open_files(stmt)) return true;
+    const auto* exit = dynamic_cast<const st::ExitStatement*>(&stmt);
+    return exit != nullptr && exit->exit_type == "PROGRAM";
+}
+
+// The target of a GO TO that moves the walk: one that names a target and has no DEPENDING ON.
+const st::GoStatement* moving_goto(const ASTNode& stmt) {
+    const auto* go = dynamic_cast<const st::GoStatement*>(&stmt);
+    if (go == nullptr || !present(go->target_paragraph) || present(go->depending_on_variable)) return nullptr;
+    return go;
+}
+
+// An out-of-line PERFORM: it names a target and has no inline body.
+const st::PerformStatement* out_of_line_perform(const ASTNode& node) {
+    const auto* perform = dynamic_cast<const st::PerformStatement*>(&node);
+    if (perform == nullptr || !present(perform->target_paragraph) || !perform->inline_statements.empty()) {
+        return nullptr;
+    }
+    return perform;
+}
+
+std::int64_t line_or_zero(const ASTNode& node) { return node.location ? node.location->line : 0; }
+
+using Range = std::pair<std::size_t, std::size_t>;
+
+struct RangeHash {
+    std::size_t operator()(const Range& r) const noexcept {
+        return std::hash<std::size_t>{}(r.first) * 1000003u ^ std::hash<std::size_t>{}(r.second);
+    }
+};
+
+// Length-prefixed, so that no file name can imitate a separator.
+void append_key_text(std::string& key, std::string_view text) {
+    key += std::to_string(text.size());
+    key += ':';
+    key += text;
+}
+
+}  // namespace
+
+std::string_view name(IOViolationKind kind) noexcept {
+    switch (kind) {
+        case IOViolationKind::READ_BEFORE_OPEN: return "READ_BEFORE_OPEN";
+        case IOViolationKind::WRITE_BEFORE_OPEN: return "WRITE_BEFORE_OPEN";
+        case IOViolationKind::REWRITE_BEFORE_OPEN: return "REWRITE_BEFORE_OPEN";
+        case IOViolationKind::DELETE_BEFORE_OPEN: return "DELETE_BEFORE_OPEN";
+        case IOViolationKind::START_BEFORE_OPEN: return "START_BEFORE_OPEN";
+        case IOViolationKind::DOUBLE_OPEN: return "DOUBLE_OPEN";
+        case IOViolationKind::CLOSE_NOT_OPEN: return "CLOSE_NOT_OPEN";
+        case IOViolationKind::DOUBLE_CLOSE: return "DOUBLE_CLOSE";
+        case IOViolationKind::FILE_LEFT_OPEN: return "FILE_LEFT_OPEN";
+    }
+    return "";
+}
+
+namespace detail::fileorder {
+
+IOViolationKind op_to_violation(std::string_view verb) noexcept {
+    struct Entry {
+        std::string_view verb;
+        IOViolationKind kind;
+    };
+    static constexpr Entry OP_TO_VIOLATION[] = {
+        {"READ", IOViolationKind::READ_BEFORE_OPEN},       {"WRITE", IOViolationKind::WRITE_BEFORE_OPEN},
+        {"REWRITE", IOViolationKind::REWRITE_BEFORE_OPEN}, {"DELETE", IOViolationKind::DELETE_BEFORE_OPEN},
+        {"START", IOViolationKind::START_BEFORE_OPEN},
+    };
+    for (const Entry& entry : OP_TO_VIOLATION) {
+        if (entry.verb == verb) return entry.kind;
+    }
+    return IOViolationKind::READ_BEFORE_OPEN;
+}
+
+}  // namespace detail::fileorder
+
+Json FileorderViolation::to_dict() const {
+    Json out = Json::object();
+    out["kind"] = std::string(name(kind));
+    out["file_name"] = file_name;
+    out["location"] = location ? location->to_dict() : Json(nullptr);
+    out["message"] = message;
+    return out;
+}
+
+Json FileorderReport::to_dict() const {
+    Json out = Json::object();
+    out["has_violations"] = has_violations();
+    out["violation_count"] = violations.size();
+    Json list = Json::array();
+    for (const FileorderViolation& violation : violations) list.push_back(violation.to_dict());
+    out["violations"] = std::move(list);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The walk
+
+struct FileorderAnalyzer::Walk {
+    // A run of paragraphs: the chain from the entry paragraph (`chain`), or one performance.
+    struct RangeFrame {
+        bool chain = false;
+        std::size_t first = 0;
+        std::size_t last = 0;
+        std::size_t current = 0;
+        std::unordered_set<std::size_t> visited;
+        // How the last paragraph run ended, when one just ended.
+        std::optional<std::pair<char, std::string>> result;  // 'f'all, 's'top, 'g'oto + target
+        // Performances only: the memory key and where its violations begin.
+        std::string key;
+        std::size_t violations_start = 0;
+        std::size_t component = 0;
+    };
+    struct ParagraphFrame {
+        const CobolParagraph* para = nullptr;
+        std::size_t next = 0;
+        bool stop_after = false;  // the statement just visited was a program end
+    };
+    struct StatementFrame {
+        std::vector<const ASTNode*> pending;  // a stack: the next node to visit is last
+        std::unordered_set<const ASTNode*> visited;
+    };
+    using Frame = std::variant<RangeFrame, ParagraphFrame, StatementFrame>;
+
+    struct Effect {
+        std::set<std::string> open_files;
+        std::set<std::string> closed_files;
+        bool terminated = false;
+        std::vector<FileorderViolation> violations;
+    };
+
+    FileorderAnalyzer& a;
+    std::vector<Frame> frames;
+    // Ranges known from the program's PERFORMs, each with its component id.
+    std::unordered_map<Range, std::size_t, RangeHash> range_id;
+    std::vector<Range> ranges;
+    std::vector<std::size_t> component_of;
+    // The ranges running now, and those of each component.
+    std::unordered_set<Range, RangeHash> running;
+    std::unordered_map<std::size_t, std::vector<Range>> running_in_component;
+    std::unordered_map<std::string, Effect> memory;
+
+    explicit Walk(FileorderAnalyzer& analyzer) : a(analyzer) {}
+
+    std::optional<std::size_t> first_index(const std::string& upper_name) const {
+        auto it = a._name_first.find(upper_name);
+        if (it == a._name_first.end()) return std::nullopt;
+        return it->second;
+    }
+
+    // PERFORM target THRU thru as a range of `_linear`, or nothing for an unknown target.
+    std::optional<Range> resolve(const std::string& target, const std::optional<std::string>& thru) const {
+        const std::string target_key = support::upper(target);
+        const auto first = first_index(target_key);
+        if (!first) return std::nullopt;
+        const std::string thru_key = present(thru) ? support::upper(*thru) : target_key;
+        std::size_t last = *first;
+        if (auto it = a._name_last.find(thru_key); it != a._name_last.end()) {
+            last = it->second;
+        } else if (auto own = a._name_last.find(target_key); own != a._name_last.end()) {
+            last = own->second;
+        }
+        return Range{*first, std::max(last, *first)};
+    }
+
+    // Visits the statements a paragraph's walk reaches (its statements and their children)
+    // and hands each out-of-line PERFORM to `each`.
+    template <class Each>
+    static void each_perform(const CobolParagraph& para, Each&& each) {
+        std::vector<const ASTNode*> stack;
+        for (auto it = para.statements.rbegin(); it != para.statements.rend(); ++it) {
+            if (*it) stack.push_back(it->get());
+        }
+        std::unordered_set<const ASTNode*> seen;
+        while (!stack.empty()) {
+            const ASTNode* node = stack.back();
+            stack.pop_back();
+            if (!seen.insert(node).second) continue;
+            if (const auto* perform = out_of_line_perform(*node)) each(*perform);
+            for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+                if (*it) stack.push_back(it->get());
+            }
+        }
+    }
+
+    // The ranges of every PERFORM, and their strongly connected components (iterative Tarjan).
+    void build_range_graph() {
+        std::vector<std::vector<std::size_t>> performed_by_paragraph(a._linear.size());
+        for (std::size_t i = 0; i < a._linear.size(); ++i) {
+            each_perform(*a._linear[i], [&](const st::PerformStatement& perform) {
+                const auto range = resolve(*perform.target_paragraph, perform.thru_paragraph);
+                if (!range) return;
+                auto [it, added] = range_id.emplace(*range, ranges.size());
+                if (added) ranges.push_back(*range);
+                performed_by_paragraph[i].push_back(it->second);
+            });
+        }
+        const std::size_t n = ranges.size();
+        constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+        std::vector<std::size_t> index(n, NONE), low(n, 0);
+        std::vector<bool> on_stack(n, false);
+        std::vector<std::size_t> tarjan_stack;
+        component_of.assign(n, NONE);
+        std::size_t counter = 0;
+        std::size_t components = 0;
+        // A range being explored, and where the enumeration of its successors stands (the
+        // ranges performed from its paragraphs, in order), so that each edge is found once.
+        struct Visit {
+            std::size_t v;
+            std::size_t paragraph;
+            std::size_t offset;
+        };
+        for (std::size_t root = 0; root < n; ++root) {
+            if (index[root] != NONE) continue;
+            std::vector<Visit> calls{{root, ranges[root].first, 0}};
+            index[root] = low[root] = counter++;
+            tarjan_stack.push_back(root);
+            on_stack[root] = true;
+            while (!calls.empty()) {
+                Visit& call = calls.back();
+                const std::size_t v = call.v;
+                // Next successor of v, walking its paragraphs in order.
+                std::optional<std::size_t> w;
+                while (call.paragraph <= ranges[v].second && call.paragraph < a._linear.size()) {
+                    const auto& list = performed_by_paragraph[call.paragraph];
+                    if (call.offset < list.size()) {
+                        w = list[call.offset++];
+                        break;
+                    }
+                    ++call.paragraph;
+                    call.offset = 0;
+                }
+                if (w) {
+                    if (index[*w] == NONE) {
+                        index[*w] = low[*w] = counter++;
+                        tarjan_stack.push_back(*w);
+                        on_stack[*w] = true;
+                        calls.push_back({*w, ranges[*w].first, 0});
+                    } else if (on_stack[*w]) {
+                        low[v] = std::min(low[v], index[*w]);
+                    }
+                    continue;
+                }
+                if (low[v] == index[v]) {
+                    std::size_t member;
+                    do {
+                        member = tarjan_stack.back();
+                        tarjan_stack.pop_back();
+                        on_stack[member] = false;
+                        component_of[member] = components;
+                    } while (member != v);
+                    ++components;
+                }
+                calls.pop_back();
+                if (!calls.empty()) low[calls.back().v] = std::min(low[calls.back().v], low[v]);
+            }
+        }
+    }
+
+    std::size_t component(const Range& range) const {
+        auto it = range_id.find(range);
+        // Every performed range is known; the fallback keeps an unknown one on its own.
+        return it == range_id.end() ? std::numeric_limits<std::size_t>::max() - 1 : component_of[it->second];
+    }
+
+    std::string memory_key(const Range& range, std::size_t comp) const {
+        std::string key = std::to_string(range.first) + "," + std::to_string(range.second) + "|";
+        for (const std::string& name : a._open_files) append_key_text(key, name);
+        key += '|';
+        for (const std::string& name : a._closed_files) append_key_text(key, name);
+        key += '|';
+        if (auto it = running_in_component.find(comp); it != running_in_component.end()) {
+            std::vector<Range> active = it->second;
+            std::sort(active.begin(), active.end());
+            for (const Range& r : active) key += std::to_string(r.first) + "," + std::to_string(r.second) + ";";
+        }
+        return key;
+    }
+
+    // PERFORM target THRU thru at its call site: replays a remembered performance, or pushes
+    // a frame that runs it.
+    void start_perform(const st::PerformStatement& perform) {
+        const auto range = resolve(*perform.target_paragraph, perform.thru_paragraph);
+        if (!range || running.contains(*range)) return;
+        const std::size_t comp = component(*range);
+        std::string key = memory_key(*range, comp);
+        if (auto it = memory.find(key); it != memory.end()) {
+            const Effect& effect = it->second;
+            a._open_files = effect.open_files;
+            a._closed_files = effect.closed_files;
+            a._terminated = a._terminated || effect.terminated;
+            a._violations.insert(a._violations.end(), effect.violations.begin(), effect.violations.end());
+            return;
+        }
+        running.insert(*range);
+        running_in_component[comp].push_back(*range);
+        RangeFrame frame;
+        frame.first = range->first;
+        frame.last = range->second;
+        frame.current = range->first;
+        frame.key = std::move(key);
+        frame.violations_start = a._violations.size();
+        frame.component = comp;
+        frames.emplace_back(std::move(frame));
+    }
+
+    void finish_range(RangeFrame& frame) {
+        if (!frame.chain) {
+            Effect effect{a._open_files, a._closed_files, a._terminated,
+                          {a._violations.begin() + static_cast<std::ptrdiff_t>(frame.violations_start),
+                           a._violations.end()}};
+            memory.emplace(std::move(frame.key), std::move(effect));
+            const Range range{frame.first, frame.last};
+            running.erase(range);
+            auto& list = running_in_component[frame.component];
+            list.erase(std::find(list.begin(), list.end(), range));
+        }
+        frames.pop_back();
+    }
+
+    void step_range(RangeFrame& frame) {
+        if (frame.result) {
+            auto [outcome, target] = std::move(*frame.result);
+            frame.result.reset();
+            if (a._terminated || outcome == 's') return finish_range(frame);
+            if (outcome == 'g') {
+                const auto next = first_index(target);
+                if (!next) return finish_range(frame);
+                if (!frame.chain && (*next < frame.first || *next > frame.last)) return finish_range(frame);
+                frame.current = *next;
+            } else {
+                ++frame.current;
+            }
+        }
+        const bool beyond = frame.chain ? frame.current >= a._linear.size() : frame.current > frame.last;
+        if (beyond || a._terminated || !frame.visited.insert(frame.current).second) return finish_range(frame);
+        frames.emplace_back(ParagraphFrame{a._linear[frame.current]});
+    }
+
+    void end_paragraph(char outcome, std::string target = {}) {
+        frames.pop_back();
+        std::get<RangeFrame>(frames.back()).result.emplace(outcome, std::move(target));
+    }
+
+    void step_paragraph(ParagraphFrame& frame) {
+        if (frame.stop_after) {
+            a._terminated = true;
+            return end_paragraph('s');
+        }
+        const auto& statements = frame.para->statements;
+        if (frame.next >= statements.size() || a._terminated) return end_paragraph('f');
+        const ASTNode* stmt = statements[frame.next++].get();
+        if (stmt == nullptr) return;
+        if (const auto* go = moving_goto(*stmt)) return end_paragraph('g', support::upper(*go->target_paragraph));
+        frame.stop_after = is_program_end(*stmt);
+        StatementFrame visit;
+        visit.pending.push_back(stmt);
+        frames.emplace_back(std::move(visit));
+    }
+
+    void step_statement(StatementFrame& frame) {
+        if (frame.pending.empty() || a._terminated) {
+            frames.pop_back();
+            return;
+        }
+        const ASTNode* node = frame.pending.back();
+        frame.pending.pop_back();
+        if (!frame.visited.insert(node).second) return;
+        a._dispatch(*node);
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+            if (*it) frame.pending.push_back(it->get());
+        }
+        // Last: the performance runs before the PERFORM's own children, and pushing its frame
+        // moves the frames (`frame` is not used afterwards).
+        if (const auto* perform = out_of_line_perform(*node)) start_perform(*perform);
+    }
+
+    void run_chain(std::size_t start_idx) {
+        RangeFrame chain;
+        chain.chain = true;
+        chain.current = start_idx;
+        frames.emplace_back(std::move(chain));
+        while (!frames.empty()) {
+            Frame& top = frames.back();
+            if (auto* range = std::get_if<RangeFrame>(&top)) {
+                step_range(*range);
+            } else if (auto* para = std::get_if<ParagraphFrame>(&top)) {
+                step_paragraph(*para);
+            } else {
+                step_statement(std::get<StatementFrame>(top));
+            }
+        }
+    }
+};
+
+FileorderAnalyzer::FileorderAnalyzer() = default;
+FileorderAnalyzer::~FileorderAnalyzer() = default;
+
+void FileorderAnalyzer::_reset() {
+    _open_files.clear();
+    _closed_files.clear();
+    _violations.clear();
+    _linear.clear();
+    _name_first.clear();
+    _name_last.clear();
+    _terminated = false;
+}
+
+FileorderReport FileorderAnalyzer::analyze(const models::CobolProgram& ast) {
+    _reset();
+    if (const auto division = ast.procedure_division()) {
+        _collect_procedures(*division);
+        if (!_linear.empty()) {
+            Walk walk(*this);
+            walk.build_range_graph();
+            walk.run_chain(0);
+        }
+    }
+    _report_open_files(std::nullopt, true);
+    return FileorderReport{_violations};
+}
+
+void FileorderAnalyzer::_collect_procedures(const models::CobolDivision& proc_division) {
+    std::vector<const ASTNode*> candidates;
+    for (const auto& [key, section] : proc_division.section_table()) {
+        if (section) candidates.push_back(section.get());
+    }
+    for (const auto& para : proc_division.paragraphs) {
+        if (para) candidates.push_back(para.get());
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const ASTNode* x, const ASTNode* y) { return line_or_zero(*x) < line_or_zero(*y); });
+    for (const ASTNode* candidate : candidates) {
+        if (const auto* section = dynamic_cast<const models::CobolSection*>(candidate)) {
+            const std::string name = support::upper(section->section_name().value_or(""));
+            const std::size_t start = _linear.size();
+            for (const auto& para : section->paragraphs) {
+                if (para) _register_paragraph(*para);
+            }
+            if (!name.empty() && !section->paragraphs.empty() && _linear.size() > start) {
+                _name_first.emplace(name, start);
+                auto [it, added] = _name_last.emplace(name, start);
+                it->second = std::max(it->second, _linear.size() - 1);
+            }
+        } else if (const auto* para = dynamic_cast<const CobolParagraph*>(candidate)) {
+            _register_paragraph(*para);
+        }
+    }
+}
+
+void FileorderAnalyzer::_register_paragraph(const CobolParagraph& para) {
+    const std::size_t index = _linear.size();
+    _linear.push_back(&para);
+    const std::string name = support::upper(para.paragraph_name);
+    if (!name.empty()) {
+        _name_first.emplace(name, index);
+        _name_last.emplace(name, index);
+    }
+}
+
+void FileorderAnalyzer::_add(IOViolationKind kind, std::string file_name, std::optional<SourceLocation> loc,
+                             std::string message) {
+    _violations.push_back({kind, std::move(file_name), std::move(loc), std::move(message)});
+}
+
+void FileorderAnalyzer::_report_open_files(const std::optional<SourceLocation>& loc, bool at_program_end) {
+    const char* tail = at_program_end ? "' is still open at end of program (missing CLOSE statement)"
+                                      : "' is still open when program terminates (STOP RUN / GOBACK)";
+    for (const std::string& key : _open_files) {
+        _add(IOViolationKind::FILE_LEFT_OPEN, key, loc, "File '" + key + tail);
+    }
+}
+
+void FileorderAnalyzer::_dispatch(const ASTNode& node) {
+    const std::optional<SourceLocation>& loc = node.location;
+    auto access = [&](const std::optional<std::string>& file_name, const char* verb) {
+        _check_open(file_name.value_or(""), verb, loc);
+    };
+    if (const auto* open = dynamic_cast<const st::IOOpenStatement*>(&node)) {
+        _handle_open(*open, loc);
+    } else if (const auto* close = dynamic_cast<const st::IOCloseStatement*>(&node)) {
+        _handle_close(*close, loc);
+    } else if (const auto* read = dynamic_cast<const st::IOReadStatement*>(&node)) {
+        access(read->file_name, "READ");
+    } else if (const auto* write = dynamic_cast<const st::IOWriteStatement*>(&node)) {
+        access(write->file_name, "WRITE");
+    } else if (const auto* rewrite = dynamic_cast<const st::IORewriteStatement*>(&node)) {
+        access(rewrite->file_name, "REWRITE");
+    } else if (const auto* del = dynamic_cast<const st::IODeleteStatement*>(&node)) {
+        access(del->file_name, "DELETE");
+    } else if (const auto* start = dynamic_cast<const st::IOStartStatement*>(&node)) {
+        access(start->file_name, "START");
+    } else if (reports_open_files(node)) {
+        _report_open_files(loc, false);
+        _open_files.clear();
+        _closed_files.clear();
+    }
+}
+
+void FileorderAnalyzer::_handle_open(const st::IOOpenStatement& node, const std::optional<SourceLocation>& loc) {
+    for (const std::string& name : _get_open_files(node)) {
+        if (is_blank(name)) continue;
+        std::string key = support::upper(name);
+        if (_open_files.contains(key)) {
+            _add(IOViolationKind::DOUBLE_OPEN, name, loc, "File '" + name + "' is already open (duplicate OPEN)");
+            continue;
+        }
+        _closed_files.erase(key);
+        _open_files.insert(std::move(key));
+    }
+}
+
+void FileorderAnalyzer::_handle_close(const st::IOCloseStatement& node, const std::optional<SourceLocation>& loc) {
+    for (const std::string& name : _get_close_files(node)) {
+        if (is_blank(name)) continue;
+        std::string key = support::upper(name);
+        if (auto it = _open_files.find(key); it != _open_files.end()) {
+            _open_files.erase(it);
+            _closed_files.insert(std::move(key));
+        } else if (_closed_files.contains(key)) {
+            _add(IOViolationKind::DOUBLE_CLOSE, name, loc,
+                 "CLOSE of file '" + name + "' that is already closed (duplicate CLOSE)");
+        } else {
+            _add(IOViolationKind::CLOSE_NOT_OPEN, name, loc, "CLOSE of file '" + name + "' that was never opened");
+        }
+    }
+}
+
+void FileorderAnalyzer::_check_open(const std::string& file_name, const std::string& verb,
+                                    const std::optional<SourceLocation>& loc) {
+    if (file_name.empty() || _open_files.contains(support::upper(file_name))) return;
+    _add(detail::fileorder::op_to_violation(verb), file_name, loc,
+         verb + " on file '" + file_name + "' before it was OPENed");
+}
+
+namespace {
+
+// The names of an older `open_files` list: texts, or maps naming the file under "file_name"
+// or else "name".
+std::vector<std::string> legacy_open_files(const Json& entries) {
+    std::vector<std::string> names;
+    if (!entries.is_array()) return names;
+    auto text_form = [](const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); };
+    auto non_empty = [](const Json& value) {
+        return !value.is_null() && !(value.is_string() && value.get<std::string>().empty()) &&
+               !(value.is_array() && value.empty()) && !(value.is_object() && value.empty()) && value != false;
+    };
+    for (const Json& entry : entries) {
+        if (entry.is_object()) {
+            if (entry.contains("file_name") && non_empty(entry["file_name"])) {
+                names.push_back(text_form(entry["file_name"]));
+            } else if (entry.contains("name") && non_empty(entry["name"])) {
+                names.push_back(text_form(entry["name"]));
+            }
+        } else if (entry.is_string()) {
+            names.push_back(entry.get<std::string>());
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> FileorderAnalyzer::_get_open_files(const st::IOOpenStatement& node) {
+    if (!node.file_names.empty()) return node.file_names;
+    if (const auto field = node.field("open_files")) {
+        std::vector<std::string> names;
+        if (const auto* texts = std::get_if<std::vector<std::string>>(&*field)) names = *texts;
+        if (const auto* json = std::get_if<Json>(&*field)) names = legacy_open_files(*json);
+        if (!names.empty()) return names;
+    }
+    if (const auto file_name = node.field_text("file_name"); file_name && !file_name->empty()) return {*file_name};
+    return node.operands;
+}
+
+std::vector<std::string> FileorderAnalyzer::_get_close_files(const st::IOCloseStatement& node) {
+    if (!node.file_names.empty()) return node.file_names;
+    if (const auto file_name = node.field_text("file_name"); file_name && !file_name->empty()) return {*file_name};
+    return node.operands;
+}
+
+}  // namespace ferrowick::analysis

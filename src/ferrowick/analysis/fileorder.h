@@ -1,0 +1,135 @@
+#pragma once
+// File I/O sequencing: every file of a program should follow OPEN, then READ, WRITE, REWRITE,
+// DELETE or START, then CLOSE, along an approximate execution order of the program.
+//
+//     FileorderReport report = FileorderAnalyzer().analyze(program);
+//     for (const auto& v : report.violations) puts(v.message.c_str());
+//
+// The walk enters at the first paragraph in source order, falls through, follows plain GO TOs
+// that stand directly in a paragraph, runs every out-of-line PERFORM's range once at its call
+// site and ends at a top-level STOP RUN, GOBACK or EXIT PROGRAM. Branches are not forked: the
+// statements of every arm are visited in turn and share one open-file state. Files are tracked
+// by their names upper-cased. The walk keeps its own stacks (no recursion), and a performance
+// of a range is remembered by what it depends on and replayed, so deep PERFORM hierarchies
+// cost time linear in their size. The model is only read.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ferrowick/models/nodeframe.h"
+#include "ferrowick/support/jsonfwd.h"
+
+namespace ferrowick::models {
+class CobolProgram;
+class CobolDivision;
+class CobolParagraph;
+namespace statements {
+class IOOpenStatement;
+class IOCloseStatement;
+}  // namespace statements
+}  // namespace ferrowick::models
+
+namespace ferrowick::analysis {
+
+enum class IOViolationKind : std::uint8_t {
+    READ_BEFORE_OPEN = 1,
+    WRITE_BEFORE_OPEN = 2,
+    REWRITE_BEFORE_OPEN = 3,
+    DELETE_BEFORE_OPEN = 4,
+    START_BEFORE_OPEN = 5,
+    DOUBLE_OPEN = 6,
+    CLOSE_NOT_OPEN = 7,
+    DOUBLE_CLOSE = 8,
+    FILE_LEFT_OPEN = 9,
+};
+
+// The member name ("READ_BEFORE_OPEN", ...).
+std::string_view name(IOViolationKind kind) noexcept;
+
+namespace detail::fileorder {
+// The kind of an access before OPEN for a verb ("READ", "WRITE", "REWRITE", "DELETE",
+// "START", matched exactly); any other verb gives READ_BEFORE_OPEN.
+IOViolationKind op_to_violation(std::string_view verb) noexcept;
+}  // namespace detail::fileorder
+
+// One broken rule.
+struct FileorderViolation {
+    IOViolationKind kind;
+    // The file as the statement names it (upper-cased for FILE_LEFT_OPEN).
+    std::string file_name;
+    // The offending statement's location; absent for a file left open when the walk ends.
+    std::optional<models::SourceLocation> location;
+    std::string message;
+
+    bool operator==(const FileorderViolation&) const = default;
+    // {"kind", "file_name", "location" ({"line", "column"} or null), "message"}
+    Json to_dict() const;
+};
+
+struct FileorderReport {
+    std::vector<FileorderViolation> violations;
+
+    bool has_violations() const noexcept { return !violations.empty(); }
+    bool operator==(const FileorderReport&) const = default;
+    // {"has_violations", "violation_count", "violations"}
+    Json to_dict() const;
+};
+
+class FileorderAnalyzer {
+public:
+    FileorderAnalyzer();
+    ~FileorderAnalyzer();
+
+    // Walks the program from fresh state; the report holds a copy of the run's violations.
+    FileorderReport analyze(const models::CobolProgram& ast);
+
+    // --- the open-state steps, public so that their rules can be checked one by one ---
+    // OPEN: opens each non-blank name; one already open records DOUBLE_OPEN.
+    void _handle_open(const models::statements::IOOpenStatement& node,
+                      const std::optional<models::SourceLocation>& loc);
+    // CLOSE: closes each open name; DOUBLE_CLOSE for a closed one, CLOSE_NOT_OPEN otherwise.
+    void _handle_close(const models::statements::IOCloseStatement& node,
+                       const std::optional<models::SourceLocation>& loc);
+    // An access by `verb`: records its kind when the (non-empty) file is not open.
+    void _check_open(const std::string& file_name, const std::string& verb,
+                     const std::optional<models::SourceLocation>& loc);
+    // The names of an OPEN: `file_names`, else the older `open_files`, else `file_name`, else
+    // `operands`; unchanged, repeats kept.
+    static std::vector<std::string> _get_open_files(const models::statements::IOOpenStatement& node);
+    // The names of a CLOSE: `file_names`, else `file_name`, else `operands`.
+    static std::vector<std::string> _get_close_files(const models::statements::IOCloseStatement& node);
+
+    const std::set<std::string>& open_files() const noexcept { return _open_files; }
+    const std::set<std::string>& closed_files() const noexcept { return _closed_files; }
+    const std::vector<FileorderViolation>& violations() const noexcept { return _violations; }
+
+    struct Walk;  // the walk's frames and memory of performed ranges (fileorder.cpp)
+
+private:
+    std::set<std::string> _open_files;
+    std::set<std::string> _closed_files;
+    std::vector<FileorderViolation> _violations;
+    std::vector<const models::CobolParagraph*> _linear;
+    std::unordered_map<std::string, std::size_t> _name_first;
+    std::unordered_map<std::string, std::size_t> _name_last;
+    bool _terminated = false;
+
+    void _reset();
+    void _collect_procedures(const models::CobolDivision& proc_division);
+    void _register_paragraph(const models::CobolParagraph& para);
+    void _dispatch(const models::ASTNode& node);
+    void _report_open_files(const std::optional<models::SourceLocation>& loc, bool at_program_end);
+    void _add(IOViolationKind kind, std::string file_name, std::optional<models::SourceLocation> loc,
+              std::string message);
+};
+
+}  // namespace ferrowick::analysis

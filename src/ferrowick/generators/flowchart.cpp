@@ -1,0 +1,592 @@
+// Mermaid and DOT flowcharts. Each document is written into one buffer, line by line.
+#include "ferrowick/generators/flowchart.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+
+#include "ferrowick/support/text.h"
+
+namespace ferrowick::generators {
+
+namespace detail::flowchart {
+
+namespace {
+
+template <std::size_t N>
+bool in(const std::array<std::string_view, N>& set, std::string_view value) noexcept {
+    return std::find(set.begin(), set.end(), value) != set.end();
+}
+
+constexpr std::array<std::string_view, 15> VERBOSE_EDGE_TYPES = {
+    "GOTO",
+    "GOTO_DEPENDING",
+    "CALL",
+    "CALL_DYNAMIC",
+    "SORT_INPUT_PROCEDURE",
+    "SORT_INPUT_PROCEDURE_THRU",
+    "SORT_OUTPUT_PROCEDURE",
+    "SORT_OUTPUT_PROCEDURE_THRU",
+    "MERGE_OUTPUT_PROCEDURE",
+    "MERGE_OUTPUT_PROCEDURE_THRU",
+    "ALTER",
+    "IF_THEN",
+    "IF_ELSE",
+    "EVALUATE_WHEN",
+    "EVALUATE_WHEN_OTHER",
+};
+
+constexpr std::array<std::string_view, 8> PERFORM_EDGE_TYPE_VALUES = {
+    "PERFORM",
+    "PERFORM_THRU",
+    "SORT_INPUT_PROCEDURE",
+    "SORT_INPUT_PROCEDURE_THRU",
+    "SORT_OUTPUT_PROCEDURE",
+    "SORT_OUTPUT_PROCEDURE_THRU",
+    "MERGE_OUTPUT_PROCEDURE",
+    "MERGE_OUTPUT_PROCEDURE_THRU",
+};
+
+constexpr std::array<std::string_view, 3> GOTO_EDGE_TYPE_VALUES = {"GOTO", "GOTO_DEPENDING", "ALTER"};
+
+struct Label {
+    std::string_view edge_type;
+    std::string_view label;
+};
+
+constexpr Label SHORT_EDGE_LABELS[] = {
+    {"PERFORM", "PERFORM"},
+    {"PERFORM_THRU", "PERFORM THRU"},
+    {"GOTO", "GO TO"},
+    {"GOTO_DEPENDING", "GO TO ... DEPENDING"},
+    {"CALL", "CALL"},
+    {"CALL_DYNAMIC", "CALL (dynamic)"},
+    {"SORT_INPUT_PROCEDURE", "SORT INPUT"},
+    {"SORT_INPUT_PROCEDURE_THRU", "SORT INPUT THRU"},
+    {"SORT_OUTPUT_PROCEDURE", "SORT OUTPUT"},
+    {"SORT_OUTPUT_PROCEDURE_THRU", "SORT OUTPUT THRU"},
+    {"MERGE_OUTPUT_PROCEDURE", "MERGE OUTPUT"},
+    {"MERGE_OUTPUT_PROCEDURE_THRU", "MERGE OUTPUT THRU"},
+    {"ALTER", "ALTER"},
+    {"FALL_THROUGH", "fall-through"},
+    {"IF_BRANCH", "IF"},
+    {"IF_THEN", "THEN"},
+    {"IF_ELSE", "ELSE"},
+    {"EVALUATE_BRANCH", "EVALUATE"},
+    {"EVALUATE_WHEN", "WHEN"},
+    {"EVALUATE_WHEN_OTHER", "WHEN OTHER"},
+};
+
+struct RoleColors {
+    std::string_view role;
+    std::string_view fill;
+    std::string_view font;
+};
+
+constexpr RoleColors DOT_COLORS[] = {
+    {"entry", "#2d6a4f", "white"},         {"exit", "#c1121f", "white"},     {"unreachable", "#adb5bd", "#333333"},
+    {"external", "#6a0dad", "white"},      {"branch", "#ffd60a", "#333333"}, {"arm", "#caf0f8", "#333333"},
+    {"default", "#e9ecef", "#212529"},
+};
+
+const RoleColors& colors_of(std::string_view role) noexcept {
+    for (const RoleColors& colors : DOT_COLORS) {
+        if (colors.role == role) return colors;
+    }
+    return DOT_COLORS[std::size(DOT_COLORS) - 1];
+}
+
+// The sanitised id compared without regard to case (ids are ASCII).
+template <std::size_t N>
+bool is_word(const std::array<std::string_view, N>& words, std::string_view id) {
+    const std::string upper = support::ascii_upper(id);
+    return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
+        return support::ascii_upper(word) == upper;
+    });
+}
+
+constexpr std::array<std::string_view, 9> MERMAID_WORDS = {"end",   "graph",    "subgraph",  "style",    "class",
+                                                           "classDef", "click", "linkStyle", "direction"};
+constexpr std::array<std::string_view, 6> DOT_KEYWORDS = {"node", "edge", "graph", "digraph", "subgraph", "strict"};
+
+std::string text_of(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+
+bool non_empty(const Json* value) {
+    return value != nullptr && !value->is_null() && !(value->is_string() && value->get<std::string>().empty());
+}
+
+}  // namespace
+
+bool is_verbose_edge_type(std::string_view etype) noexcept { return in(VERBOSE_EDGE_TYPES, etype); }
+bool is_perform_edge_type(std::string_view etype) noexcept { return in(PERFORM_EDGE_TYPE_VALUES, etype); }
+bool is_goto_edge_type(std::string_view etype) noexcept { return in(GOTO_EDGE_TYPE_VALUES, etype); }
+
+std::string_view dot_color(std::string_view role) noexcept { return colors_of(role).fill; }
+std::string_view dot_font_color(std::string_view role) noexcept { return colors_of(role).font; }
+
+std::string _external_call_target(const Json& ext) {
+    const Json* chosen = nullptr;
+    if (ext.is_object()) {
+        for (const char* key : {"program", "target"}) {
+            const auto it = ext.find(key);
+            if (it != ext.end() && non_empty(&*it)) {
+                chosen = &*it;
+                break;
+            }
+        }
+    }
+    return chosen == nullptr ? std::string() : support::upper(text_of(*chosen));
+}
+
+std::string _escape_mermaid_label(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '"') {
+            out += '\'';
+        } else if (c == '<') {
+            out += "#lt;";
+        } else if (c == '>') {
+            out += "#gt;";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string _arm_summary_label(const BranchArm& arm) {
+    return arm.summary && !arm.summary->empty() ? *arm.summary : arm.label;
+}
+
+bool _is_empty_if_arm(std::string_view branch_type, const BranchArm& arm) {
+    return branch_type == "IF" && arm.statement_count == 0 && arm.nested_call_targets.empty();
+}
+
+std::string _sanitize_id(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t pos = 0; pos < name.size();) {
+        const char32_t c = support::next_code_point(name, pos);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        out += keep ? static_cast<char>(c) : '_';
+    }
+    if (!out.empty() && out[0] >= '0' && out[0] <= '9') out.insert(0, "N_");
+    return out.empty() ? "N_UNKNOWN" : out;
+}
+
+std::string _unique_exit_id(const std::string& nid, const std::unordered_set<std::string>& paragraph_ids) {
+    for (const char* suffix : {"_EXIT", "_FLOWEXIT"}) {
+        std::string candidate = nid + suffix;
+        if (!paragraph_ids.contains(candidate)) return candidate;
+    }
+    for (std::size_t n = 2;; ++n) {
+        std::string candidate = nid + "_FLOWEXIT_" + std::to_string(n);
+        if (!paragraph_ids.contains(candidate)) return candidate;
+    }
+}
+
+std::set<std::pair<std::string, std::string>> _recursion_pairs(const RoutegraphReport& report) {
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const Json& cycle : report.cycle_details) {
+        if (!cycle.is_object()) continue;
+        const auto kind = cycle.find("kind");
+        if (kind == cycle.end() || *kind != "PERFORM_RECURSION") continue;
+        const auto found = cycle.find("nodes");
+        if (found == cycle.end() || !found->is_array()) continue;
+        const Json& nodes = *found;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            pairs.emplace(text_of(nodes[i]), text_of(nodes[(i + 1) % nodes.size()]));
+        }
+    }
+    return pairs;
+}
+
+std::string _short_edge_label(std::string_view edge_type) {
+    for (const Label& entry : SHORT_EDGE_LABELS) {
+        if (entry.edge_type == edge_type) return std::string(entry.label);
+    }
+    return std::string(edge_type);
+}
+
+std::string mermaid_id(std::string_view sanitized) {
+    return is_word(MERMAID_WORDS, sanitized) ? "N_" + std::string(sanitized) : std::string(sanitized);
+}
+
+std::string dot_id(std::string_view sanitized) {
+    return is_word(DOT_KEYWORDS, sanitized) ? "\"" + std::string(sanitized) + "\"" : std::string(sanitized);
+}
+
+}  // namespace detail::flowchart
+
+namespace {
+
+using namespace detail::flowchart;
+
+// The document's lines, joined by LF without one after the last.
+class Lines {
+public:
+    void add(std::string_view line) {
+        if (any_) text_ += '\n';
+        any_ = true;
+        text_ += line;
+    }
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+    bool any_ = false;
+};
+
+std::string etype_of(const FlowEdge& edge) { return std::string(edge.edge_type.value()); }
+
+bool ends_with_thru(std::string_view etype) { return etype.ends_with("_THRU"); }
+
+bool is_call(std::string_view etype) { return etype == "CALL" || etype == "CALL_DYNAMIC"; }
+
+bool has_terminal(const FlowNode& node) {
+    return node.exit_statement_kind && !node.exit_statement_kind->empty() && node.exit_statement_location;
+}
+
+std::string terminal_text(const FlowNode& node) {
+    return *node.exit_statement_kind + " @ " + std::to_string(node.exit_statement_location->line);
+}
+
+// The type label of an edge when labels are shown: the condition or short label of a verbose
+// type, "PERFORM UNTIL cond" for a PERFORM with a condition, else nothing.
+std::optional<std::string> type_label(std::string_view etype, const FlowEdge& edge, const FlowchartOptions& options) {
+    if (!options.show_edge_labels) return std::nullopt;
+    if (is_verbose_edge_type(etype)) {
+        const bool arm = etype == "IF_THEN" || etype == "IF_ELSE" || etype == "EVALUATE_WHEN" ||
+                         etype == "EVALUATE_WHEN_OTHER";
+        return arm && !edge.condition.empty() ? edge.condition : _short_edge_label(etype);
+    }
+    if (etype == "PERFORM" && !edge.condition.empty()) return _short_edge_label(etype) + " UNTIL " + edge.condition;
+    return std::nullopt;
+}
+
+bool has_thru_mark(const FlowEdge& edge) {
+    return edge.thru_target && !edge.thru_target->empty() && !edge.range_members.empty();
+}
+
+std::string thru_mark(const FlowEdge& edge) { return "[THRU " + std::to_string(edge.range_members.size()) + "]"; }
+
+std::unordered_set<std::string> unreachable_of(const RoutegraphReport& report) {
+    return {report.unreachable_nodes.begin(), report.unreachable_nodes.end()};
+}
+
+bool hidden(const FlowNode& node, const FlowchartOptions& options, const std::unordered_set<std::string>& unreachable) {
+    return !options.show_unreachable && unreachable.contains(node.name);
+}
+
+// The drawn target id of an edge, or nothing when the edge is left out. `id_of` maps a
+// sanitised id to the id the document writes.
+template <class IdOf>
+std::optional<std::string> drawn_target(std::string_view etype, const FlowEdge& edge, const FlowchartOptions& options,
+                                        const std::unordered_set<std::string>& unreachable,
+                                        const std::unordered_set<std::string>& skipped_arm_ids, IdOf&& id_of) {
+    if (etype == "FALL_THROUGH" && !options.show_fall_through) return std::nullopt;
+    if (ends_with_thru(etype)) return std::nullopt;
+    if (is_call(etype)) {
+        if (!options.show_external_calls) return std::nullopt;
+        return "EXT_" + _sanitize_id(edge.target);
+    }
+    if (!options.show_unreachable && unreachable.contains(edge.target)) return std::nullopt;
+    const std::string target = _sanitize_id(edge.target);
+    if (skipped_arm_ids.contains(target)) return std::nullopt;
+    return id_of(target);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ Mermaid
+
+std::string MermaidFlowchartGenerator::_node_label(const FlowNode& node, const FlowchartOptions& options) {
+    if (options.show_statement_counts && node.statement_count > 0) {
+        return "\"" + node.name + "\\n(" + std::to_string(node.statement_count) + " stmts)\"";
+    }
+    return "\"" + node.name + "\"";
+}
+
+MermaidFlowchartGenerator::EdgeStyle MermaidFlowchartGenerator::_edge_style(std::string_view etype,
+                                                                            const FlowEdge& edge,
+                                                                            const FlowchartOptions& options) {
+    EdgeStyle style;
+    style.arrow = etype == "FALL_THROUGH" ? "-.->" : is_goto_edge_type(etype) ? "==>" : "-->";
+    if (auto label = type_label(etype, edge, options)) style.parts.push_back(std::move(*label));
+    if (edge.is_loop) style.parts.emplace_back("(loop)");
+    if (has_thru_mark(edge)) style.parts.push_back(thru_mark(edge));
+    return style;
+}
+
+std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
+                                                const std::optional<FlowchartOptions>& given) const {
+    const FlowchartOptions options = given.value_or(FlowchartOptions{});
+    Lines lines;
+    lines.add("%% Program: " + (report.program_name.empty() ? std::string("PROGRAM") : report.program_name));
+    lines.add("flowchart TD");
+    for (const char* definition : {
+             "    classDef entry fill:#2d6a4f,stroke:#1b4332,color:#fff",
+             "    classDef exit fill:#c1121f,stroke:#780000,color:#fff",
+             "    classDef unreachable fill:#adb5bd,stroke:#6c757d,color:#333",
+             "    classDef external fill:#6a0dad,stroke:#3d007a,color:#fff",
+             "    classDef branch fill:#ffd60a,stroke:#e9c46a,color:#333",
+             "    classDef arm fill:#caf0f8,stroke:#0096c7,color:#333",
+             "    classDef terminal fill:#1b1b1b,stroke:#c1121f,color:#fff",
+         }) {
+        lines.add(definition);
+    }
+    if (report.nodes.empty() && report.external_calls.empty()) {
+        lines.add("    EMPTY[No procedures found]");
+        return lines.take();
+    }
+    const std::unordered_set<std::string> unreachable = unreachable_of(report);
+    auto class_line = [&](const std::string& id, std::string_view cls) {
+        lines.add("    class " + id + " " + std::string(cls));
+    };
+    for (const FlowNode& node : report.nodes) {
+        if (hidden(node, options, unreachable)) continue;
+        const std::string nid = mermaid_id(_sanitize_id(node.name));
+        const std::string label = _node_label(node, options);
+        lines.add("    " + nid + (node.procedure_type == "SECTION" ? "(" + label + ")" : "[" + label + "]"));
+        if (node.is_entry_point) {
+            class_line(nid, "entry");
+        } else if (node.is_exit_point) {
+            class_line(nid, "exit");
+        } else if (unreachable.contains(node.name)) {
+            class_line(nid, "unreachable");
+        }
+    }
+    std::unordered_set<std::string> paragraph_ids;
+    for (const FlowNode& node : report.nodes) paragraph_ids.insert(mermaid_id(_sanitize_id(node.name)));
+    std::size_t terminal_link_count = 0;
+    for (const FlowNode& node : report.nodes) {
+        if (!has_terminal(node) || hidden(node, options, unreachable)) continue;
+        const std::string nid = mermaid_id(_sanitize_id(node.name));
+        const std::string exit_id = _unique_exit_id(nid, paragraph_ids);
+        lines.add("    " + exit_id + "(((\"" + terminal_text(node) + "\")))");
+        lines.add("    " + nid + " --> " + exit_id);
+        class_line(exit_id, "terminal");
+        ++terminal_link_count;
+    }
+    if (options.show_external_calls) {
+        std::unordered_set<std::string> seen_ext;
+        for (const Json& ext : report.external_calls) {
+            const std::string target = _external_call_target(ext);
+            if (target.empty() || !seen_ext.insert(target).second) continue;
+            const std::string eid = "EXT_" + _sanitize_id(target);
+            lines.add("    " + eid + "([\"" + target + "\"])");
+            class_line(eid, "external");
+        }
+    }
+    std::unordered_set<std::string> skipped_arm_ids;
+    for (const auto& branch : report.branch_nodes) {
+        const std::string bn_id = mermaid_id(_sanitize_id(branch.node_id));
+        lines.add("    " + bn_id + "{\"[" + branch.branch_type + "] " + _escape_mermaid_label(branch.guardphrase) +
+                  "\"}");
+        class_line(bn_id, "branch");
+        for (const BranchArm& arm : branch.arms) {
+            const std::string sanitized = _sanitize_id(arm.arm_id);
+            if (_is_empty_if_arm(branch.branch_type, arm)) {
+                skipped_arm_ids.insert(sanitized);
+                continue;
+            }
+            std::string label = _escape_mermaid_label(_arm_summary_label(arm));
+            if (arm.summary && !arm.summary->empty() && arm.statement_count > 1) {
+                label += "\\n+" + std::to_string(arm.statement_count - 1) + " more";
+            }
+            const std::string arm_id = mermaid_id(sanitized);
+            lines.add("    " + arm_id + "[\"" + label + "\"]");
+            class_line(arm_id, "arm");
+        }
+    }
+    const auto recursion_pairs = _recursion_pairs(report);
+    std::vector<std::string> link_styles;
+    std::size_t link_index = terminal_link_count;
+    for (const FlowEdge& edge : report.edges) {
+        const std::string etype = etype_of(edge);
+        const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids,
+                                         [](const std::string& id) { return mermaid_id(id); });
+        if (!tgt_id) continue;
+        const std::string src_id = mermaid_id(_sanitize_id(edge.source));
+        const EdgeStyle style = _edge_style(etype, edge, options);
+        if (style.parts.empty()) {
+            lines.add("    " + src_id + " " + style.arrow + " " + *tgt_id);
+        } else {
+            lines.add("    " + src_id + " " + style.arrow + "|\"" + _escape_mermaid_label(support::join(style.parts, " ")) +
+                      "\"| " + *tgt_id);
+        }
+        if (is_perform_edge_type(etype) && recursion_pairs.contains({edge.source, edge.target})) {
+            link_styles.push_back("    linkStyle " + std::to_string(link_index) + " " + std::string(RECURSION_LINK_STYLE));
+        } else if (is_goto_edge_type(etype)) {
+            link_styles.push_back("    linkStyle " + std::to_string(link_index) + " " + std::string(GOTO_LINK_STYLE));
+        }
+        ++link_index;
+    }
+    for (const std::string& style : link_styles) lines.add(style);
+    return lines.take();
+}
+
+// ------------------------------------------------------------------------------ DOT
+
+void DotAttributes::set(std::string_view key, std::string value) {
+    for (auto& [name, existing] : items) {
+        if (name == key) {
+            existing = std::move(value);
+            return;
+        }
+    }
+    items.emplace_back(std::string(key), std::move(value));
+}
+
+const std::string* DotAttributes::find(std::string_view key) const {
+    for (const auto& [name, value] : items) {
+        if (name == key) return &value;
+    }
+    return nullptr;
+}
+
+std::string DotFlowchartGenerator::_node_role(const FlowNode& node,
+                                              const std::unordered_set<std::string>& unreachable_set) {
+    if (node.is_entry_point) return "entry";
+    if (node.is_exit_point) return "exit";
+    if (unreachable_set.contains(node.name)) return "unreachable";
+    return "default";
+}
+
+namespace {
+
+// Backslashes doubled, then a backslash before each double quote (not doubled again).
+std::string dot_escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (const char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string DotFlowchartGenerator::_dot_str(std::string_view text) { return "\"" + dot_escaped(text) + "\""; }
+
+std::string DotFlowchartGenerator::_node_label_dot(const FlowNode& node, const FlowchartOptions& options) const {
+    if (options.show_statement_counts && node.statement_count > 0) {
+        return "\"" + dot_escaped(node.name) + "\\n(" + std::to_string(node.statement_count) + " stmts)\"";
+    }
+    return _dot_str(node.name);
+}
+
+DotAttributes DotFlowchartGenerator::_edge_attrs(std::string_view etype, const FlowEdge& edge,
+                                                 const FlowchartOptions& options) const {
+    DotAttributes attrs;
+    if (etype == "FALL_THROUGH") {
+        attrs.set("style", "dashed");
+    } else if (is_goto_edge_type(etype)) {
+        attrs.set("penwidth", "2");
+    }
+    if (edge.is_loop) attrs.set("color", "darkorange");
+    if (auto label = type_label(etype, edge, options)) {
+        attrs.set("label", *label + (edge.is_loop ? " (loop)" : ""));
+    } else if (edge.is_loop) {
+        attrs.set("label", "(loop)");
+    }
+    if (has_thru_mark(edge)) {
+        const std::string* current = attrs.find("label");
+        attrs.set("label", support::strip((current ? *current : std::string()) + " " + thru_mark(edge)));
+    }
+    return attrs;
+}
+
+std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
+                                            const std::optional<FlowchartOptions>& given) const {
+    const FlowchartOptions options = given.value_or(FlowchartOptions{});
+    const std::string quoted_name = _dot_str(report.program_name.empty() ? "PROGRAM" : report.program_name);
+    Lines lines;
+    lines.add("digraph " + quoted_name + " {");
+    lines.add("    rankdir=TB;");
+    lines.add("    node [fontname=\"Courier New\", fontsize=10, style=filled];");
+    lines.add("    edge [fontname=\"Courier New\", fontsize=9];");
+    lines.add("");
+    if (report.nodes.empty() && report.external_calls.empty()) {
+        lines.add("    EMPTY [label=\"No procedures found\"];");
+        lines.add("}");
+        return lines.take();
+    }
+    const std::unordered_set<std::string> unreachable = unreachable_of(report);
+    auto colored = [](std::string_view role) {
+        return ", fillcolor=\"" + std::string(dot_color(role)) + "\", fontcolor=\"" + std::string(dot_font_color(role)) +
+               "\"];";
+    };
+    for (const FlowNode& node : report.nodes) {
+        if (hidden(node, options, unreachable)) continue;
+        const std::string shape = node.procedure_type == "PARAGRAPH" ? "box" : "ellipse";
+        lines.add("    " + dot_id(_sanitize_id(node.name)) + " [label=" + _node_label_dot(node, options) +
+                  ", shape=" + shape + colored(_node_role(node, unreachable)));
+    }
+    std::unordered_set<std::string> paragraph_ids;
+    for (const FlowNode& node : report.nodes) paragraph_ids.insert(_sanitize_id(node.name));
+    for (const FlowNode& node : report.nodes) {
+        if (!has_terminal(node) || hidden(node, options, unreachable)) continue;
+        const std::string nid = _sanitize_id(node.name);
+        const std::string exit_id = dot_id(_unique_exit_id(nid, paragraph_ids));
+        lines.add("    " + exit_id + " [label=" + _dot_str(terminal_text(node)) +
+                  ", shape=doublecircle, fillcolor=\"#1b1b1b\", fontcolor=\"#c1121f\"];");
+        lines.add("    " + dot_id(nid) + " -> " + exit_id + ";");
+    }
+    if (options.show_external_calls) {
+        std::unordered_set<std::string> seen_ext;
+        for (const Json& ext : report.external_calls) {
+            const std::string target = _external_call_target(ext);
+            if (target.empty() || !seen_ext.insert(target).second) continue;
+            lines.add("    EXT_" + _sanitize_id(target) + " [label=" + _dot_str(target) + ", shape=ellipse" +
+                      colored("external"));
+        }
+    }
+    std::unordered_set<std::string> skipped_arm_ids;
+    for (const auto& branch : report.branch_nodes) {
+        lines.add("    " + dot_id(_sanitize_id(branch.node_id)) + " [label=" +
+                  _dot_str("[" + branch.branch_type + "] " + branch.guardphrase) + ", shape=diamond" +
+                  colored("branch"));
+        for (const BranchArm& arm : branch.arms) {
+            const std::string arm_id = _sanitize_id(arm.arm_id);
+            if (_is_empty_if_arm(branch.branch_type, arm)) {
+                skipped_arm_ids.insert(arm_id);
+                continue;
+            }
+            std::string text = _arm_summary_label(arm);
+            if (arm.summary && !arm.summary->empty() && arm.statement_count > 1) {
+                text += " (+" + std::to_string(arm.statement_count - 1) + " more)";
+            }
+            lines.add("    " + dot_id(arm_id) + " [label=" + _dot_str(text) + ", shape=box" + colored("arm"));
+        }
+    }
+    lines.add("");
+    const auto recursion_pairs = _recursion_pairs(report);
+    for (const FlowEdge& edge : report.edges) {
+        const std::string etype = etype_of(edge);
+        const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids,
+                                         [](const std::string& id) { return dot_id(id); });
+        if (!tgt_id) continue;
+        DotAttributes attrs = _edge_attrs(etype, edge, options);
+        if (is_perform_edge_type(etype) && recursion_pairs.contains({edge.source, edge.target})) {
+            attrs.set("color", "#e0a800");
+            attrs.set("style", "dashed");
+        } else if (is_goto_edge_type(etype)) {
+            attrs.set("color", "#d6336c");
+            attrs.set("style", "dashed");
+        }
+        std::string attr_str;
+        for (const auto& [key, value] : attrs.items) {
+            attr_str += (attr_str.empty() ? " [" : ", ") + key + "=" + _dot_str(value);
+        }
+        if (!attr_str.empty()) attr_str += "]";
+        lines.add("    " + dot_id(_sanitize_id(edge.source)) + " -> " + *tgt_id + attr_str + ";");
+    }
+    lines.add("}");
+    return lines.take();
+}
+
+}  // namespace ferrowick::generators

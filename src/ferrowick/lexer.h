@@ -274,8 +274,9 @@ public:
     const std::string filename;
     const plugins::DialectType dialect;
     /// `source` split into its lines (`support::split_source_lines`: LF, CR LF and CR end a
-    /// line), without terminators.
-    const std::vector<std::string> lines;
+    /// line), without terminators. Not const only so that a caller done with the lexer can
+    /// move them out; `tokenize` reads them.
+    std::vector<std::string> lines;
     // Character cursor over `source` (0-based; LF, CR LF and CR start a new cursor line).
     std::int64_t current_line = 0;
     std::int64_t current_column = 0;

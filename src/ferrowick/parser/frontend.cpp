@@ -122,17 +122,26 @@ bool is_directive_word(const Token& token) {
     return word_is(token, "SKIP1") || word_is(token, "SKIP2") || word_is(token, "SKIP3") || word_is(token, "EJECT");
 }
 
+// Whether the token can be one of the words the filter looks for at it (END, COPY, REPLACE,
+// CBL, PROCESS, SKIP1-3, EJECT, TITLE, DECLARATIVES): not when its first character is ASCII
+// and begins none of them. A value that starts with another character is compared in full,
+// since upper-casing can turn it into an ASCII letter.
+bool may_be_filter_word(const Token& token) {
+    if (token.value.empty()) return false;
+    const auto first = static_cast<unsigned char>(token.value[0]);
+    if (first >= 0x80) return true;
+    switch (first | 0x20) {  // ASCII letters to lower case; no other byte becomes one
+        case 'c': case 'd': case 'e': case 'p': case 'r': case 's': case 't': return true;
+        default: return false;
+    }
+}
+
 // Removes layout tokens and the compiler-directing text that no division parser reads: CBL
 // and PROCESS lines before a program, SKIP1/2/3, EJECT and TITLE outside the PROCEDURE
 // DIVISION, COPY statements (with their member noted), and the DECLARATIVES markers (their
 // line range noted). One pass over the tokens.
-Filtered filter_tokens(std::vector<Token> lexed) {
-    std::vector<Token> tokens;
-    tokens.reserve(lexed.size());
-    for (Token& token : lexed) {
-        if (!is_layout(token.type)) tokens.push_back(std::move(token));
-    }
-    lexed.clear();
+Filtered filter_tokens(std::vector<Token> tokens) {
+    std::erase_if(tokens, [](const Token& token) { return is_layout(token.type); });
 
     Filtered out;
     out.tokens.reserve(tokens.size());
@@ -155,7 +164,9 @@ Filtered filter_tokens(std::vector<Token> lexed) {
             out.tokens.push_back(std::move(token));
             continue;
         }
-        if (word_is(token, "END") && i + 1 < n && word_is(tokens[i + 1], "PROGRAM")) {
+        const bool candidate = may_be_filter_word(token);
+        const auto is = [&](std::string_view word) { return candidate && word_is(token, word); };
+        if (is("END") && i + 1 < n && word_is(tokens[i + 1], "PROGRAM")) {
             in_procedure = false;
             if (i + 2 < n && tokens[i + 2].type != TokenType::PERIOD && tokens[i + 2].type != TokenType::EOF_) {
                 ++out.end_program_names[token_value_upper(tokens[i + 2])];
@@ -164,34 +175,34 @@ Filtered filter_tokens(std::vector<Token> lexed) {
             out.tokens.push_back(std::move(token));
             continue;
         }
-        if (token.type == TokenType::COPY || word_is(token, "COPY") || word_is(token, "REPLACE")) {
+        if (token.type == TokenType::COPY || is("COPY") || is("REPLACE")) {
             std::string member = i + 1 < n && tokens[i + 1].type != TokenType::PERIOD && tokens[i + 1].type != TokenType::EOF_
                                      ? tokens[i + 1].value
                                      : std::string();
-            out.skipped_directives.push_back({word_is(token, "REPLACE") ? "REPLACE" : "COPY", member, token.location});
+            out.skipped_directives.push_back({is("REPLACE") ? "REPLACE" : "COPY", member, token.location});
             i = directive_end(tokens, i);
             continue;
         }
-        if ((word_is(token, "CBL") || word_is(token, "PROCESS")) && (between_programs || options_line_before_program(tokens, i))) {
+        if ((is("CBL") || is("PROCESS")) && (between_programs || options_line_before_program(tokens, i))) {
             const std::int64_t line = token.location.line;
             while (i + 1 < n && tokens[i + 1].location.line == line && tokens[i + 1].type != TokenType::EOF_) ++i;
             continue;
         }
-        if (!in_procedure && is_directive_word(token)) {
+        if (!in_procedure && candidate && is_directive_word(token)) {
             if (period_at(i + 1)) ++i;
             continue;
         }
-        if (!in_procedure && word_is(token, "TITLE") && i + 1 < n && tokens[i + 1].type == TokenType::STRING_LITERAL) {
+        if (!in_procedure && is("TITLE") && i + 1 < n && tokens[i + 1].type == TokenType::STRING_LITERAL) {
             ++i;
             if (period_at(i + 1)) ++i;
             continue;
         }
-        if (in_procedure && word_is(token, "DECLARATIVES") && period_at(i + 1)) {
+        if (in_procedure && is("DECLARATIVES") && period_at(i + 1)) {
             declaratives_start = token.location.line;
             ++i;
             continue;
         }
-        if (in_procedure && word_is(token, "END") && i + 1 < n && word_is(tokens[i + 1], "DECLARATIVES")) {
+        if (in_procedure && is("END") && i + 1 < n && word_is(tokens[i + 1], "DECLARATIVES")) {
             out.declaratives.push_back({declaratives_start >= 0 ? declaratives_start : token.location.line, token.location.line});
             declaratives_start = -1;
             ++i;

@@ -1,7 +1,6 @@
 // The tokenization pipeline: fixed-format detection, normalization, free-format lexing and
 // restoration of the comment lines that normalization empties; and the convenience entry.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "ferrowick/lexer.h"
@@ -110,9 +109,10 @@ std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
 
 namespace {
 
-bool is_word_byte(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) != 0 || c == '-' || c == '_';
+// ASCII letters and digits, hyphen and underscore (what isalnum gives in the C locale, without
+// a library call per byte).
+constexpr bool is_word_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
 }  // namespace

@@ -144,7 +144,14 @@ Filtered filter_tokens(std::vector<Token> tokens) {
     std::erase_if(tokens, [](const Token& token) { return is_layout(token.type); });
 
     Filtered out;
-    out.tokens.reserve(tokens.size());
+    // The tokens kept move down in place: slot `kept` never passes `i`, so every token still to
+    // be read stands where it was, and the one look behind (options_line_before_program) reads
+    // only the location of the token before `i`, which no write reaches and a move leaves as is.
+    std::size_t kept = 0;
+    const auto keep = [&](std::size_t i) {
+        if (kept != i) tokens[kept] = std::move(tokens[i]);
+        ++kept;
+    };
     bool in_procedure = false;
     bool between_programs = true;
     std::int64_t declaratives_start = -1;  // line of the open DECLARATIVES, -1: none
@@ -154,14 +161,14 @@ Filtered filter_tokens(std::vector<Token> tokens) {
     for (std::size_t i = 0; i < n; ++i) {
         Token& token = tokens[i];
         if (token.type == TokenType::EOF_) {
-            out.tokens.push_back(std::move(token));
+            keep(i);
             continue;
         }
         // The words are compared in place: no upper-cased copy of every token.
         if (const std::optional<Division> header = header_at(tokens, i)) {
             in_procedure = header == Division::PROCEDURE;
             between_programs = false;
-            out.tokens.push_back(std::move(token));
+            keep(i);
             continue;
         }
         const bool candidate = may_be_filter_word(token);
@@ -172,7 +179,7 @@ Filtered filter_tokens(std::vector<Token> tokens) {
                 ++out.end_program_names[token_value_upper(tokens[i + 2])];
             }
             between_programs = true;
-            out.tokens.push_back(std::move(token));
+            keep(i);
             continue;
         }
         if (token.type == TokenType::COPY || is("COPY") || is("REPLACE")) {
@@ -209,9 +216,11 @@ Filtered filter_tokens(std::vector<Token> tokens) {
             if (period_at(i + 1)) ++i;
             continue;
         }
-        out.tokens.push_back(std::move(token));
+        keep(i);
     }
     if (declaratives_start >= 0) out.declaratives.push_back({declaratives_start, std::numeric_limits<std::int64_t>::max()});
+    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(kept), tokens.end());
+    out.tokens = std::move(tokens);
     return out;
 }
 

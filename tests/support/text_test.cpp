@@ -344,6 +344,8 @@ TEST(TextSplit, SplitlinesKnowsEveryBoundary) {
     EXPECT_EQ(splitlines(""), Lines{});
 }
 
+Lines views_as_lines(const std::vector<std::string_view>& views) { return Lines(views.begin(), views.end()); }
+
 TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
     struct Case {
         std::string text;
@@ -360,9 +362,11 @@ TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(split_source_lines(c.text), c.lines) << repr(c.text);
+        EXPECT_EQ(views_as_lines(split_source_line_views(c.text)), c.lines) << repr(c.text);
         EXPECT_EQ(source_line_count(c.text), c.lines.size()) << repr(c.text);
     }
     EXPECT_EQ(split_source_lines("a\nb\rc\r\nd", 2), (Lines{"a", "b"}));
+    EXPECT_EQ(views_as_lines(split_source_line_views("a\nb\rc\r\nd", 2)), (Lines{"a", "b"}));
     // Random mixes of terminators agree with a byte-by-byte reading.
     std::mt19937_64 engine(20261231);
     const std::string pieces[] = {"ab", "\n", "\r", "\r\n", "\f", "\xC2\x85"};
@@ -381,6 +385,7 @@ TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
         }
         if (!line.empty()) expected.push_back(line);
         ASSERT_EQ(split_source_lines(text), expected) << repr(text);
+        ASSERT_EQ(views_as_lines(split_source_line_views(text)), expected) << repr(text);
         ASSERT_EQ(source_line_count(text), expected.size()) << repr(text);
     }
     for (const char32_t c : {U'\v', U'\f', U'\x1C', U'\x1E', U'\x85', U'\u2028', U'\u2029'}) EXPECT_TRUE(is_space_in_line(c));

@@ -760,12 +760,26 @@ private:
 
 }  // namespace
 
-std::vector<std::string> split_source_lines(std::string_view text, std::size_t max_lines) {
-    std::vector<std::string> lines;
-    lines.reserve(std::min(max_lines, count_byte(text, '\n') + 1));
+namespace {
+
+template <class Line>
+std::vector<Line> split_source_lines_as(std::string_view text, std::size_t max_lines) {
+    std::vector<Line> lines;
+    // The whole text is counted only when it is all split: a bounded split reads its start.
+    if (max_lines == SIZE_MAX) lines.reserve(count_byte(text, '\n') + 1);
     SourceLineWalker walker(text);
     while (!walker.done() && lines.size() < max_lines) lines.emplace_back(walker.next());
     return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> split_source_lines(std::string_view text, std::size_t max_lines) {
+    return split_source_lines_as<std::string>(text, max_lines);
+}
+
+std::vector<std::string_view> split_source_line_views(std::string_view text, std::size_t max_lines) {
+    return split_source_lines_as<std::string_view>(text, max_lines);
 }
 
 std::size_t source_line_count(std::string_view text) noexcept {

@@ -268,6 +268,10 @@ public:
     explicit CobolLexerPure(std::string source, std::string filename = "<string>",
                             plugins::DialectType dialect = plugins::DialectType::MAINFRAMEDIALECT,
                             bool free_form = false);
+    /// The same for a source already split into its lines: `lines` must be what
+    /// `support::split_source_lines(source)` gives (normalization hands over the lines it built).
+    CobolLexerPure(std::string source, std::vector<std::string> lines, std::string filename,
+                   plugins::DialectType dialect, bool free_form);
 
     // --- fields ---
     const std::string source;
@@ -353,6 +357,10 @@ public:
     bool has_warnings() const { return !warnings->empty(); }
 
 private:
+    // Both public constructors: the lines given, or `source` split when absent.
+    CobolLexerPure(std::string source, std::optional<std::vector<std::string>> lines,
+                   std::string filename, plugins::DialectType dialect, bool free_form);
+
     // Byte offset in `source` of code point `current_pos` (cached; re-synchronised when the
     // counters were changed from outside).
     std::size_t cursor_byte() const;

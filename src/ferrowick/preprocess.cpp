@@ -95,9 +95,9 @@ struct Target {
 
 }  // namespace
 
-std::string normalize_fixed_format(const std::vector<std::string>& lines,
-                                   bool merge_continued_literals,
-                                   std::vector<std::string>* warnings) {
+std::vector<std::string> normalize_fixed_format_lines(std::span<const std::string_view> lines,
+                                                     bool merge_continued_literals,
+                                                     std::vector<std::string>* warnings) {
     std::vector<std::string> out(lines.size());
     std::optional<Target> target;  // the last line with program text: where continuations join
     const auto warn = [warnings](std::string message) {
@@ -285,7 +285,17 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines,
         }
     }
     flush();
+    return out;
+}
 
+std::string normalize_fixed_format(const std::vector<std::string>& lines,
+                                   bool merge_continued_literals,
+                                   std::vector<std::string>* warnings) {
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    return normalized_text(normalize_fixed_format_lines(views, merge_continued_literals, warnings));
+}
+
+std::string normalized_text(const std::vector<std::string>& out) {
     std::size_t size = 0;
     for (const auto& line : out) size += line.size() + 1;
     std::string text;

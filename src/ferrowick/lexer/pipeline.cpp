@@ -1,6 +1,7 @@
 // The tokenization pipeline: fixed-format detection, normalization, free-format lexing and
 // restoration of the comment lines that normalization empties; and the convenience entry.
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "ferrowick/lexer.h"
@@ -13,7 +14,7 @@ namespace ferrowick {
 namespace {
 
 /// `_fixed_format_comment_tokens` on normalized text already split into lines.
-std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines,
+std::vector<Token> comment_tokens(std::span<const std::string_view> physical_lines,
                                   const std::vector<std::string>& normalized_lines) {
     using detail::FF_AREA_A;
     using detail::FF_INDICATOR;
@@ -21,7 +22,7 @@ std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines
     // One placeholder per line that normalization empties: absent for a short line, else the
     // comment text to restore.
     std::vector<std::optional<std::string>> placeholders;
-    for (const std::string& physical : physical_lines) {
+    for (const std::string_view physical : physical_lines) {
         std::string_view line = physical;
         while (line.ends_with('\n')) line.remove_suffix(1);
         // Nearly every line is ASCII without tabs: its columns are its bytes, read in place.
@@ -74,7 +75,8 @@ std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines
 
 std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& physical_lines,
                                                 std::string_view normalized) {
-    return comment_tokens(physical_lines, support::split_source_lines(normalized));
+    const std::vector<std::string_view> physical(physical_lines.begin(), physical_lines.end());
+    return comment_tokens(physical, support::split_source_lines(normalized));
 }
 
 std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
@@ -132,19 +134,27 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
         out.lines = std::move(lexer.lines);
         return out;
     }
-    const std::vector<std::string> physical_lines = support::split_source_lines(source);
-    std::string normalized;
+    const std::vector<std::string_view> physical_lines = support::split_source_line_views(source);
+    // The lexer takes normalization's lines as they are, with the text they make.
+    std::string text;
+    std::vector<std::string> lines;
     try {
-        normalized = options.keep_text_past_column_72
-                         ? preprocess::normalize_prepared_fixed_format(physical_lines, &out.warnings)
-                         : preprocess::normalize_fixed_format(physical_lines, true, &out.warnings);
+        if (options.keep_text_past_column_72) {
+            text = preprocess::normalize_prepared_fixed_format(
+                std::vector<std::string>(physical_lines.begin(), physical_lines.end()), &out.warnings);
+            lines = support::split_source_lines(text);
+        } else {
+            lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &out.warnings);
+            text = preprocess::normalized_text(lines);
+        }
     } catch (const preprocess::FixedFormatError& error) {
         const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
         out.errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
         out.warnings.clear();
-        normalized = preprocess::normalize_fixed_format(physical_lines, false, &out.warnings);
+        lines = preprocess::normalize_fixed_format_lines(physical_lines, false, &out.warnings);
+        text = preprocess::normalized_text(lines);
     }
-    CobolLexer lexer(std::move(normalized), options.filename, options.dialect, true);
+    CobolLexer lexer(std::move(text), std::move(lines), options.filename, options.dialect, true);
     lexer.decimal_point_is_comma = options.decimal_point_is_comma;
     out.tokens = std::move(lexer.tokenize());
     if (options.keep_comments) {

@@ -379,10 +379,21 @@ using lexer::LineText;
 
 CobolLexerPure::CobolLexerPure(std::string source_, std::string filename_,
                                plugins::DialectType dialect_, bool free_form_)
+    : CobolLexerPure(std::move(source_), std::nullopt, std::move(filename_), dialect_, free_form_) {}
+
+CobolLexerPure::CobolLexerPure(std::string source_, std::vector<std::string> lines_,
+                               std::string filename_, plugins::DialectType dialect_,
+                               bool free_form_)
+    : CobolLexerPure(std::move(source_), std::optional(std::move(lines_)), std::move(filename_),
+                     dialect_, free_form_) {}
+
+CobolLexerPure::CobolLexerPure(std::string source_, std::optional<std::vector<std::string>> lines_,
+                               std::string filename_, plugins::DialectType dialect_,
+                               bool free_form_)
     : source(std::move(source_)),
       filename(std::move(filename_)),
       dialect(dialect_),
-      lines(support::split_source_lines(source)),
+      lines(lines_ ? std::move(*lines_) : support::split_source_lines(source)),
       tokens(std::make_shared<std::vector<Token>>()),
       errors(std::make_shared<std::vector<LexerError>>()),
       warnings(std::make_shared<std::vector<std::string>>()),

@@ -1,6 +1,7 @@
 // Token kinds, tokens, lexical errors and the vocabulary tables, plus the shared text helpers
 // of the lexer's units.
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <ostream>
 #include <stdexcept>
@@ -134,12 +135,25 @@ TextIndex::TextIndex(const std::vector<std::string_view>& keys) : keys_(keys) {
 }
 
 std::uint64_t TextIndex::hash(std::string_view key) noexcept {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (const char ch : key) {
-        h ^= static_cast<unsigned char>(ch);
-        h *= 1099511628211ull;
+    // Eight bytes at a time, each block mixed in with a multiply: the words looked up are short,
+    // and a hash that takes a byte per step costs more than the lookup itself.
+    const char* const bytes = key.data();
+    const std::size_t size = key.size();
+    std::uint64_t h = (size + 1) * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, bytes + i, 8);
+        h = (h ^ block) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
     }
-    return h ^ (h >> 29);
+    if (i < size) {
+        std::uint64_t block = 0;
+        std::memcpy(&block, bytes + i, size - i);
+        h = (h ^ block) * 0x94D049BB133111EBull;
+        h ^= h >> 29;
+    }
+    return h;
 }
 
 std::int32_t TextIndex::find(std::string_view key) const noexcept {

@@ -92,6 +92,15 @@ TEST(TextDecode, ValidityAndSanitizing) {
     EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD plain \xF0\x9F\x98\x80"));
     EXPECT_FALSE(is_valid_utf8("\xF0\x9F\x98"));  // truncated: 3 bytes, yet not the genuine U+FFFD
     EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));
+    // ASCII runs are read in blocks: a sequence at any offset of a longer run is still judged.
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            const std::string plain(length, 'A');
+            ASSERT_TRUE(is_valid_utf8(plain.substr(0, at) + "\xC3\xA9" + plain.substr(at))) << length << " at " << at;
+            ASSERT_FALSE(is_valid_utf8(plain.substr(0, at) + "\xC3" + plain.substr(at))) << length << " at " << at;
+            ASSERT_FALSE(is_valid_utf8(plain.substr(0, at) + "\xA9" + plain.substr(at))) << length << " at " << at;
+        }
+    }
     EXPECT_EQ(sanitize_utf8("a\xF0\x9F\x98" "b\xC3\xA9"), "a\xEF\xBF\xBD" "b\xC3\xA9");
 }
 

@@ -251,7 +251,18 @@ bool is_ascii(std::string_view text) noexcept {
 bool is_valid_utf8(std::string_view text) noexcept {
     std::size_t pos = 0;
     bool ok = true;
-    while (pos < text.size() && ok) next_code_point(text, pos, ok);
+    while (pos < text.size() && ok) {
+        // Runs of ASCII, nearly all of a source, pass eight bytes at a time.
+        if (pos + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            if ((word & HIGH_BITS) == 0) {
+                pos += 8;
+                continue;
+            }
+        }
+        next_code_point(text, pos, ok);
+    }
     return ok;
 }
 

@@ -34,10 +34,22 @@ using parsers::statements::token_value_upper;
 using parsers::statements::word_is;
 using models::Division;
 
+// Whether the token's value can be a word that begins with one of `letters` (lower case): not
+// when its first character is ASCII and none of them in either case. A value that starts with
+// another character can, since upper-casing can turn it into an ASCII letter.
+bool may_begin_with(const Token& token, std::string_view letters) {
+    if (token.value.empty()) return false;
+    const auto first = static_cast<unsigned char>(token.value[0]);
+    if (first >= 0x80) return true;
+    // ASCII letters to lower case; no other byte becomes a letter.
+    return letters.find(static_cast<char>(first | 0x20)) != std::string_view::npos;
+}
+
 // The division that the header at `tokens[i]` opens (none when it opens none).
 std::optional<Division> header_at(const std::vector<Token>& tokens, std::size_t i) {
     const Token& token = tokens[i];
-    const bool division_follows = i + 1 < tokens.size() && word_is(tokens[i + 1], "DIVISION");
+    const bool division_follows =
+        i + 1 < tokens.size() && may_begin_with(tokens[i + 1], "d") && word_is(tokens[i + 1], "DIVISION");
     if (!is_division_header(token.type) && !division_follows) return std::nullopt;
     return models::division_of_word(token_value_upper(token));
 }
@@ -122,20 +134,6 @@ bool is_directive_word(const Token& token) {
     return word_is(token, "SKIP1") || word_is(token, "SKIP2") || word_is(token, "SKIP3") || word_is(token, "EJECT");
 }
 
-// Whether the token can be one of the words the filter looks for at it (END, COPY, REPLACE,
-// CBL, PROCESS, SKIP1-3, EJECT, TITLE, DECLARATIVES): not when its first character is ASCII
-// and begins none of them. A value that starts with another character is compared in full,
-// since upper-casing can turn it into an ASCII letter.
-bool may_be_filter_word(const Token& token) {
-    if (token.value.empty()) return false;
-    const auto first = static_cast<unsigned char>(token.value[0]);
-    if (first >= 0x80) return true;
-    switch (first | 0x20) {  // ASCII letters to lower case; no other byte becomes one
-        case 'c': case 'd': case 'e': case 'p': case 'r': case 's': case 't': return true;
-        default: return false;
-    }
-}
-
 // Removes layout tokens and the compiler-directing text that no division parser reads: CBL
 // and PROCESS lines before a program, SKIP1/2/3, EJECT and TITLE outside the PROCEDURE
 // DIVISION, COPY statements (with their member noted), and the DECLARATIVES markers (their
@@ -171,7 +169,9 @@ Filtered filter_tokens(std::vector<Token> tokens) {
             keep(i);
             continue;
         }
-        const bool candidate = may_be_filter_word(token);
+        // The words looked for here: END, COPY, REPLACE, CBL, PROCESS, SKIP1-3, EJECT, TITLE
+        // and DECLARATIVES.
+        const bool candidate = may_begin_with(token, "cdeprst");
         const auto is = [&](std::string_view word) { return candidate && word_is(token, word); };
         if (is("END") && i + 1 < n && word_is(tokens[i + 1], "PROGRAM")) {
             in_procedure = false;

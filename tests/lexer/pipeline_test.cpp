@@ -181,6 +181,28 @@ TEST(LexerPipeline, MergeOfUnorderedInputsFollowsTheForwardRule) {
 
 // ---------------------------------------------------------------- real programs
 
+// The clause is found in any case and spacing before the PROCEDURE DIVISION only; a text
+// without "-POINT" is answered without reading its words.
+TEST(LexerPipeline, DecimalPointCommaIsFoundBeforeTheProcedureDivision) {
+    const struct {
+        std::string_view text;
+        bool declared;
+    } cases[] = {
+        {"SPECIAL-NAMES. DECIMAL-POINT IS COMMA.", true},
+        {"special-names.\n    decimal-point\n  comma.", true},
+        {"Decimal-Point Is Comma", true},
+        {"DECIMAL-POINT IS PERIOD.", false},
+        {"WS-POINT IS COMMA. MAX-POINTS.", false},  // "-POINT" in other words only
+        {"DECIMAL POINT IS COMMA.", false},
+        {"PROCEDURE DIVISION. DECIMAL-POINT IS COMMA.", false},
+        {"DECIMAL-POINT", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(detail::declares_decimal_point_comma(c.text), c.declared) << c.text;
+    }
+}
+
 TEST(LexerPipeline, ExampleProgramLexesWithoutErrors) {
     const std::filesystem::path examples = std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples";
     const std::string program = read_file(examples / "PAYROLL.cbl");

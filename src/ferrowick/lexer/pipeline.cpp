@@ -167,6 +167,13 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
 }
 
 bool declares_decimal_point_comma(std::string_view source) {
+    // The words are ASCII, so DECIMAL-POINT needs "-POINT" in some mix of case: a text without
+    // it is settled by a search for hyphens, which costs far less than reading its words.
+    bool hyphen_point = false;
+    for (std::size_t at = source.find('-'); at != std::string_view::npos && !hyphen_point; at = source.find('-', at + 1)) {
+        hyphen_point = support::upper_equals(source.substr(at + 1, 5), "POINT");
+    }
+    if (!hyphen_point) return false;
     // The words of the text in order, without copies; the search stops at PROCEDURE.
     std::size_t pos = 0;
     const auto next_word = [&]() -> std::string_view {

@@ -93,11 +93,11 @@ struct Target {
     LineState state;
 };
 
-}  // namespace
-
-std::vector<std::string> normalize_fixed_format_lines(std::span<const std::string_view> lines,
-                                                     bool merge_continued_literals,
-                                                     std::vector<std::string>* warnings) {
+/// Normalization over any list of lines that reads as views (the file's lines as strings, or
+/// views into its text), so that neither caller copies its lines first.
+template <class Lines>
+std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continued_literals,
+                                         std::vector<std::string>* warnings) {
     std::vector<std::string> out(lines.size());
     std::optional<Target> target;  // the last line with program text: where continuations join
     const auto warn = [warnings](std::string message) {
@@ -288,11 +288,18 @@ std::vector<std::string> normalize_fixed_format_lines(std::span<const std::strin
     return out;
 }
 
+}  // namespace
+
+std::vector<std::string> normalize_fixed_format_lines(std::span<const std::string_view> lines,
+                                                     bool merge_continued_literals,
+                                                     std::vector<std::string>* warnings) {
+    return normalize_lines(lines, merge_continued_literals, warnings);
+}
+
 std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals,
                                    std::vector<std::string>* warnings) {
-    const std::vector<std::string_view> views(lines.begin(), lines.end());
-    return normalized_text(normalize_fixed_format_lines(views, merge_continued_literals, warnings));
+    return normalized_text(normalize_lines(lines, merge_continued_literals, warnings));
 }
 
 std::string normalized_text(const std::vector<std::string>& out) {

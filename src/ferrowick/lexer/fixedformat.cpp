@@ -1,7 +1,12 @@
 // Fixed-format line handling (indicator column, comment and continuation lines, literals that
 // run over several lines) and the line loop that lexes a whole source.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "ferrowick/lexer.h"
 #include "ferrowick/lexer/internal.h"
@@ -44,6 +49,20 @@ std::size_t first_quotation_mark(std::string_view text) {
 }
 
 }  // namespace
+
+/// Asks the system to back the untouched memory at `data` with huge pages where it can: the
+/// token list of a large source is tens of megabytes written once, and taking it a small page
+/// at a time costs more than lexing into it. Only whole huge pages inside the block are
+/// named; a system that cannot do it just ignores the hint.
+void prefer_huge_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(HUGE_PAGE - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 /// Continues the open literal with one line's program text; appends the tokens to add to the
 /// line to `out` and answers whether the literal was finished here.
@@ -247,6 +266,7 @@ std::vector<Token>& CobolLexerPure::tokenize() {
     // About one token per eight characters and one NEWLINE per line: enough for typical source
     // without reserving much more than the text's own size for odd input.
     out.reserve(source.size() / 8 + lines.size() + 2);
+    lexer::prefer_huge_pages(out.data(), out.capacity() * sizeof(Token));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const auto line_num = static_cast<std::int64_t>(i);

@@ -294,6 +294,10 @@ public:
     /// DECIMAL-POINT IS COMMA: a comma between digits is the decimal point of a number
     /// (`9116,44` is one numeric literal) and a period never is.
     bool decimal_point_is_comma = false;
+    /// Comment tokens that `tokenize` places among the tokens as it goes (the restored comment
+    /// lines of a normalized source): each before the first token whose line is past its own,
+    /// as `_merge_comment_tokens` places them, and the rest at the end. Empty: none.
+    std::vector<Token> interleaved_comments;
     // Open-literal state: a literal is open while `_open_string_quote` holds its delimiter.
     std::optional<char32_t> _open_string_quote;
     std::vector<std::string> _open_string_value;

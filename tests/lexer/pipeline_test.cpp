@@ -179,6 +179,31 @@ TEST(LexerPipeline, MergeOfUnorderedInputsFollowsTheForwardRule) {
     }
 }
 
+TEST(LexerPipeline, CommentsPlacedWhileLexingAsTheMergePlacesThem) {
+    // Both formats, literals continued over lines (whose token comes after later lines), and
+    // comment lists in any line order: the lexer's placement equals lexing and then merging.
+    std::mt19937_64 engine(7);
+    const std::string pieces[] = {"MOVE A TO B.", "", "    VALUE \"OPEN", "X'1F' Y *> note", "IF A = 1"};
+    for (int round = 0; round < 300; ++round) {
+        const bool free_form = round % 2 == 0;
+        std::vector<std::string> lines;
+        for (std::uint64_t k = engine() % 8; k > 0; --k) {
+            const std::string& piece = pieces[engine() % std::size(pieces)];
+            lines.push_back(free_form ? piece : card(engine() % 4 == 0 ? '-' : ' ', piece));
+        }
+        std::vector<Token> comments;
+        for (std::uint64_t k = engine() % 5; k > 0; --k) {
+            comments.emplace_back(T::COMMENT, "C" + std::to_string(k),
+                                  SourceLocation(static_cast<std::int64_t>(engine() % 10), 7, 1));
+        }
+        const std::string source = join(lines);
+        CobolLexer plain(source, "<test>", plugins::DialectType::MAINFRAMEDIALECT, free_form);
+        CobolLexer placing(source, "<test>", plugins::DialectType::MAINFRAMEDIALECT, free_form);
+        placing.interleaved_comments = comments;
+        ASSERT_EQ(placing.tokenize(), _merge_comment_tokens(plain.tokenize(), comments)) << "round " << round;
+    }
+}
+
 // ---------------------------------------------------------------- real programs
 
 // The clause is found in any case and spacing before the PROCEDURE DIVISION only; a text

@@ -230,6 +230,22 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
     scan_program_text(lexer, program, line_num, PROGRAM_TEXT_COLUMN, out);
 }
 
+/// Places the comments from `next` on among the tokens from `first` on: before each token,
+/// the comments whose line is before its line, in order, up to the first that is not (the rule
+/// of `_merge_comment_tokens`). Only the tokens after `first` move.
+void place_comments(std::vector<Token>& out, std::size_t first, const std::vector<Token>& comments,
+                    std::size_t& next) {
+    for (std::size_t t = first; t < out.size() && next < comments.size(); ++t) {
+        std::size_t end = next;
+        while (end < comments.size() && comments[end].location.line < out[t].location.line) ++end;
+        if (end == next) continue;
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(t), comments.begin() + static_cast<std::ptrdiff_t>(next),
+                   comments.begin() + static_cast<std::ptrdiff_t>(end));
+        t += end - next;
+        next = end;
+    }
+}
+
 }  // namespace lexer
 
 std::vector<Token> CobolLexerPure::handle_cobol_line_format(std::string_view line,
@@ -265,8 +281,9 @@ std::vector<Token>& CobolLexerPure::tokenize() {
     std::vector<Token>& out = *tokens;
     // About one token per eight characters and one NEWLINE per line: enough for typical source
     // without reserving much more than the text's own size for odd input.
-    out.reserve(source.size() / 8 + lines.size() + 2);
+    out.reserve(source.size() / 8 + lines.size() + 2 + interleaved_comments.size());
     lexer::prefer_huge_pages(out.data(), out.capacity() * sizeof(Token));
+    std::size_t next_comment = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const auto line_num = static_cast<std::int64_t>(i);
@@ -285,7 +302,9 @@ std::vector<Token>& CobolLexerPure::tokenize() {
                 TokenType::NEWLINE, "\n",
                 models::SourceLocation(line_num + 1, static_cast<std::int64_t>(length) + 1, 1));
         }
+        lexer::place_comments(out, first, interleaved_comments, next_comment);
     }
+    const std::size_t after_lines = out.size();
     // A literal still open after the last line has no continuation left: close and report it.
     if (_open_string_quote) {
         const models::SourceLocation location =
@@ -299,6 +318,9 @@ std::vector<Token>& CobolLexerPure::tokenize() {
     }
     out.emplace_back(TokenType::EOF_, "",
                      models::SourceLocation(static_cast<std::int64_t>(lines.size()) + 1, 1, 1));
+    lexer::place_comments(out, after_lines, interleaved_comments, next_comment);
+    out.insert(out.end(), interleaved_comments.begin() + static_cast<std::ptrdiff_t>(next_comment),
+               interleaved_comments.end());
     return out;
 }
 

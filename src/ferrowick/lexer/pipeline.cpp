@@ -156,10 +156,10 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
     }
     CobolLexer lexer(std::move(text), std::move(lines), options.filename, options.dialect, true);
     lexer.decimal_point_is_comma = options.decimal_point_is_comma;
+    // The restored comment lines go among the tokens as they are made, where the merge would
+    // put them, instead of moving every later token afterwards.
+    if (options.keep_comments) lexer.interleaved_comments = comment_tokens(physical_lines, lexer.lines);
     out.tokens = std::move(lexer.tokenize());
-    if (options.keep_comments) {
-        out.tokens = _merge_comment_tokens(std::move(out.tokens), comment_tokens(physical_lines, lexer.lines));
-    }
     for (auto& error : lexer.get_errors()) out.errors.push_back(std::move(error));
     for (auto& warning : lexer.get_warnings()) out.warnings.push_back(std::move(warning));
     out.lines = std::move(lexer.lines);

@@ -268,14 +268,19 @@ public:
     explicit CobolLexerPure(std::string source, std::string filename = "<string>",
                             plugins::DialectType dialect = plugins::DialectType::MAINFRAMEDIALECT,
                             bool free_form = false);
+    /// The same for a source already split into its lines: `lines` must be what
+    /// `support::split_source_lines(source)` gives (normalization hands over the lines it built).
+    CobolLexerPure(std::string source, std::vector<std::string> lines, std::string filename,
+                   plugins::DialectType dialect, bool free_form);
 
     // --- fields ---
     const std::string source;
     const std::string filename;
     const plugins::DialectType dialect;
     /// `source` split into its lines (`support::split_source_lines`: LF, CR LF and CR end a
-    /// line), without terminators.
-    const std::vector<std::string> lines;
+    /// line), without terminators. Not const only so that a caller done with the lexer can
+    /// move them out; `tokenize` reads them.
+    std::vector<std::string> lines;
     // Character cursor over `source` (0-based; LF, CR LF and CR start a new cursor line).
     std::int64_t current_line = 0;
     std::int64_t current_column = 0;
@@ -289,6 +294,10 @@ public:
     /// DECIMAL-POINT IS COMMA: a comma between digits is the decimal point of a number
     /// (`9116,44` is one numeric literal) and a period never is.
     bool decimal_point_is_comma = false;
+    /// Comment tokens that `tokenize` places among the tokens as it goes (the restored comment
+    /// lines of a normalized source): each before the first token whose line is past its own,
+    /// as `_merge_comment_tokens` places them, and the rest at the end. Empty: none.
+    std::vector<Token> interleaved_comments;
     // Open-literal state: a literal is open while `_open_string_quote` holds its delimiter.
     std::optional<char32_t> _open_string_quote;
     std::vector<std::string> _open_string_value;
@@ -352,6 +361,10 @@ public:
     bool has_warnings() const { return !warnings->empty(); }
 
 private:
+    // Both public constructors: the lines given, or `source` split when absent.
+    CobolLexerPure(std::string source, std::optional<std::vector<std::string>> lines,
+                   std::string filename, plugins::DialectType dialect, bool free_form);
+
     // Byte offset in `source` of code point `current_pos` (cached; re-synchronised when the
     // counters were changed from outside).
     std::size_t cursor_byte() const;

@@ -93,11 +93,11 @@ struct Target {
     LineState state;
 };
 
-}  // namespace
-
-std::string normalize_fixed_format(const std::vector<std::string>& lines,
-                                   bool merge_continued_literals,
-                                   std::vector<std::string>* warnings) {
+/// Normalization over any list of lines that reads as views (the file's lines as strings, or
+/// views into its text), so that neither caller copies its lines first.
+template <class Lines>
+std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continued_literals,
+                                         std::vector<std::string>* warnings) {
     std::vector<std::string> out(lines.size());
     std::optional<Target> target;  // the last line with program text: where continuations join
     const auto warn = [warnings](std::string message) {
@@ -285,7 +285,24 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines,
         }
     }
     flush();
+    return out;
+}
 
+}  // namespace
+
+std::vector<std::string> normalize_fixed_format_lines(std::span<const std::string_view> lines,
+                                                     bool merge_continued_literals,
+                                                     std::vector<std::string>* warnings) {
+    return normalize_lines(lines, merge_continued_literals, warnings);
+}
+
+std::string normalize_fixed_format(const std::vector<std::string>& lines,
+                                   bool merge_continued_literals,
+                                   std::vector<std::string>* warnings) {
+    return normalized_text(normalize_lines(lines, merge_continued_literals, warnings));
+}
+
+std::string normalized_text(const std::vector<std::string>& out) {
     std::size_t size = 0;
     for (const auto& line : out) size += line.size() + 1;
     std::string text;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,13 @@ public:
 std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals = true,
                                    std::vector<std::string>* warnings = nullptr);
+/// The same normalization as its output lines, without terminators: the text above is these
+/// lines, each ended by a line feed, and `support::split_source_lines` of it gives them back.
+std::vector<std::string> normalize_fixed_format_lines(std::span<const std::string_view> lines,
+                                                     bool merge_continued_literals = true,
+                                                     std::vector<std::string>* warnings = nullptr);
+/// Normalized lines as the text that `normalize_fixed_format` gives: each ended by a line feed.
+std::string normalized_text(const std::vector<std::string>& lines);
 
 /// What the front end lexes of fixed-format lines that this preparation produced: like
 /// fixed-format normalization (one output line per line, columns 1-7 blanked, comment and

@@ -179,7 +179,54 @@ TEST(LexerPipeline, MergeOfUnorderedInputsFollowsTheForwardRule) {
     }
 }
 
+TEST(LexerPipeline, CommentsPlacedWhileLexingAsTheMergePlacesThem) {
+    // Both formats, literals continued over lines (whose token comes after later lines), and
+    // comment lists in any line order: the lexer's placement equals lexing and then merging.
+    std::mt19937_64 engine(7);
+    const std::string pieces[] = {"MOVE A TO B.", "", "    VALUE \"OPEN", "X'1F' Y *> note", "IF A = 1"};
+    for (int round = 0; round < 300; ++round) {
+        const bool free_form = round % 2 == 0;
+        std::vector<std::string> lines;
+        for (std::uint64_t k = engine() % 8; k > 0; --k) {
+            const std::string& piece = pieces[engine() % std::size(pieces)];
+            lines.push_back(free_form ? piece : card(engine() % 4 == 0 ? '-' : ' ', piece));
+        }
+        std::vector<Token> comments;
+        for (std::uint64_t k = engine() % 5; k > 0; --k) {
+            comments.emplace_back(T::COMMENT, "C" + std::to_string(k),
+                                  SourceLocation(static_cast<std::int64_t>(engine() % 10), 7, 1));
+        }
+        const std::string source = join(lines);
+        CobolLexer plain(source, "<test>", plugins::DialectType::MAINFRAMEDIALECT, free_form);
+        CobolLexer placing(source, "<test>", plugins::DialectType::MAINFRAMEDIALECT, free_form);
+        placing.interleaved_comments = comments;
+        ASSERT_EQ(placing.tokenize(), _merge_comment_tokens(plain.tokenize(), comments)) << "round " << round;
+    }
+}
+
 // ---------------------------------------------------------------- real programs
+
+// The clause is found in any case and spacing before the PROCEDURE DIVISION only; a text
+// without "-POINT" is answered without reading its words.
+TEST(LexerPipeline, DecimalPointCommaIsFoundBeforeTheProcedureDivision) {
+    const struct {
+        std::string_view text;
+        bool declared;
+    } cases[] = {
+        {"SPECIAL-NAMES. DECIMAL-POINT IS COMMA.", true},
+        {"special-names.\n    decimal-point\n  comma.", true},
+        {"Decimal-Point Is Comma", true},
+        {"DECIMAL-POINT IS PERIOD.", false},
+        {"WS-POINT IS COMMA. MAX-POINTS.", false},  // "-POINT" in other words only
+        {"DECIMAL POINT IS COMMA.", false},
+        {"PROCEDURE DIVISION. DECIMAL-POINT IS COMMA.", false},
+        {"DECIMAL-POINT", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(detail::declares_decimal_point_comma(c.text), c.declared) << c.text;
+    }
+}
 
 TEST(LexerPipeline, ExampleProgramLexesWithoutErrors) {
     const std::filesystem::path examples = std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples";

@@ -73,9 +73,7 @@ const PictureCase PICTURE_CASES[] = {
 
 class PictureShapes : public ::testing::TestWithParam<PictureCase> {};
 
-TEST_P(PictureShapes, CountsAndCategories) {
-    const PictureCase& c = GetParam();
-    PictureClause pic(c.pattern, SourceLocation(3, 12));
+void check_shape(const PictureClause& pic, const PictureCase& c) {
     EXPECT_EQ(pic.pattern, c.pattern);
     EXPECT_EQ(or_none(pic.size), c.size);
     EXPECT_EQ(or_none(pic.integer_digits), c.integer);
@@ -87,6 +85,18 @@ TEST_P(PictureShapes, CountsAndCategories) {
     EXPECT_EQ(pic.is_alphanumeric_edited, c.kind == PictureCase::ALNUM_EDITED);
     EXPECT_EQ(pic.scaling_factor, c.scaling);
     EXPECT_EQ(pic.has_scaling_factor, std::string_view(c.pattern).find_first_of("Pp") != std::string_view::npos);
+}
+
+TEST_P(PictureShapes, CountsAndCategories) {
+    const PictureCase& c = GetParam();
+    // The second clause of a string takes the analysis remembered from the first.
+    const PictureClause analysed(c.pattern, SourceLocation(3, 12));
+    const PictureClause remembered(c.pattern, SourceLocation(3, 12));
+    for (const PictureClause* pic : {&analysed, &remembered}) {
+        SCOPED_TRACE(pic == &analysed ? "analysed" : "remembered");
+        check_shape(*pic, c);
+    }
+    EXPECT_EQ(remembered.is_double_byte(), analysed.is_double_byte());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PictureShapes, ::testing::ValuesIn(PICTURE_CASES));
@@ -139,9 +149,13 @@ class PictureValidation : public ::testing::TestWithParam<ValidationCase> {};
 
 TEST_P(PictureValidation, Messages) {
     const ValidationCase& c = GetParam();
-    PictureClause pic(c.pattern, SourceLocation(1, 1));
-    EXPECT_EQ(pic.validation_errors, c.errors);
-    EXPECT_EQ(pic.is_valid, c.errors.empty());
+    const PictureClause analysed(c.pattern, SourceLocation(1, 1));
+    const PictureClause remembered(c.pattern, SourceLocation(1, 1));
+    for (const PictureClause* pic : {&analysed, &remembered}) {
+        SCOPED_TRACE(pic == &analysed ? "analysed" : "remembered");
+        EXPECT_EQ(pic->validation_errors, c.errors);
+        EXPECT_EQ(pic->is_valid, c.errors.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PictureValidation, ::testing::ValuesIn(VALIDATION_CASES));

@@ -92,6 +92,15 @@ TEST(TextDecode, ValidityAndSanitizing) {
     EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD plain \xF0\x9F\x98\x80"));
     EXPECT_FALSE(is_valid_utf8("\xF0\x9F\x98"));  // truncated: 3 bytes, yet not the genuine U+FFFD
     EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));
+    // ASCII runs are read in blocks: a sequence at any offset of a longer run is still judged.
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            const std::string plain(length, 'A');
+            ASSERT_TRUE(is_valid_utf8(plain.substr(0, at) + "\xC3\xA9" + plain.substr(at))) << length << " at " << at;
+            ASSERT_FALSE(is_valid_utf8(plain.substr(0, at) + "\xC3" + plain.substr(at))) << length << " at " << at;
+            ASSERT_FALSE(is_valid_utf8(plain.substr(0, at) + "\xA9" + plain.substr(at))) << length << " at " << at;
+        }
+    }
     EXPECT_EQ(sanitize_utf8("a\xF0\x9F\x98" "b\xC3\xA9"), "a\xEF\xBF\xBD" "b\xC3\xA9");
 }
 
@@ -287,6 +296,9 @@ TEST(TextCase, UpperEqualsAgreesWithTheUpperCasedCopy) {
         {"\xC4\xB1" "f", "IF", true},            // the dotless i upper-cases to I
         {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},
         {"\xC3\xA9\xFF", "\xC3\x89\xEF\xBF\xBD", true},  // an invalid byte as U+FFFD, as upper() gives it
+        {"strb\xC3\x9F", "STRASS", false},  // an ASCII mismatch before a non-ASCII tail
+        {"ab\xC4\xB1", "ABI", true},        // the text's bytes outnumber its upper-cased ones
+        {"ab\xC3\x9F", "AB", false},        // an ASCII prefix equal to the whole second side
     };
     for (const Case& c : cases) {
         EXPECT_EQ(upper_equals(c.text, c.upper_text), c.equal) << repr(c.text) << " vs " << repr(c.upper_text);
@@ -341,6 +353,8 @@ TEST(TextSplit, SplitlinesKnowsEveryBoundary) {
     EXPECT_EQ(splitlines(""), Lines{});
 }
 
+Lines views_as_lines(const std::vector<std::string_view>& views) { return Lines(views.begin(), views.end()); }
+
 TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
     struct Case {
         std::string text;
@@ -357,9 +371,11 @@ TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(split_source_lines(c.text), c.lines) << repr(c.text);
+        EXPECT_EQ(views_as_lines(split_source_line_views(c.text)), c.lines) << repr(c.text);
         EXPECT_EQ(source_line_count(c.text), c.lines.size()) << repr(c.text);
     }
     EXPECT_EQ(split_source_lines("a\nb\rc\r\nd", 2), (Lines{"a", "b"}));
+    EXPECT_EQ(views_as_lines(split_source_line_views("a\nb\rc\r\nd", 2)), (Lines{"a", "b"}));
     // Random mixes of terminators agree with a byte-by-byte reading.
     std::mt19937_64 engine(20261231);
     const std::string pieces[] = {"ab", "\n", "\r", "\r\n", "\f", "\xC2\x85"};
@@ -378,6 +394,7 @@ TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
         }
         if (!line.empty()) expected.push_back(line);
         ASSERT_EQ(split_source_lines(text), expected) << repr(text);
+        ASSERT_EQ(views_as_lines(split_source_line_views(text)), expected) << repr(text);
         ASSERT_EQ(source_line_count(text), expected.size()) << repr(text);
     }
     for (const char32_t c : {U'\v', U'\f', U'\x1C', U'\x1E', U'\x85', U'\u2028', U'\u2029'}) EXPECT_TRUE(is_space_in_line(c));

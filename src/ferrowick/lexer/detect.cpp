@@ -19,6 +19,31 @@ bool is_indicator(char32_t c) noexcept {
     return c == U' ' || c == U'*' || c == U'/' || c == U'-' || c == U'D' || c == U'd';
 }
 
+/// What one line with text says: nothing, fixed format (2 with sequence numbers, 1 with a blank
+/// sequence area and an indicator), or free format (-1). `text` is the line with its tabs
+/// expanded and its trailing white space removed, indexed by code point: the bytes of an ASCII
+/// line, else its decoded code points.
+template <class Text>
+int vote(const Text& text) {
+    if (text.size() > FIXED_RECORD_WIDTH) return -1;
+    if (text.size() <= 6) return 0;  // sequence number alone, or a short fragment
+    const auto at = [&text](std::size_t i) { return static_cast<char32_t>(text[i]); };
+    const char32_t indicator = at(6);
+    if (!is_indicator(indicator)) return -1;
+    bool sequence_digits = true;
+    bool sequence_blank = true;
+    for (std::size_t i = 0; i < 6; ++i) {
+        sequence_digits = sequence_digits && at(i) >= U'0' && at(i) <= U'9';
+        sequence_blank = sequence_blank && at(i) == U' ';
+    }
+    if (sequence_digits) return 2;
+    if (!sequence_blank) return 0;  // text in columns 1-6: either reading
+    const char32_t after = text.size() > 7 ? at(7) : U' ';
+    if (indicator == U'*' && after == U'>') return 0;  // "*>" comments exist in both formats
+    if ((indicator == U'D' || indicator == U'd') && support::is_letter(after)) return 0;  // a word like DISPLAY
+    return 1;
+}
+
 }  // namespace
 
 bool _detect_fixed_format(std::string_view source) {
@@ -29,36 +54,26 @@ bool _detect_fixed_format(std::string_view source) {
     std::size_t free_votes = 0;
     std::size_t examined = 0;
     // Blank lines do not count, so read a little more than the examined number.
-    for (const std::string& physical : support::split_source_lines(source, 4 * LINES_EXAMINED)) {
+    for (const std::string_view physical : support::split_source_line_views(source, 4 * LINES_EXAMINED)) {
         if (examined >= LINES_EXAMINED) break;
-        const std::string line = support::expand_tabs(physical);
-        const std::u32string text = support::decode_utf8(support::rstrip_view(line));
-        if (text.empty() || support::is_space_text(line)) continue;
+        int line_vote = 0;
+        // Nearly every line is ASCII without tabs: its code points are its bytes, read in place.
+        if (physical.find('\t') == std::string_view::npos && support::is_ascii(physical)) {
+            const std::string_view text = support::rstrip_view(physical);
+            if (text.empty() || support::is_space_text(physical)) continue;
+            line_vote = vote(text);
+        } else {
+            const std::string line = support::expand_tabs(physical);
+            const std::u32string text = support::decode_utf8(support::rstrip_view(line));
+            if (text.empty() || support::is_space_text(line)) continue;
+            line_vote = vote(text);
+        }
         ++examined;
-        if (text.size() > FIXED_RECORD_WIDTH) {
+        if (line_vote < 0) {
             ++free_votes;
-            continue;
+        } else {
+            fixed_votes += static_cast<std::size_t>(line_vote);
         }
-        if (text.size() <= 6) continue;  // sequence number alone, or a short fragment
-        const char32_t indicator = text[6];
-        if (!is_indicator(indicator)) {
-            ++free_votes;
-            continue;
-        }
-        const std::u32string_view sequence = std::u32string_view(text).substr(0, 6);
-        const bool sequence_digits =
-            sequence.find_first_not_of(U"0123456789") == std::u32string_view::npos;
-        const bool sequence_blank = sequence.find_first_not_of(U' ') == std::u32string_view::npos;
-        if (sequence_digits) {
-            fixed_votes += 2;
-            continue;
-        }
-        if (!sequence_blank) continue;  // text in columns 1-6: either reading
-        const char32_t after = text.size() > 7 ? text[7] : U' ';
-        if (indicator == U'*' && after == U'>') continue;  // "*>" comments exist in both formats
-        if ((indicator == U'D' || indicator == U'd') && support::is_letter(after))
-            continue;  // a word like DISPLAY
-        ++fixed_votes;
     }
     return fixed_votes > 0 && free_votes * 4 <= fixed_votes;
 }

@@ -1,7 +1,12 @@
 // Fixed-format line handling (indicator column, comment and continuation lines, literals that
 // run over several lines) and the line loop that lexes a whole source.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "ferrowick/lexer.h"
 #include "ferrowick/lexer/internal.h"
@@ -44,6 +49,20 @@ std::size_t first_quotation_mark(std::string_view text) {
 }
 
 }  // namespace
+
+/// Asks the system to back the untouched memory at `data` with huge pages where it can: the
+/// token list of a large source is tens of megabytes written once, and taking it a small page
+/// at a time costs more than lexing into it. Only whole huge pages inside the block are
+/// named; a system that cannot do it just ignores the hint.
+void prefer_huge_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(HUGE_PAGE - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 /// Continues the open literal with one line's program text; appends the tokens to add to the
 /// line to `out` and answers whether the literal was finished here.
@@ -211,6 +230,22 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
     scan_program_text(lexer, program, line_num, PROGRAM_TEXT_COLUMN, out);
 }
 
+/// Places the comments from `next` on among the tokens from `first` on: before each token,
+/// the comments whose line is before its line, in order, up to the first that is not (the rule
+/// of `_merge_comment_tokens`). Only the tokens after `first` move.
+void place_comments(std::vector<Token>& out, std::size_t first, const std::vector<Token>& comments,
+                    std::size_t& next) {
+    for (std::size_t t = first; t < out.size() && next < comments.size(); ++t) {
+        std::size_t end = next;
+        while (end < comments.size() && comments[end].location.line < out[t].location.line) ++end;
+        if (end == next) continue;
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(t), comments.begin() + static_cast<std::ptrdiff_t>(next),
+                   comments.begin() + static_cast<std::ptrdiff_t>(end));
+        t += end - next;
+        next = end;
+    }
+}
+
 }  // namespace lexer
 
 std::vector<Token> CobolLexerPure::handle_cobol_line_format(std::string_view line,
@@ -246,7 +281,9 @@ std::vector<Token>& CobolLexerPure::tokenize() {
     std::vector<Token>& out = *tokens;
     // About one token per eight characters and one NEWLINE per line: enough for typical source
     // without reserving much more than the text's own size for odd input.
-    out.reserve(source.size() / 8 + lines.size() + 2);
+    out.reserve(source.size() / 8 + lines.size() + 2 + interleaved_comments.size());
+    lexer::prefer_huge_pages(out.data(), out.capacity() * sizeof(Token));
+    std::size_t next_comment = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const auto line_num = static_cast<std::int64_t>(i);
@@ -265,7 +302,9 @@ std::vector<Token>& CobolLexerPure::tokenize() {
                 TokenType::NEWLINE, "\n",
                 models::SourceLocation(line_num + 1, static_cast<std::int64_t>(length) + 1, 1));
         }
+        lexer::place_comments(out, first, interleaved_comments, next_comment);
     }
+    const std::size_t after_lines = out.size();
     // A literal still open after the last line has no continuation left: close and report it.
     if (_open_string_quote) {
         const models::SourceLocation location =
@@ -279,6 +318,9 @@ std::vector<Token>& CobolLexerPure::tokenize() {
     }
     out.emplace_back(TokenType::EOF_, "",
                      models::SourceLocation(static_cast<std::int64_t>(lines.size()) + 1, 1, 1));
+    lexer::place_comments(out, after_lines, interleaved_comments, next_comment);
+    out.insert(out.end(), interleaved_comments.begin() + static_cast<std::ptrdiff_t>(next_comment),
+               interleaved_comments.end());
     return out;
 }
 

@@ -126,6 +126,8 @@ SingleLine try_single_line_string(const LineText& text, std::size_t start_pos,
                                   std::int64_t line_num, std::int64_t start_col);
 std::optional<Read> read_prefixed_literal(Lexer& lexer, const LineText& text, std::size_t start_pos,
                                           std::int64_t line_num, std::int64_t start_col);
+/// A hint that the untouched block at `data` be backed by huge pages (Linux; elsewhere none).
+void prefer_huge_pages(void* data, std::size_t bytes);
 /// The one-line scanner: appends the tokens of `text` to `out`.
 void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num,
                        std::int64_t start_col, std::vector<Token>& out);

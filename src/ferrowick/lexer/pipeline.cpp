@@ -1,7 +1,7 @@
 // The tokenization pipeline: fixed-format detection, normalization, free-format lexing and
 // restoration of the comment lines that normalization empties; and the convenience entry.
 #include <algorithm>
-#include <cctype>
+#include <span>
 #include <string>
 
 #include "ferrowick/lexer.h"
@@ -14,7 +14,7 @@ namespace ferrowick {
 namespace {
 
 /// `_fixed_format_comment_tokens` on normalized text already split into lines.
-std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines,
+std::vector<Token> comment_tokens(std::span<const std::string_view> physical_lines,
                                   const std::vector<std::string>& normalized_lines) {
     using detail::FF_AREA_A;
     using detail::FF_INDICATOR;
@@ -22,9 +22,25 @@ std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines
     // One placeholder per line that normalization empties: absent for a short line, else the
     // comment text to restore.
     std::vector<std::optional<std::string>> placeholders;
-    for (const std::string& physical : physical_lines) {
+    for (const std::string_view physical : physical_lines) {
         std::string_view line = physical;
         while (line.ends_with('\n')) line.remove_suffix(1);
+        // Nearly every line is ASCII without tabs: its columns are its bytes, read in place.
+        if (line.find('\t') == std::string_view::npos && support::is_ascii(line)) {
+            if (line.size() < static_cast<std::size_t>(FF_AREA_A)) {
+                placeholders.emplace_back(std::nullopt);
+                continue;
+            }
+            const char indicator = line[static_cast<std::size_t>(FF_INDICATOR)];
+            if (indicator == '/') {
+                placeholders.emplace_back("/ PAGE BREAK");
+            } else if (indicator == '*' || indicator == 'D' || indicator == 'd') {
+                placeholders.emplace_back(std::string(support::rstrip_view(
+                    line.substr(static_cast<std::size_t>(FF_INDICATOR),
+                                static_cast<std::size_t>(FF_LINE_END - FF_INDICATOR)))));
+            }
+            continue;
+        }
         const std::string expanded = support::expand_tabs(line);
         if (support::code_point_count(expanded) < static_cast<std::size_t>(FF_AREA_A)) {
             placeholders.emplace_back(std::nullopt);
@@ -59,7 +75,8 @@ std::vector<Token> comment_tokens(const std::vector<std::string>& physical_lines
 
 std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& physical_lines,
                                                 std::string_view normalized) {
-    return comment_tokens(physical_lines, support::split_source_lines(normalized));
+    const std::vector<std::string_view> physical(physical_lines.begin(), physical_lines.end());
+    return comment_tokens(physical, support::split_source_lines(normalized));
 }
 
 std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
@@ -94,9 +111,10 @@ std::vector<Token> _merge_comment_tokens(std::vector<Token> tokens,
 
 namespace {
 
-bool is_word_byte(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) != 0 || c == '-' || c == '_';
+// ASCII letters and digits, hyphen and underscore (what isalnum gives in the C locale, without
+// a library call per byte).
+constexpr bool is_word_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
 }  // namespace
@@ -113,34 +131,49 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
         out.tokens = std::move(*lexer.tokens);
         out.errors = std::move(*lexer.errors);
         out.warnings = std::move(*lexer.warnings);
-        out.lines = lexer.lines;
+        out.lines = std::move(lexer.lines);
         return out;
     }
-    const std::vector<std::string> physical_lines = support::split_source_lines(source);
-    std::string normalized;
+    const std::vector<std::string_view> physical_lines = support::split_source_line_views(source);
+    // The lexer takes normalization's lines as they are, with the text they make.
+    std::string text;
+    std::vector<std::string> lines;
     try {
-        normalized = options.keep_text_past_column_72
-                         ? preprocess::normalize_prepared_fixed_format(physical_lines, &out.warnings)
-                         : preprocess::normalize_fixed_format(physical_lines, true, &out.warnings);
+        if (options.keep_text_past_column_72) {
+            text = preprocess::normalize_prepared_fixed_format(
+                std::vector<std::string>(physical_lines.begin(), physical_lines.end()), &out.warnings);
+            lines = support::split_source_lines(text);
+        } else {
+            lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &out.warnings);
+            text = preprocess::normalized_text(lines);
+        }
     } catch (const preprocess::FixedFormatError& error) {
         const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
         out.errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
         out.warnings.clear();
-        normalized = preprocess::normalize_fixed_format(physical_lines, false, &out.warnings);
+        lines = preprocess::normalize_fixed_format_lines(physical_lines, false, &out.warnings);
+        text = preprocess::normalized_text(lines);
     }
-    CobolLexer lexer(std::move(normalized), options.filename, options.dialect, true);
+    CobolLexer lexer(std::move(text), std::move(lines), options.filename, options.dialect, true);
     lexer.decimal_point_is_comma = options.decimal_point_is_comma;
+    // The restored comment lines go among the tokens as they are made, where the merge would
+    // put them, instead of moving every later token afterwards.
+    if (options.keep_comments) lexer.interleaved_comments = comment_tokens(physical_lines, lexer.lines);
     out.tokens = std::move(lexer.tokenize());
-    if (options.keep_comments) {
-        out.tokens = _merge_comment_tokens(std::move(out.tokens), comment_tokens(physical_lines, lexer.lines));
-    }
     for (auto& error : lexer.get_errors()) out.errors.push_back(std::move(error));
     for (auto& warning : lexer.get_warnings()) out.warnings.push_back(std::move(warning));
-    out.lines = lexer.lines;
+    out.lines = std::move(lexer.lines);
     return out;
 }
 
 bool declares_decimal_point_comma(std::string_view source) {
+    // The words are ASCII, so DECIMAL-POINT needs "-POINT" in some mix of case: a text without
+    // it is settled by a search for hyphens, which costs far less than reading its words.
+    bool hyphen_point = false;
+    for (std::size_t at = source.find('-'); at != std::string_view::npos && !hyphen_point; at = source.find('-', at + 1)) {
+        hyphen_point = support::upper_equals(source.substr(at + 1, 5), "POINT");
+    }
+    if (!hyphen_point) return false;
     // The words of the text in order, without copies; the search stops at PROCEDURE.
     std::size_t pos = 0;
     const auto next_word = [&]() -> std::string_view {

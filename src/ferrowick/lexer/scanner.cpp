@@ -98,21 +98,21 @@ CobolLexerPure::DivisionHeader check_division_header(const LineText& text, std::
     if (start_pos >= text.size() || !is_division_first(text[start_pos]))
         return {std::nullopt, start};
     const std::string_view window = text.slice(start_pos, start_pos + HEADER_WINDOW);
-    char buffer[HEADER_WINDOW];
-    std::string expanded;
-    std::string_view upper;
-    if (text.ascii() || support::is_ascii(window)) {
-        for (std::size_t i = 0; i < window.size(); ++i) {
+    // ASCII text is compared byte by byte with each header, upper-cased as it goes, so that a
+    // word that is no header stops at its first differing letter.
+    const bool ascii = text.ascii() || support::is_ascii(window);
+    const std::string expanded = ascii ? std::string() : support::upper(window);
+    const auto opens_with = [&](std::string_view header) {
+        if (!ascii) return std::string_view(expanded).starts_with(header);
+        if (window.size() < header.size()) return false;
+        for (std::size_t i = 0; i < header.size(); ++i) {
             const char ch = window[i];
-            buffer[i] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 0x20) : ch;
+            if (((ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 0x20) : ch) != header[i]) return false;
         }
-        upper = std::string_view(buffer, window.size());
-    } else {
-        expanded = support::upper(window);
-        upper = expanded;
-    }
+        return true;
+    };
     for (const auto& header : DIVISION_HEADERS) {
-        if (upper.starts_with(header.text)) {
+        if (opens_with(header.text)) {
             // Upper-casing may lengthen the text; the end never passes the end of the line.
             const std::size_t end = std::min(start_pos + header.first_word_length, text.size());
             return {header.kind, static_cast<std::int64_t>(end)};
@@ -379,10 +379,21 @@ using lexer::LineText;
 
 CobolLexerPure::CobolLexerPure(std::string source_, std::string filename_,
                                plugins::DialectType dialect_, bool free_form_)
+    : CobolLexerPure(std::move(source_), std::nullopt, std::move(filename_), dialect_, free_form_) {}
+
+CobolLexerPure::CobolLexerPure(std::string source_, std::vector<std::string> lines_,
+                               std::string filename_, plugins::DialectType dialect_,
+                               bool free_form_)
+    : CobolLexerPure(std::move(source_), std::optional(std::move(lines_)), std::move(filename_),
+                     dialect_, free_form_) {}
+
+CobolLexerPure::CobolLexerPure(std::string source_, std::optional<std::vector<std::string>> lines_,
+                               std::string filename_, plugins::DialectType dialect_,
+                               bool free_form_)
     : source(std::move(source_)),
       filename(std::move(filename_)),
       dialect(dialect_),
-      lines(support::split_source_lines(source)),
+      lines(lines_ ? std::move(*lines_) : support::split_source_lines(source)),
       tokens(std::make_shared<std::vector<Token>>()),
       errors(std::make_shared<std::vector<LexerError>>()),
       warnings(std::make_shared<std::vector<std::string>>()),

@@ -1,6 +1,7 @@
 // Token kinds, tokens, lexical errors and the vocabulary tables, plus the shared text helpers
 // of the lexer's units.
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <ostream>
 #include <stdexcept>
@@ -134,12 +135,30 @@ TextIndex::TextIndex(const std::vector<std::string_view>& keys) : keys_(keys) {
 }
 
 std::uint64_t TextIndex::hash(std::string_view key) noexcept {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (const char ch : key) {
-        h ^= static_cast<unsigned char>(ch);
-        h *= 1099511628211ull;
+    // Eight bytes at a time, each block mixed in with a multiply: the words looked up are short,
+    // and a hash that takes a byte per step costs more than the lookup itself. A key of eight
+    // bytes or more ends with the block of its last eight (overlapping the one before); a
+    // shorter one is one block gathered byte by byte. Loads of a fixed size need no call.
+    const auto block_at = [bytes = key.data()](std::size_t at) {
+        std::uint64_t block;
+        std::memcpy(&block, bytes + at, sizeof block);
+        return block;
+    };
+    const auto mix = [](std::uint64_t h, std::uint64_t block) {
+        h = (h ^ block) * 0xBF58476D1CE4E5B9ull;
+        return h ^ (h >> 31);
+    };
+    const std::size_t size = key.size();
+    std::uint64_t h = (size + 1) * 0x9E3779B97F4A7C15ull;
+    if (size < 8) {
+        std::uint64_t block = 0;
+        for (std::size_t i = 0; i < size; ++i) block |= std::uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
+        return mix(h, block);
     }
-    return h ^ (h >> 29);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) h = mix(h, block_at(i));
+    if (i < size) h = mix(h, block_at(size - 8));
+    return h;
 }
 
 std::int32_t TextIndex::find(std::string_view key) const noexcept {

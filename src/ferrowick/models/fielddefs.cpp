@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -191,10 +192,46 @@ private:
 
 // ------------------------------------------------------------------ PictureClause
 
+struct PictureClause::Analysis {
+    std::optional<std::int64_t> size, integer_digits, decimal_digits, total_digits;
+    bool is_signed, has_scaling_factor;
+    std::int64_t scaling_factor;
+    bool is_edited, is_numeric_edited, is_alphanumeric_edited, is_valid;
+    std::vector<std::string> validation_errors;
+    bool double_byte_;
+};
+
+template <class From, class To>
+void PictureClause::copy_analysis(const From& from, To& to) {
+    to.size = from.size;
+    to.integer_digits = from.integer_digits;
+    to.decimal_digits = from.decimal_digits;
+    to.total_digits = from.total_digits;
+    to.is_signed = from.is_signed;
+    to.has_scaling_factor = from.has_scaling_factor;
+    to.scaling_factor = from.scaling_factor;
+    to.is_edited = from.is_edited;
+    to.is_numeric_edited = from.is_numeric_edited;
+    to.is_alphanumeric_edited = from.is_alphanumeric_edited;
+    to.is_valid = from.is_valid;
+    to.validation_errors = from.validation_errors;
+    to.double_byte_ = from.double_byte_;
+}
+
 PictureClause::PictureClause(std::string pattern_text, SourceLocation location)
     : ASTNode("PictureClause", std::move(location)), pattern(std::move(pattern_text)) {
+    // A program writes a few pictures many times, and the analysis depends on the string
+    // alone: each thread remembers the strings it analysed last (a bounded number).
+    constexpr std::size_t REMEMBERED = 4096;
+    thread_local std::unordered_map<std::string, Analysis> remembered;
+    if (const auto hit = remembered.find(pattern); hit != remembered.end()) {
+        copy_analysis(hit->second, *this);
+        return;
+    }
     parse_pattern();
     validate_pattern();
+    if (remembered.size() >= REMEMBERED) remembered.clear();
+    copy_analysis(*this, remembered[pattern]);
 }
 
 std::vector<PictureClause::SymbolRun> PictureClause::symbol_runs(std::string_view text) {

@@ -64,6 +64,12 @@ public:
 
 private:
     bool double_byte_ = false;
+    // What the character-string determines (every field above but `pattern`), copied from
+    // an earlier clause with the same string where one is remembered.
+    struct Analysis;
+    // Copies those fields from one holder of them to the other (a clause or an Analysis).
+    template <class From, class To>
+    static void copy_analysis(const From& from, To& to);
     void parse_pattern();
     void validate_pattern();
     void parse_edited_pattern();

@@ -31,12 +31,25 @@ namespace {
 using parsers::divisions::at_division_boundary;
 using parsers::divisions::at_end_program;
 using parsers::statements::token_value_upper;
+using parsers::statements::word_is;
 using models::Division;
+
+// Whether the token's value can be a word that begins with one of `letters` (lower case): not
+// when its first character is ASCII and none of them in either case. A value that starts with
+// another character can, since upper-casing can turn it into an ASCII letter.
+bool may_begin_with(const Token& token, std::string_view letters) {
+    if (token.value.empty()) return false;
+    const auto first = static_cast<unsigned char>(token.value[0]);
+    if (first >= 0x80) return true;
+    // ASCII letters to lower case; no other byte becomes a letter.
+    return letters.find(static_cast<char>(first | 0x20)) != std::string_view::npos;
+}
 
 // The division that the header at `tokens[i]` opens (none when it opens none).
 std::optional<Division> header_at(const std::vector<Token>& tokens, std::size_t i) {
     const Token& token = tokens[i];
-    const bool division_follows = i + 1 < tokens.size() && token_value_upper(tokens[i + 1]) == "DIVISION";
+    const bool division_follows =
+        i + 1 < tokens.size() && may_begin_with(tokens[i + 1], "d") && word_is(tokens[i + 1], "DIVISION");
     if (!is_division_header(token.type) && !division_follows) return std::nullopt;
     return models::division_of_word(token_value_upper(token));
 }
@@ -117,24 +130,26 @@ bool options_line_before_program(const std::vector<Token>& tokens, std::size_t i
     return j < tokens.size() && header_at(tokens, j) == Division::IDENTIFICATION;
 }
 
-bool is_directive_word(const std::string& word) {
-    return word == "SKIP1" || word == "SKIP2" || word == "SKIP3" || word == "EJECT";
+bool is_directive_word(const Token& token) {
+    return word_is(token, "SKIP1") || word_is(token, "SKIP2") || word_is(token, "SKIP3") || word_is(token, "EJECT");
 }
 
 // Removes layout tokens and the compiler-directing text that no division parser reads: CBL
 // and PROCESS lines before a program, SKIP1/2/3, EJECT and TITLE outside the PROCEDURE
 // DIVISION, COPY statements (with their member noted), and the DECLARATIVES markers (their
 // line range noted). One pass over the tokens.
-Filtered filter_tokens(std::vector<Token> lexed) {
-    std::vector<Token> tokens;
-    tokens.reserve(lexed.size());
-    for (Token& token : lexed) {
-        if (!is_layout(token.type)) tokens.push_back(std::move(token));
-    }
-    lexed.clear();
+Filtered filter_tokens(std::vector<Token> tokens) {
+    std::erase_if(tokens, [](const Token& token) { return is_layout(token.type); });
 
     Filtered out;
-    out.tokens.reserve(tokens.size());
+    // The tokens kept move down in place: slot `kept` never passes `i`, so every token still to
+    // be read stands where it was, and the one look behind (options_line_before_program) reads
+    // only the location of the token before `i`, which no write reaches and a move leaves as is.
+    std::size_t kept = 0;
+    const auto keep = [&](std::size_t i) {
+        if (kept != i) tokens[kept] = std::move(tokens[i]);
+        ++kept;
+    };
     bool in_procedure = false;
     bool between_programs = true;
     std::int64_t declaratives_start = -1;  // line of the open DECLARATIVES, -1: none
@@ -144,62 +159,68 @@ Filtered filter_tokens(std::vector<Token> lexed) {
     for (std::size_t i = 0; i < n; ++i) {
         Token& token = tokens[i];
         if (token.type == TokenType::EOF_) {
-            out.tokens.push_back(std::move(token));
+            keep(i);
             continue;
         }
-        const std::string word = token_value_upper(token);
+        // The words are compared in place: no upper-cased copy of every token.
         if (const std::optional<Division> header = header_at(tokens, i)) {
             in_procedure = header == Division::PROCEDURE;
             between_programs = false;
-            out.tokens.push_back(std::move(token));
+            keep(i);
             continue;
         }
-        if (word == "END" && i + 1 < n && token_value_upper(tokens[i + 1]) == "PROGRAM") {
+        // The words looked for here: END, COPY, REPLACE, CBL, PROCESS, SKIP1-3, EJECT, TITLE
+        // and DECLARATIVES.
+        const bool candidate = may_begin_with(token, "cdeprst");
+        const auto is = [&](std::string_view word) { return candidate && word_is(token, word); };
+        if (is("END") && i + 1 < n && word_is(tokens[i + 1], "PROGRAM")) {
             in_procedure = false;
             if (i + 2 < n && tokens[i + 2].type != TokenType::PERIOD && tokens[i + 2].type != TokenType::EOF_) {
                 ++out.end_program_names[token_value_upper(tokens[i + 2])];
             }
             between_programs = true;
-            out.tokens.push_back(std::move(token));
+            keep(i);
             continue;
         }
-        if (token.type == TokenType::COPY || word == "COPY" || word == "REPLACE") {
+        if (token.type == TokenType::COPY || is("COPY") || is("REPLACE")) {
             std::string member = i + 1 < n && tokens[i + 1].type != TokenType::PERIOD && tokens[i + 1].type != TokenType::EOF_
                                      ? tokens[i + 1].value
                                      : std::string();
-            out.skipped_directives.push_back({word == "REPLACE" ? "REPLACE" : "COPY", member, token.location});
+            out.skipped_directives.push_back({is("REPLACE") ? "REPLACE" : "COPY", member, token.location});
             i = directive_end(tokens, i);
             continue;
         }
-        if ((word == "CBL" || word == "PROCESS") && (between_programs || options_line_before_program(tokens, i))) {
+        if ((is("CBL") || is("PROCESS")) && (between_programs || options_line_before_program(tokens, i))) {
             const std::int64_t line = token.location.line;
             while (i + 1 < n && tokens[i + 1].location.line == line && tokens[i + 1].type != TokenType::EOF_) ++i;
             continue;
         }
-        if (!in_procedure && is_directive_word(word)) {
+        if (!in_procedure && candidate && is_directive_word(token)) {
             if (period_at(i + 1)) ++i;
             continue;
         }
-        if (!in_procedure && word == "TITLE" && i + 1 < n && tokens[i + 1].type == TokenType::STRING_LITERAL) {
+        if (!in_procedure && is("TITLE") && i + 1 < n && tokens[i + 1].type == TokenType::STRING_LITERAL) {
             ++i;
             if (period_at(i + 1)) ++i;
             continue;
         }
-        if (in_procedure && word == "DECLARATIVES" && period_at(i + 1)) {
+        if (in_procedure && is("DECLARATIVES") && period_at(i + 1)) {
             declaratives_start = token.location.line;
             ++i;
             continue;
         }
-        if (in_procedure && word == "END" && i + 1 < n && token_value_upper(tokens[i + 1]) == "DECLARATIVES") {
+        if (in_procedure && is("END") && i + 1 < n && word_is(tokens[i + 1], "DECLARATIVES")) {
             out.declaratives.push_back({declaratives_start >= 0 ? declaratives_start : token.location.line, token.location.line});
             declaratives_start = -1;
             ++i;
             if (period_at(i + 1)) ++i;
             continue;
         }
-        out.tokens.push_back(std::move(token));
+        keep(i);
     }
     if (declaratives_start >= 0) out.declaratives.push_back({declaratives_start, std::numeric_limits<std::int64_t>::max()});
+    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(kept), tokens.end());
+    out.tokens = std::move(tokens);
     return out;
 }
 

@@ -251,7 +251,18 @@ bool is_ascii(std::string_view text) noexcept {
 bool is_valid_utf8(std::string_view text) noexcept {
     std::size_t pos = 0;
     bool ok = true;
-    while (pos < text.size() && ok) next_code_point(text, pos, ok);
+    while (pos < text.size() && ok) {
+        // Runs of ASCII, nearly all of a source, pass eight bytes at a time.
+        if (pos + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            if ((word & HIGH_BITS) == 0) {
+                pos += 8;
+                continue;
+            }
+        }
+        next_code_point(text, pos, ok);
+    }
     return ok;
 }
 
@@ -533,13 +544,17 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
 }
 
 bool upper_equals(std::string_view text, std::string_view upper_text) {
-    if (!is_ascii(text)) return upper(text) == upper_text;
-    if (text.size() != upper_text.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Upper-casing maps each code point on its own, so an ASCII prefix maps byte for byte and
+    // a mismatch in it settles the answer without looking further. The first other byte hands
+    // the text to the full mapping, which can change its length.
+    const std::size_t common = std::min(text.size(), upper_text.size());
+    for (std::size_t i = 0; i < common; ++i) {
         const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80) return upper(text) == upper_text;
         if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper_text[i]) return false;
     }
-    return true;
+    // Equal so far: any further code point of the text upper-cases to at least one more.
+    return text.size() == upper_text.size();
 }
 
 // ---------------------------------------------------------------- strip, split, join
@@ -756,12 +771,26 @@ private:
 
 }  // namespace
 
-std::vector<std::string> split_source_lines(std::string_view text, std::size_t max_lines) {
-    std::vector<std::string> lines;
-    lines.reserve(std::min(max_lines, count_byte(text, '\n') + 1));
+namespace {
+
+template <class Line>
+std::vector<Line> split_source_lines_as(std::string_view text, std::size_t max_lines) {
+    std::vector<Line> lines;
+    // The whole text is counted only when it is all split: a bounded split reads its start.
+    if (max_lines == SIZE_MAX) lines.reserve(count_byte(text, '\n') + 1);
     SourceLineWalker walker(text);
     while (!walker.done() && lines.size() < max_lines) lines.emplace_back(walker.next());
     return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> split_source_lines(std::string_view text, std::size_t max_lines) {
+    return split_source_lines_as<std::string>(text, max_lines);
+}
+
+std::vector<std::string_view> split_source_line_views(std::string_view text, std::size_t max_lines) {
+    return split_source_lines_as<std::string_view>(text, max_lines);
 }
 
 std::size_t source_line_count(std::string_view text) noexcept {

@@ -243,6 +243,8 @@ std::vector<std::string> splitlines(std::string_view text, bool keepends = false
 /// line, see `is_space_in_line`); a final terminator gives no empty last line. At most
 /// `max_lines` lines are split off; the rest of the text is dropped.
 std::vector<std::string> split_source_lines(std::string_view text, std::size_t max_lines = SIZE_MAX);
+/// The same lines as views into `text`, which must outlive them.
+std::vector<std::string_view> split_source_line_views(std::string_view text, std::size_t max_lines = SIZE_MAX);
 /// The number of lines `split_source_lines` gives for `text`.
 std::size_t source_line_count(std::string_view text) noexcept;
 /// The characters that end a line for `splitlines` but stand inside a source line, where they

@@ -6,7 +6,8 @@
 #   scripts/compare-nist-json.sh snapshot OUT_DIR [FERROWICK] [CORPUS]
 #   scripts/compare-nist-json.sh compare  SNAPSHOT_DIR [FERROWICK] [CORPUS]
 #
-# FERROWICK defaults to build/release/ferrowick, CORPUS to /work/shared/corpus/nist.
+# FERROWICK defaults to build/release/ferrowick, CORPUS to the shared corpus beside the
+# checkout (../shared/corpus/nist, as `make corpus` reads it).
 # `compare` writes a fresh set beside the snapshot's name (SNAPSHOT_DIR.now), lists every file
 # that differs and exits 1 if any does.
 set -euo pipefail
@@ -20,7 +21,7 @@ usage() {
 mode=$1
 dir=$2
 ferrowick=${3:-build/release/ferrowick}
-corpus=${4:-/work/shared/corpus/nist}
+corpus=${4:-$(dirname "$0")/../../shared/corpus/nist}
 [ -x "$ferrowick" ] || { echo "no ferrowick binary at $ferrowick" >&2; exit 2; }
 [ -d "$corpus" ] || { echo "no corpus at $corpus" >&2; exit 2; }
 ferrowick=$(realpath "$ferrowick")

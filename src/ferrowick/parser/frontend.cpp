@@ -30,6 +30,7 @@ namespace {
 
 using parsers::divisions::at_division_boundary;
 using parsers::divisions::at_end_program;
+using parsers::statements::division_of_token;
 using parsers::statements::token_value_upper;
 using parsers::statements::word_is;
 using models::Division;
@@ -51,7 +52,7 @@ std::optional<Division> header_at(const std::vector<Token>& tokens, std::size_t 
     const bool division_follows =
         i + 1 < tokens.size() && may_begin_with(tokens[i + 1], "d") && word_is(tokens[i + 1], "DIVISION");
     if (!is_division_header(token.type) && !division_follows) return std::nullopt;
-    return models::division_of_word(token_value_upper(token));
+    return division_of_token(token);
 }
 
 // Where the stream stands: which division header, if any.
@@ -66,7 +67,7 @@ std::optional<Division> header_here(const core::ITokenStream& stream) {
             case TokenType::ENVIRONMENT_DIVISION: return Division::ENVIRONMENT;
             case TokenType::DATA_DIVISION: return Division::DATA;
             case TokenType::PROCEDURE_DIVISION: return Division::PROCEDURE;
-            default: return models::division_of_word(token_value_upper(*token));
+            default: return division_of_token(*token);
         }
     }
     return std::nullopt;

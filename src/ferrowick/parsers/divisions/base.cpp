@@ -62,7 +62,7 @@ bool at_division_boundary(const core::ITokenStream& token_stream) {
     const Token* token = meaningful_at(token_stream, offset);
     if (token == nullptr) return false;
     if (is_division_header(token->type)) return true;
-    if (!models::division_of_word(statements::token_value_upper(*token))) return false;
+    if (!statements::division_of_token(*token)) return false;
     return division_word_follows(token_stream, offset);
 }
 

@@ -181,8 +181,8 @@ struct DataDivisionParser::Reader {
         const Token* token = peek();
         if (token == nullptr) return true;
         if (token->type == TokenType::PERIOD) return true;
-        const std::string word = token_value_upper(*token);
-        return at_hard_stop() || word == "FD" || word == "SD" || token->type == TokenType::EXEC || at_next_entry_start();
+        return at_hard_stop() || word_is(*token, "FD") || word_is(*token, "SD") || token->type == TokenType::EXEC ||
+               at_next_entry_start();
     }
 
     // Ends an entry: consumes its period, or warns that it is missing.

@@ -162,6 +162,26 @@ std::string token_value_upper(const Token& token) {
 bool word_is(const Token& token, std::string_view word) { return support::upper_equals(token.value, word); }
 bool word_is(const Token* token, std::string_view word) { return token != nullptr && word_is(*token, word); }
 
+std::optional<models::Division> division_of_token(const Token& token) {
+    using models::Division;
+    // An ASCII value keeps its length when upper-cased and the header words differ in length,
+    // so the length names the one word to compare. Other values take the full mapping.
+    const std::string_view text = token.value;
+    if (!support::is_ascii(text)) return models::division_of_word(support::upper(text));
+    std::string_view word;
+    Division division{};
+    switch (text.size()) {
+        case 2: word = "ID", division = Division::IDENTIFICATION; break;
+        case 4: word = "DATA", division = Division::DATA; break;
+        case 9: word = "PROCEDURE", division = Division::PROCEDURE; break;
+        case 11: word = "ENVIRONMENT", division = Division::ENVIRONMENT; break;
+        case 14: word = "IDENTIFICATION", division = Division::IDENTIFICATION; break;
+        default: return std::nullopt;
+    }
+    if (!word_is(token, word)) return std::nullopt;
+    return division;
+}
+
 std::string literal_operand_text(const Token& token) {
     if (token.type != TokenType::STRING_LITERAL) return token.value;
     if (token.raw_value && !token.raw_value->empty()) return *token.raw_value;

@@ -24,6 +24,7 @@
 
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/lexer.h"
+#include "ferrowick/models/division.h"
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/plugins/core.h"
 
@@ -73,6 +74,9 @@ std::string token_value_upper(const Token& token);
 /// building the upper-cased copy; false for a null token.
 bool word_is(const Token& token, std::string_view word);
 bool word_is(const Token* token, std::string_view word);
+/// The division whose header word the token's value is (`models::division_of_word` on it
+/// upper-cased), found without building the upper-cased copy.
+std::optional<models::Division> division_of_token(const Token& token);
 /// The text a node stores for a literal operand: for a STRING_LITERAL its `raw_value` when
 /// present and not empty, else its value between double quotes with inner double quotes
 /// doubled; every other token: its value unchanged.

@@ -10,9 +10,17 @@ namespace ferrowick::parsers::statements {
 
 namespace {
 
+// A token whose value `keyword_text` upper-cases: present and no literal.
+bool has_keyword_text(const Token* token) {
+    return token != nullptr && token->type != TokenType::STRING_LITERAL && token->type != TokenType::NUMERIC_LITERAL &&
+           token->type != TokenType::BOOLEAN_LITERAL && !token->value.empty();
+}
+
+// True when a token that `keyword_text` reads is the word or its alternative, compared in place.
 bool word_matches(const Token* token, const PhraseWord& word) {
-    const std::string value = keyword_text(token);
-    return !value.empty() && (value == word.word || (!word.alternative.empty() && value == word.alternative));
+    if (!has_keyword_text(token)) return false;
+    return (!word.word.empty() && word_is(*token, word.word)) ||
+           (!word.alternative.empty() && word_is(*token, word.alternative));
 }
 
 // The offset of the first token at or after `offset` that is no layout token.
@@ -58,11 +66,7 @@ KeywordSet body_stop_words(const std::vector<HandlerPhrase>& phrases, std::strin
 }  // namespace
 
 std::string keyword_text(const Token* token) {
-    if (token == nullptr || token->type == TokenType::STRING_LITERAL || token->type == TokenType::NUMERIC_LITERAL ||
-        token->type == TokenType::BOOLEAN_LITERAL) {
-        return std::string();
-    }
-    return token_value_upper(*token);
+    return has_keyword_text(token) ? token_value_upper(*token) : std::string();
 }
 
 HandlerPhrasesRead parse_handler_phrases(core::ITokenStream& token_stream, const std::vector<HandlerPhrase>& phrases,

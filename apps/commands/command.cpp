@@ -1,8 +1,13 @@
 #include "commands/command.h"
 
 #include <fmt/core.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "ferrowick/support/text.h"
 
@@ -60,6 +65,30 @@ std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded) 
 
 void print_diagnostics(const std::string& file, const LoadedFile& loaded) {
     fmt::print(stderr, "{}", diagnostic_lines(file, loaded));
+}
+
+std::optional<std::string> write_file_whole(const std::string& path, const std::string& text) {
+    const std::string shown = support::escape_control_characters(path);
+    const std::filesystem::path target(path);
+    const std::filesystem::path temporary =
+        target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (out == nullptr) return "cannot write " + shown + ": " + std::strerror(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int write_error = errno;
+    const bool closed = std::fclose(out) == 0;
+    std::error_code ignored;
+    if (!written || !closed) {
+        std::filesystem::remove(temporary, ignored);
+        return "cannot write " + shown + ": " + std::strerror(written ? errno : write_error);
+    }
+    std::error_code renamed;
+    std::filesystem::rename(temporary, target, renamed);
+    if (renamed) {
+        std::filesystem::remove(temporary, ignored);
+        return "cannot write " + shown + ": " + renamed.message();
+    }
+    return std::nullopt;
 }
 
 }  // namespace ferrowick::cli

@@ -64,6 +64,11 @@ void print_diagnostics(const std::string& file, const LoadedFile& loaded);
 /// The lines `print_diagnostics` prints, as one text.
 std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded);
 
+/// Writes `text` to `path` through a temporary file in the same directory, renamed over
+/// `path` once written whole. Returns an error text in plain words, or nothing on success; on
+/// failure `path` is left as it was.
+std::optional<std::string> write_file_whole(const std::string& path, const std::string& text);
+
 /// "error" or "warning".
 std::string_view severity_name(Diagnostic::Severity severity) noexcept;
 

@@ -5,7 +5,7 @@
 #include <fmt/core.h>
 #include <CLI/CLI.hpp>
 
-#include <fstream>
+#include <stdexcept>
 #include <set>
 #include <system_error>
 
@@ -85,11 +85,13 @@ std::string fixture_csv(const BoundaryFixture& fixture) {
     return out;
 }
 
+// A file of the bundle that could not be written; the text names it and the reason.
+struct WriteFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw fs::filesystem_error("cannot write", path, std::make_error_code(std::errc::io_error));
+    if (const auto error = write_file_whole(path.string(), text)) throw WriteFailure(*error);
 }
 
 // Writes the bundle's files under `dir`; gives the number of CSV files.
@@ -180,6 +182,9 @@ CommandOutcome FixturesCommand::fixtures() const {
         } catch (const fs::filesystem_error& error) {
             outcome.err += fmt::format("ferrowick: cannot write {}: {}\n", shown(error.path1().string()),
                                        error.code().message());
+            outcome.status = EXIT_CANNOT_READ;
+        } catch (const WriteFailure& failure) {
+            outcome.err += fmt::format("ferrowick: {}\n", failure.what());
             outcome.status = EXIT_CANNOT_READ;
         }
     }

@@ -25,9 +25,4 @@ struct FlowchartCommand : Command {
     int run() const override;
 };
 
-// Writes `text` to `path` through a temporary file in the same directory, renamed over
-// `path` once written whole. Returns an error text in plain words, or nothing on success; on
-// failure `path` is left as it was.
-std::optional<std::string> write_file_whole(const std::string& path, const std::string& text);
-
 }  // namespace ferrowick::cli

@@ -101,10 +101,6 @@ std::vector<std::string> to_render(const std::vector<std::string>& documents) {
     return {documents.begin() + static_cast<std::ptrdiff_t>(documents_corpus_count()), documents.end()};
 }
 
-bool tool_present(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The full path of a command found on PATH, or empty.
 std::string tool_path(const std::string& tool) {
     std::string path;
@@ -116,6 +112,8 @@ std::string tool_path(const std::string& tool) {
     while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
     return path;
 }
+
+bool tool_present(const std::string& tool) { return !tool_path(tool).empty(); }
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

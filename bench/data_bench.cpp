@@ -1,4 +1,4 @@
-// The test-data layer: `value_for` over a mix of specs, and the layout index and the touchpoint
+// The test-data layer: `value_for` over a mix of field layouts, and the layout index and the touchpoint
 // inventory on the largest NIST program and on a generated 50,000-line program with many FD
 // records, CALLs and EXEC SQL blocks. Parsing happens once, outside the timing.
 #include <benchmark/benchmark.h>

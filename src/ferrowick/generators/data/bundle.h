@@ -6,15 +6,15 @@
 // writes it as bundle.json). Members come in this order; an absent member is left out, never
 // written as null:
 //
-//   bundle:      {"program_name", "seed", "scenarios": [scenario...], "layouts": {key: [spec...]},
+//   bundle:      {"program_name", "seed", "scenarios": [scenario...], "layouts": {key: [field...]},
 //                 "coverage": coverage, "unresolved": [text...], "scenario_coverage"?}
 //   scenario:    {"name", "intent", "entry"?, "fixtures": [fixture...], "expectations": [exp...]}
-//   fixture:     {"ref": ref, "direction", "layout"?: [spec...], "sequence": [row...],
+//   fixture:     {"ref": ref, "direction", "layout"?: [field...], "sequence": [row...],
 //                 "terminal"?: {status field: "10"}, "status"?: {status field: status},
 //                 "unresolved"?: [text...]}
-//                 a row is a map from a spec's "column" to its cell text
+//                 a row is a map from a field's "column" to its cell text
 //   ref:         {"category", "key", "paragraph"?, "line"?}
-//   spec:        {"name", "column", "qualified_name", "path", "category", "size", "is_signed",
+//   field:       {"name", "column", "qualified_name", "path", "category", "size", "is_signed",
 //                 "integer_digits", "decimal_digits", "condition_values", "value_clause"?,
 //                 "occurs"}
 //   expectation: {"kind", "ref", "value"?: integer or text, "note"}
@@ -168,7 +168,7 @@ struct FixtureBundle {
 
 // {"category", "key", "paragraph"?, "line"?}
 Json boundary_ref_to_dict(const analysis::BoundaryRef& ref);
-// The spec's fields in declaration order; an absent value clause is left out.
+// The field's members in declaration order; an absent value clause is left out.
 Json field_spec_to_dict(const FieldSpec& spec);
 
 }  // namespace ferrowick::generators::data

@@ -65,7 +65,7 @@ std::string join(const std::vector<std::string>& parts) {
     return out;
 }
 
-// The spec of an elementary entry, or nullopt when it is not generatable.
+// The field layout of an elementary entry, or nullopt when it is not generatable.
 std::optional<FieldSpec> elementary_spec(const models::CobolDataItem& item) {
     const std::string usage = support::upper(item.usage);
     if (is_ungeneratable_usage(usage)) return std::nullopt;

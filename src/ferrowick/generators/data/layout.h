@@ -10,7 +10,7 @@
 //   - `qualified_name` and `path` hold the names from the record down as written; `column` is
 //     the qualified name with each FILLER numbered in record order ("FILLER#1", "FILLER#2";
 //     '#' cannot occur in a COBOL name, so a column never collides with a written name).
-//   - An OCCURS table is not expanded: its entry gives one spec whose `occurs` is the product
+//   - An OCCURS table is not expanded: its entry gives one field whose `occurs` is the product
 //     of the enclosing OCCURS counts (saturating).
 //   - `condition_values`: the level-88 values without quotes, a THRU range as its two bounds;
 //     `value_clause`: the entry's VALUE text as written.

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,22 +104,119 @@ constexpr TokenCategory category_of(TokenType type) noexcept {
 
 // ---------------------------------------------------------------- token and lexical error
 
+/// Where a token starts: line and column (1-based, in code points) and the offset the source
+/// locations carry. Held in 32 bits each, so that a token stays small; positions beyond the
+/// 32-bit range (a line or a line count past two thousand million) read as the nearest bound.
+/// Converts to and compares with `models::SourceLocation`.
+struct TokenLocation {
+    std::int32_t line = 1;
+    std::int32_t column = 1;
+    std::int32_t offset = 1;
+
+    TokenLocation() = default;
+    TokenLocation(const models::SourceLocation& location) noexcept  // NOLINT(google-explicit-constructor)
+        : line(narrow(location.line)), column(narrow(location.column)), offset(narrow(location.offset)) {}
+
+    operator models::SourceLocation() const noexcept {  // NOLINT(google-explicit-constructor)
+        return models::SourceLocation(line, column, offset);
+    }
+    models::SourceLocation source() const noexcept { return *this; }
+
+    bool operator==(const TokenLocation&) const = default;
+    friend bool operator==(const TokenLocation& a, const models::SourceLocation& b) noexcept {
+        return a.source() == b;
+    }
+
+    /// "line:column", e.g. "12:8".
+    std::string to_string() const { return source().to_string(); }
+
+private:
+    static std::int32_t narrow(std::int64_t value) noexcept {
+        constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+        constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
+        return static_cast<std::int32_t>(value < lowest ? lowest : value > highest ? highest : value);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const TokenLocation& location);
+
+/// An optional text behind one pointer: eight bytes when absent, for a field that nearly every
+/// token leaves empty. Reads like `std::optional<std::string>`; copies copy the text.
+class OptionalText {
+public:
+    OptionalText() noexcept = default;
+    OptionalText(std::nullopt_t) noexcept {}  // NOLINT(google-explicit-constructor)
+    explicit OptionalText(std::string text) : text_(std::make_unique<std::string>(std::move(text))) {}
+    explicit OptionalText(std::optional<std::string> text) {
+        if (text) text_ = std::make_unique<std::string>(std::move(*text));
+    }
+    OptionalText(const OptionalText& other)
+        : text_(other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr) {}
+    OptionalText(OptionalText&&) noexcept = default;
+    OptionalText& operator=(const OptionalText& other) {
+        if (this != &other) text_ = other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr;
+        return *this;
+    }
+    OptionalText& operator=(OptionalText&&) noexcept = default;
+    OptionalText& operator=(std::string text) {
+        text_ = std::make_unique<std::string>(std::move(text));
+        return *this;
+    }
+    OptionalText& operator=(std::nullopt_t) noexcept {
+        text_.reset();
+        return *this;
+    }
+    ~OptionalText() = default;
+
+    bool has_value() const noexcept { return text_ != nullptr; }
+    explicit operator bool() const noexcept { return has_value(); }
+    const std::string& operator*() const noexcept { return *text_; }
+    std::string& operator*() noexcept { return *text_; }
+    const std::string* operator->() const noexcept { return text_.get(); }
+    std::string* operator->() noexcept { return text_.get(); }
+    /// The text; throws std::bad_optional_access when absent.
+    const std::string& value() const {
+        if (!text_) throw std::bad_optional_access();
+        return *text_;
+    }
+    std::string value_or(std::string fallback) const { return text_ ? *text_ : std::move(fallback); }
+    void reset() noexcept { text_.reset(); }
+    std::optional<std::string> optional() const {
+        return text_ ? std::optional<std::string>(*text_) : std::nullopt;
+    }
+
+    friend bool operator==(const OptionalText& a, const OptionalText& b) noexcept {
+        return a.text_ && b.text_ ? *a.text_ == *b.text_ : a.text_ == b.text_;
+    }
+    friend bool operator==(const OptionalText& a, std::nullopt_t) noexcept { return !a.text_; }
+    /// Present and equal to `text`.
+    friend bool operator==(const OptionalText& a, std::string_view text) noexcept {
+        return a.text_ && *a.text_ == text;
+    }
+    friend bool operator==(const OptionalText& a, const char* text) noexcept {
+        return text != nullptr && a == std::string_view(text);
+    }
+
+private:
+    std::unique_ptr<std::string> text_;
+};
+
+/// Writes the text, or "nullopt" when absent.
+std::ostream& operator<<(std::ostream& out, const OptionalText& text);
+
 /// One lexical token. Equal when all four fields are equal; no ordering, no hash.
 struct Token {
-    TokenType type;
     std::string value;
-    models::SourceLocation location;
     /// For typed literals (X'1F', N'abc', ...): the source text including the prefix.
-    std::optional<std::string> raw_value;
+    OptionalText raw_value;
+    TokenLocation location;
+    TokenType type;
 
     Token(TokenType type_, std::string value_, models::SourceLocation location_)
-        : type(type_), value(std::move(value_)), location(location_) {}
+        : value(std::move(value_)), location(location_), type(type_) {}
     Token(TokenType type_, std::string value_, models::SourceLocation location_,
           std::optional<std::string> raw_value_)
-        : type(type_),
-          value(std::move(value_)),
-          location(location_),
-          raw_value(std::move(raw_value_)) {}
+        : value(std::move(value_)), raw_value(std::move(raw_value_)), location(location_), type(type_) {}
 
     bool operator==(const Token&) const = default;
 
@@ -128,6 +226,8 @@ struct Token {
     /// "Token(PERIOD, '.', 1:12)". Nothing is escaped.
     std::string repr() const;
 };
+
+static_assert(sizeof(Token) <= 56, "a token stays small: the lexer makes one per word");
 
 /// Writes the text form.
 std::ostream& operator<<(std::ostream& out, const Token& token);

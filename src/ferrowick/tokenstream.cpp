@@ -19,7 +19,7 @@ TokenStream TokenStream::from_lexer_tokens(std::vector<Token> tokens, bool fixed
     kept.erase(std::remove_if(kept.begin(), kept.end(), [](const Token& token) { return is_layout(token.type); }),
                kept.end());
     if (kept.empty() || kept.back().type != TokenType::EOF_) {
-        models::SourceLocation end = kept.empty() ? models::SourceLocation(1, 1) : kept.back().location;
+        models::SourceLocation end = kept.empty() ? models::SourceLocation(1, 1) : kept.back().location.source();
         kept.emplace_back(TokenType::EOF_, "", end);
     }
     return TokenStream(std::move(kept), fixed_format);

@@ -2,6 +2,8 @@
 // cursor and the cursor readers.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -145,6 +147,46 @@ TEST(LexerToken, EqualityComparesAllFourFields) {
     Token b = a;
     b.raw_value = "raw";
     EXPECT_NE(a, b);
+}
+
+TEST(LexerToken, RawTextIsCopiedWithTheTokenAndComparesByText) {
+    Token a(TokenType::STRING_LITERAL, "1F", SourceLocation(1, 1, 1), "X'1F'");
+    Token b = a;
+    ASSERT_TRUE(b.raw_value);
+    EXPECT_NE(&*a.raw_value, &*b.raw_value);  // its own text, not a shared one
+    *b.raw_value = "X'2A'";
+    EXPECT_EQ(a.raw_value, "X'1F'");
+    EXPECT_NE(a, b);
+    b = a;
+    EXPECT_EQ(a, b);
+    b.raw_value.reset();
+    EXPECT_EQ(b.raw_value, std::nullopt);
+    EXPECT_EQ(b.raw_value.value_or(b.value), "1F");
+    EXPECT_THROW(static_cast<void>(b.raw_value.value()), std::bad_optional_access);
+    // An empty raw text is present: absent and empty stay apart.
+    b.raw_value = std::string();
+    EXPECT_TRUE(b.raw_value);
+    EXPECT_NE(b.raw_value, OptionalText());
+}
+
+TEST(LexerToken, LocationsBeyondThirtyTwoBitsReadAsTheNearestBound) {
+    constexpr std::int64_t top = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t bottom = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        SourceLocation given;
+        SourceLocation kept;
+    } cases[] = {
+        {SourceLocation(12, 8, 1), SourceLocation(12, 8, 1)},
+        {SourceLocation(top, top, 1), SourceLocation(top, top, 1)},
+        {SourceLocation(top + 1, std::int64_t{1} << 40, 1), SourceLocation(top, top, 1)},
+        {SourceLocation(1, bottom - 5, 1), SourceLocation(1, bottom, 1)},
+    };
+    for (const auto& c : cases) {
+        const Token token(TokenType::IDENTIFIER, "A", c.given);
+        EXPECT_EQ(token.location, c.kept) << c.given.to_string();
+        EXPECT_EQ(models::SourceLocation(token.location), c.kept);
+        EXPECT_EQ(token.location.to_string(), c.kept.to_string());
+    }
 }
 
 TEST(LexerError, CarriesLocationTokenTextAndBasePlace) {

@@ -88,7 +88,9 @@ void ParseContext::error(const std::string& message, const models::SourceLocatio
 void ParseContext::error(const std::string& message) { error(message, static_cast<const models::SourceLocation*>(nullptr)); }
 
 void ParseContext::error(const std::string& message, const Token* token) {
-    error(message, token != nullptr ? &token->location : nullptr);
+    if (token == nullptr) return error(message);
+    const models::SourceLocation location = token->location;
+    error(message, &location);
 }
 
 void ParseContext::error(const std::string& message, const models::ASTNode* node) {

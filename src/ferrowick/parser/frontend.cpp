@@ -341,7 +341,7 @@ struct Ferrowick::Impl {
 
     std::shared_ptr<models::CobolProgram> parse_program(std::size_t depth, std::vector<std::string>& ancestors) {
         const Token* first = peek();
-        auto program = std::make_shared<models::CobolProgram>("", first != nullptr ? first->location : models::SourceLocation());
+        auto program = std::make_shared<models::CobolProgram>("", first != nullptr ? first->location.source() : models::SourceLocation());
         self.program_stack_.push_back(program.get());
         struct Pop {
             std::vector<models::CobolProgram*>& stack;

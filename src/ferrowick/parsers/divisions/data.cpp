@@ -679,7 +679,7 @@ struct DataDivisionParser::Reader {
     std::string value_text(const Token& first, const Token& last) const {
         if (owner.source_.available()) {
             const Token* after = peek();
-            models::SourceLocation to = after != nullptr ? after->location : end_of(last);
+            models::SourceLocation to = after != nullptr ? after->location.source() : end_of(last);
             if (after == nullptr || after->location.line != last.location.line) {
                 // The rest of the last literal's line, without what follows it there.
                 to = models::SourceLocation(last.location.line, std::numeric_limits<std::int32_t>::max());
@@ -729,7 +729,7 @@ struct DataDivisionParser::Reader {
                     after = (&group + 1)->front();
                 }
                 models::SourceLocation to = after != nullptr && after->location.line == last.location.line
-                                                ? after->location
+                                                ? after->location.source()
                                                 : models::SourceLocation(last.location.line, std::numeric_limits<std::int32_t>::max());
                 text = support::strip(owner.source_.slice(group.front()->location, to, true));
                 while (!text.empty() && (text.back() == ',' || text.back() == ';')) text = support::rstrip(text.substr(0, text.size() - 1));

@@ -119,7 +119,7 @@ void IdentificationDivisionParser::expect_period(core::ITokenStream& token_strea
         // One paragraph's slip: the division, and the program's name, stay.
         const Token* at = token_stream.is_empty() ? nullptr : peek_before_end(token_stream);
         record_entry_error(host_, message,
-                           at != nullptr && at->location.line == line ? at->location : models::SourceLocation(line, 1));
+                           at != nullptr && at->location.line == line ? at->location.source() : models::SourceLocation(line, 1));
     }
 }
 

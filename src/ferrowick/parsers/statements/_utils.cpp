@@ -148,7 +148,7 @@ const TokenTypeSet& ARITHMETIC_OPERAND_TOKEN_TYPES() {
 // ---------------------------------------------------------------- tokens
 
 models::SourceLocation token_location(const Token* token) {
-    return token == nullptr ? models::SourceLocation(0, 0) : token->location;
+    return token == nullptr ? models::SourceLocation(0, 0) : token->location.source();
 }
 models::SourceLocation token_location(const Token& token) { return token.location; }
 

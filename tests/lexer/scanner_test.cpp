@@ -204,6 +204,13 @@ TEST(LexerWords, DivisionHeadersAndWordKinds) {
         {"DATA  DIVISION", 0, T::DATA, "DATA", 4},
         {"DATA\tDIVISION", 0, T::DATA, "DATA", 4},
         {"MYDATA DIVISION", 0, T::IDENTIFIER, "MYDATA", 6},
+        {"DATA", 0, T::DATA, "DATA", 4},
+        {"DATA-DIVISION", 0, T::IDENTIFIER, "DATA-DIVISION", 13},
+        {"PROCEDURES DIVISION", 0, T::IDENTIFIER, "PROCEDURES", 10},
+        // Outside ASCII the header is compared upper-cased: a dotless i reads as I, and a
+        // ligature of two letters counts as one character of the line.
+        {"PROCEDURE D\u0131VISION", 0, T::PROCEDURE_DIVISION, "PROCEDURE", 9},
+        {"IDENTI\ufb01CATION DIVISION", 0, T::IDENTIFICATION_DIVISION, "IDENTI\ufb01CATION", 14},
         {"working-storage", 0, T::WORKING_STORAGE_SECTION, "working-storage", 15},
         {"zeroes", 0, T::FIGURATIVE_CONSTANT, "zeroes", 6},
         {"WS-ITEM-.", 0, T::IDENTIFIER, "WS-ITEM-", 8},

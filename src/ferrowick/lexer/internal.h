@@ -34,6 +34,10 @@ public:
     std::string_view slice_from(std::size_t from) const noexcept { return slice(from, size()); }
     std::string_view view() const noexcept { return bytes_; }
     bool ascii() const noexcept { return ascii_; }
+    /// The first position from `i` on that holds no space (U+0020); `size()` when none does.
+    std::size_t skip_spaces(std::size_t i) const noexcept;
+    /// The first position from `i` on that holds no word character (`is_word_char`).
+    std::size_t word_end(std::size_t i) const noexcept;
 
 private:
     std::string_view bytes_;

@@ -17,34 +17,41 @@ namespace lexer {
 
 namespace {
 
-constexpr bool is_division_first(char32_t c) noexcept {
-    return c < 0x80 && DIVISION_FIRST.find(static_cast<char>(c)) != std::string_view::npos;
-}
+/// ASCII characters that `DIVISION_FIRST` lists, one flag per character.
+constexpr std::array<bool, 128> DIVISION_FIRST_FLAGS = [] {
+    std::array<bool, 128> flags{};
+    for (const char c : DIVISION_FIRST) flags[static_cast<unsigned char>(c)] = true;
+    return flags;
+}();
 
-/// The upper-cased form of `c` is one of the literal prefixes X, N, G, Z, U, B.
-bool is_prefix_letter(char32_t c) {
-    static const std::array<bool, 128> prefixes = [] {
-        std::array<bool, 128> table{};
-        for (const std::string_view letter : CobolLexerPure::LITERAL_PREFIXES()) {
-            table[static_cast<unsigned char>(letter[0])] = true;
-        }
-        return table;
-    }();
-    if (c < 0x80) return prefixes[(c >= U'a' && c <= U'z') ? c - 0x20 : c];
-    const std::u32string up = support::upper(c);
-    return up.size() == 1 && up[0] < 0x80 && prefixes[up[0]];
-}
+constexpr bool is_division_first(char32_t c) noexcept { return c < 0x80 && DIVISION_FIRST_FLAGS[c]; }
+
+// The scanner consults these tables for every word and sign, so they are built once when the
+// library loads rather than behind a guard that each call checks.
+
+/// Upper-case ASCII letters that begin a literal prefix (X, N, G, Z, U, B).
+const std::array<bool, 128> PREFIX_LETTERS = [] {
+    std::array<bool, 128> table{};
+    for (const std::string_view letter : CobolLexerPure::LITERAL_PREFIXES()) {
+        table[static_cast<unsigned char>(letter[0])] = true;
+    }
+    return table;
+}();
 
 /// Kind of a single-character token for an ASCII character, 0 when it has none.
-const std::array<std::uint16_t, 128>& single_char_kinds() {
-    static const std::array<std::uint16_t, 128> kinds = [] {
-        std::array<std::uint16_t, 128> table{};
-        for (const auto& [text, kind] : CobolLexerPure::SINGLE_CHAR_TOKENS()) {
-            table[static_cast<unsigned char>(text[0])] = static_cast<std::uint16_t>(kind);
-        }
-        return table;
-    }();
-    return kinds;
+const std::array<std::uint16_t, 128> SINGLE_CHAR_KINDS = [] {
+    std::array<std::uint16_t, 128> table{};
+    for (const auto& [text, kind] : CobolLexerPure::SINGLE_CHAR_TOKENS()) {
+        table[static_cast<unsigned char>(text[0])] = static_cast<std::uint16_t>(kind);
+    }
+    return table;
+}();
+
+/// The upper-cased form of `c` is one of the literal prefixes.
+bool is_prefix_letter(char32_t c) {
+    if (c < 0x80) return PREFIX_LETTERS[(c >= U'a' && c <= U'z') ? c - 0x20 : c];
+    const std::u32string up = support::upper(c);
+    return up.size() == 1 && up[0] < 0x80 && PREFIX_LETTERS[up[0]];
 }
 
 /// The one code point of `text`, absent when it has none or several.
@@ -121,29 +128,43 @@ CobolLexerPure::DivisionHeader check_division_header(const LineText& text, std::
     return {std::nullopt, start};
 }
 
-Read read_word(const LineText& text, std::size_t start_pos, std::int64_t line_num,
-               std::int64_t start_col) {
-    const models::SourceLocation location = location_at(line_num, start_col, start_pos);
-    const std::size_t length = text.size();
-    if (start_pos < length && is_division_first(text[start_pos])) {
+namespace {
+
+/// A word or number found in a line: its kind, its text and the position just past it.
+struct Lexeme {
+    TokenType kind;
+    std::string_view text;
+    std::size_t end;
+};
+
+/// The word at `start_pos`: a division header (its first word as the text) or a whole word.
+Lexeme scan_word(const LineText& text, std::size_t start_pos) {
+    const std::size_t end = text.word_end(start_pos);
+    // In ASCII text a header's first word is a whole word followed by a space; other words
+    // skip the header comparison. Text with other characters always takes it, since
+    // upper-casing can change the length of what it compares.
+    const auto may_open_header = [&] {
+        if (start_pos >= text.size() || !is_division_first(text[start_pos])) return false;
+        if (!text.ascii()) return true;
+        const auto first_word_fits = [length = end - start_pos](const HeaderText& header) {
+            return header.first_word_length == length;
+        };
+        return end < text.size() && text[end] == U' ' && std::ranges::any_of(DIVISION_HEADERS, first_word_fits);
+    };
+    if (may_open_header()) {
         const auto header = check_division_header(text, start_pos);
         if (header.kind) {
-            const auto end = static_cast<std::size_t>(header.position);
-            return {
-                Token(*header.kind, std::string(first_word(text.slice(start_pos, end))), location),
-                end};
+            const auto header_end = static_cast<std::size_t>(header.position);
+            return {*header.kind, first_word(text.slice(start_pos, header_end)), header_end};
         }
     }
-    std::size_t pos = start_pos;
-    while (pos < length && is_word_char(text[pos])) ++pos;
-    const std::string_view word = text.slice(start_pos, pos);
-    return {Token(classify_word(word, text.ascii()), std::string(word), location), pos};
+    const std::string_view word = text.slice(start_pos, end);
+    return {classify_word(word, text.ascii()), word, end};
 }
 
-Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_num,
-                 std::int64_t start_col, bool decimal_comma) {
+/// The number at `start_pos`; with `decimal_comma` a comma between digits is the decimal point.
+Lexeme scan_number(const LineText& text, std::size_t start_pos, bool decimal_comma) {
     const char32_t decimal_point = decimal_comma ? U',' : U'.';
-    const models::SourceLocation location = location_at(line_num, start_col, start_pos);
     const std::size_t length = text.size();
     std::size_t pos = start_pos;
     bool has_decimal = false;
@@ -166,9 +187,22 @@ Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_
     }
     const std::string_view number = text.slice(start_pos, pos);
     const bool level = !has_decimal && !has_exponent && is_level_number_1_to_99(number);
-    return {Token(level ? TokenType::LEVEL_NUMBER : TokenType::NUMERIC_LITERAL, std::string(number),
-                  location),
-            pos};
+    return {level ? TokenType::LEVEL_NUMBER : TokenType::NUMERIC_LITERAL, number, pos};
+}
+
+}  // namespace
+
+Read read_word(const LineText& text, std::size_t start_pos, std::int64_t line_num,
+               std::int64_t start_col) {
+    const Lexeme word = scan_word(text, start_pos);
+    return {Token(word.kind, std::string(word.text), location_at(line_num, start_col, start_pos)), word.end};
+}
+
+Read read_number(const LineText& text, std::size_t start_pos, std::int64_t line_num,
+                 std::int64_t start_col, bool decimal_comma) {
+    const Lexeme number = scan_number(text, start_pos, decimal_comma);
+    return {Token(number.kind, std::string(number.text), location_at(line_num, start_col, start_pos)),
+            number.end};
 }
 
 SingleLine try_single_line_string(const LineText& text, std::size_t start_pos,
@@ -304,12 +338,15 @@ bool digits_begin_number(const LineText& text, std::size_t pos) {
 
 void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num,
                        std::int64_t start_col, std::vector<Token>& out) {
-    const auto& single_kinds = single_char_kinds();
     const std::size_t length = text.size();
     std::size_t pos = 0;
     bool only_blanks_so_far = true;
     while (pos < length) {
         const char32_t c = text[pos];
+        if (c == U' ') {
+            pos = text.skip_spaces(pos + 1);
+            continue;
+        }
         if (is_blank(c)) {
             ++pos;
             continue;
@@ -322,12 +359,14 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
             pos = *next;
             continue;
         }
+        // Words and numbers go straight into the list, made in place.
+        const auto emit = [&](const Lexeme& lexeme) {
+            out.emplace_back(lexeme.kind, std::string(lexeme.text), location_at(line_num, start_col, pos));
+            pos = lexeme.end;
+        };
         if (is_digit(c)) {
-            Read read = digits_begin_number(text, pos)
-                            ? read_number(text, pos, line_num, start_col, lexer.decimal_point_is_comma)
-                            : read_word(text, pos, line_num, start_col);
-            out.push_back(std::move(read.token));
-            pos = read.position;
+            emit(digits_begin_number(text, pos) ? scan_number(text, pos, lexer.decimal_point_is_comma)
+                                                : scan_word(text, pos));
             continue;
         }
         if (is_prefix_letter(c)) {
@@ -338,9 +377,7 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
             }
         }
         if (is_letter(c) || c == U'_') {
-            Read read = read_word(text, pos, line_num, start_col);
-            out.push_back(std::move(read.token));
-            pos = read.position;
+            emit(scan_word(text, pos));
             continue;
         }
         const models::SourceLocation location = location_at(line_num, start_col, pos);
@@ -348,15 +385,13 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
             out.emplace_back(TokenType::COMMENT, std::string(text.slice_from(pos)), location);
             return;
         }
-        if (c < 0x80 && single_kinds[c] != 0) {
+        if (c < 0x80 && SINGLE_CHAR_KINDS[c] != 0) {
             const char32_t decimal_point = lexer.decimal_point_is_comma ? U',' : U'.';
             if (c == decimal_point && pos + 1 < length && is_digit(text[pos + 1])) {
-                Read read = read_number(text, pos, line_num, start_col, lexer.decimal_point_is_comma);
-                out.push_back(std::move(read.token));
-                pos = read.position;
+                emit(scan_number(text, pos, lexer.decimal_point_is_comma));
                 continue;
             }
-            out.emplace_back(static_cast<TokenType>(single_kinds[c]),
+            out.emplace_back(static_cast<TokenType>(SINGLE_CHAR_KINDS[c]),
                              std::string(1, static_cast<char>(c)), location);
             ++pos;
             continue;

@@ -263,6 +263,32 @@ std::string_view LineText::slice(std::size_t from, std::size_t to) const noexcep
     return bytes_.substr(byte(from), byte(to) - byte(from));
 }
 
+std::size_t LineText::skip_spaces(std::size_t i) const noexcept {
+    if (ascii_) {
+        while (i < bytes_.size() && bytes_[i] == ' ') ++i;
+    } else {
+        while (i < cps_.size() && cps_[i] == U' ') ++i;
+    }
+    return i;
+}
+
+std::size_t LineText::word_end(std::size_t i) const noexcept {
+    if (!ascii_) {
+        while (i < cps_.size() && is_word_char(cps_[i])) ++i;
+        return i;
+    }
+    // The ASCII word characters, one flag per byte.
+    static constexpr std::array<bool, 256> WORD_BYTES = [] {
+        std::array<bool, 256> flags{};
+        for (char32_t c = 0; c < 128; ++c) {
+            flags[c] = is_ascii_letter(c) || is_ascii_digit(c) || c == U'-' || c == U'_';
+        }
+        return flags;
+    }();
+    while (i < bytes_.size() && WORD_BYTES[static_cast<unsigned char>(bytes_[i])]) ++i;
+    return i;
+}
+
 bool upper_is(char32_t c, char upper_letter) {
     if (c < 0x80) {
         const char32_t up = (c >= U'a' && c <= U'z') ? c - 0x20 : c;
@@ -311,9 +337,27 @@ constexpr std::size_t LONGEST_VOCABULARY_WORD = 15;
 
 }  // namespace
 
+namespace {
+
+/// Keywords and figurative constants in one table, so that a word takes one lookup: each
+/// keyword gives its kind, each figurative constant that is no keyword FIGURATIVE_CONSTANT.
+const TokenTypeTable& VOCABULARY() {
+    static const TokenTypeTable table = [] {
+        std::vector<TokenTypeTable::Entry> entries(CobolLexerPure::KEYWORDS().begin(),
+                                                   CobolLexerPure::KEYWORDS().end());
+        for (const std::string_view word : CobolLexerPure::FIGURATIVE_CONSTANTS()) {
+            if (!CobolLexerPure::KEYWORDS().contains(word)) entries.emplace_back(word, TokenType::FIGURATIVE_CONSTANT);
+        }
+        return TokenTypeTable(std::move(entries));
+    }();
+    return table;
+}
+
+}  // namespace
+
 TokenType classify_word(std::string_view word, bool ascii) {
+    static const TokenTypeTable& vocabulary = VOCABULARY();
     std::optional<TokenType> kind;
-    bool figurative = false;
     if (ascii || support::is_ascii(word)) {
         if (word.size() <= LONGEST_VOCABULARY_WORD) {
             char buffer[LONGEST_VOCABULARY_WORD];
@@ -321,17 +365,12 @@ TokenType classify_word(std::string_view word, bool ascii) {
                 const char ch = word[i];
                 buffer[i] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 0x20) : ch;
             }
-            const std::string_view key(buffer, word.size());
-            kind = CobolLexerPure::KEYWORDS().find(key);
-            if (!kind) figurative = CobolLexerPure::FIGURATIVE_CONSTANTS().contains(key);
+            kind = vocabulary.find(std::string_view(buffer, word.size()));
         }
     } else {
-        const std::string key = support::upper(word);
-        kind = CobolLexerPure::KEYWORDS().find(key);
-        if (!kind) figurative = CobolLexerPure::FIGURATIVE_CONSTANTS().contains(key);
+        kind = vocabulary.find(support::upper(word));
     }
     if (kind) return *kind;
-    if (figurative) return TokenType::FIGURATIVE_CONSTANT;
     if (is_two_decimal_digits(word)) return TokenType::LEVEL_NUMBER;
     return TokenType::IDENTIFIER;
 }

@@ -799,10 +799,6 @@ std::size_t source_line_count(std::string_view text) noexcept {
     return count;
 }
 
-bool is_space_in_line(char32_t c) noexcept {
-    return c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 std::string escape_control_characters(std::string_view text) {
     static constexpr char HEX[] = "0123456789ABCDEF";
     std::string out;

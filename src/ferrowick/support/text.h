@@ -249,7 +249,9 @@ std::vector<std::string_view> split_source_line_views(std::string_view text, std
 std::size_t source_line_count(std::string_view text) noexcept;
 /// The characters that end a line for `splitlines` but stand inside a source line, where they
 /// are white space: VT, FF, U+001C..U+001E, U+0085, U+2028 and U+2029.
-bool is_space_in_line(char32_t c) noexcept;
+inline bool is_space_in_line(char32_t c) noexcept {
+    return c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
 
 /// `text` with every control character (U+0000..U+001F, U+007F..U+009F) written as `\xNN`
 /// (two upper-case hex digits), so that a message shows it and no terminal acts on it.

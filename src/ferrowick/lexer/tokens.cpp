@@ -341,35 +341,64 @@ namespace {
 
 /// Keywords and figurative constants in one table, so that a word takes one lookup: each
 /// keyword gives its kind, each figurative constant that is no keyword FIGURATIVE_CONSTANT.
-const TokenTypeTable& VOCABULARY() {
-    static const TokenTypeTable table = [] {
-        std::vector<TokenTypeTable::Entry> entries(CobolLexerPure::KEYWORDS().begin(),
-                                                   CobolLexerPure::KEYWORDS().end());
-        for (const std::string_view word : CobolLexerPure::FIGURATIVE_CONSTANTS()) {
-            if (!CobolLexerPure::KEYWORDS().contains(word)) entries.emplace_back(word, TokenType::FIGURATIVE_CONSTANT);
+/// Beside it, the shapes its ASCII words have: which first and which last characters occur at
+/// each length. Most words of a program are data names, and a name whose shape no entry has
+/// is settled without upper-casing or hashing it.
+class Vocabulary {
+public:
+    Vocabulary() : table_(entries()) {
+        for (const auto& [word, kind] : table_) {
+            if (word.size() > LONGEST_VOCABULARY_WORD || !support::is_ascii(word)) continue;
+            first_[word.size()][static_cast<unsigned char>(word.front())] = true;
+            last_[word.size()][static_cast<unsigned char>(word.back())] = true;
         }
-        return TokenTypeTable(std::move(entries));
-    }();
-    return table;
-}
+    }
+
+    /// The kind of an ASCII word of at most LONGEST_VOCABULARY_WORD bytes, in any case.
+    std::optional<TokenType> find_ascii(std::string_view word) const noexcept {
+        if (word.empty() || !first_[word.size()][upper(word.front())] || !last_[word.size()][upper(word.back())]) {
+            return std::nullopt;
+        }
+        char buffer[LONGEST_VOCABULARY_WORD];
+        for (std::size_t i = 0; i < word.size(); ++i) buffer[i] = static_cast<char>(upper(word[i]));
+        return table_.find(std::string_view(buffer, word.size()));
+    }
+    std::optional<TokenType> find(std::string_view upper_word) const noexcept { return table_.find(upper_word); }
+
+private:
+    static std::vector<TokenTypeTable::Entry> entries() {
+        const TokenTypeTable& keywords = CobolLexerPure::KEYWORDS();
+        std::vector<TokenTypeTable::Entry> all(keywords.begin(), keywords.end());
+        for (const std::string_view word : CobolLexerPure::FIGURATIVE_CONSTANTS()) {
+            if (!keywords.contains(word)) all.emplace_back(word, TokenType::FIGURATIVE_CONSTANT);
+        }
+        return all;
+    }
+    static unsigned char upper(char ch) noexcept {
+        return static_cast<unsigned char>((ch >= 'a' && ch <= 'z') ? ch - 0x20 : ch);
+    }
+
+    TokenTypeTable table_;
+    using Shapes = std::array<std::array<bool, 128>, LONGEST_VOCABULARY_WORD + 1>;
+    Shapes first_{};
+    Shapes last_{};
+};
 
 }  // namespace
 
 TokenType classify_word(std::string_view word, bool ascii) {
-    static const TokenTypeTable& vocabulary = VOCABULARY();
+    static const Vocabulary vocabulary;
     std::optional<TokenType> kind;
     if (ascii || support::is_ascii(word)) {
-        if (word.size() <= LONGEST_VOCABULARY_WORD) {
-            char buffer[LONGEST_VOCABULARY_WORD];
-            for (std::size_t i = 0; i < word.size(); ++i) {
-                const char ch = word[i];
-                buffer[i] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 0x20) : ch;
-            }
-            kind = vocabulary.find(std::string_view(buffer, word.size()));
-        }
-    } else {
-        kind = vocabulary.find(support::upper(word));
+        if (word.size() <= LONGEST_VOCABULARY_WORD) kind = vocabulary.find_ascii(word);
+        if (kind) return *kind;
+        // An ASCII level number is two ASCII digits.
+        return word.size() == 2 && is_ascii_digit(static_cast<unsigned char>(word[0])) &&
+                       is_ascii_digit(static_cast<unsigned char>(word[1]))
+                   ? TokenType::LEVEL_NUMBER
+                   : TokenType::IDENTIFIER;
     }
+    kind = vocabulary.find(support::upper(word));
     if (kind) return *kind;
     if (is_two_decimal_digits(word)) return TokenType::LEVEL_NUMBER;
     return TokenType::IDENTIFIER;

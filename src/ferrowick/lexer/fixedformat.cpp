@@ -298,9 +298,8 @@ std::vector<Token>& CobolLexerPure::tokenize() {
             if (out.size() > first) length = support::code_point_count(line);
         }
         if (out.size() > first && (free_form || out[first].type != TokenType::COMMENT)) {
-            out.emplace_back(
-                TokenType::NEWLINE, "\n",
-                models::SourceLocation(line_num + 1, static_cast<std::int64_t>(length) + 1, 1));
+            lexer::append_token(out, TokenType::NEWLINE, "\n",
+                                models::SourceLocation(line_num + 1, static_cast<std::int64_t>(length) + 1, 1));
         }
         lexer::place_comments(out, first, interleaved_comments, next_comment);
     }

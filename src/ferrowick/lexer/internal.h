@@ -103,6 +103,15 @@ inline models::SourceLocation location_at(std::int64_t line_num, std::int64_t st
     return models::SourceLocation(line_num + 1, start_col + static_cast<std::int64_t>(position), 1);
 }
 
+/// Appends a token whose text is `text`, copied once into its place (a temporary string
+/// would be copied a second time by the move).
+inline Token& append_token(std::vector<Token>& out, TokenType kind, std::string_view text,
+                           const models::SourceLocation& location) {
+    Token& token = out.emplace_back(kind, std::string(), location);
+    token.value.assign(text);
+    return token;
+}
+
 // ---------------------------------------------------------------- readers on a LineText
 
 // The lexer's line readers work on a decoded line; the public operations check their

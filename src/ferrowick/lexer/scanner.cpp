@@ -361,7 +361,7 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
         }
         // Words and numbers go straight into the list, made in place.
         const auto emit = [&](const Lexeme& lexeme) {
-            out.emplace_back(lexeme.kind, std::string(lexeme.text), location_at(line_num, start_col, pos));
+            append_token(out, lexeme.kind, lexeme.text, location_at(line_num, start_col, pos));
             pos = lexeme.end;
         };
         if (is_digit(c)) {
@@ -382,7 +382,7 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
         }
         const models::SourceLocation location = location_at(line_num, start_col, pos);
         if (c == U'*' && pos + 1 < length && text[pos + 1] == U'>') {
-            out.emplace_back(TokenType::COMMENT, std::string(text.slice_from(pos)), location);
+            append_token(out, TokenType::COMMENT, text.slice_from(pos), location);
             return;
         }
         if (c < 0x80 && SINGLE_CHAR_KINDS[c] != 0) {
@@ -391,8 +391,8 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
                 emit(scan_number(text, pos, lexer.decimal_point_is_comma));
                 continue;
             }
-            out.emplace_back(static_cast<TokenType>(SINGLE_CHAR_KINDS[c]),
-                             std::string(1, static_cast<char>(c)), location);
+            const char sign = static_cast<char>(c);
+            append_token(out, static_cast<TokenType>(SINGLE_CHAR_KINDS[c]), std::string_view(&sign, 1), location);
             ++pos;
             continue;
         }

@@ -394,6 +394,9 @@ public:
     /// DECIMAL-POINT IS COMMA: a comma between digits is the decimal point of a number
     /// (`9116,44` is one numeric literal) and a period never is.
     bool decimal_point_is_comma = false;
+    /// False: no layout tokens are made (NEWLINE, COMMENT, CONTINUATION), for a reader that
+    /// drops them anyway; the other tokens, errors and warnings are the same.
+    bool keep_layout = true;
     /// Comment tokens that `tokenize` places among the tokens as it goes (the restored comment
     /// lines of a normalized source): each before the first token whose line is past its own,
     /// as `_merge_comment_tokens` places them, and the rest at the end. Empty: none.
@@ -533,6 +536,9 @@ struct LexSourceOptions {
     bool keep_text_past_column_72 = false;
     /// The program says DECIMAL-POINT IS COMMA (see `CobolLexerPure::decimal_point_is_comma`).
     bool decimal_point_is_comma = false;
+    /// False: no layout tokens (see `CobolLexerPure::keep_layout`); restored comment lines
+    /// still come when `keep_comments` asks for them.
+    bool keep_layout = true;
 };
 
 /// True when `source` declares DECIMAL-POINT [IS] COMMA before its PROCEDURE DIVISION (words

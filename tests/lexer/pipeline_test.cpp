@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -70,6 +71,39 @@ TEST(LexerPipeline, FreeFormAndUndetectedSourcesAreLexedDirectly) {
     const TokenizeResult direct = _tokenize_source(undetected);
     CobolLexer lexer(undetected);
     EXPECT_EQ(direct.tokens, lexer.tokenize());
+}
+
+TEST(LexerPipeline, WithoutLayoutTheSameTokensComeLessTheLayoutOnes) {
+    const std::string literal_open = "    MOVE 'ABC" + std::string(58, ' ');
+    const struct {
+        const char* name;
+        std::string source;
+        std::optional<bool> fixed_format;
+    } cases[] = {
+        {"normalized",
+         join({card('*', " NOTE"), card(' ', "PROCEDURE DIVISION."), card(' ', literal_open),
+               card('-', "    'DEF' TO B. *> floating"), card('/', ""), card(' ', "    STOP RUN @.")}),
+         std::nullopt},
+        {"free", "*> note\nMOVE A TO B. *> more\n\n  'open\n", false},
+        {"fixed as written", join({card('*', " NOTE"), card(' ', literal_open), card('-', "    'DEF'.")}), false},
+    };
+    for (const auto& c : cases) {
+        detail::LexSourceOptions with{.fixed_format = c.fixed_format, .free_form = c.name != std::string("fixed as written")};
+        detail::LexSourceOptions without = with;
+        without.keep_layout = false;
+        const detail::LexedSource full = detail::lex_source(c.source, with);
+        const detail::LexedSource bare = detail::lex_source(c.source, without);
+        std::vector<Token> expected = full.tokens;
+        std::erase_if(expected, [](const Token& token) { return is_layout(token.type); });
+        ASSERT_NE(expected.size(), full.tokens.size()) << c.name;  // the case has layout to drop
+        EXPECT_EQ(bare.tokens, expected) << c.name;
+        EXPECT_EQ(bare.warnings, full.warnings) << c.name;
+        ASSERT_EQ(bare.errors.size(), full.errors.size()) << c.name;
+        for (std::size_t i = 0; i < bare.errors.size(); ++i) {
+            EXPECT_STREQ(bare.errors[i].what(), full.errors[i].what()) << c.name;
+            EXPECT_EQ(bare.errors[i].location, full.errors[i].location) << c.name;
+        }
+    }
 }
 
 TEST(LexerPipeline, NormalizationFailureIsRecordedAndRetriedWithoutMerging) {

@@ -127,6 +127,7 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
     if (!out.fixed_format) {
         CobolLexer lexer(std::string(source), options.filename, options.dialect, options.free_form);
         lexer.decimal_point_is_comma = options.decimal_point_is_comma;
+        lexer.keep_layout = options.keep_layout;
         lexer.tokenize();
         out.tokens = std::move(*lexer.tokens);
         out.errors = std::move(*lexer.errors);
@@ -156,6 +157,7 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
     }
     CobolLexer lexer(std::move(text), std::move(lines), options.filename, options.dialect, true);
     lexer.decimal_point_is_comma = options.decimal_point_is_comma;
+    lexer.keep_layout = options.keep_layout;
     // The restored comment lines go among the tokens as they are made, where the merge would
     // put them, instead of moving every later token afterwards.
     if (options.keep_comments) lexer.interleaved_comments = comment_tokens(physical_lines, lexer.lines);

@@ -382,7 +382,7 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
         }
         const models::SourceLocation location = location_at(line_num, start_col, pos);
         if (c == U'*' && pos + 1 < length && text[pos + 1] == U'>') {
-            append_token(out, TokenType::COMMENT, text.slice_from(pos), location);
+            if (lexer.keep_layout) append_token(out, TokenType::COMMENT, text.slice_from(pos), location);
             return;
         }
         if (c < 0x80 && SINGLE_CHAR_KINDS[c] != 0) {

@@ -599,7 +599,8 @@ ParseResult Ferrowick::parse(std::string_view source) {
                  .dialect = options_.dialect,
                  .fixed_format = options_.fixed_format,
                  .keep_text_past_column_72 = options_.keep_text_past_column_72,
-                 .decimal_point_is_comma = decimal_point_is_comma_});
+                 .decimal_point_is_comma = decimal_point_is_comma_,
+                 .keep_layout = false});
     source_lines_ = std::move(lexed.lines);
     for (const LexerError& error : lexed.errors) {
         record_error(error, DiagnosticKind::LEXER_ERROR, error.token_value.value_or(std::string()));

@@ -45,7 +45,9 @@ LoadedFile load_program_file(const std::filesystem::path& path, const CopybookOp
     return loaded;
 }
 
-void print_failure(const std::string& message) { fmt::print(stderr, "ferrowick: {}\n", message); }
+std::string failure_line(const std::string& message) { return fmt::format("ferrowick: {}\n", message); }
+
+void print_failure(const std::string& message) { std::fputs(failure_line(message).c_str(), stderr); }
 
 std::string_view severity_name(Diagnostic::Severity severity) noexcept {
     return severity == Diagnostic::Severity::ERROR ? "error" : "warning";

@@ -55,6 +55,8 @@ LoadedFile load_program_file(const std::filesystem::path& path, const CopybookOp
 
 /// `ferrowick: MESSAGE` on the standard error.
 void print_failure(const std::string& message);
+/// The line `print_failure` prints, with its line end.
+std::string failure_line(const std::string& message);
 
 /// Each diagnostic as `file:line:column: severity: message` on the standard error; with a line
 /// map, `file:line` is the copybook and its own line where the line came from one. A copybook

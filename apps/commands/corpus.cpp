@@ -3,10 +3,14 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "ferrowick/support/text.h"
@@ -27,6 +31,44 @@ bool is_unclaimed_verb(const Diagnostic& diagnostic) {
     return (diagnostic.kind == DiagnosticKind::UNSUPPORTED_STATEMENT ||
             diagnostic.kind == DiagnosticKind::UNPARSED_TOKENS) &&
            !diagnostic.subject.empty();
+}
+
+// What one file gave: its figures, the verbs no parser claimed, and the lines it has for the
+// standard error.
+struct FileOutcome {
+    bool failed = false;
+    std::int64_t lines = 0;
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    std::size_t programs = 0;
+    std::vector<std::string> unclaimed_verbs;
+    std::string messages;
+};
+
+FileOutcome examine(const fs::path& file, const CopybookOptions& copybooks) {
+    FileOutcome outcome;
+    try {
+        const LoadedFile loaded = load_program_file(file, copybooks);
+        if (!loaded.result) {
+            outcome.failed = true;
+            outcome.messages = failure_line(loaded.read_error);
+            return outcome;
+        }
+        if (!loaded.copybook_error.empty()) outcome.messages = diagnostic_lines(file.string(), loaded);
+        const ParseResult& result = *loaded.result;
+        outcome.lines = result.line_count;
+        outcome.errors = result.errors.size();
+        outcome.warnings = result.warnings.size();
+        outcome.programs = result.programs.size();
+        for (const Diagnostic& diagnostic : result.diagnostics) {
+            if (is_unclaimed_verb(diagnostic)) outcome.unclaimed_verbs.push_back(diagnostic.subject);
+        }
+    } catch (const std::exception& exc) {
+        outcome = FileOutcome{.failed = true};
+        outcome.messages =
+            failure_line(support::escape_control_characters(file.string()) + ": parse failed: " + exc.what());
+    }
+    return outcome;
 }
 
 }  // namespace
@@ -53,35 +95,39 @@ int CorpusCommand::run() const {
     }
     std::sort(files.begin(), files.end());
 
-    std::int64_t lines = 0;
-    std::size_t errors = 0, warnings = 0, files_with_errors = 0, failures = 0, programs = 0;
-    std::map<std::string, std::size_t> verbs;
+    // Programs are parsed on every hardware thread, each file on its own; the figures and the
+    // messages are gathered in file order afterwards, so the report does not depend on which
+    // thread took which file.
+    std::vector<FileOutcome> outcomes(files.size());
     const auto start = std::chrono::steady_clock::now();
-    for (const fs::path& file : files) {
-        try {
-            const LoadedFile loaded = load_program_file(file, copybooks);
-            if (!loaded.result) {
-                ++failures;
-                print_failure(loaded.read_error);
-                continue;
-            }
-            if (!loaded.copybook_error.empty()) print_diagnostics(file.string(), loaded);
-            const ParseResult& result = *loaded.result;
-            lines += result.line_count;
-            errors += result.errors.size();
-            warnings += result.warnings.size();
-            programs += result.programs.size();
-            if (!result.errors.empty()) ++files_with_errors;
-            for (const Diagnostic& diagnostic : result.diagnostics) {
-                if (is_unclaimed_verb(diagnostic)) ++verbs[diagnostic.subject];
-            }
-        } catch (const std::exception& exc) {
-            ++failures;
-            print_failure(support::escape_control_characters(file.string()) + ": parse failed: " + exc.what());
-        }
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) outcomes[i] = examine(files[i], copybooks);
+    };
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::max<std::size_t>(files.size(), 1));
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+        work();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
+    std::int64_t lines = 0;
+    std::size_t errors = 0, warnings = 0, files_with_errors = 0, failures = 0, programs = 0;
+    std::map<std::string, std::size_t> verbs;
+    for (const FileOutcome& outcome : outcomes) {
+        fmt::print(stderr, "{}", outcome.messages);
+        if (outcome.failed) {
+            ++failures;
+            continue;
+        }
+        lines += outcome.lines;
+        errors += outcome.errors;
+        warnings += outcome.warnings;
+        programs += outcome.programs;
+        if (outcome.errors > 0) ++files_with_errors;
+        for (const std::string& verb : outcome.unclaimed_verbs) ++verbs[verb];
+    }
     fmt::print("files: {}\nprograms: {}\nlines: {}\nerrors: {} (in {} files)\nwarnings: {}\nfailures: {}\n",
                files.size(), programs, lines, errors, files_with_errors, warnings, failures);
     fmt::print("seconds: {:.3f}\nlines per second: {:.0f}\n", seconds,

@@ -1,5 +1,6 @@
 // The command line as a user meets it: exit statuses, plain read errors, the usage without a
 // command, diagnostics as file:line:column, and the one JSON document of `parse --json`.
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -271,6 +272,40 @@ TEST_F(CommandLine, FlowchartOfTheFirstProgram) {
     const Outcome faulty = run("flowchart faulty.cbl");
     EXPECT_EQ(faulty.status, 1);
     EXPECT_NE(faulty.out.find("%% Program: FAULTY"), std::string::npos);
+}
+
+// Files are parsed side by side; the report and the messages still follow the files' order.
+TEST_F(CommandLine, CorpusReportsInFileOrderWhateverThreadTookAFile) {
+    fs::create_directories(dir / "lib");
+    fs::create_directories(dir / "src");
+    std::string expected_err;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = fmt::format("p{:02}.cbl", i);
+        if (i % 4 == 1) {
+            write("src/" + name, "IDENTIFICATION DIVISION.\nPROGRAM-ID. P.\nDATA DIVISION.\n"
+                                  "WORKING-STORAGE SECTION.\nCOPY NOSUCH.\n");
+            expected_err += "src/" + name + ": error: ";
+        } else {
+            write("src/" + name, i % 4 == 2 ? FAULTY : GOOD);
+        }
+    }
+    const Outcome first = run("corpus -I lib src");
+    EXPECT_EQ(first.status, 0) << first.err;
+    // A file that ends at a missing copybook gives no program.
+    EXPECT_NE(first.out.find("files: 40\nprograms: 30\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("errors: 20 (in 20 files)\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("  SEND                 10\n"), std::string::npos) << first.out;
+    // Each copybook error is one line, in file order.
+    std::string heads;
+    std::istringstream lines(first.err);
+    for (std::string line; std::getline(lines, line);) heads += line.substr(0, line.find(": error: ") + 9);
+    EXPECT_EQ(heads, expected_err);
+    // The same run again gives the same report and messages.
+    const Outcome second = run("corpus -I lib src");
+    const auto without_timing = [](const std::string& out) { return out.substr(out.find("verbs without parser")); };
+    EXPECT_EQ(without_timing(second.out), without_timing(first.out));
+    EXPECT_EQ(second.out.substr(0, second.out.find("seconds")), first.out.substr(0, first.out.find("seconds")));
+    EXPECT_EQ(second.err, first.err);
 }
 
 }  // namespace

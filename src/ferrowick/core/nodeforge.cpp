@@ -29,6 +29,12 @@ std::shared_ptr<ASTNodeFactory>& default_factory() {
     return factory;
 }
 
+// Held while the default factory is made, taken or replaced.
+std::mutex& default_factory_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 // The kind name of a field value, as the type check reports it.
 std::string_view value_kind_name(const models::FieldValue& value) {
     switch (value.index()) {
@@ -143,13 +149,25 @@ void ASTNodeFactory::validate_created_node(const models::ASTNode& node) const {
 }
 
 void ASTNodeFactory::record_current_exception() {
+    std::string message = "unknown error";
     try {
         throw;
     } catch (const std::exception& error) {
-        validation_errors_.emplace_back(error.what());
+        message = error.what();
     } catch (...) {
-        validation_errors_.emplace_back("unknown error");
     }
+    const std::lock_guard hold(errors_lock_);
+    validation_errors_.push_back(std::move(message));
+}
+
+std::vector<std::string> ASTNodeFactory::get_validation_errors() const {
+    const std::lock_guard hold(errors_lock_);
+    return validation_errors_;
+}
+
+void ASTNodeFactory::clear_validation_errors() noexcept {
+    const std::lock_guard hold(errors_lock_);
+    validation_errors_.clear();
 }
 
 void ASTNodeFactory::apply_metadata(models::ASTNode& node, const Json& metadata) {
@@ -158,18 +176,22 @@ void ASTNodeFactory::apply_metadata(models::ASTNode& node, const Json& metadata)
 }
 
 std::string ASTNodeFactory::to_string() const {
-    return "ASTNodeFactory(created=" + std::to_string(creation_count_) +
-           ", errors=" + std::to_string(validation_errors_.size()) + ")";
+    return "ASTNodeFactory(created=" + std::to_string(get_creation_count()) +
+           ", errors=" + std::to_string(get_validation_errors().size()) + ")";
 }
 
 std::ostream& operator<<(std::ostream& out, const ASTNodeFactory& factory) { return out << factory.to_string(); }
 
 std::shared_ptr<ASTNodeFactory> get_factory() {
+    const std::lock_guard hold(default_factory_lock());
     auto& factory = default_factory();
     if (!factory) factory = std::make_shared<ASTNodeFactory>();
     return factory;
 }
 
-void set_factory(std::shared_ptr<ASTNodeFactory> factory) { default_factory() = std::move(factory); }
+void set_factory(std::shared_ptr<ASTNodeFactory> factory) {
+    const std::lock_guard hold(default_factory_lock());
+    default_factory() = std::move(factory);
+}
 
 }  // namespace ferrowick::core

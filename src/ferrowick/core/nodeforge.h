@@ -2,10 +2,12 @@
 // under a uniform check, counting creations and recording every failure before passing it on.
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -89,7 +91,7 @@ public:
     std::shared_ptr<T> create(L&& location, Args&&... args) {
         try {
             auto node = std::make_shared<T>(std::forward<L>(location), std::forward<Args>(args)...);
-            ++creation_count_;
+            creation_count_.fetch_add(1, std::memory_order_relaxed);
             validate_created_node(*node);
             return node;
         } catch (...) {
@@ -114,15 +116,17 @@ public:
         return node;
     }
 
-    std::int64_t get_creation_count() const noexcept { return creation_count_; }
-    std::vector<std::string> get_validation_errors() const { return validation_errors_; }
-    void clear_validation_errors() noexcept { validation_errors_.clear(); }
+    std::int64_t get_creation_count() const noexcept { return creation_count_.load(std::memory_order_relaxed); }
+    std::vector<std::string> get_validation_errors() const;
+    void clear_validation_errors() noexcept;
 
     // "ASTNodeFactory(created=N, errors=M)"
     std::string to_string() const;
 
 private:
-    std::int64_t creation_count_ = 0;
+    // One factory serves every thread that parses: the count and the error list are shared.
+    std::atomic<std::int64_t> creation_count_{0};
+    mutable std::mutex errors_lock_;
     std::vector<std::string> validation_errors_;
 
     void record_current_exception();

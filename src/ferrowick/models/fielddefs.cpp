@@ -183,7 +183,7 @@ public:
 
 private:
     static std::size_t& depth() {
-        static std::size_t value = 0;
+        thread_local std::size_t value = 0;  // each thread parses on its own
         return value;
     }
 };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <unordered_map>
 
@@ -163,7 +164,9 @@ struct CacheEntry {
     std::vector<std::string> warnings;
 };
 
+// Shared by every thread that expands copybooks: each use holds `lock`.
 struct FileCache {
+    std::mutex lock;
     using Item = std::pair<std::string, std::shared_ptr<const CacheEntry>>;
     std::list<Item> order;  // least recently used first
     std::unordered_map<std::string, std::list<Item>::iterator> index;
@@ -211,17 +214,27 @@ std::string cached_read_file(const std::string& file_path, const std::optional<s
     FileCache& cache = file_cache();
     const bool detect = !encoding_override || encoding_override->empty();
     const std::string key = file_path + "::" + (detect ? std::string("auto") : *encoding_override) + "::" + encoding_errors;
-    if (const auto found = cache.index.find(key); found != cache.index.end()) {
-        cache.order.splice(cache.order.end(), cache.order, found->second);
-        ++cache.hits;
-        const CacheEntry& entry = *found->second->second;
-        if (warnings) warnings->insert(warnings->end(), entry.warnings.begin(), entry.warnings.end());
-        return entry.text;
+    std::shared_ptr<const CacheEntry> cached;
+    {
+        const std::lock_guard hold(cache.lock);
+        if (const auto found = cache.index.find(key); found != cache.index.end()) {
+            cache.order.splice(cache.order.end(), cache.order, found->second);
+            ++cache.hits;
+            cached = found->second->second;
+        } else {
+            ++cache.misses;
+        }
     }
-    ++cache.misses;
+    if (cached) {
+        if (warnings) warnings->insert(warnings->end(), cached->warnings.begin(), cached->warnings.end());
+        return cached->text;
+    }
+    // Read without the lock; a thread that read the same file meanwhile has put it in already.
     std::vector<std::string> fresh;
     std::string text = read_impl(file_path, detect ? std::nullopt : encoding_override, &fresh, encoding_errors, guard);
     if (warnings) warnings->insert(warnings->end(), fresh.begin(), fresh.end());
+    const std::lock_guard hold(cache.lock);
+    if (cache.index.contains(key)) return text;
     if (cache.index.size() >= cache.capacity && !cache.order.empty()) cache.evict_one();
     cache.order.emplace_back(key, std::make_shared<const CacheEntry>(CacheEntry{text, std::move(fresh)}));
     cache.index.emplace(key, std::prev(cache.order.end()));
@@ -284,6 +297,7 @@ std::string read_file_with_encoding(const std::string& file_path, const std::opt
 
 void clear_file_cache() {
     FileCache& cache = file_cache();
+    const std::lock_guard hold(cache.lock);
     cache.order.clear();
     cache.index.clear();
     cache.hits = cache.misses = cache.evictions = 0;
@@ -292,12 +306,14 @@ void clear_file_cache() {
 void set_file_cache_size(std::int64_t max_entries) {
     if (max_entries < 1) throw ValueError("File cache size must be at least 1, got " + std::to_string(max_entries));
     FileCache& cache = file_cache();
+    const std::lock_guard hold(cache.lock);
     cache.capacity = static_cast<std::size_t>(max_entries);
     while (cache.index.size() > cache.capacity) cache.evict_one();
 }
 
 FileCacheStats get_file_cache_stats() {
-    const FileCache& cache = file_cache();
+    FileCache& cache = file_cache();
+    const std::lock_guard hold(cache.lock);
     return {static_cast<std::int64_t>(cache.index.size()), static_cast<std::int64_t>(cache.capacity), cache.hits,
             cache.misses, cache.evictions};
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include <spdlog/logger.h>
@@ -52,15 +53,18 @@ protected:
     void flush_() override;
 };
 
+// The one logging state of the process. Every use holds `lock` (recursive: a sink installed by
+// the user may log in turn), since parses may run on several threads.
 struct State {
+    std::recursive_mutex lock;
     LogLevel global = LogLevel::INFO;
     std::map<std::string, LogLevel, std::less<>> own_levels;
     std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
     std::vector<LogCapture*> captures;
     std::function<void(const LogRecord&)> sink;
     std::shared_ptr<DispatchSink> dispatch = std::make_shared<DispatchSink>();
-    std::shared_ptr<spdlog::sinks::stderr_sink_st> stderr_sink = [] {
-        auto s = std::make_shared<spdlog::sinks::stderr_sink_st>();
+    std::shared_ptr<spdlog::sinks::stderr_sink_mt> stderr_sink = [] {
+        auto s = std::make_shared<spdlog::sinks::stderr_sink_mt>();
         s->set_pattern("[%n] %l: %v");
         return s;
     }();
@@ -103,6 +107,7 @@ void refresh_levels() {
 
 void DispatchSink::sink_it_(const spdlog::details::log_msg& msg) {
     State& s = state();
+    const std::lock_guard hold(s.lock);
     const std::string_view name(msg.logger_name.data(), msg.logger_name.size());
     const LogLevel level = from_spdlog(msg.level);
     bool captured = false;
@@ -120,7 +125,10 @@ void DispatchSink::sink_it_(const spdlog::details::log_msg& msg) {
     }
 }
 
-void DispatchSink::flush_() { state().stderr_sink->flush(); }
+void DispatchSink::flush_() {
+    const std::lock_guard hold(state().lock);
+    state().stderr_sink->flush();
+}
 
 }  // namespace
 
@@ -148,12 +156,14 @@ void Logger::log(LogLevel level, std::string_view message) const {
 bool Logger::is_enabled_for(LogLevel level) const noexcept { return impl_->should_log(to_spdlog(level)); }
 
 void Logger::set_level(LogLevel level) const {
+    const std::lock_guard hold(state().lock);
     state().own_levels[name_] = level;
     refresh_levels();
 }
 
 Logger get_logger(std::string_view dotted_name) {
     State& s = state();
+    const std::lock_guard hold(s.lock);
     auto it = s.loggers.find(dotted_name);
     if (it == s.loggers.end()) {
         auto logger = std::make_shared<spdlog::logger>(std::string(dotted_name), s.dispatch);
@@ -164,22 +174,31 @@ Logger get_logger(std::string_view dotted_name) {
 }
 
 void set_log_level(LogLevel level) {
+    const std::lock_guard hold(state().lock);
     state().global = level;
     refresh_levels();
 }
 
-LogLevel log_level() noexcept { return state().global; }
+LogLevel log_level() noexcept {
+    const std::lock_guard hold(state().lock);
+    return state().global;
+}
 
-void install_log_sink(std::function<void(const LogRecord&)> sink) { state().sink = std::move(sink); }
+void install_log_sink(std::function<void(const LogRecord&)> sink) {
+    const std::lock_guard hold(state().lock);
+    state().sink = std::move(sink);
+}
 
 LogCapture::LogCapture(LogLevel level) : LogCapture(std::string_view{}, level) {}
 
 LogCapture::LogCapture(std::string_view name, LogLevel level) : name_(name), level_(level) {
+    const std::lock_guard hold(state().lock);
     state().captures.push_back(this);
     refresh_levels();
 }
 
 LogCapture::~LogCapture() {
+    const std::lock_guard hold(state().lock);
     auto& captures = state().captures;
     captures.erase(std::remove(captures.begin(), captures.end(), this), captures.end());
     refresh_levels();

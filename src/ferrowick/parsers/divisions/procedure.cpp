@@ -1,5 +1,6 @@
 #include "ferrowick/parsers/divisions/procedure.h"
 
+#include <mutex>
 #include <typeinfo>
 
 #include "ferrowick/_errors.h"
@@ -26,6 +27,12 @@ const support::Logger& log() {
 std::unique_ptr<core::StatementParserRegistry>& shared_registry_slot() {
     static std::unique_ptr<core::StatementParserRegistry> registry;
     return registry;
+}
+
+// Held while the shared registry is made, taken or reset: parsers may start on several threads.
+std::mutex& shared_registry_lock() {
+    static std::mutex lock;
+    return lock;
 }
 
 std::string parser_class_name(const core::IStatementParser& parser) {
@@ -96,6 +103,7 @@ const SectionEntry* ProcedureDivisionContent::find_section(const std::string& na
 // ---------------------------------------------------------------- construction
 
 ProcedureDivisionParser::ProcedureDivisionParser(core::IHostParser* host) : host_(host), recovery_(*this) {
+    const std::lock_guard hold(shared_registry_lock());
     std::unique_ptr<core::StatementParserRegistry>& slot = shared_registry_slot();
     if (!slot) slot = _create_statement_registry();
     statement_registry_ = slot.get();
@@ -108,9 +116,15 @@ void detail::procedure::set_statement_registry(ProcedureDivisionParser& parser,
 
 ProcedureDivisionParser::~ProcedureDivisionParser() = default;
 
-core::StatementParserRegistry* ProcedureDivisionParser::_SHARED_REGISTRY() { return shared_registry_slot().get(); }
+core::StatementParserRegistry* ProcedureDivisionParser::_SHARED_REGISTRY() {
+    const std::lock_guard hold(shared_registry_lock());
+    return shared_registry_slot().get();
+}
 
-void ProcedureDivisionParser::reset_shared_registry() { shared_registry_slot().reset(); }
+void ProcedureDivisionParser::reset_shared_registry() {
+    const std::lock_guard hold(shared_registry_lock());
+    shared_registry_slot().reset();
+}
 
 std::unique_ptr<core::StatementParserRegistry> ProcedureDivisionParser::_create_statement_registry() const {
     return create_statement_registry();

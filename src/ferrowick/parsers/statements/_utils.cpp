@@ -486,8 +486,8 @@ models::NodePtr try_parse_nested_statement(core::ITokenStream& token_stream) {
     core::IStatementParser* parser = registry->find_parser(token_stream);
     if (parser == nullptr) return nullptr;
 
-    // Nested statements recurse through their parsers: bound the depth.
-    static int depth = 0;
+    // Nested statements recurse through their parsers: bound the depth (of this thread's parse).
+    thread_local int depth = 0;
     struct DepthGuard {
         DepthGuard() { ++depth; }
         ~DepthGuard() { --depth; }

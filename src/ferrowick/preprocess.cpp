@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t INDICATOR = 6;       // column 7
 constexpr std::size_t PROGRAM_START = 7;   // column 8
 constexpr std::size_t PROGRAM_WIDTH = 65;  // columns 8-72
-const std::string BLANK_AREA(PROGRAM_START, ' ');
+constexpr std::string_view BLANK_AREA = "       ";  // columns 1-7
 
 /// Where the scan of a line's program text ends: inside a literal (its delimiter) and/or in a
 /// floating comment ("*>"), after which nothing is program text. `quote_at_72` is the delimiter
@@ -99,15 +99,30 @@ template <class Lines>
 std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continued_literals,
                                          std::vector<std::string>* warnings) {
     std::vector<std::string> out(lines.size());
-    std::optional<Target> target;  // the last line with program text: where continuations join
+    // The last line with program text, where a continuation joins: held as code points in
+    // `target` while it can still grow, or already written to `out` (`written_text`), because
+    // an ordinary line is written at once and only read again when a continuation follows.
+    std::optional<Target> target;
+    std::optional<std::size_t> written_text;
     const auto warn = [warnings](std::string message) {
         if (warnings) warnings->push_back(std::move(message));
+    };
+    const auto warn_indicator = [&warn](std::size_t i, std::string_view indicator) {
+        warn("Line " + std::to_string(i + 1) + ": unknown indicator " +
+             support::repr(indicator) + " in column 7; the line is read as program text");
     };
     const auto flush = [&out, &target] {
         if (target) {
             out[target->index].clear();
             append(out[target->index], target->text);
         }
+    };
+    const auto retarget = [&](std::size_t i, std::size_t first_column, std::u32string_view text) {
+        flush();
+        written_text.reset();
+        target = Target{i, std::u32string(first_column, U' '), {}};
+        target->text += text;
+        target->state = scan(text, first_column + 1, {});
     };
     // An ordinary program line: columns 8-72 at their place; it becomes the join target when
     // it holds text.
@@ -116,63 +131,37 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
             out[i] = BLANK_AREA;
             return;
         }
-        flush();
-        target = Target{i, std::u32string(PROGRAM_START, U' '), {}};
-        target->text += program;
-        target->state = scan(program, PROGRAM_START + 1, {});
+        retarget(i, PROGRAM_START, program);
     };
-
-    // Only a line that a continuation line follows (past emptied and blank lines) can take a
-    // join; every other line is copied as it stands, without the work of a join target.
-    std::vector<bool> continued(lines.size(), false);
-    bool next_is_continuation = false;
-    for (std::size_t i = lines.size(); i-- > 0;) {
-        continued[i] = next_is_continuation;
-        std::string expanded;
-        std::string_view line = lines[i];
-        if (line.find('\t') != std::string_view::npos) line = expanded = expand_tabs(line);
-        const bool ascii = support::is_ascii(line);
-        const std::string_view indicator = ascii ? line.substr(std::min(line.size(), INDICATOR), 1)
-                                                 : support::substr_cp(line, INDICATOR, 1);
-        const std::string_view program =
-            ascii ? line.substr(std::min(line.size(), PROGRAM_START), PROGRAM_WIDTH)
-                  : support::substr_cp(line, PROGRAM_START, PROGRAM_WIDTH);
-        if (indicator == "-") {
-            next_is_continuation = true;
-        } else if (!indicator.empty() && indicator != "*" && indicator != "/" && indicator != "D" &&
-                   indicator != "d" && program.find_first_not_of(' ') != std::string_view::npos) {
-            next_is_continuation = false;
-        }
-    }
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view physical = lines[i];
-        if (!continued[i] && physical.size() > PROGRAM_START && support::is_ascii(physical) &&
-            physical.find('\t') == std::string_view::npos) {
-            const char indicator = physical[INDICATOR];
-            if (indicator != '*' && indicator != '/' && indicator != 'D' && indicator != 'd' &&
-                indicator != '-') {
-                if (indicator != ' ') {
-                    warn("Line " + std::to_string(i + 1) + ": unknown indicator " +
-                         support::repr(std::string(1, indicator)) +
-                         " in column 7; the line is read as program text");
-                }
-                const std::string_view program = physical.substr(PROGRAM_START, PROGRAM_WIDTH);
-                if (program.find_first_not_of(' ') == std::string_view::npos) {
-                    out[i] = BLANK_AREA;
-                } else {
-                    flush();
-                    target.reset();
-                    out[i].reserve(PROGRAM_START + program.size());
-                    out[i] = BLANK_AREA;
-                    out[i] += program;
-                }
-                continue;
+        // Nearly every line is ASCII without tabs up to column 72 (all that is read of it):
+        // its columns are its bytes, and unless it is a continuation it is copied in place.
+        const std::string_view head = physical.substr(0, LAST_PROGRAM_COLUMN);
+        const bool plain = support::is_plain_ascii(head);
+        if (plain && head.size() > INDICATOR && head[INDICATOR] != '-') {
+            const char indicator = head[INDICATOR];
+            if (indicator == '*' || indicator == '/' || indicator == 'D' || indicator == 'd') continue;
+            if (indicator != ' ') warn_indicator(i, head.substr(INDICATOR, 1));
+            const std::string_view program = head.substr(std::min(head.size(), PROGRAM_START));
+            if (program.find_first_not_of(' ') == std::string_view::npos) {
+                out[i] = BLANK_AREA;
+            } else {
+                flush();
+                target.reset();
+                written_text = i;
+                out[i].reserve(PROGRAM_START + program.size());
+                out[i] = BLANK_AREA;
+                out[i] += program;
             }
+            continue;
         }
-        const std::u32string line = widen(physical.find('\t') == std::string_view::npos
-                                              ? physical
-                                              : std::string_view(expand_tabs(physical)));
+        const std::u32string line =
+            plain ? std::u32string(head.begin(), head.end())
+                  : widen(physical.find('\t') == std::string_view::npos
+                              ? physical
+                              : std::string_view(expand_tabs(physical)));
         if (line.size() <= INDICATOR) continue;  // short line: empty
         const char32_t indicator = line[INDICATOR];
         if (indicator == U'*' || indicator == U'/' || indicator == U'D' || indicator == U'd')
@@ -182,13 +171,14 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
         const std::string line_number = std::to_string(i + 1);
 
         if (indicator != U'-') {
-            if (indicator != U' ') {
-                warn("Line " + line_number + ": unknown indicator " +
-                     support::repr(support::encode_utf8(indicator)) +
-                     " in column 7; the line is read as program text");
-            }
+            if (indicator != U' ') warn_indicator(i, support::encode_utf8(indicator));
             ordinary(i, program);
             continue;
+        }
+        // The line written last with text is continued: it is taken back as code points.
+        if (written_text) {
+            const std::string_view text = out[*written_text];
+            retarget(*written_text, PROGRAM_START, widen(text.substr(PROGRAM_START)));
         }
         if (!target || target->state.in_comment) {
             warn("Line " + line_number +
@@ -251,10 +241,7 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
             if (is_blank(rest)) {
                 out[i] = BLANK_AREA;
             } else {
-                flush();
-                target = Target{i, std::u32string(rest_offset, U' '), {}};
-                target->text += rest;
-                target->state = scan(rest, rest_offset + 1, {});
+                retarget(i, rest_offset, rest);
             }
             continue;
         }
@@ -278,10 +265,7 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
         if (is_blank(rest)) {
             out[i] = BLANK_AREA;
         } else {
-            flush();
-            target = Target{i, std::u32string(PROGRAM_START + end, U' '), {}};
-            target->text += rest;
-            target->state = scan(rest, PROGRAM_START + end + 1, {});
+            retarget(i, PROGRAM_START + end, rest);
         }
     }
     flush();

@@ -88,6 +88,28 @@ TEST(TextDecode, IsAsciiSeesOneHighByteAnywhere) {
     EXPECT_TRUE(is_ascii(std::string("\x00\x7F", 2)));
 }
 
+TEST(TextDecode, IsPlainAsciiSeesOneTabOrHighByteAnywhere) {
+    // Every offset of every word and of the tail, and the bytes next to a tab in value (a
+    // borrow from a zero byte must not flag them).
+    for (std::size_t length = 0; length <= 24; ++length) {
+        const std::string plain(length, 'A');
+        ASSERT_TRUE(is_plain_ascii(plain)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char bad : {'\t', static_cast<char>(0x80), static_cast<char>(0x89)}) {
+                std::string text = plain;
+                text[at] = bad;
+                ASSERT_FALSE(is_plain_ascii(text)) << length << " at " << at << " byte " << int(bad);
+            }
+            for (const char good : {'\x00', '\x08', '\x0A', '\x7F', ' '}) {
+                std::string text = plain;
+                text[at] = good;
+                if (at + 1 < length) text[at + 1] = '\x01';
+                ASSERT_TRUE(is_plain_ascii(text)) << length << " at " << at << " byte " << int(good);
+            }
+        }
+    }
+}
+
 TEST(TextDecode, ValidityAndSanitizing) {
     EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD plain \xF0\x9F\x98\x80"));
     EXPECT_FALSE(is_valid_utf8("\xF0\x9F\x98"));  // truncated: 3 bytes, yet not the genuine U+FFFD

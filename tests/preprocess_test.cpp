@@ -178,8 +178,10 @@ TEST(PreprocessNormalize, EdgesOfLinesReadInPlace) {
         std::vector<std::string> warnings;
         EXPECT_EQ(normalized_lines(c.lines, true, &warnings), c.out) << c.name;
         EXPECT_EQ(warnings, c.warnings) << c.name;
-        std::vector<std::string_view> views(c.lines.begin(), c.lines.end());
-        EXPECT_EQ(normalize_fixed_format_lines(views), c.out) << c.name;
+        const std::vector<std::string_view> views(c.lines.begin(), c.lines.end());
+        const NormalizedSource source = normalize_fixed_format_source(views);
+        EXPECT_EQ(source.lines, c.out) << c.name;
+        EXPECT_EQ(source.text, normalize_fixed_format(c.lines)) << c.name;
     }
 }
 

@@ -27,6 +27,11 @@ struct LineState {
 
 constexpr bool is_quote(char32_t c) noexcept { return c == U'"' || c == U'\''; }
 
+/// Whether a line with this indicator becomes empty: comment, page and debugging lines.
+constexpr bool empties(char32_t indicator) noexcept {
+    return indicator == U'*' || indicator == U'/' || indicator == U'D' || indicator == U'd';
+}
+
 constexpr std::size_t LAST_PROGRAM_COLUMN = PROGRAM_START + PROGRAM_WIDTH;  // 72
 
 /// Scans `text`, whose first character stands in column `first_column`, from `state`: literals
@@ -69,15 +74,14 @@ std::size_t leading_blanks(std::u32string_view text) {
 
 bool is_blank(std::u32string_view text) { return leading_blanks(text) == text.size(); }
 
+/// Appends the UTF-8 form of `text`: its ASCII start, nearly all of it, stored at once.
 void append(std::string& out, std::u32string_view text) {
-    out.reserve(out.size() + text.size());
-    for (const char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            support::encode_utf8(c, out);
-        }
-    }
+    std::size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    const std::size_t at = out.size();
+    out.resize(at + ascii);
+    for (std::size_t k = 0; k < ascii; ++k) out[at + k] = static_cast<char>(text[k]);
+    for (const char32_t c : text.substr(ascii)) support::encode_utf8(c, out);
 }
 
 /// The code points of `text`, with a fast path for ASCII.
@@ -85,6 +89,55 @@ std::u32string widen(std::string_view text) {
     if (!support::is_ascii(text)) return support::decode_utf8(text);
     return std::u32string(text.begin(), text.end());
 }
+
+/// The normalized text as it is written: line after line, each ended by a line feed, with
+/// where each line starts, so that a line written before can be written again (a join
+/// target that grew). Only blank and emptied lines ever follow a line written again, so the
+/// text moved behind it stays short.
+class Output {
+public:
+    Output(std::size_t line_count, std::size_t size_hint) {
+        starts_.reserve(line_count);
+        text_.reserve(size_hint);
+    }
+    /// An emptied line (a comment, debugging or short line, or a join target still open).
+    void add_empty() { add({}, {}); }
+    /// A program line: columns 1-7 blank, then `program` (nothing more for a blank line).
+    void add_program(std::string_view program) { add(BLANK_AREA, program); }
+    /// Line `i` as written, without its line feed.
+    std::string_view line(std::size_t i) const {
+        const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
+        return std::string_view(text_).substr(starts_[i], end - 1 - starts_[i]);
+    }
+    /// Writes line `i` again as `text`; the lines after it move.
+    void rewrite(std::size_t i, std::u32string_view text) {
+        buffer_.clear();
+        append(buffer_, text);
+        const std::size_t old_size = line(i).size();
+        text_.replace(starts_[i], old_size, buffer_);
+        for (std::size_t k = i + 1; k < starts_.size(); ++k) starts_[k] = starts_[k] - old_size + buffer_.size();
+    }
+    std::string& text() { return text_; }
+    /// The lines as written, without their line feeds.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        out.reserve(starts_.size());
+        for (std::size_t i = 0; i < starts_.size(); ++i) out.emplace_back(line(i));
+        return out;
+    }
+
+private:
+    void add(std::string_view first, std::string_view rest) {
+        starts_.push_back(text_.size());
+        text_ += first;
+        text_ += rest;
+        text_ += '\n';  // every line ended, so an empty last line still counts as a line
+    }
+
+    std::string text_;
+    std::vector<std::size_t> starts_;
+    std::string buffer_;  // a rewritten line's UTF-8, reused
+};
 
 /// The line being normalized into, kept as code points while it can still grow.
 struct Target {
@@ -96,12 +149,15 @@ struct Target {
 /// Normalization over any list of lines that reads as views (the file's lines as strings, or
 /// views into its text), so that neither caller copies its lines first.
 template <class Lines>
-std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continued_literals,
-                                         std::vector<std::string>* warnings) {
-    std::vector<std::string> out(lines.size());
+Output normalize_lines(const Lines& lines, bool merge_continued_literals,
+                       std::vector<std::string>* warnings) {
+    std::size_t size_hint = 0;
+    for (const std::string_view line : lines) size_hint += std::min(line.size(), LAST_PROGRAM_COLUMN) + 1;
+    Output out(lines.size(), size_hint);
     // The last line with program text, where a continuation joins: held as code points in
-    // `target` while it can still grow, or already written to `out` (`written_text`), because
-    // an ordinary line is written at once and only read again when a continuation follows.
+    // `target` while it can still grow (its line is written when it is complete), or already
+    // written (`written_text`), because an ordinary line is written at once and only read
+    // again when a continuation follows.
     std::optional<Target> target;
     std::optional<std::size_t> written_text;
     const auto warn = [warnings](std::string message) {
@@ -112,23 +168,22 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
              support::repr(indicator) + " in column 7; the line is read as program text");
     };
     const auto flush = [&out, &target] {
-        if (target) {
-            out[target->index].clear();
-            append(out[target->index], target->text);
-        }
+        if (target) out.rewrite(target->index, target->text);
     };
+    // Line `i` becomes the join target, holding `text` from column `first_column` + 1.
     const auto retarget = [&](std::size_t i, std::size_t first_column, std::u32string_view text) {
         flush();
         written_text.reset();
         target = Target{i, std::u32string(first_column, U' '), {}};
         target->text += text;
         target->state = scan(text, first_column + 1, {});
+        out.add_empty();
     };
     // An ordinary program line: columns 8-72 at their place; it becomes the join target when
     // it holds text.
     const auto ordinary = [&](std::size_t i, std::u32string_view program) {
         if (is_blank(program)) {
-            out[i] = BLANK_AREA;
+            out.add_program({});
             return;
         }
         retarget(i, PROGRAM_START, program);
@@ -142,18 +197,19 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
         const bool plain = support::is_plain_ascii(head);
         if (plain && head.size() > INDICATOR && head[INDICATOR] != '-') {
             const char indicator = head[INDICATOR];
-            if (indicator == '*' || indicator == '/' || indicator == 'D' || indicator == 'd') continue;
+            if (empties(static_cast<char32_t>(indicator))) {
+                out.add_empty();
+                continue;
+            }
             if (indicator != ' ') warn_indicator(i, head.substr(INDICATOR, 1));
             const std::string_view program = head.substr(std::min(head.size(), PROGRAM_START));
             if (program.find_first_not_of(' ') == std::string_view::npos) {
-                out[i] = BLANK_AREA;
+                out.add_program({});
             } else {
                 flush();
                 target.reset();
                 written_text = i;
-                out[i].reserve(PROGRAM_START + program.size());
-                out[i] = BLANK_AREA;
-                out[i] += program;
+                out.add_program(program);
             }
             continue;
         }
@@ -162,10 +218,11 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
                   : widen(physical.find('\t') == std::string_view::npos
                               ? physical
                               : std::string_view(expand_tabs(physical)));
-        if (line.size() <= INDICATOR) continue;  // short line: empty
-        const char32_t indicator = line[INDICATOR];
-        if (indicator == U'*' || indicator == U'/' || indicator == U'D' || indicator == U'd')
+        if (line.size() <= INDICATOR || empties(line[INDICATOR])) {  // short lines empty too
+            out.add_empty();
             continue;
+        }
+        const char32_t indicator = line[INDICATOR];
         const std::u32string_view program = std::u32string_view(line).substr(
             PROGRAM_START, std::min(PROGRAM_WIDTH, line.size() - PROGRAM_START));
         const std::string line_number = std::to_string(i + 1);
@@ -177,8 +234,9 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
         }
         // The line written last with text is continued: it is taken back as code points.
         if (written_text) {
-            const std::string_view text = out[*written_text];
-            retarget(*written_text, PROGRAM_START, widen(text.substr(PROGRAM_START)));
+            target = Target{*written_text, widen(out.line(*written_text)), {}};
+            target->state = scan(std::u32string_view(target->text).substr(PROGRAM_START), PROGRAM_START + 1, {});
+            written_text.reset();
         }
         if (!target || target->state.in_comment) {
             warn("Line " + line_number +
@@ -229,7 +287,7 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
                 target->state = after;
                 // The literal goes on through column 72 of this line too.
                 target->text.append(PROGRAM_WIDTH - program.size(), U' ');
-                out[i] = BLANK_AREA;
+                out.add_program({});
                 continue;
             }
             close_end += skip;
@@ -239,7 +297,7 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
             const std::u32string_view rest = body.substr(close_end);
             const std::size_t rest_offset = PROGRAM_START + lead + 1 + close_end;
             if (is_blank(rest)) {
-                out[i] = BLANK_AREA;
+                out.add_program({});
             } else {
                 retarget(i, rest_offset, rest);
             }
@@ -248,7 +306,7 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
 
         // A continued word (or number): its first text follows the last text of the target.
         if (lead == program.size()) {
-            out[i] = BLANK_AREA;
+            out.add_program({});
             continue;
         }
         if (is_quote(program[lead])) {
@@ -263,7 +321,7 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
         target->state = scan(fragment, PROGRAM_START + 1 + lead, target->state);
         const std::u32string_view rest = program.substr(end);
         if (is_blank(rest)) {
-            out[i] = BLANK_AREA;
+            out.add_program({});
         } else {
             retarget(i, PROGRAM_START + end, rest);
         }
@@ -274,28 +332,18 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
 
 }  // namespace
 
-std::vector<std::string> normalize_fixed_format_lines(std::span<const std::string_view> lines,
-                                                     bool merge_continued_literals,
-                                                     std::vector<std::string>* warnings) {
-    return normalize_lines(lines, merge_continued_literals, warnings);
+NormalizedSource normalize_fixed_format_source(std::span<const std::string_view> lines,
+                                               bool merge_continued_literals,
+                                               std::vector<std::string>* warnings) {
+    Output out = normalize_lines(lines, merge_continued_literals, warnings);
+    std::vector<std::string> out_lines = out.lines();
+    return {std::move(out.text()), std::move(out_lines)};
 }
 
 std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals,
                                    std::vector<std::string>* warnings) {
-    return normalized_text(normalize_lines(lines, merge_continued_literals, warnings));
-}
-
-std::string normalized_text(const std::vector<std::string>& out) {
-    std::size_t size = 0;
-    for (const auto& line : out) size += line.size() + 1;
-    std::string text;
-    text.reserve(size);
-    for (const auto& line : out) {
-        text += line;
-        text += '\n';  // every line ended, so an empty last line still counts as a line
-    }
-    return text;
+    return std::move(normalize_lines(lines, merge_continued_literals, warnings).text());
 }
 
 }  // namespace ferrowick::preprocess

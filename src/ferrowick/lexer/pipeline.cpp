@@ -144,15 +144,17 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
                 std::vector<std::string>(physical_lines.begin(), physical_lines.end()), &out.warnings);
             lines = support::split_source_lines(text);
         } else {
-            lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &out.warnings);
-            text = preprocess::normalized_text(lines);
+            auto normalized = preprocess::normalize_fixed_format_source(physical_lines, true, &out.warnings);
+            text = std::move(normalized.text);
+            lines = std::move(normalized.lines);
         }
     } catch (const preprocess::FixedFormatError& error) {
         const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
         out.errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
         out.warnings.clear();
-        lines = preprocess::normalize_fixed_format_lines(physical_lines, false, &out.warnings);
-        text = preprocess::normalized_text(lines);
+        auto normalized = preprocess::normalize_fixed_format_source(physical_lines, false, &out.warnings);
+        text = std::move(normalized.text);
+        lines = std::move(normalized.lines);
     }
     CobolLexer lexer(std::move(text), std::move(lines), options.filename, options.dialect, true);
     lexer.decimal_point_is_comma = options.decimal_point_is_comma;

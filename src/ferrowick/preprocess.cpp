@@ -43,25 +43,34 @@ LineState scan(std::u32string_view text, std::size_t first_column, LineState sta
     if (close_end) *close_end = support::npos;
     state.quote_at_72.reset();
     bool entry_literal_closed = !state.open_quote.has_value();
-    for (std::size_t i = 0; i < text.size() && !state.in_comment; ++i) {
-        const char32_t c = text[i];
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    // Runs of characters that change nothing are passed in one tight loop each.
+    while (i < n && !state.in_comment) {
         if (state.open_quote) {
-            if (c != *state.open_quote) continue;
-            if (i + 1 < text.size() && text[i + 1] == c) {
-                ++i;
+            const char32_t quote = *state.open_quote;
+            while (i < n && text[i] != quote) ++i;
+            if (i == n) break;
+            if (i + 1 < n && text[i + 1] == quote) {
+                i += 2;
                 continue;
             }
             state.open_quote.reset();
-            if (first_column + i == LAST_PROGRAM_COLUMN) state.quote_at_72 = c;
+            if (first_column + i == LAST_PROGRAM_COLUMN) state.quote_at_72 = quote;
             if (!entry_literal_closed) {
                 entry_literal_closed = true;
                 if (close_end) *close_end = i + 1;
             }
-        } else if (is_quote(c)) {
-            state.open_quote = c;
-        } else if (c == U'*' && i + 1 < text.size() && text[i + 1] == U'>') {
-            state.in_comment = true;
+        } else {
+            while (i < n && !is_quote(text[i]) && text[i] != U'*') ++i;
+            if (i == n) break;
+            if (is_quote(text[i])) {
+                state.open_quote = text[i];
+            } else if (i + 1 < n && text[i + 1] == U'>') {
+                state.in_comment = true;
+            }
         }
+        ++i;
     }
     return state;
 }

@@ -814,8 +814,6 @@ namespace {
 template <class Line>
 std::vector<Line> split_source_lines_as(std::string_view text, std::size_t max_lines) {
     std::vector<Line> lines;
-    // The whole text is counted only when it is all split: a bounded split reads its start.
-    if (max_lines == SIZE_MAX) lines.reserve(count_byte(text, '\n') + 1);
     SourceLineWalker walker(text);
     while (!walker.done() && lines.size() < max_lines) lines.emplace_back(walker.next());
     return lines;

@@ -89,9 +89,9 @@ TEST(TextDecode, IsAsciiSeesOneHighByteAnywhere) {
 }
 
 TEST(TextDecode, IsPlainAsciiSeesOneTabOrHighByteAnywhere) {
-    // Every offset of every word and of the tail, and the bytes next to a tab in value (a
-    // borrow from a zero byte must not flag them).
-    for (std::size_t length = 0; length <= 24; ++length) {
+    // Every offset of every block of four words, of every word and of the tail, and the bytes
+    // next to a tab in value (a borrow from a zero byte must not flag them).
+    for (std::size_t length = 0; length <= 80; ++length) {
         const std::string plain(length, 'A');
         ASSERT_TRUE(is_plain_ascii(plain)) << length;
         for (std::size_t at = 0; at < length; ++at) {

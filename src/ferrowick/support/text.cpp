@@ -251,18 +251,24 @@ bool is_ascii(std::string_view text) noexcept {
 bool is_plain_ascii(std::string_view text) noexcept {
     // Eight bytes at a time: no byte may have its high bit set, and none may be a tab, that is
     // a zero byte of the word xor'ed with tabs (a borrow can flag a byte only above a zero one,
-    // so the answer is exact).
+    // so the answer is exact). The flags of four words are gathered before one test.
     constexpr std::uint64_t ONES = 0x0101010101010101ull;
     constexpr std::uint64_t TABS = ONES * '\t';
+    const auto flags = [](const char* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        const std::uint64_t tabs = word ^ TABS;
+        return word | ((tabs - ONES) & ~tabs);
+    };
     const char* data = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        const std::uint64_t tabs = word ^ TABS;
-        if ((word | ((tabs - ONES) & ~tabs)) & HIGH_BITS) return false;
+    for (; i + 32 <= n; i += 32) {
+        if ((flags(data + i) | flags(data + i + 8) | flags(data + i + 16) | flags(data + i + 24)) & HIGH_BITS) return false;
     }
+    std::uint64_t seen = 0;
+    for (; i + 8 <= n; i += 8) seen |= flags(data + i);
+    if (seen & HIGH_BITS) return false;
     for (; i < n; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
         if (b >= 0x80 || b == '\t') return false;

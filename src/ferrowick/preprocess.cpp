@@ -126,7 +126,8 @@ public:
         text_.replace(starts_[i], old_size, buffer_);
         for (std::size_t k = i + 1; k < starts_.size(); ++k) starts_[k] = starts_[k] - old_size + buffer_.size();
     }
-    std::string& text() { return text_; }
+    /// The text written, handed over: the output is done with.
+    std::string take_text() { return std::move(text_); }
     /// The lines as written, without their line feeds.
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
@@ -346,13 +347,13 @@ NormalizedSource normalize_fixed_format_source(std::span<const std::string_view>
                                                std::vector<std::string>* warnings) {
     Output out = normalize_lines(lines, merge_continued_literals, warnings);
     std::vector<std::string> out_lines = out.lines();
-    return {std::move(out.text()), std::move(out_lines)};
+    return {out.take_text(), std::move(out_lines)};
 }
 
 std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals,
                                    std::vector<std::string>* warnings) {
-    return std::move(normalize_lines(lines, merge_continued_literals, warnings).text());
+    return normalize_lines(lines, merge_continued_literals, warnings).take_text();
 }
 
 }  // namespace ferrowick::preprocess

@@ -47,9 +47,9 @@ public:
 std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals = true,
                                    std::vector<std::string>* warnings = nullptr);
-/// The same normalization of lines given as views, for a lexer that takes both the text and its
-/// lines: `lines` are the text's lines without terminators, one per physical line (what
-/// `support::split_source_lines` of the text gives).
+/// The same normalization of physical lines given as views, for a lexer that takes both the
+/// text and its lines: `NormalizedSource::lines` are the lines of `text` without terminators,
+/// one per physical line (what `support::split_source_lines` of the text gives).
 struct NormalizedSource {
     std::string text;
     std::vector<std::string> lines;

@@ -128,6 +128,69 @@ TEST(PreprocessNormalize, MalformedLiteralContinuationFailsUnlessMergingIsOff) {
     EXPECT_EQ(out[1], B7 + "    DEF'.");
 }
 
+TEST(PreprocessNormalize, EdgesOfLinesReadInPlace) {
+    // A line that is ASCII without tabs through column 72 is read in place, any other one as
+    // code points; what stands past column 72 never matters, and a continuation takes back the
+    // line written before it whichever way either was read.
+    const auto pad = [](const std::string& text) {
+        return text + std::string(65 - support::code_point_count(text), ' ');  // through column 72
+    };
+    const std::string move = pad("    MOVE A TO B.");
+    const std::string word = pad("    MOVE WS-LONG-NA");
+    const std::string nothing =
+        "Line 2: continuation line with nothing to continue; the line is read as program text";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> out;
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"non-ASCII past column 72", {card(' ', move + "SEQ\u00e9")}, {B7 + move}, {}},
+        {"tab past column 72", {card(' ', move + "\tSEQ")}, {B7 + move}, {}},
+        {"ill-formed UTF-8 past column 72", {card(' ', move + "\xff\xfe")}, {B7 + move}, {}},
+        {"non-ASCII up to column 72",
+         {card(' ', pad("    MOVE '\u00e9") + "'")},
+         {B7 + pad("    MOVE '\u00e9")}, {}},
+        {"seven columns or fewer",
+         {"000100 ", "000100$", "00010", "", "\t"},
+         {B7, B7, "", "", B7},  // a tab alone reaches column 8
+         {"Line 2: unknown indicator '$' in column 7; the line is read as program text"}},
+        {"comment and debugging lines with tabs and non-ASCII",
+         {card('*', "\t\u00e9"), card('D', "x\t"), card('/', "\u00e9")}, {"", "", ""}, {}},
+        {"word continued past text after column 72",
+         {card(' ', word + "SEQ\u00e9"), card('-', pad("    ME TO X.") + "\tSEQ")},
+         {B7 + "    MOVE WS-LONG-NAME", std::string(13, ' ') + pad("    ME TO X.").substr(6)}, {}},
+        {"word continued by a line with a tab",
+         {card(' ', "    MOVE WS-A"), card('-', "\tB TO C.")},
+         {B7 + "    MOVE WS-AB", std::string(9, ' ') + " TO C."}, {}},
+        {"literal begun as code points, continued in place",
+         {card(' ', "    DISPLAY '\u00e9"), card('-', "    'F'.")},
+         {B7 + pad("    DISPLAY '\u00e9") + "F'", std::string(14, ' ') + "."}, {}},
+        {"literal begun in place, continued as code points",
+         {card(' ', "    DISPLAY 'E"), card('-', "    '\u00e9'.")},
+         {B7 + pad("    DISPLAY 'E") + "\u00e9'", std::string(14, ' ') + "."}, {}},
+        {"a lone asterisk is no floating comment",
+         {card(' ', "    COMPUTE A = B * C-"), card('-', "    D.")},
+         {B7 + "    COMPUTE A = B * C-D.", B7}, {}},
+        {"literal opened after an asterisk",
+         {card(' ', "    DISPLAY X * 'AB"), card('-', "    'C'.")},
+         {B7 + pad("    DISPLAY X * 'AB") + "C'", std::string(14, ' ') + "."}, {}},
+        {"floating comment before a continuation",
+         {card(' ', "    DISPLAY X *> 'Q"), card('-', "    'Y'.")},
+         {B7 + "    DISPLAY X *> 'Q", B7 + "    'Y'."}, {nothing}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> warnings;
+        EXPECT_EQ(normalized_lines(c.lines, true, &warnings), c.out) << c.name;
+        EXPECT_EQ(warnings, c.warnings) << c.name;
+        const std::vector<std::string_view> views(c.lines.begin(), c.lines.end());
+        const NormalizedSource source = normalize_fixed_format_source(views);
+        EXPECT_EQ(source.lines, c.out) << c.name;
+        EXPECT_EQ(source.text, normalize_fixed_format(c.lines)) << c.name;
+    }
+}
+
 TEST(PreprocessNormalize, RandomLinesKeepOneLinePerLineAndEmptyOnlyTheEmptiedOnes) {
     std::mt19937_64 random(72);
     const std::vector<std::string> texts = {"    MOVE 'AB",

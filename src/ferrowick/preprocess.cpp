@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t INDICATOR = 6;       // column 7
 constexpr std::size_t PROGRAM_START = 7;   // column 8
 constexpr std::size_t PROGRAM_WIDTH = 65;  // columns 8-72
-const std::string BLANK_AREA(PROGRAM_START, ' ');
+constexpr std::string_view BLANK_AREA = "       ";  // columns 1-7
 
 /// Where the scan of a line's program text ends: inside a literal (its delimiter) and/or in a
 /// floating comment ("*>"), after which nothing is program text. `quote_at_72` is the delimiter
@@ -27,6 +27,11 @@ struct LineState {
 
 constexpr bool is_quote(char32_t c) noexcept { return c == U'"' || c == U'\''; }
 
+/// Whether a line with this indicator becomes empty: comment, page and debugging lines.
+constexpr bool empties(char32_t indicator) noexcept {
+    return indicator == U'*' || indicator == U'/' || indicator == U'D' || indicator == U'd';
+}
+
 constexpr std::size_t LAST_PROGRAM_COLUMN = PROGRAM_START + PROGRAM_WIDTH;  // 72
 
 /// Scans `text`, whose first character stands in column `first_column`, from `state`: literals
@@ -38,25 +43,34 @@ LineState scan(std::u32string_view text, std::size_t first_column, LineState sta
     if (close_end) *close_end = support::npos;
     state.quote_at_72.reset();
     bool entry_literal_closed = !state.open_quote.has_value();
-    for (std::size_t i = 0; i < text.size() && !state.in_comment; ++i) {
-        const char32_t c = text[i];
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    // Runs of characters that change nothing are passed in one tight loop each.
+    while (i < n && !state.in_comment) {
         if (state.open_quote) {
-            if (c != *state.open_quote) continue;
-            if (i + 1 < text.size() && text[i + 1] == c) {
-                ++i;
+            const char32_t quote = *state.open_quote;
+            while (i < n && text[i] != quote) ++i;
+            if (i == n) break;
+            if (i + 1 < n && text[i + 1] == quote) {
+                i += 2;
                 continue;
             }
             state.open_quote.reset();
-            if (first_column + i == LAST_PROGRAM_COLUMN) state.quote_at_72 = c;
+            if (first_column + i == LAST_PROGRAM_COLUMN) state.quote_at_72 = quote;
             if (!entry_literal_closed) {
                 entry_literal_closed = true;
                 if (close_end) *close_end = i + 1;
             }
-        } else if (is_quote(c)) {
-            state.open_quote = c;
-        } else if (c == U'*' && i + 1 < text.size() && text[i + 1] == U'>') {
-            state.in_comment = true;
+        } else {
+            while (i < n && !is_quote(text[i]) && text[i] != U'*') ++i;
+            if (i == n) break;
+            if (is_quote(text[i])) {
+                state.open_quote = text[i];
+            } else if (i + 1 < n && text[i + 1] == U'>') {
+                state.in_comment = true;
+            }
         }
+        ++i;
     }
     return state;
 }
@@ -69,15 +83,14 @@ std::size_t leading_blanks(std::u32string_view text) {
 
 bool is_blank(std::u32string_view text) { return leading_blanks(text) == text.size(); }
 
+/// Appends the UTF-8 form of `text`: its ASCII start, nearly all of it, stored at once.
 void append(std::string& out, std::u32string_view text) {
-    out.reserve(out.size() + text.size());
-    for (const char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            support::encode_utf8(c, out);
-        }
-    }
+    std::size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    const std::size_t at = out.size();
+    out.resize(at + ascii);
+    for (std::size_t k = 0; k < ascii; ++k) out[at + k] = static_cast<char>(text[k]);
+    for (const char32_t c : text.substr(ascii)) support::encode_utf8(c, out);
 }
 
 /// The code points of `text`, with a fast path for ASCII.
@@ -85,6 +98,56 @@ std::u32string widen(std::string_view text) {
     if (!support::is_ascii(text)) return support::decode_utf8(text);
     return std::u32string(text.begin(), text.end());
 }
+
+/// The normalized text as it is written: line after line, each ended by a line feed, with
+/// where each line starts, so that a line written before can be written again (a join
+/// target that grew). Only blank and emptied lines ever follow a line written again, so the
+/// text moved behind it stays short.
+class Output {
+public:
+    Output(std::size_t line_count, std::size_t size_hint) {
+        starts_.reserve(line_count);
+        text_.reserve(size_hint);
+    }
+    /// An emptied line (a comment, debugging or short line, or a join target still open).
+    void add_empty() { add({}, {}); }
+    /// A program line: columns 1-7 blank, then `program` (nothing more for a blank line).
+    void add_program(std::string_view program) { add(BLANK_AREA, program); }
+    /// Line `i` as written, without its line feed.
+    std::string_view line(std::size_t i) const {
+        const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
+        return std::string_view(text_).substr(starts_[i], end - 1 - starts_[i]);
+    }
+    /// Writes line `i` again as `text`; the lines after it move.
+    void rewrite(std::size_t i, std::u32string_view text) {
+        buffer_.clear();
+        append(buffer_, text);
+        const std::size_t old_size = line(i).size();
+        text_.replace(starts_[i], old_size, buffer_);
+        for (std::size_t k = i + 1; k < starts_.size(); ++k) starts_[k] = starts_[k] - old_size + buffer_.size();
+    }
+    /// The text written, handed over: the output is done with.
+    std::string take_text() { return std::move(text_); }
+    /// The lines as written, without their line feeds.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        out.reserve(starts_.size());
+        for (std::size_t i = 0; i < starts_.size(); ++i) out.emplace_back(line(i));
+        return out;
+    }
+
+private:
+    void add(std::string_view first, std::string_view rest) {
+        starts_.push_back(text_.size());
+        text_ += first;
+        text_ += rest;
+        text_ += '\n';  // every line ended, so an empty last line still counts as a line
+    }
+
+    std::string text_;
+    std::vector<std::size_t> starts_;
+    std::string buffer_;  // a rewritten line's UTF-8, reused
+};
 
 /// The line being normalized into, kept as code points while it can still grow.
 struct Target {
@@ -96,99 +159,94 @@ struct Target {
 /// Normalization over any list of lines that reads as views (the file's lines as strings, or
 /// views into its text), so that neither caller copies its lines first.
 template <class Lines>
-std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continued_literals,
-                                         std::vector<std::string>* warnings) {
-    std::vector<std::string> out(lines.size());
-    std::optional<Target> target;  // the last line with program text: where continuations join
+Output normalize_lines(const Lines& lines, bool merge_continued_literals,
+                       std::vector<std::string>* warnings) {
+    std::size_t size_hint = 0;
+    for (const std::string_view line : lines) size_hint += std::min(line.size(), LAST_PROGRAM_COLUMN) + 1;
+    Output out(lines.size(), size_hint);
+    // The last line with program text, where a continuation joins: held as code points in
+    // `target` while it can still grow (its line is written when it is complete), or already
+    // written (`written_text`), because an ordinary line is written at once and only read
+    // again when a continuation follows.
+    std::optional<Target> target;
+    std::optional<std::size_t> written_text;
     const auto warn = [warnings](std::string message) {
         if (warnings) warnings->push_back(std::move(message));
     };
+    const auto warn_indicator = [&warn](std::size_t i, std::string_view indicator) {
+        warn("Line " + std::to_string(i + 1) + ": unknown indicator " +
+             support::repr(indicator) + " in column 7; the line is read as program text");
+    };
     const auto flush = [&out, &target] {
-        if (target) {
-            out[target->index].clear();
-            append(out[target->index], target->text);
-        }
+        if (target) out.rewrite(target->index, target->text);
+    };
+    // Line `i` becomes the join target, holding `text` from column `first_column` + 1.
+    const auto retarget = [&](std::size_t i, std::size_t first_column, std::u32string_view text) {
+        flush();
+        written_text.reset();
+        target = Target{i, std::u32string(first_column, U' '), {}};
+        target->text += text;
+        target->state = scan(text, first_column + 1, {});
+        out.add_empty();
     };
     // An ordinary program line: columns 8-72 at their place; it becomes the join target when
     // it holds text.
     const auto ordinary = [&](std::size_t i, std::u32string_view program) {
         if (is_blank(program)) {
-            out[i] = BLANK_AREA;
+            out.add_program({});
             return;
         }
-        flush();
-        target = Target{i, std::u32string(PROGRAM_START, U' '), {}};
-        target->text += program;
-        target->state = scan(program, PROGRAM_START + 1, {});
+        retarget(i, PROGRAM_START, program);
     };
-
-    // Only a line that a continuation line follows (past emptied and blank lines) can take a
-    // join; every other line is copied as it stands, without the work of a join target.
-    std::vector<bool> continued(lines.size(), false);
-    bool next_is_continuation = false;
-    for (std::size_t i = lines.size(); i-- > 0;) {
-        continued[i] = next_is_continuation;
-        std::string expanded;
-        std::string_view line = lines[i];
-        if (line.find('\t') != std::string_view::npos) line = expanded = expand_tabs(line);
-        const bool ascii = support::is_ascii(line);
-        const std::string_view indicator = ascii ? line.substr(std::min(line.size(), INDICATOR), 1)
-                                                 : support::substr_cp(line, INDICATOR, 1);
-        const std::string_view program =
-            ascii ? line.substr(std::min(line.size(), PROGRAM_START), PROGRAM_WIDTH)
-                  : support::substr_cp(line, PROGRAM_START, PROGRAM_WIDTH);
-        if (indicator == "-") {
-            next_is_continuation = true;
-        } else if (!indicator.empty() && indicator != "*" && indicator != "/" && indicator != "D" &&
-                   indicator != "d" && program.find_first_not_of(' ') != std::string_view::npos) {
-            next_is_continuation = false;
-        }
-    }
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view physical = lines[i];
-        if (!continued[i] && physical.size() > PROGRAM_START && support::is_ascii(physical) &&
-            physical.find('\t') == std::string_view::npos) {
-            const char indicator = physical[INDICATOR];
-            if (indicator != '*' && indicator != '/' && indicator != 'D' && indicator != 'd' &&
-                indicator != '-') {
-                if (indicator != ' ') {
-                    warn("Line " + std::to_string(i + 1) + ": unknown indicator " +
-                         support::repr(std::string(1, indicator)) +
-                         " in column 7; the line is read as program text");
-                }
-                const std::string_view program = physical.substr(PROGRAM_START, PROGRAM_WIDTH);
-                if (program.find_first_not_of(' ') == std::string_view::npos) {
-                    out[i] = BLANK_AREA;
-                } else {
-                    flush();
-                    target.reset();
-                    out[i].reserve(PROGRAM_START + program.size());
-                    out[i] = BLANK_AREA;
-                    out[i] += program;
-                }
+        // Nearly every line is ASCII without tabs up to column 72 (all that is read of it):
+        // its columns are its bytes, and unless it is a continuation it is copied in place.
+        const std::string_view head = physical.substr(0, LAST_PROGRAM_COLUMN);
+        const bool plain = support::is_plain_ascii(head);
+        if (plain && head.size() > INDICATOR && head[INDICATOR] != '-') {
+            const char indicator = head[INDICATOR];
+            if (empties(static_cast<char32_t>(indicator))) {
+                out.add_empty();
                 continue;
             }
-        }
-        const std::u32string line = widen(physical.find('\t') == std::string_view::npos
-                                              ? physical
-                                              : std::string_view(expand_tabs(physical)));
-        if (line.size() <= INDICATOR) continue;  // short line: empty
-        const char32_t indicator = line[INDICATOR];
-        if (indicator == U'*' || indicator == U'/' || indicator == U'D' || indicator == U'd')
+            if (indicator != ' ') warn_indicator(i, head.substr(INDICATOR, 1));
+            const std::string_view program = head.substr(std::min(head.size(), PROGRAM_START));
+            if (program.find_first_not_of(' ') == std::string_view::npos) {
+                out.add_program({});
+            } else {
+                flush();
+                target.reset();
+                written_text = i;
+                out.add_program(program);
+            }
             continue;
+        }
+        const std::u32string line =
+            plain ? std::u32string(head.begin(), head.end())
+                  : widen(physical.find('\t') == std::string_view::npos
+                              ? physical
+                              : std::string_view(expand_tabs(physical)));
+        if (line.size() <= INDICATOR || empties(line[INDICATOR])) {  // short lines empty too
+            out.add_empty();
+            continue;
+        }
+        const char32_t indicator = line[INDICATOR];
         const std::u32string_view program = std::u32string_view(line).substr(
             PROGRAM_START, std::min(PROGRAM_WIDTH, line.size() - PROGRAM_START));
         const std::string line_number = std::to_string(i + 1);
 
         if (indicator != U'-') {
-            if (indicator != U' ') {
-                warn("Line " + line_number + ": unknown indicator " +
-                     support::repr(support::encode_utf8(indicator)) +
-                     " in column 7; the line is read as program text");
-            }
+            if (indicator != U' ') warn_indicator(i, support::encode_utf8(indicator));
             ordinary(i, program);
             continue;
+        }
+        // The line written last with text is continued: it is taken back as code points.
+        if (written_text) {
+            target = Target{*written_text, widen(out.line(*written_text)), {}};
+            target->state = scan(std::u32string_view(target->text).substr(PROGRAM_START), PROGRAM_START + 1, {});
+            written_text.reset();
         }
         if (!target || target->state.in_comment) {
             warn("Line " + line_number +
@@ -239,7 +297,7 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
                 target->state = after;
                 // The literal goes on through column 72 of this line too.
                 target->text.append(PROGRAM_WIDTH - program.size(), U' ');
-                out[i] = BLANK_AREA;
+                out.add_program({});
                 continue;
             }
             close_end += skip;
@@ -249,19 +307,16 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
             const std::u32string_view rest = body.substr(close_end);
             const std::size_t rest_offset = PROGRAM_START + lead + 1 + close_end;
             if (is_blank(rest)) {
-                out[i] = BLANK_AREA;
+                out.add_program({});
             } else {
-                flush();
-                target = Target{i, std::u32string(rest_offset, U' '), {}};
-                target->text += rest;
-                target->state = scan(rest, rest_offset + 1, {});
+                retarget(i, rest_offset, rest);
             }
             continue;
         }
 
         // A continued word (or number): its first text follows the last text of the target.
         if (lead == program.size()) {
-            out[i] = BLANK_AREA;
+            out.add_program({});
             continue;
         }
         if (is_quote(program[lead])) {
@@ -276,12 +331,9 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
         target->state = scan(fragment, PROGRAM_START + 1 + lead, target->state);
         const std::u32string_view rest = program.substr(end);
         if (is_blank(rest)) {
-            out[i] = BLANK_AREA;
+            out.add_program({});
         } else {
-            flush();
-            target = Target{i, std::u32string(PROGRAM_START + end, U' '), {}};
-            target->text += rest;
-            target->state = scan(rest, PROGRAM_START + end + 1, {});
+            retarget(i, PROGRAM_START + end, rest);
         }
     }
     flush();
@@ -290,28 +342,18 @@ std::vector<std::string> normalize_lines(const Lines& lines, bool merge_continue
 
 }  // namespace
 
-std::vector<std::string> normalize_fixed_format_lines(std::span<const std::string_view> lines,
-                                                     bool merge_continued_literals,
-                                                     std::vector<std::string>* warnings) {
-    return normalize_lines(lines, merge_continued_literals, warnings);
+NormalizedSource normalize_fixed_format_source(std::span<const std::string_view> lines,
+                                               bool merge_continued_literals,
+                                               std::vector<std::string>* warnings) {
+    Output out = normalize_lines(lines, merge_continued_literals, warnings);
+    std::vector<std::string> out_lines = out.lines();
+    return {out.take_text(), std::move(out_lines)};
 }
 
 std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals,
                                    std::vector<std::string>* warnings) {
-    return normalized_text(normalize_lines(lines, merge_continued_literals, warnings));
-}
-
-std::string normalized_text(const std::vector<std::string>& out) {
-    std::size_t size = 0;
-    for (const auto& line : out) size += line.size() + 1;
-    std::string text;
-    text.reserve(size);
-    for (const auto& line : out) {
-        text += line;
-        text += '\n';  // every line ended, so an empty last line still counts as a line
-    }
-    return text;
+    return normalize_lines(lines, merge_continued_literals, warnings).take_text();
 }
 
 }  // namespace ferrowick::preprocess

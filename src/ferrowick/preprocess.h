@@ -47,13 +47,16 @@ public:
 std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals = true,
                                    std::vector<std::string>* warnings = nullptr);
-/// The same normalization as its output lines, without terminators: the text above is these
-/// lines, each ended by a line feed, and `support::split_source_lines` of it gives them back.
-std::vector<std::string> normalize_fixed_format_lines(std::span<const std::string_view> lines,
-                                                     bool merge_continued_literals = true,
-                                                     std::vector<std::string>* warnings = nullptr);
-/// Normalized lines as the text that `normalize_fixed_format` gives: each ended by a line feed.
-std::string normalized_text(const std::vector<std::string>& lines);
+/// The same normalization of physical lines given as views, for a lexer that takes both the
+/// text and its lines: `NormalizedSource::lines` are the lines of `text` without terminators,
+/// one per physical line (what `support::split_source_lines` of the text gives).
+struct NormalizedSource {
+    std::string text;
+    std::vector<std::string> lines;
+};
+NormalizedSource normalize_fixed_format_source(std::span<const std::string_view> lines,
+                                               bool merge_continued_literals = true,
+                                               std::vector<std::string>* warnings = nullptr);
 
 /// What the front end lexes of fixed-format lines that this preparation produced: like
 /// fixed-format normalization (one output line per line, columns 1-7 blanked, comment and

@@ -169,6 +169,60 @@ TEST(LexerPipeline, CommentPlaceholdersPairWithEmptyNormalizedLines) {
     EXPECT_TRUE(_fixed_format_comment_tokens({card('*', "A"), card('*', "B")}, "x").empty());
 }
 
+TEST(LexerPipeline, CommentPlaceholdersReadColumnsSevenToSeventyTwoOnly) {
+    // A line that is ASCII without tabs through column 72 is read in place, any other one as
+    // code points; what stands past column 72 never matters.
+    const std::string area = " note" + std::string(60, ' ');  // columns 8-72
+    struct Case {
+        const char* name;
+        std::string physical;
+        std::optional<std::string> comment;  // absent: the line pairs without a comment
+    };
+    const Case cases[] = {
+        {"text past column 72", card('*', area + "SEQ\u00e9"), "* note"},
+        {"tab past column 72", card('*', area + "\tSEQ"), "* note"},
+        {"ill-formed UTF-8 past column 72", card('*', area + "\xff"), "* note"},
+        {"non-ASCII comment cut at column 72", card('D', " \u00e9t\u00e9" + std::string(61, ' ') + "X"), "D \u00e9t\u00e9"},
+        {"tab in the comment", card('d', "\tX"), "d X"},  // the tab reaches column 9
+        {"six code points in more bytes", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", std::nullopt},
+        {"six columns", "00010 ", std::nullopt},
+        {"page with non-ASCII", card('/', "\u00e9"), "/ PAGE BREAK"},
+        {"line feed left on", card('*', " x\n"), "* x"},
+    };
+    for (const Case& c : cases) {
+        const auto comments = _fixed_format_comment_tokens({c.physical}, "\n");
+        if (!c.comment) {
+            EXPECT_TRUE(comments.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(comments, (std::vector<Token>{Token(T::COMMENT, *c.comment, SourceLocation(1, 7, 1))})) << c.name;
+    }
+    // A line that normalization keeps pairs with nothing: the next emptied one is taken.
+    EXPECT_EQ(values(_fixed_format_comment_tokens({card(' ', "    X \u00e9"), card('*', "Y")}, "\n")),
+              (std::vector<std::string>{"*Y"}));
+}
+
+TEST(LexerPipeline, CrLfAndCrEndLinesAsLfDoes) {
+    const std::vector<std::string> lines = {card('*', " head"),        card(' ', "    MOVE WS-LONG-NA"),
+                                            card('-', "    ME TO X."), card('D', " DISPLAY X."),
+                                            "",                        card(' ', "    STOP RUN.")};
+    std::string lf;
+    std::string crlf;
+    std::string cr;
+    for (const std::string& line : lines) {
+        lf += line + "\n";
+        crlf += line + "\r\n";
+        cr += line + "\r";
+    }
+    const TokenizeResult expected = _tokenize_source(lf);
+    ASSERT_TRUE(expected.errors.empty());
+    for (const std::string* source : {&crlf, &cr}) {
+        const TokenizeResult result = _tokenize_source(*source);
+        EXPECT_EQ(result.tokens, expected.tokens) << support::repr(*source);
+        EXPECT_EQ(result.warnings, expected.warnings) << support::repr(*source);
+    }
+}
+
 TEST(LexerPipeline, MergePlacesCommentsBeforeTheFirstLaterToken) {
     const std::vector<Token> tokens = {Token(T::IDENTIFIER, "A", SourceLocation(2, 8, 1)),
                                        Token(T::PERIOD, ".", SourceLocation(2, 9, 1)),

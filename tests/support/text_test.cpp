@@ -88,6 +88,28 @@ TEST(TextDecode, IsAsciiSeesOneHighByteAnywhere) {
     EXPECT_TRUE(is_ascii(std::string("\x00\x7F", 2)));
 }
 
+TEST(TextDecode, IsPlainAsciiSeesOneTabOrHighByteAnywhere) {
+    // Every offset of every block of four words, of every word and of the tail, and the bytes
+    // next to a tab in value (a borrow from a zero byte must not flag them).
+    for (std::size_t length = 0; length <= 80; ++length) {
+        const std::string plain(length, 'A');
+        ASSERT_TRUE(is_plain_ascii(plain)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char bad : {'\t', static_cast<char>(0x80), static_cast<char>(0x89)}) {
+                std::string text = plain;
+                text[at] = bad;
+                ASSERT_FALSE(is_plain_ascii(text)) << length << " at " << at << " byte " << int(bad);
+            }
+            for (const char good : {'\x00', '\x08', '\x0A', '\x7F', ' '}) {
+                std::string text = plain;
+                text[at] = good;
+                if (at + 1 < length) text[at + 1] = '\x01';
+                ASSERT_TRUE(is_plain_ascii(text)) << length << " at " << at << " byte " << int(good);
+            }
+        }
+    }
+}
+
 TEST(TextDecode, ValidityAndSanitizing) {
     EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD plain \xF0\x9F\x98\x80"));
     EXPECT_FALSE(is_valid_utf8("\xF0\x9F\x98"));  // truncated: 3 bytes, yet not the genuine U+FFFD
@@ -379,9 +401,15 @@ TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
     // Random mixes of terminators agree with a byte-by-byte reading.
     std::mt19937_64 engine(20261231);
     const std::string pieces[] = {"ab", "\n", "\r", "\r\n", "\f", "\xC2\x85"};
-    for (int round = 0; round < 2000; ++round) {
+    // Long runs too, so that line ends stand far apart and across the blocks a search reads.
+    const std::string long_pieces[] = {std::string(3000, 'a'), std::string(4095, 'b'), "\n", "\r", "\r\n"};
+    for (int round = 0; round < 2300; ++round) {
         std::string text;
-        for (std::uint64_t k = engine() % 30; k > 0; --k) text += pieces[engine() % std::size(pieces)];
+        if (round < 2000) {
+            for (std::uint64_t k = engine() % 30; k > 0; --k) text += pieces[engine() % std::size(pieces)];
+        } else {
+            for (std::uint64_t k = engine() % 12; k > 0; --k) text += long_pieces[engine() % std::size(long_pieces)];
+        }
         Lines expected;
         std::string line;
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -396,6 +424,10 @@ TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
         ASSERT_EQ(split_source_lines(text), expected) << repr(text);
         ASSERT_EQ(views_as_lines(split_source_line_views(text)), expected) << repr(text);
         ASSERT_EQ(source_line_count(text), expected.size()) << repr(text);
+        const std::size_t bound = engine() % (expected.size() + 1);
+        ASSERT_EQ(views_as_lines(split_source_line_views(text, bound)),
+                  Lines(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(bound)))
+            << repr(text);
     }
     for (const char32_t c : {U'\v', U'\f', U'\x1C', U'\x1E', U'\x85', U'\u2028', U'\u2029'}) EXPECT_TRUE(is_space_in_line(c));
     for (const char32_t c : {U'\n', U'\r', U' ', U'\x1F', U'a'}) EXPECT_FALSE(is_space_in_line(c));

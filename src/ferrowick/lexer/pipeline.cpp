@@ -1,6 +1,7 @@
 // The tokenization pipeline: fixed-format detection, normalization, free-format lexing and
 // restoration of the comment lines that normalization empties; and the convenience entry.
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -13,60 +14,59 @@ namespace ferrowick {
 
 namespace {
 
-/// `_fixed_format_comment_tokens` on normalized text already split into lines.
-std::vector<Token> comment_tokens(std::span<const std::string_view> physical_lines,
-                                  const std::vector<std::string>& normalized_lines) {
+/// What normalization leaves of a physical line: whether it empties the line (a short,
+/// comment, page or debugging line), and for all but a short line the comment to restore.
+struct Placeholder {
+    bool emptied = false;
+    std::optional<std::string> comment;
+};
+
+Placeholder placeholder_of(std::string_view physical) {
     using detail::FF_AREA_A;
     using detail::FF_INDICATOR;
     using detail::FF_LINE_END;
-    // One placeholder per line that normalization empties: absent for a short line, else the
-    // comment text to restore.
-    std::vector<std::optional<std::string>> placeholders;
-    for (const std::string_view physical : physical_lines) {
-        std::string_view line = physical;
-        while (line.ends_with('\n')) line.remove_suffix(1);
-        // Nearly every line is ASCII without tabs: its columns are its bytes, read in place.
-        if (line.find('\t') == std::string_view::npos && support::is_ascii(line)) {
-            if (line.size() < static_cast<std::size_t>(FF_AREA_A)) {
-                placeholders.emplace_back(std::nullopt);
-                continue;
-            }
-            const char indicator = line[static_cast<std::size_t>(FF_INDICATOR)];
-            if (indicator == '/') {
-                placeholders.emplace_back("/ PAGE BREAK");
-            } else if (indicator == '*' || indicator == 'D' || indicator == 'd') {
-                placeholders.emplace_back(std::string(support::rstrip_view(
-                    line.substr(static_cast<std::size_t>(FF_INDICATOR),
-                                static_cast<std::size_t>(FF_LINE_END - FF_INDICATOR)))));
-            }
-            continue;
-        }
-        const std::string expanded = support::expand_tabs(line);
-        if (support::code_point_count(expanded) < static_cast<std::size_t>(FF_AREA_A)) {
-            placeholders.emplace_back(std::nullopt);
-            continue;
-        }
-        const std::string_view indicator =
-            support::substr_cp(expanded, static_cast<std::size_t>(FF_INDICATOR), 1);
-        if (indicator == "/") {
-            placeholders.emplace_back("/ PAGE BREAK");
-        } else if (indicator == "*" || indicator == "D" || indicator == "d") {
-            placeholders.emplace_back(std::string(support::rstrip_view(
-                support::substr_cp(expanded, static_cast<std::size_t>(FF_INDICATOR),
-                                   static_cast<std::size_t>(FF_LINE_END - FF_INDICATOR)))));
-        }
+    constexpr auto COMMENT_WIDTH = static_cast<std::size_t>(FF_LINE_END - FF_INDICATOR);
+    std::string_view line = physical;
+    while (line.ends_with('\n')) line.remove_suffix(1);
+    // Nearly every line is ASCII without tabs through column 72, all that is read of it: its
+    // columns are its bytes, read in place. Any other line is read as code points, tabs expanded.
+    const std::string_view head = line.substr(0, static_cast<std::size_t>(FF_LINE_END));
+    std::string expanded;
+    std::string_view indicator;  // column 7
+    std::string_view area;       // columns 7-72
+    if (support::is_plain_ascii(head)) {
+        if (head.size() < static_cast<std::size_t>(FF_AREA_A)) return {true, std::nullopt};
+        indicator = head.substr(static_cast<std::size_t>(FF_INDICATOR), 1);
+        area = head.substr(static_cast<std::size_t>(FF_INDICATOR));
+    } else {
+        expanded = support::expand_tabs(line);
+        if (support::code_point_count(expanded) < static_cast<std::size_t>(FF_AREA_A)) return {true, std::nullopt};
+        indicator = support::substr_cp(expanded, static_cast<std::size_t>(FF_INDICATOR), 1);
+        area = support::substr_cp(expanded, static_cast<std::size_t>(FF_INDICATOR), COMMENT_WIDTH);
     }
+    if (indicator == "/") return {true, "/ PAGE BREAK"};
+    if (indicator != "*" && indicator != "D" && indicator != "d") return {};
+    return {true, std::string(support::rstrip_view(area))};
+}
 
+/// `_fixed_format_comment_tokens` on normalized text already split into lines: each empty
+/// normalized line pairs with the next physical line that normalization empties, and gives
+/// its comment unless that line is short.
+std::vector<Token> comment_tokens(std::span<const std::string_view> physical_lines,
+                                  const std::vector<std::string>& normalized_lines) {
     std::vector<Token> comments;
-    std::size_t next_placeholder = 0;
+    std::size_t next_physical = 0;
     for (std::size_t norm_idx = 0; norm_idx < normalized_lines.size(); ++norm_idx) {
         if (!normalized_lines[norm_idx].empty()) continue;
-        if (next_placeholder >= placeholders.size()) break;
-        auto& placeholder = placeholders[next_placeholder++];
-        if (!placeholder) continue;
-        comments.emplace_back(
-            TokenType::COMMENT, std::move(*placeholder),
-            models::SourceLocation(static_cast<std::int64_t>(norm_idx) + 1, FF_INDICATOR + 1, 1));
+        Placeholder placeholder;
+        while (!placeholder.emptied && next_physical < physical_lines.size()) {
+            placeholder = placeholder_of(physical_lines[next_physical++]);
+        }
+        if (!placeholder.emptied) break;
+        if (!placeholder.comment) continue;
+        comments.emplace_back(TokenType::COMMENT, std::move(*placeholder.comment),
+                              models::SourceLocation(static_cast<std::int64_t>(norm_idx) + 1,
+                                                     detail::FF_INDICATOR + 1, 1));
     }
     return comments;
 }
@@ -145,15 +145,17 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
                 std::vector<std::string>(physical_lines.begin(), physical_lines.end()), &out.warnings);
             lines = support::split_source_lines(text);
         } else {
-            lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &out.warnings);
-            text = preprocess::normalized_text(lines);
+            auto normalized = preprocess::normalize_fixed_format_source(physical_lines, true, &out.warnings);
+            text = std::move(normalized.text);
+            lines = std::move(normalized.lines);
         }
     } catch (const preprocess::FixedFormatError& error) {
         const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
         out.errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
         out.warnings.clear();
-        lines = preprocess::normalize_fixed_format_lines(physical_lines, false, &out.warnings);
-        text = preprocess::normalized_text(lines);
+        auto normalized = preprocess::normalize_fixed_format_source(physical_lines, false, &out.warnings);
+        text = std::move(normalized.text);
+        lines = std::move(normalized.lines);
     }
     CobolLexer lexer(std::move(text), std::move(lines), options.filename, options.dialect, true);
     lexer.decimal_point_is_comma = options.decimal_point_is_comma;

@@ -248,6 +248,34 @@ bool is_ascii(std::string_view text) noexcept {
     return true;
 }
 
+bool is_plain_ascii(std::string_view text) noexcept {
+    // Eight bytes at a time: no byte may have its high bit set, and none may be a tab, that is
+    // a zero byte of the word xor'ed with tabs (a borrow can flag a byte only above a zero one,
+    // so the answer is exact). The flags of four words are gathered before one test.
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t TABS = ONES * '\t';
+    const auto flags = [](const char* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        const std::uint64_t tabs = word ^ TABS;
+        return word | ((tabs - ONES) & ~tabs);
+    };
+    const char* data = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        if ((flags(data + i) | flags(data + i + 8) | flags(data + i + 16) | flags(data + i + 24)) & HIGH_BITS) return false;
+    }
+    std::uint64_t seen = 0;
+    for (; i + 8 <= n; i += 8) seen |= flags(data + i);
+    if (seen & HIGH_BITS) return false;
+    for (; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b >= 0x80 || b == '\t') return false;
+    }
+    return true;
+}
+
 bool is_valid_utf8(std::string_view text) noexcept {
     std::size_t pos = 0;
     bool ok = true;
@@ -740,16 +768,27 @@ std::vector<std::string> splitlines(std::string_view text, bool keepends) {
 
 namespace {
 
-// Walks the source lines of a text. The next CR and the next LF are each found with memchr and
-// kept until passed, so a text without CRs costs one memchr scan.
+// Walks the source lines of a text. The next LF is found with memchr and kept until passed.
+// CRs, rare, are looked for a block at a time and only when a line could end at one, so a text
+// without them costs about one more memchr scan, and a split that stops early reads little
+// past its last line.
 class SourceLineWalker {
 public:
-    explicit SourceLineWalker(std::string_view text) noexcept : text_(text), lf_(find('\n')), cr_(find('\r')) {}
+    explicit SourceLineWalker(std::string_view text) noexcept : text_(text), lf_(find('\n', 0, text.size())) {}
     bool done() const noexcept { return begin_ >= text_.size(); }
     // The next line, without its terminator.
     std::string_view next() noexcept {
-        if (lf_ < begin_) lf_ = find('\n');
-        if (cr_ < begin_) cr_ = find('\r');
+        if (lf_ < begin_) lf_ = find('\n', begin_, text_.size());
+        if (cr_ != NONE && cr_ < begin_) {
+            cr_ = NONE;
+            cr_searched_ = begin_;
+        }
+        while (cr_ == NONE && cr_searched_ < lf_) {
+            const std::size_t to = std::min(text_.size(), std::max(lf_ + 1, cr_searched_ + CR_BLOCK));
+            cr_ = find('\r', cr_searched_, to);
+            if (cr_ == to) cr_ = NONE;
+            cr_searched_ = to;
+        }
         const std::size_t end = std::min(lf_, cr_);
         const std::string_view line = text_.substr(begin_, end - begin_);
         const bool crlf = end == cr_ && end + 1 == lf_;
@@ -758,14 +797,19 @@ public:
     }
 
 private:
+    static constexpr std::size_t NONE = SIZE_MAX;
+    static constexpr std::size_t CR_BLOCK = 4096;
+
     std::string_view text_;
     std::size_t begin_ = 0;
-    std::size_t lf_;
-    std::size_t cr_;
+    std::size_t lf_;              // the next LF, or the text's size when none is left
+    std::size_t cr_ = NONE;       // the next CR, or NONE when none is before `cr_searched_`
+    std::size_t cr_searched_ = 0;  // how far, from `begin_` on, the text was searched for a CR
 
-    std::size_t find(char c) noexcept {
-        const void* hit = std::memchr(text_.data() + begin_, c, text_.size() - begin_);
-        return hit == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+    // The first `c` in [from, to), or `to` when there is none.
+    std::size_t find(char c, std::size_t from, std::size_t to) const noexcept {
+        const void* hit = std::memchr(text_.data() + from, c, to - from);
+        return hit == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
     }
 };
 
@@ -776,8 +820,6 @@ namespace {
 template <class Line>
 std::vector<Line> split_source_lines_as(std::string_view text, std::size_t max_lines) {
     std::vector<Line> lines;
-    // The whole text is counted only when it is all split: a bounded split reads its start.
-    if (max_lines == SIZE_MAX) lines.reserve(count_byte(text, '\n') + 1);
     SourceLineWalker walker(text);
     while (!walker.done() && lines.size() < max_lines) lines.emplace_back(walker.next());
     return lines;

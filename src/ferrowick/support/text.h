@@ -72,6 +72,9 @@ bool is_valid_utf8(std::string_view text) noexcept;
 /// `text` with every ill-formed subpart replaced by U+FFFD (a copy of `text` when valid).
 std::string sanitize_utf8(std::string_view text);
 bool is_ascii(std::string_view text) noexcept;
+/// Whether `text` is ASCII without a tab: its columns, counted in code points after tab
+/// expansion, are then its bytes.
+bool is_plain_ascii(std::string_view text) noexcept;
 
 /// Iteration over the code points of a UTF-8 text: `for (char32_t c : CodePoints(s))`.
 /// `it.offset()` is the byte offset of the current code point.

@@ -217,6 +217,10 @@ struct Token {
     Token(TokenType type_, std::string value_, models::SourceLocation location_,
           std::optional<std::string> raw_value_)
         : value(std::move(value_)), raw_value(std::move(raw_value_)), location(location_), type(type_) {}
+    /// The text copied straight from `value_`, with no string in between (how the lexer makes
+    /// its tokens).
+    Token(TokenType type_, std::string_view value_, TokenLocation location_)
+        : value(value_), location(location_), type(type_) {}
 
     bool operator==(const Token&) const = default;
 

@@ -103,13 +103,10 @@ inline models::SourceLocation location_at(std::int64_t line_num, std::int64_t st
     return models::SourceLocation(line_num + 1, start_col + static_cast<std::int64_t>(position), 1);
 }
 
-/// Appends a token whose text is `text`, copied once into its place (a temporary string
-/// would be copied a second time by the move).
+/// Appends a token whose text is `text`, copied once into its place.
 inline Token& append_token(std::vector<Token>& out, TokenType kind, std::string_view text,
                            const models::SourceLocation& location) {
-    Token& token = out.emplace_back(kind, std::string(), location);
-    token.value.assign(text);
-    return token;
+    return out.emplace_back(kind, text, TokenLocation(location));
 }
 
 // ---------------------------------------------------------------- readers on a LineText

@@ -1,5 +1,6 @@
 #include "ferrowick/models/nodeframe.h"
 
+#include <set>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -19,8 +20,23 @@ std::string SourceLocation::to_string() const {
     return std::to_string(line) + ":" + std::to_string(column);
 }
 
-ASTNode::ASTNode(std::string node_type, std::optional<SourceLocation> location_)
-    : location(std::move(location_)), node_type_(std::move(node_type)) {}
+namespace {
+
+// The one copy of a node type text. The set only grows: its texts come from the node classes,
+// not from the source being parsed.
+const std::string* shared_node_type(std::string_view text) {
+    static std::set<std::string, std::less<>> texts;
+    auto it = texts.find(text);
+    if (it == texts.end()) it = texts.emplace(text).first;
+    return &*it;
+}
+
+}  // namespace
+
+ASTNode::ASTNode(std::string_view node_type, std::optional<SourceLocation> location_)
+    : location(std::move(location_)), node_type_(shared_node_type(node_type)) {}
+
+void ASTNode::set_node_type(std::string_view node_type) { node_type_ = shared_node_type(node_type); }
 
 ASTNode::~ASTNode() { release_subtree(); }
 
@@ -213,7 +229,7 @@ std::optional<FieldValue> ASTNode::field(std::string_view name) const {
         if (v) return *v;
         return std::monostate{};
     };
-    if (name == "node_type") return FieldValue(node_type_);
+    if (name == "node_type") return FieldValue(node_type());
     if (name == "children") return FieldValue(children);
     if (name == "location") {
         if (location) return FieldValue(location->to_dict());
@@ -270,7 +286,7 @@ Json ASTNode::metadata_dict() const {
 
 Json ASTNode::to_dict() const {
     Json out = Json::object();
-    out["node_type"] = node_type_;
+    out["node_type"] = node_type();
     out["location"] = location_dict();
     Json kids = Json::array();
     for (const NodePtr& child : children) kids.push_back(child ? child->to_dict() : Json());

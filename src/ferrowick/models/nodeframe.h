@@ -48,14 +48,16 @@ using FieldValue = std::variant<std::monostate, bool, std::int64_t, std::string,
 // owns its children. Not copyable: identity matters (parent links, visited sets).
 class ASTNode : public std::enable_shared_from_this<ASTNode> {
 public:
-    ASTNode(std::string node_type, std::optional<SourceLocation> location);
+    ASTNode(std::string_view node_type, std::optional<SourceLocation> location);
     virtual ~ASTNode();
     ASTNode(const ASTNode&) = delete;
     ASTNode& operator=(const ASTNode&) = delete;
 
-    // The node type text ("Statement", "DataItem", ...).
-    const std::string& node_type() const noexcept { return node_type_; }
-    void set_node_type(std::string node_type) { node_type_ = std::move(node_type); }
+    // The node type text ("Statement", "DataItem", ...). Node types are a small vocabulary
+    // fixed by the node classes, so each text is kept once for the whole process and every
+    // node of the type refers to it.
+    const std::string& node_type() const noexcept { return *node_type_; }
+    void set_node_type(std::string_view node_type);
     // The C++ class's own name ("MoveStatement"); every node class overrides it.
     virtual std::string class_name() const { return "ASTNode"; }
 
@@ -162,7 +164,7 @@ private:
     // in `recent`. True when the node's context changed.
     bool take_context(const ASTNode& parent, ContextPtr& recent);
 
-    std::string node_type_;
+    const std::string* node_type_;  // never null
     std::unique_ptr<Json> metadata_;
     ContextPtr context_;  // null: no context recorded
 };

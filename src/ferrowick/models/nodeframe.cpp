@@ -1,6 +1,5 @@
 #include "ferrowick/models/nodeframe.h"
 
-#include <set>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -24,8 +23,14 @@ namespace {
 
 // The one copy of a node type text. The set only grows: its texts come from the node classes,
 // not from the source being parsed.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
 const std::string* shared_node_type(std::string_view text) {
-    static std::set<std::string, std::less<>> texts;
+    // A node-based set: its elements never move, so the pointers handed out stay valid.
+    static std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
     auto it = texts.find(text);
     if (it == texts.end()) it = texts.emplace(text).first;
     return &*it;

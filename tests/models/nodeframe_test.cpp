@@ -153,6 +153,39 @@ TEST(ASTNodeTest, AbsentParentContextLeavesChildContext) {
     EXPECT_EQ(child->section_name(), "FILE");  // the division answers no section
 }
 
+// Siblings and nested statements end up with the same context; changing one node's context
+// afterwards, or moving one subtree under another paragraph, leaves the others as they were.
+TEST(ASTNodeTest, ContextOfOneNodeChangesAloneAfterItWasHandedOut) {
+    auto division = std::make_shared<Division>("PROCEDURE");
+    auto paragraph = std::make_shared<Named>("Paragraph", "P-1");
+    division->add_child(paragraph);
+    auto first = leaf(), second = leaf(), nested = leaf();
+    second->add_child(nested);
+    paragraph->add_child(first);
+    paragraph->add_child(second);
+    for (const NodePtr& stmt : {first, second, nested}) {
+        EXPECT_EQ(stmt->context_division(), "PROCEDURE");
+        EXPECT_EQ(stmt->context_section(), "P-1");
+    }
+
+    first->set_division_context("DATA", "FILE");
+    EXPECT_EQ(first->context_section(), "FILE");
+    EXPECT_EQ(second->context_division(), "PROCEDURE");
+    EXPECT_EQ(nested->context_section(), "P-1");
+
+    auto other = std::make_shared<Named>("Paragraph", "P-2");
+    other->add_child(second);
+    EXPECT_EQ(second->context_section(), "P-2");
+    EXPECT_EQ(nested->context_section(), "P-2");
+    EXPECT_EQ(nested->context_division(), "PROCEDURE");  // P-2 answers no division
+    EXPECT_EQ(first->context_section(), "FILE");
+
+    first->set_division_context(std::nullopt);
+    EXPECT_EQ(first->context_division(), std::nullopt);
+    EXPECT_EQ(first->context_section(), std::nullopt);
+    EXPECT_EQ(first->division_name(), std::nullopt);
+}
+
 TEST(ASTNodeTest, MetadataKeepsInsertionOrderAndPlaceOnReassignment) {
     auto node = leaf();
     EXPECT_FALSE(node->has_any_metadata());

@@ -30,14 +30,15 @@ public:
     std::optional<std::int64_t> integer_digits;
     std::optional<std::int64_t> decimal_digits;
     std::optional<std::int64_t> total_digits;
+    std::int64_t scaling_factor = 0;  // number of P positions
+    std::vector<std::string> validation_errors;
+    // The flags last, side by side (with the private one below), so that they share one word.
     bool is_signed = false;
     bool has_scaling_factor = false;
-    std::int64_t scaling_factor = 0;  // number of P positions
     bool is_edited = false;
     bool is_numeric_edited = false;
     bool is_alphanumeric_edited = false;
     bool is_valid = true;
-    std::vector<std::string> validation_errors;
 
     // One symbol of a character-string with its repeat count: X(3)X(2) is {X,3},{X,2}.
     struct SymbolRun {
@@ -155,8 +156,9 @@ public:
     std::optional<std::string> value_clause;
     std::shared_ptr<OccursClause> occurs_clause;
     std::optional<std::string> redefines;
-    bool is_filler = false;  // name upper-cased is FILLER; fixed at construction
     std::optional<std::string> sign_clause;
+    // The flags side by side, so that they share one word.
+    bool is_filler = false;  // name upper-cased is FILLER; fixed at construction
     bool synchronized = false;
     bool justified = false;
     bool blank_when_zero = false;

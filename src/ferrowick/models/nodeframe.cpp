@@ -19,8 +19,29 @@ std::string SourceLocation::to_string() const {
     return std::to_string(line) + ":" + std::to_string(column);
 }
 
-ASTNode::ASTNode(std::string node_type, std::optional<SourceLocation> location_)
-    : location(std::move(location_)), node_type_(std::move(node_type)) {}
+namespace {
+
+// The one copy of a node type text. The set only grows: its texts come from the node classes,
+// not from the source being parsed.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+const std::string* shared_node_type(std::string_view text) {
+    // A node-based set: its elements never move, so the pointers handed out stay valid.
+    static std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
+    auto it = texts.find(text);
+    if (it == texts.end()) it = texts.emplace(text).first;
+    return &*it;
+}
+
+}  // namespace
+
+ASTNode::ASTNode(std::string_view node_type, std::optional<SourceLocation> location_)
+    : location(std::move(location_)), node_type_(shared_node_type(node_type)) {}
+
+void ASTNode::set_node_type(std::string_view node_type) { node_type_ = shared_node_type(node_type); }
 
 ASTNode::~ASTNode() { release_subtree(); }
 
@@ -42,22 +63,27 @@ void ASTNode::release_subtree() noexcept {
     }
 }
 
-namespace {
-
-// Gives `node` the context that `parent` answers with; absent answers leave it unchanged.
-// True when the node's context changed.
-bool take_context(ASTNode& node, const ASTNode& parent) {
+bool ASTNode::take_context(const ASTNode& parent, ContextPtr& recent) {
     auto division = parent.division_name();
     auto section = parent.section_name();
-    bool new_division = division && division != node.context_division();
-    bool new_section = section && section != node.context_section();
+    bool new_division = division && division != context_division();
+    bool new_section = section && section != context_section();
     if (!new_division && !new_section) return false;
-    node.set_division_context(new_division ? std::move(division) : node.context_division(),
-                              new_section ? std::move(section) : node.context_section());
+    const std::optional<std::string>& next_division = new_division ? division : context_division();
+    const std::optional<std::string>& next_section = new_section ? section : context_section();
+    auto holds = [&](const ContextPtr& context) {
+        return context && context->division == next_division && context->section == next_section;
+    };
+    if (holds(parent.context_)) {
+        context_ = parent.context_;
+    } else if (holds(recent)) {
+        context_ = recent;
+    } else {
+        context_ = std::make_shared<const Context>(Context{next_division, next_section});
+        recent = context_;
+    }
     return true;
 }
-
-}  // namespace
 
 void ASTNode::add_child(NodePtr child) {
     if (!child) return;
@@ -70,9 +96,12 @@ void ASTNode::add_child(NodePtr child) {
             }
         }
     }
+    // The previous child most likely took the context this one takes (a paragraph hands its
+    // own name to every statement).
+    ContextPtr recent = children.empty() || !children.back() ? nullptr : children.back()->context_;
     children.push_back(child);
     child->parent = weak_from_this();
-    if (!take_context(*child, *this) || child->children.empty()) return;
+    if (!child->take_context(*this, recent) || child->children.empty()) return;
     // The child's subtree follows its new context. Only links where the node names this
     // parent are tree links (parent links never form a cycle), and a node whose context
     // did not change keeps a subtree that already agrees with it.
@@ -82,7 +111,7 @@ void ASTNode::add_child(NodePtr child) {
         stack.pop_back();
         for (const NodePtr& grandchild : node->children) {
             if (!grandchild || grandchild->parent.lock().get() != node) continue;
-            if (take_context(*grandchild, *node) && !grandchild->children.empty()) {
+            if (grandchild->take_context(*node, recent) && !grandchild->children.empty()) {
                 stack.push_back(grandchild.get());
             }
         }
@@ -124,8 +153,28 @@ bool ASTNode::has_any_metadata() const noexcept {
 
 void ASTNode::set_division_context(std::optional<std::string> division_name,
                                    std::optional<std::string> section_name) {
-    context_division_ = std::move(division_name);
-    context_section_ = std::move(section_name);
+    if (!division_name && !section_name) {
+        context_.reset();
+        return;
+    }
+    context_ = std::make_shared<const Context>(Context{std::move(division_name), std::move(section_name)});
+}
+
+namespace {
+
+const std::optional<std::string>& no_text() noexcept {
+    static const std::optional<std::string> none;
+    return none;
+}
+
+}  // namespace
+
+const std::optional<std::string>& ASTNode::context_division() const noexcept {
+    return context_ ? context_->division : no_text();
+}
+
+const std::optional<std::string>& ASTNode::context_section() const noexcept {
+    return context_ ? context_->section : no_text();
 }
 
 namespace {
@@ -185,7 +234,7 @@ std::optional<FieldValue> ASTNode::field(std::string_view name) const {
         if (v) return *v;
         return std::monostate{};
     };
-    if (name == "node_type") return FieldValue(node_type_);
+    if (name == "node_type") return FieldValue(node_type());
     if (name == "children") return FieldValue(children);
     if (name == "location") {
         if (location) return FieldValue(location->to_dict());
@@ -242,7 +291,7 @@ Json ASTNode::metadata_dict() const {
 
 Json ASTNode::to_dict() const {
     Json out = Json::object();
-    out["node_type"] = node_type_;
+    out["node_type"] = node_type();
     out["location"] = location_dict();
     Json kids = Json::array();
     for (const NodePtr& child : children) kids.push_back(child ? child->to_dict() : Json());

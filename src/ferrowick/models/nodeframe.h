@@ -48,14 +48,16 @@ using FieldValue = std::variant<std::monostate, bool, std::int64_t, std::string,
 // owns its children. Not copyable: identity matters (parent links, visited sets).
 class ASTNode : public std::enable_shared_from_this<ASTNode> {
 public:
-    ASTNode(std::string node_type, std::optional<SourceLocation> location);
+    ASTNode(std::string_view node_type, std::optional<SourceLocation> location);
     virtual ~ASTNode();
     ASTNode(const ASTNode&) = delete;
     ASTNode& operator=(const ASTNode&) = delete;
 
-    // The node type text ("Statement", "DataItem", ...).
-    const std::string& node_type() const noexcept { return node_type_; }
-    void set_node_type(std::string node_type) { node_type_ = std::move(node_type); }
+    // The node type text ("Statement", "DataItem", ...). Node types are a small vocabulary
+    // fixed by the node classes, so each text is kept once for the whole process and every
+    // node of the type refers to it.
+    const std::string& node_type() const noexcept { return *node_type_; }
+    void set_node_type(std::string_view node_type);
     // The C++ class's own name ("MoveStatement"); every node class overrides it.
     virtual std::string class_name() const { return "ASTNode"; }
 
@@ -89,17 +91,13 @@ public:
     // --- division and section context ---
     // The context recorded on this node; divisions, sections and paragraphs answer with
     // their own names where that applies.
-    virtual std::optional<std::string> division_name() const { return context_division_; }
-    virtual std::optional<std::string> section_name() const { return context_section_; }
+    virtual std::optional<std::string> division_name() const { return context_division(); }
+    virtual std::optional<std::string> section_name() const { return context_section(); }
     void set_division_context(std::optional<std::string> division_name,
                               std::optional<std::string> section_name = std::nullopt);
     // The recorded context itself, whatever the accessors above answer.
-    const std::optional<std::string>& context_division() const noexcept {
-        return context_division_;
-    }
-    const std::optional<std::string>& context_section() const noexcept {
-        return context_section_;
-    }
+    const std::optional<std::string>& context_division() const noexcept;
+    const std::optional<std::string>& context_section() const noexcept;
 
     // --- walks (explicit stack, no recursion; each node once, at its first place) ---
     // Pre-order: this node, then each child's subtree in child order.
@@ -152,10 +150,23 @@ protected:
     Json metadata_dict() const;
 
 private:
-    std::string node_type_;
+    // A recorded division and section. Never changed once made: nodes with the same context
+    // (the statements of one paragraph, say) share one, and a new context is a new object.
+    struct Context {
+        std::optional<std::string> division;
+        std::optional<std::string> section;
+    };
+    using ContextPtr = std::shared_ptr<const Context>;
+
+    // Gives this node the context that `parent` answers with; absent answers leave it
+    // unchanged. Shares `parent`'s own context or `recent` (the context last handed out in
+    // the same assembly step) when either holds the same texts, else makes one and leaves it
+    // in `recent`. True when the node's context changed.
+    bool take_context(const ASTNode& parent, ContextPtr& recent);
+
+    const std::string* node_type_;  // never null
     std::unique_ptr<Json> metadata_;
-    std::optional<std::string> context_division_;
-    std::optional<std::string> context_section_;
+    ContextPtr context_;  // null: no context recorded
 };
 
 // An empty JSON object with room for `keys` members. A map that receives a nested map before

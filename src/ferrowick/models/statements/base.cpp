@@ -79,7 +79,8 @@ void CobolStatement::_add_unique_operand(std::string value, bool front) {
 }
 
 const NodeList* CobolStatement::clause(ClauseName name) const {
-    for (const auto& [key, list] : clauses_) {
+    if (!clauses_) return nullptr;
+    for (const auto& [key, list] : *clauses_) {
         if (key == name) return &list;
     }
     return nullptr;
@@ -99,8 +100,9 @@ void CobolStatement::_set_clause(ClauseName name, NodeList statements) {
     // Clause bodies are children as well, so every walk over children sees nested statements.
     // The statements of a replaced list stop being children unless another clause holds them.
     using NodeSet = std::unordered_set<const ASTNode*>;
+    if (!clauses_) clauses_ = std::make_unique<ClauseTable>();
     NodeList* stored = nullptr;
-    for (auto& [key, list] : clauses_) {
+    for (auto& [key, list] : *clauses_) {
         if (key == name) stored = &list;
     }
     if (stored && !stored->empty()) {
@@ -134,7 +136,7 @@ void CobolStatement::_set_clause(ClauseName name, NodeList statements) {
     if (stored) {
         *stored = std::move(statements);
     } else {
-        clauses_.emplace_back(name, std::move(statements));
+        clauses_->emplace_back(name, std::move(statements));
     }
 }
 

@@ -128,8 +128,10 @@ public:
     Json to_dict() const override;
 
 private:
-    // Only the clauses actually stored; most statements hold none.
-    std::vector<std::pair<ClauseName, NodeList>> clauses_;
+    // Only the clauses actually stored; most statements hold none, so the table is made
+    // when the first is stored.
+    using ClauseTable = std::vector<std::pair<ClauseName, NodeList>>;
+    std::unique_ptr<ClauseTable> clauses_;
 };
 
 using StatementPtr = std::shared_ptr<CobolStatement>;

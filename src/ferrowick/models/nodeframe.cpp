@@ -1,6 +1,8 @@
 #include "ferrowick/models/nodeframe.h"
 
+#include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -29,11 +31,22 @@ struct TextHash {
 };
 
 const std::string* shared_node_type(std::string_view text) {
+    // Each thread remembers the texts it has met; the process-wide set, behind its lock, is
+    // asked only for a text new to the thread, so parses on several threads do not contend.
+    thread_local std::unordered_map<std::string_view, const std::string*, TextHash> met;
+    if (const auto hit = met.find(text); hit != met.end()) return hit->second;
     // A node-based set: its elements never move, so the pointers handed out stay valid.
+    static std::mutex lock;
     static std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
-    auto it = texts.find(text);
-    if (it == texts.end()) it = texts.emplace(text).first;
-    return &*it;
+    const std::string* shared = nullptr;
+    {
+        const std::lock_guard hold(lock);
+        auto it = texts.find(text);
+        if (it == texts.end()) it = texts.emplace(text).first;
+        shared = &*it;
+    }
+    met.emplace(*shared, shared);
+    return shared;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
 #include "ferrowick/core/exceptions.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/models/statements/data.h"
@@ -61,6 +64,32 @@ TEST(StatementUtils, WordSets) {
     EXPECT_EQ(STATEMENT_TOKEN_TYPES().size(), 66u);
     for (TokenType kind : {TokenType::GOTO, TokenType::EXHIBIT, TokenType::NEXT, TokenType::DISPLAY_STMT}) {
         EXPECT_TRUE(STATEMENT_TOKEN_TYPES().count(kind)) << name(kind);
+    }
+}
+
+TEST(StatementUtils, WordKindFindsTheRowOfTheValueUpperCased) {
+    enum class Kind { EFI, END, ENDS, FILE, STRASSE };
+    constexpr std::array<WordKind<Kind>, 5> table = {{
+        {"EFI", Kind::EFI}, {"END", Kind::END}, {"ENDS", Kind::ENDS}, {"FILE", Kind::FILE}, {"STRASSE", Kind::STRASSE}}};
+    struct Case {
+        TokenType type;
+        const char* value;
+        std::optional<Kind> want;
+    };
+    const Case cases[] = {
+        {TokenType::IDENTIFIER, "end", Kind::END},
+        {TokenType::IDENTIFIER, "Ends", Kind::ENDS},       // same first letter, another length
+        {TokenType::STRING_LITERAL, "END", Kind::END},     // by value, whatever the kind
+        {TokenType::IDENTIFIER, "ENDX", std::nullopt},
+        {TokenType::IDENTIFIER, "EN", std::nullopt},
+        {TokenType::IDENTIFIER, "", std::nullopt},
+        {TokenType::IDENTIFIER, "\xef\xac\x81le", Kind::FILE},     // a ligature leads: full mapping
+        {TokenType::IDENTIFIER, "e\xef\xac\x81", Kind::EFI},       // 4 bytes that upper-case to 3
+        {TokenType::IDENTIFIER, "stra\xc3\x9f" "e", Kind::STRASSE},  // sharp s becomes SS
+        {TokenType::IDENTIFIER, "\xc3\xa9nd", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(word_kind(tok(c.type, c.value), table), c.want) << c.value;
     }
 }
 

@@ -14,6 +14,7 @@
 // - Without a context or host, errors and warnings go to the logger
 //   "ferrowick.parsers.statements._utils" at warning level.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "ferrowick/models/division.h"
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/plugins/core.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::core {
 class StatementParserRegistry;
@@ -74,6 +76,41 @@ std::string token_value_upper(const Token& token);
 /// building the upper-cased copy; false for a null token.
 bool word_is(const Token& token, std::string_view word);
 bool word_is(const Token* token, std::string_view word);
+/// One row of a keyword table: an upper-case word and the kind it stands for.
+template <class Kind>
+struct WordKind {
+    std::string_view word;
+    Kind kind;
+};
+/// The kind of the first row whose word (upper case, not empty) the token's value is,
+/// upper-cased, whatever the token's kind (literals included); nullopt when it is none of them.
+/// Compared in place, as `word_is` does, and only with the rows of the value's first letter.
+template <class Kind, std::size_t N>
+std::optional<Kind> word_kind(const Token& token, const std::array<WordKind<Kind>, N>& table) {
+    const std::string_view text = token.value;
+    const auto by_full_mapping = [&]() -> std::optional<Kind> {
+        const std::string upper = support::upper(text);
+        for (const WordKind<Kind>& row : table) {
+            if (row.word == upper) return row.kind;
+        }
+        return std::nullopt;
+    };
+    if (text.empty()) return std::nullopt;
+    const auto lead = static_cast<unsigned char>(text.front());
+    if (lead >= 0x80) return by_full_mapping();
+    // An ASCII first letter upper-cases on its own, so it settles most rows. Only a value that
+    // is ASCII throughout keeps its length when upper-cased.
+    const char first = lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 'a' + 'A') : static_cast<char>(lead);
+    for (const WordKind<Kind>& row : table) {
+        if (row.word.front() != first) continue;
+        if (row.word.size() == text.size()) {
+            if (support::upper_equals(text, row.word)) return row.kind;
+        } else if (!support::is_ascii(text)) {
+            return by_full_mapping();
+        }
+    }
+    return std::nullopt;
+}
 /// The division whose header word the token's value is (`models::division_of_word` on it
 /// upper-cased), found without building the upper-cased copy.
 std::optional<models::Division> division_of_token(const Token& token);

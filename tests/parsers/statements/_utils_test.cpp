@@ -93,6 +93,31 @@ TEST(StatementUtils, WordKindFindsTheRowOfTheValueUpperCased) {
     }
 }
 
+TEST(StatementUtils, DivisionOfTokenReadsTheHeaderWordInAnyCase) {
+    using models::Division;
+    struct Case {
+        const char* value;
+        std::optional<Division> want;
+    };
+    const Case cases[] = {
+        {"DATA", Division::DATA},
+        {"data", Division::DATA},
+        {"Id", Division::IDENTIFICATION},
+        {"identification", Division::IDENTIFICATION},
+        {"Environment", Division::ENVIRONMENT},
+        {"pRoCeDuRe", Division::PROCEDURE},
+        {"\xc4\xb1" "d", Division::IDENTIFICATION},  // dotless i upper-cases to I
+        {"DATAX", std::nullopt},
+        {"XDATA", std::nullopt},
+        {"WS-DATA", std::nullopt},
+        {"DIVISION", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(division_of_token(tok(TokenType::IDENTIFIER, c.value)), c.want) << c.value;
+    }
+}
+
 TEST(StatementUtils, MatchesKeywordTakesTheVerbsKindOrItsReservedWord) {
     struct Case {
         Token token;

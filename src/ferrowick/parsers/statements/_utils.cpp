@@ -164,9 +164,15 @@ bool word_is(const Token* token, std::string_view word) { return token != nullpt
 
 std::optional<models::Division> division_of_token(const Token& token) {
     using models::Division;
-    // An ASCII value keeps its length when upper-cased and the header words differ in length,
-    // so the length names the one word to compare. Other values take the full mapping.
+    // The first code point upper-cases on its own: an ASCII first letter that begins no header
+    // word settles the answer. An ASCII value keeps its length when upper-cased and the header
+    // words differ in length, so the length names the one word to compare. Other values take
+    // the full mapping.
     const std::string_view text = token.value;
+    if (text.empty()) return std::nullopt;
+    if (static_cast<unsigned char>(text.front()) < 0x80 && detail::DIVISION_FIRST.find(text.front()) == std::string_view::npos) {
+        return std::nullopt;
+    }
     if (!support::is_ascii(text)) return models::division_of_word(support::upper(text));
     std::string_view word;
     Division division{};

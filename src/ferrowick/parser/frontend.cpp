@@ -134,7 +134,7 @@ bool options_line_before_program(const std::vector<Token>& tokens, std::size_t i
 
 // The words the filter acts on, and the words it looks for after them.
 enum class FilterWord { END, PROGRAM, COPY, REPLACE, CBL, PROCESS, SKIP, TITLE, DECLARATIVES, DIVISION };
-constexpr std::array<parsers::statements::WordKind<FilterWord>, 13> FILTER_WORDS = {{
+constexpr parsers::statements::WordTable<FilterWord, 13> FILTER_WORDS(std::array<parsers::statements::WordKind<FilterWord>, 13>{{
     {"END", FilterWord::END},
     {"PROGRAM", FilterWord::PROGRAM},
     {"COPY", FilterWord::COPY},
@@ -148,7 +148,7 @@ constexpr std::array<parsers::statements::WordKind<FilterWord>, 13> FILTER_WORDS
     {"TITLE", FilterWord::TITLE},
     {"DECLARATIVES", FilterWord::DECLARATIVES},
     {"DIVISION", FilterWord::DIVISION},
-}};
+}});
 
 // Removes layout tokens and the compiler-directing text that no division parser reads: CBL
 // and PROCESS lines before a program, SKIP1/2/3, EJECT and TITLE outside the PROCEDURE

@@ -69,8 +69,8 @@ TEST(StatementUtils, WordSets) {
 
 TEST(StatementUtils, WordKindFindsTheRowOfTheValueUpperCased) {
     enum class Kind { EFI, END, ENDS, FILE, STRASSE };
-    constexpr std::array<WordKind<Kind>, 5> table = {{
-        {"EFI", Kind::EFI}, {"END", Kind::END}, {"ENDS", Kind::ENDS}, {"FILE", Kind::FILE}, {"STRASSE", Kind::STRASSE}}};
+    constexpr WordTable<Kind, 5> table(std::array<WordKind<Kind>, 5>{{
+        {"EFI", Kind::EFI}, {"END", Kind::END}, {"ENDS", Kind::ENDS}, {"FILE", Kind::FILE}, {"STRASSE", Kind::STRASSE}}});
     struct Case {
         TokenType type;
         const char* value;
@@ -87,6 +87,8 @@ TEST(StatementUtils, WordKindFindsTheRowOfTheValueUpperCased) {
         {TokenType::IDENTIFIER, "e\xef\xac\x81", Kind::EFI},       // 4 bytes that upper-case to 3
         {TokenType::IDENTIFIER, "stra\xc3\x9f" "e", Kind::STRASSE},  // sharp s becomes SS
         {TokenType::IDENTIFIER, "\xc3\xa9nd", std::nullopt},
+        {TokenType::IDENTIFIER, "xend", std::nullopt},  // no row begins with X
+        {TokenType::IDENTIFIER, "-END", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(word_kind(tok(c.type, c.value), table), c.want) << c.value;

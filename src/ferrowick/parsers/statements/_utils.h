@@ -15,6 +15,7 @@
 //   "ferrowick.parsers.statements._utils" at warning level.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,21 +77,34 @@ std::string token_value_upper(const Token& token);
 /// building the upper-cased copy; false for a null token.
 bool word_is(const Token& token, std::string_view word);
 bool word_is(const Token* token, std::string_view word);
-/// One row of a keyword table: an upper-case word and the kind it stands for.
+/// One row of a keyword table: an upper-case word (not empty) and the kind it stands for.
 template <class Kind>
 struct WordKind {
     std::string_view word;
     Kind kind;
 };
-/// The kind of the first row whose word (upper case, not empty) the token's value is,
-/// upper-cased, whatever the token's kind (literals included); nullopt when it is none of them.
-/// Compared in place, as `word_is` does, and only with the rows of the value's first letter.
+/// A keyword table (built at compile time) with the set of its rows' first letters, which
+/// lets `word_kind` turn most words away without reading a row.
 template <class Kind, std::size_t N>
-std::optional<Kind> word_kind(const Token& token, const std::array<WordKind<Kind>, N>& table) {
+struct WordTable {
+    std::array<WordKind<Kind>, N> rows;
+    std::uint32_t first_letters = 0;  // bit c - 'A' for each row that begins with the letter c
+
+    constexpr explicit WordTable(const std::array<WordKind<Kind>, N>& table) : rows(table) {
+        for (const WordKind<Kind>& row : rows) {
+            if (row.word.front() >= 'A' && row.word.front() <= 'Z') first_letters |= 1u << (row.word.front() - 'A');
+        }
+    }
+};
+/// The kind of the first row whose word the token's value is, upper-cased, whatever the
+/// token's kind (literals included); nullopt when it is none of them. Compared in place, as
+/// `word_is` does, and only with the rows of the value's first letter.
+template <class Kind, std::size_t N>
+std::optional<Kind> word_kind(const Token& token, const WordTable<Kind, N>& table) {
     const std::string_view text = token.value;
     const auto by_full_mapping = [&]() -> std::optional<Kind> {
         const std::string upper = support::upper(text);
-        for (const WordKind<Kind>& row : table) {
+        for (const WordKind<Kind>& row : table.rows) {
             if (row.word == upper) return row.kind;
         }
         return std::nullopt;
@@ -101,7 +115,8 @@ std::optional<Kind> word_kind(const Token& token, const std::array<WordKind<Kind
     // An ASCII first letter upper-cases on its own, so it settles most rows. Only a value that
     // is ASCII throughout keeps its length when upper-cased.
     const char first = lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 'a' + 'A') : static_cast<char>(lead);
-    for (const WordKind<Kind>& row : table) {
+    if (first >= 'A' && first <= 'Z' && (table.first_letters & (1u << (first - 'A'))) == 0) return std::nullopt;
+    for (const WordKind<Kind>& row : table.rows) {
         if (row.word.front() != first) continue;
         if (row.word.size() == text.size()) {
             if (support::upper_equals(text, row.word)) return row.kind;

@@ -67,6 +67,32 @@ TEST(StatementUtils, WordSets) {
     }
 }
 
+TEST(StatementUtils, WordIsComparesTheValueUpperCased) {
+    struct Case {
+        const char* value;
+        const char* word;
+        bool want;
+    };
+    const Case cases[] = {
+        {"move", "MOVE", true},
+        {"MoVe", "MOVE", true},
+        {"MOVE", "MOVES", false},
+        {"MOVES", "MOVE", false},
+        {"xMOVE", "MOVE", false},
+        {"-", "-", true},
+        {"", "", true},
+        {"", "MOVE", false},
+        {"MOVE", "", false},
+        {"\xef\xac\x81le", "FILE", true},  // a ligature leads: full mapping
+        {"\xc4\xb1" "d", "ID", true},       // dotless i upper-cases to I
+        {"\xc4\xb1" "d", "XD", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(word_is(tok(TokenType::IDENTIFIER, c.value), c.word), c.want) << c.value << " / " << c.word;
+    }
+    EXPECT_FALSE(word_is(static_cast<const Token*>(nullptr), "MOVE"));
+}
+
 TEST(StatementUtils, WordKindFindsTheRowOfTheValueUpperCased) {
     enum class Kind { EFI, END, ENDS, FILE, STRASSE };
     constexpr WordTable<Kind, 5> table(std::array<WordKind<Kind>, 5>{{

@@ -159,8 +159,6 @@ std::string token_value_upper(const Token& token) {
     return token.value.empty() ? std::string() : support::upper(token.value);
 }
 
-bool word_is(const Token& token, std::string_view word) { return support::upper_equals(token.value, word); }
-bool word_is(const Token* token, std::string_view word) { return token != nullptr && word_is(*token, word); }
 
 std::optional<models::Division> division_of_token(const Token& token) {
     using models::Division;

@@ -74,9 +74,19 @@ models::SourceLocation token_location(const Token& token);
 std::string token_value_upper(const Token* token);
 std::string token_value_upper(const Token& token);
 /// True when the token's value upper-cased is `word` (an upper-case keyword), compared without
-/// building the upper-cased copy; false for a null token.
-bool word_is(const Token& token, std::string_view word);
-bool word_is(const Token* token, std::string_view word);
+/// building the upper-cased copy; false for a null token. Inline: the first letter turns most
+/// tokens away before any call.
+inline bool word_is(const Token& token, std::string_view word) {
+    const std::string_view text = token.value;
+    if (!text.empty() && !word.empty()) {
+        // An ASCII first letter upper-cases on its own.
+        const auto lead = static_cast<unsigned char>(text.front());
+        const char first = lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 'a' + 'A') : static_cast<char>(lead);
+        if (lead < 0x80 && first != word.front()) return false;
+    }
+    return support::upper_equals(text, word);
+}
+inline bool word_is(const Token* token, std::string_view word) { return token != nullptr && word_is(*token, word); }
 /// One row of a keyword table: an upper-case word (not empty) and the kind it stands for.
 template <class Kind>
 struct WordKind {

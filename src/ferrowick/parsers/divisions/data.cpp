@@ -542,7 +542,8 @@ struct DataDivisionParser::Reader {
         (void)level_token;
         while (!at_entry_end()) {
             const Token& token = *peek();
-            const std::string word = token_value_upper(token);
+            const std::string upper = token_value_upper(token);
+            const std::string_view word = upper;  // compared as a view: lengths first, no strlen
             if (word == "PIC" || word == "PICTURE") {
                 stream.consume();
                 skip_word("IS");
@@ -575,9 +576,8 @@ struct DataDivisionParser::Reader {
                 }
                 std::string sign;
                 if (const Token* position = peek(); position != nullptr && !at_entry_end()) {
-                    const std::string position_word = token_value_upper(*position);
-                    if (position_word == "LEADING" || position_word == "TRAILING") {
-                        sign = position_word;
+                    if (word_is(*position, "LEADING") || word_is(*position, "TRAILING")) {
+                        sign = token_value_upper(*position);
                         stream.consume();
                     }
                 }
@@ -704,7 +704,8 @@ struct DataDivisionParser::Reader {
         bool joining = false;
         while (!at_entry_end()) {
             const Token& token = *peek();
-            const std::string word = token_value_upper(token);
+            const std::string upper = token_value_upper(token);
+            const std::string_view word = upper;  // compared as a view: lengths first, no strlen
             if ((is_clause_word(word) && word != "IS") || word == "FALSE" || word == "WHEN") break;
             stream.consume();
             if (token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) continue;
@@ -839,17 +840,17 @@ struct DataDivisionParser::Reader {
 
     // Reads the entry, header or block that begins at `token`.
     void read_next(const Token& token) {
-        const std::string word = token_value_upper(token);
         if (token.type == TokenType::PERIOD) {
             stream.consume();
         } else if (at_section_header()) {
             start_section();
-        } else if (token.type == TokenType::FD || token.type == TokenType::SD || word == "FD" || word == "SD") {
+        } else if (token.type == TokenType::FD || token.type == TokenType::SD || word_is(token, "FD") ||
+                   word_is(token, "SD")) {
             read_file_description();
         } else if (token.type == TokenType::LEVEL_NUMBER ||
                    (token.type == TokenType::NUMERIC_LITERAL && support::parse_int(token.value))) {
             read_entry();
-        } else if (token.type == TokenType::EXEC || word == "EXEC") {
+        } else if (token.type == TokenType::EXEC || word_is(token, "EXEC")) {
             read_exec();
         } else {
             warn("Unexpected '" + token.value + "'" + line_text(token) + " in the DATA DIVISION skipped to its period");

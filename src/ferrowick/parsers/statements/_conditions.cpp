@@ -56,10 +56,10 @@ struct LastRelation {
 // Recursive-descent reader over the texts; every reader restores the position when it fails.
 class ConditionReader {
 public:
-    ConditionReader(const std::vector<std::string>& texts, const models::SourceLocation& location)
+    ConditionReader(const std::vector<std::string_view>& texts, const models::SourceLocation& location)
         : texts_(texts), location_(location) {
         words_.reserve(texts.size());
-        for (const std::string& text : texts) words_.push_back(support::upper(text));
+        for (const std::string_view text : texts) words_.push_back(support::upper(text));
         group_failed_.assign(texts.size(), false);
     }
 
@@ -70,7 +70,7 @@ public:
     }
 
 private:
-    const std::vector<std::string>& texts_;
+    const std::vector<std::string_view>& texts_;  // views of the caller's texts
     std::vector<std::string> words_;
     models::SourceLocation location_;
     std::size_t pos_ = 0;
@@ -493,7 +493,7 @@ std::string condition_token_text(const Token& token) { return literal_operand_te
 models::statements::ExpressionPtr build_condition_expression(const std::vector<std::string>& texts,
                                                              const models::SourceLocation& location) {
     // Commas and semicolons outside parentheses are separators, not words.
-    std::vector<std::string> words;
+    std::vector<std::string_view> words;
     words.reserve(texts.size());
     int depth = 0;
     for (const std::string& text : texts) {

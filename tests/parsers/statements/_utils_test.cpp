@@ -94,9 +94,14 @@ TEST(StatementUtils, WordIsComparesTheValueUpperCased) {
 }
 
 TEST(StatementUtils, WordKindFindsTheRowOfTheValueUpperCased) {
-    enum class Kind { EFI, END, ENDS, FILE, STRASSE };
-    constexpr WordTable<Kind, 5> table(std::array<WordKind<Kind>, 5>{{
-        {"EFI", Kind::EFI}, {"END", Kind::END}, {"ENDS", Kind::ENDS}, {"FILE", Kind::FILE}, {"STRASSE", Kind::STRASSE}}});
+    enum class Kind { EFI, END, ENDS, FILE, STRASSE, ARROW, FIRST_END };
+    constexpr WordTable<Kind, 7> table(std::array<WordKind<Kind>, 7>{{{"EFI", Kind::EFI},
+                                                                      {"END", Kind::END},
+                                                                      {"ENDS", Kind::ENDS},
+                                                                      {"FILE", Kind::FILE},
+                                                                      {"STRASSE", Kind::STRASSE},
+                                                                      {"->", Kind::ARROW},
+                                                                      {"END", Kind::FIRST_END}}});
     struct Case {
         TokenType type;
         const char* value;
@@ -115,6 +120,8 @@ TEST(StatementUtils, WordKindFindsTheRowOfTheValueUpperCased) {
         {TokenType::IDENTIFIER, "\xc3\xa9nd", std::nullopt},
         {TokenType::IDENTIFIER, "xend", std::nullopt},  // no row begins with X
         {TokenType::IDENTIFIER, "-END", std::nullopt},
+        {TokenType::IDENTIFIER, "->", Kind::ARROW},  // a row that begins with no letter
+        {TokenType::IDENTIFIER, "-", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(word_kind(tok(c.type, c.value), table), c.want) << c.value;

@@ -15,6 +15,7 @@
 //   "ferrowick.parsers.statements._utils" at warning level.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -93,17 +94,21 @@ struct WordKind {
     std::string_view word;
     Kind kind;
 };
-/// A keyword table (built at compile time) with the set of its rows' first letters, which
-/// lets `word_kind` turn most words away without reading a row.
+/// A keyword table (built at compile time) that indexes its rows by first letter, so that
+/// `word_kind` reads only the rows a word can match.
 template <class Kind, std::size_t N>
 struct WordTable {
+    static_assert(N <= 64, "a WordTable indexes its rows in 64-bit masks");
     std::array<WordKind<Kind>, N> rows;
-    std::uint32_t first_letters = 0;  // bit c - 'A' for each row that begins with the letter c
+    // Bit i of [c - 'A'] is set when row i begins with the letter c; [26] holds every row that
+    // begins with another character.
+    std::array<std::uint64_t, 27> rows_by_lead{};
 
+    static constexpr std::size_t lead_slot(char c) noexcept {
+        return c >= 'A' && c <= 'Z' ? static_cast<std::size_t>(c - 'A') : 26;
+    }
     constexpr explicit WordTable(const std::array<WordKind<Kind>, N>& table) : rows(table) {
-        for (const WordKind<Kind>& row : rows) {
-            if (row.word.front() >= 'A' && row.word.front() <= 'Z') first_letters |= 1u << (row.word.front() - 'A');
-        }
+        for (std::size_t i = 0; i < N; ++i) rows_by_lead[lead_slot(rows[i].word.front())] |= std::uint64_t{1} << i;
     }
 };
 /// The kind of the first row whose word the token's value is, upper-cased, whatever the
@@ -122,12 +127,12 @@ std::optional<Kind> word_kind(const Token& token, const WordTable<Kind, N>& tabl
     if (text.empty()) return std::nullopt;
     const auto lead = static_cast<unsigned char>(text.front());
     if (lead >= 0x80) return by_full_mapping();
-    // An ASCII first letter upper-cases on its own, so it settles most rows. Only a value that
-    // is ASCII throughout keeps its length when upper-cased.
+    // An ASCII first letter upper-cases on its own, so it names the rows to read (in table
+    // order). Only a value that is ASCII throughout keeps its length when upper-cased.
     const char first = lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 'a' + 'A') : static_cast<char>(lead);
-    if (first >= 'A' && first <= 'Z' && (table.first_letters & (1u << (first - 'A'))) == 0) return std::nullopt;
-    for (const WordKind<Kind>& row : table.rows) {
-        if (row.word.front() != first) continue;
+    for (std::uint64_t rows = table.rows_by_lead[table.lead_slot(first)]; rows != 0; rows &= rows - 1) {
+        const WordKind<Kind>& row = table.rows[static_cast<std::size_t>(std::countr_zero(rows))];
+        if (row.word.front() != first) continue;  // a row of the slot of other characters
         if (row.word.size() == text.size()) {
             if (support::upper_equals(text, row.word)) return row.kind;
         } else if (!support::is_ascii(text)) {

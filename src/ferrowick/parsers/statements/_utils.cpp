@@ -348,6 +348,11 @@ std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream
         if (is_statement_boundary(*token)) return std::nullopt;
         const Token& first = token_stream.consume();
         if (first.type != TokenType::IDENTIFIER) return first.value;
+        // A plain name, the usual operand: no group or qualifier follows, nothing to join.
+        if (const Token* next = token_stream.peek(0);
+            next == nullptr || (next->type != TokenType::LEFT_PAREN && next->type != TokenType::OF && next->type != TokenType::IN)) {
+            return first.value;
+        }
         parts.push_back(first.value);
         consume_optional_subscript(token_stream, parts);
     }

@@ -55,9 +55,10 @@ bool is_paragraph_or_section_start(const core::ITokenStream& token_stream) {
     if (current == nullptr) return false;
 
     if (current->value != ".") {
-        if (!_is_procedure_name_token(current) || continues_its_line(token_stream, *current)) return false;
+        // The cheapest test first: nearly every statement's second token is no period or SECTION.
         const Token* next = token_stream.peek(1);
-        return next != nullptr && ends_procedure_header(*next);
+        if (next == nullptr || !ends_procedure_header(*next)) return false;
+        return _is_procedure_name_token(current) && !continues_its_line(token_stream, *current);
     }
 
     // Standing on the period that ends the previous sentence: look for the name behind it.

@@ -56,6 +56,11 @@ TEST(StatementUtils, WordSets) {
     }
     EXPECT_TRUE(SCOPE_TERMINATORS().count("END-READ"));
     EXPECT_FALSE(SCOPE_TERMINATORS().count("END"));
+    // is_scope_terminator settles words without the END- prefix unread: it must take every member.
+    for (const std::string& word : SCOPE_TERMINATORS()) EXPECT_TRUE(is_scope_terminator(word)) << word;
+    EXPECT_FALSE(is_scope_terminator("END"));
+    EXPECT_FALSE(is_scope_terminator("END-"));
+    EXPECT_FALSE(is_scope_terminator("ENDREAD"));
     EXPECT_TRUE(CONTROL_FLOW_BOUNDARIES().count("ELSE"));
     EXPECT_TRUE(STATEMENT_TOKEN_TYPES().count(TokenType::DISPLAY));
     EXPECT_FALSE(STATEMENT_TOKEN_TYPES().count(TokenType::ELSE));

@@ -39,7 +39,7 @@ bool _is_procedure_name_token(const Token* token) {
     if (token == nullptr || token->value.empty()) return false;
     const std::string word = statements::token_value_upper(*token);
     // Verbs and scope terminators are reserved words: they never name a procedure.
-    if (statements::STATEMENT_KEYWORDS().count(word) != 0 || statements::SCOPE_TERMINATORS().count(word) != 0) {
+    if (statements::STATEMENT_KEYWORDS().count(word) != 0 || statements::is_scope_terminator(word)) {
         return false;
     }
     if (token->type == TokenType::IDENTIFIER) return true;

@@ -133,6 +133,10 @@ const KeywordSet& SCOPE_TERMINATORS() {
     return words;
 }
 
+bool is_scope_terminator(const std::string& word) {
+    return word.starts_with("END-") && SCOPE_TERMINATORS().count(word) != 0;
+}
+
 const KeywordSet& CONTROL_FLOW_BOUNDARIES() {
     static const KeywordSet words =
         {"ELSE", "WHEN", "THEN", "END-IF", "END-EVALUATE", "END-PERFORM", "END-SEARCH"};
@@ -394,7 +398,7 @@ bool is_statement_boundary(const Token& token) {
     if (STATEMENT_TOKEN_TYPES().count(token.type) != 0) return true;
     const std::string word = keyword_of(token);
     if (word.empty()) return false;
-    return STATEMENT_KEYWORDS().count(word) != 0 || SCOPE_TERMINATORS().count(word) != 0 || word == "ELSE" ||
+    return STATEMENT_KEYWORDS().count(word) != 0 || is_scope_terminator(word) || word == "ELSE" ||
            word == "WHEN";
 }
 
@@ -407,7 +411,7 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
                           support::is_digit_text(name->value));
     if (!is_name) return false;
     const std::string word = token_value_upper(*name);
-    if (STATEMENT_KEYWORDS().count(word) != 0 || SCOPE_TERMINATORS().count(word) != 0) return false;
+    if (STATEMENT_KEYWORDS().count(word) != 0 || is_scope_terminator(word)) return false;
     if (core::ParseContext* context = get_parse_context(token_stream);
         context != nullptr && context->known_data_names && context->known_data_names->count(word) != 0) {
         return false;
@@ -527,7 +531,7 @@ std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stre
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
         const std::string word = keyword_of(*token);
-        if (!word.empty() && (stop_words.count(word) != 0 || word == "NOT" || SCOPE_TERMINATORS().count(word) != 0 ||
+        if (!word.empty() && (stop_words.count(word) != 0 || word == "NOT" || is_scope_terminator(word) ||
                               CONTROL_FLOW_BOUNDARIES().count(word) != 0)) {
             break;
         }

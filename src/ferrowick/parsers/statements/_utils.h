@@ -58,6 +58,9 @@ const KeywordSet& STATEMENT_KEYWORDS();
 const TokenTypeSet& STATEMENT_TOKEN_TYPES();
 /// Every END-x scope terminator in upper case (END-IF, END-PERFORM, END-READ, END-EXEC, ...).
 const KeywordSet& SCOPE_TERMINATORS();
+/// True when the upper-cased `word` is in SCOPE_TERMINATORS; a word without the END- prefix
+/// is settled without a look-up.
+bool is_scope_terminator(const std::string& word);
 /// Words that end a clause body or an expression inside an enclosing statement: ELSE, WHEN,
 /// THEN and the scope terminators of the conditional statements (END-IF, END-EVALUATE,
 /// END-PERFORM, END-SEARCH). Word sets combine by union.

@@ -17,6 +17,9 @@ TEST(TokenStream, PeekConsumeAndTheEndOfInputToken) {
     EXPECT_EQ(stream.peek(INT64_MIN), nullptr);
     EXPECT_EQ(stream.consume().value, "MOVE");
     EXPECT_EQ(stream.peek(-1)->value, "MOVE");  // consumed tokens stay addressable
+    EXPECT_EQ(stream.peek(-2), nullptr);        // before the first token
+    EXPECT_EQ(stream.peek(INT64_MAX), nullptr);
+    EXPECT_EQ(stream.peek(INT64_MIN), nullptr);
     EXPECT_EQ(stream.peek(1)->type, TokenType::EOF_);
     EXPECT_THROW(stream.expect("B"), core::TokenMismatch);
     EXPECT_EQ(stream.expect("a").value, "A");  // compared ignoring case

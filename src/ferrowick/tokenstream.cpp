@@ -26,11 +26,12 @@ TokenStream TokenStream::from_lexer_tokens(std::vector<Token> tokens, bool fixed
 }
 
 const Token* TokenStream::peek(std::int64_t offset) const {
-    const auto size = static_cast<std::int64_t>(tokens_.size());
-    const std::int64_t index = static_cast<std::int64_t>(position_) + offset;
-    // Offsets far beyond either end must not overflow the sum above.
-    if (offset > size || offset < -size || index < 0 || index >= size) return nullptr;
-    return &tokens_[static_cast<std::size_t>(index)];
+    // In unsigned arithmetic a place before the first token wraps round to a huge index, and
+    // no offset can wrap past the end (the position and any offset are below 2^63), so one
+    // comparison covers both ends.
+    const std::size_t index = position_ + static_cast<std::size_t>(offset);
+    if (index >= tokens_.size()) return nullptr;
+    return &tokens_[index];
 }
 
 const Token& TokenStream::consume() {

@@ -591,7 +591,7 @@ Json RenamesItem::to_dict() const {
 
 CobolDataItem::CobolDataItem(std::string item_name, std::int64_t item_level, SourceLocation location)
     : ASTNode("DataItem", std::move(location)), name(std::move(item_name)), level(item_level) {
-    is_filler = support::upper(name) == "FILLER";
+    is_filler = support::upper_equals(name, "FILLER");
 }
 
 void CobolDataItem::set_picture_clause(std::shared_ptr<PictureClause> picture) {

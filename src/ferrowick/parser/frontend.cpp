@@ -2,6 +2,7 @@
 // the division parsers never see, the division loop over every program of a source (nested
 // programs included), and the host parser that records errors and warnings.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -131,9 +132,23 @@ bool options_line_before_program(const std::vector<Token>& tokens, std::size_t i
     return j < tokens.size() && header_at(tokens, j) == Division::IDENTIFICATION;
 }
 
-bool is_directive_word(const Token& token) {
-    return word_is(token, "SKIP1") || word_is(token, "SKIP2") || word_is(token, "SKIP3") || word_is(token, "EJECT");
-}
+// The words the filter acts on, and the words it looks for after them.
+enum class FilterWord { END, PROGRAM, COPY, REPLACE, CBL, PROCESS, SKIP, TITLE, DECLARATIVES, DIVISION };
+constexpr parsers::statements::WordTable<FilterWord, 13> FILTER_WORDS(std::array<parsers::statements::WordKind<FilterWord>, 13>{{
+    {"END", FilterWord::END},
+    {"PROGRAM", FilterWord::PROGRAM},
+    {"COPY", FilterWord::COPY},
+    {"REPLACE", FilterWord::REPLACE},
+    {"CBL", FilterWord::CBL},
+    {"PROCESS", FilterWord::PROCESS},
+    {"SKIP1", FilterWord::SKIP},  // SKIP1-3 and EJECT: page directives
+    {"SKIP2", FilterWord::SKIP},
+    {"SKIP3", FilterWord::SKIP},
+    {"EJECT", FilterWord::SKIP},
+    {"TITLE", FilterWord::TITLE},
+    {"DECLARATIVES", FilterWord::DECLARATIVES},
+    {"DIVISION", FilterWord::DIVISION},
+}});
 
 // Removes layout tokens and the compiler-directing text that no division parser reads: CBL
 // and PROCESS lines before a program, SKIP1/2/3, EJECT and TITLE outside the PROCEDURE
@@ -157,24 +172,36 @@ Filtered filter_tokens(std::vector<Token> tokens) {
     const std::size_t n = tokens.size();
     auto period_at = [&](std::size_t i) { return i < n && tokens[i].type == TokenType::PERIOD; };
 
+    // The word of each token is looked up once: the look-ahead at i + 1 is kept for the step
+    // that reads it next. A move (keep) only writes below the token read, so it stays valid.
+    std::size_t looked_up_at = n;
+    std::optional<FilterWord> looked_up;
+    const auto word_at = [&](std::size_t j) -> std::optional<FilterWord> {
+        if (j >= n) return std::nullopt;
+        if (j != looked_up_at) {
+            looked_up = parsers::statements::word_kind(tokens[j], FILTER_WORDS);
+            looked_up_at = j;
+        }
+        return looked_up;
+    };
+
     for (std::size_t i = 0; i < n; ++i) {
         Token& token = tokens[i];
         if (token.type == TokenType::EOF_) {
             keep(i);
             continue;
         }
-        // The words are compared in place: no upper-cased copy of every token.
-        if (const std::optional<Division> header = header_at(tokens, i)) {
-            in_procedure = header == Division::PROCEDURE;
-            between_programs = false;
-            keep(i);
-            continue;
+        const std::optional<FilterWord> word = word_at(i);
+        const std::optional<FilterWord> next = word_at(i + 1);
+        if (is_division_header(token.type) || next == FilterWord::DIVISION) {
+            if (const std::optional<Division> header = division_of_token(token)) {
+                in_procedure = header == Division::PROCEDURE;
+                between_programs = false;
+                keep(i);
+                continue;
+            }
         }
-        // The words looked for here: END, COPY, REPLACE, CBL, PROCESS, SKIP1-3, EJECT, TITLE
-        // and DECLARATIVES.
-        const bool candidate = may_begin_with(token, "cdeprst");
-        const auto is = [&](std::string_view word) { return candidate && word_is(token, word); };
-        if (is("END") && i + 1 < n && word_is(tokens[i + 1], "PROGRAM")) {
+        if (word == FilterWord::END && next == FilterWord::PROGRAM) {
             in_procedure = false;
             if (i + 2 < n && tokens[i + 2].type != TokenType::PERIOD && tokens[i + 2].type != TokenType::EOF_) {
                 ++out.end_program_names[token_value_upper(tokens[i + 2])];
@@ -183,34 +210,35 @@ Filtered filter_tokens(std::vector<Token> tokens) {
             keep(i);
             continue;
         }
-        if (token.type == TokenType::COPY || is("COPY") || is("REPLACE")) {
+        if (token.type == TokenType::COPY || word == FilterWord::COPY || word == FilterWord::REPLACE) {
             std::string member = i + 1 < n && tokens[i + 1].type != TokenType::PERIOD && tokens[i + 1].type != TokenType::EOF_
                                      ? tokens[i + 1].value
                                      : std::string();
-            out.skipped_directives.push_back({is("REPLACE") ? "REPLACE" : "COPY", member, token.location});
+            out.skipped_directives.push_back({word == FilterWord::REPLACE ? "REPLACE" : "COPY", member, token.location});
             i = directive_end(tokens, i);
             continue;
         }
-        if ((is("CBL") || is("PROCESS")) && (between_programs || options_line_before_program(tokens, i))) {
+        if ((word == FilterWord::CBL || word == FilterWord::PROCESS) &&
+            (between_programs || options_line_before_program(tokens, i))) {
             const std::int64_t line = token.location.line;
             while (i + 1 < n && tokens[i + 1].location.line == line && tokens[i + 1].type != TokenType::EOF_) ++i;
             continue;
         }
-        if (!in_procedure && candidate && is_directive_word(token)) {
+        if (!in_procedure && word == FilterWord::SKIP) {
             if (period_at(i + 1)) ++i;
             continue;
         }
-        if (!in_procedure && is("TITLE") && i + 1 < n && tokens[i + 1].type == TokenType::STRING_LITERAL) {
+        if (!in_procedure && word == FilterWord::TITLE && i + 1 < n && tokens[i + 1].type == TokenType::STRING_LITERAL) {
             ++i;
             if (period_at(i + 1)) ++i;
             continue;
         }
-        if (in_procedure && is("DECLARATIVES") && period_at(i + 1)) {
+        if (in_procedure && word == FilterWord::DECLARATIVES && period_at(i + 1)) {
             declaratives_start = token.location.line;
             ++i;
             continue;
         }
-        if (in_procedure && is("END") && i + 1 < n && word_is(tokens[i + 1], "DECLARATIVES")) {
+        if (in_procedure && word == FilterWord::END && next == FilterWord::DECLARATIVES) {
             out.declaratives.push_back({declaratives_start >= 0 ? declaratives_start : token.location.line, token.location.line});
             declaratives_start = -1;
             ++i;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
 #include "ferrowick/core/exceptions.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/models/statements/data.h"
@@ -53,6 +56,11 @@ TEST(StatementUtils, WordSets) {
     }
     EXPECT_TRUE(SCOPE_TERMINATORS().count("END-READ"));
     EXPECT_FALSE(SCOPE_TERMINATORS().count("END"));
+    // is_scope_terminator settles words without the END- prefix unread: it must take every member.
+    for (const std::string& word : SCOPE_TERMINATORS()) EXPECT_TRUE(is_scope_terminator(word)) << word;
+    EXPECT_FALSE(is_scope_terminator("END"));
+    EXPECT_FALSE(is_scope_terminator("END-"));
+    EXPECT_FALSE(is_scope_terminator("ENDREAD"));
     EXPECT_TRUE(CONTROL_FLOW_BOUNDARIES().count("ELSE"));
     EXPECT_TRUE(STATEMENT_TOKEN_TYPES().count(TokenType::DISPLAY));
     EXPECT_FALSE(STATEMENT_TOKEN_TYPES().count(TokenType::ELSE));
@@ -61,6 +69,92 @@ TEST(StatementUtils, WordSets) {
     EXPECT_EQ(STATEMENT_TOKEN_TYPES().size(), 66u);
     for (TokenType kind : {TokenType::GOTO, TokenType::EXHIBIT, TokenType::NEXT, TokenType::DISPLAY_STMT}) {
         EXPECT_TRUE(STATEMENT_TOKEN_TYPES().count(kind)) << name(kind);
+    }
+}
+
+TEST(StatementUtils, WordIsComparesTheValueUpperCased) {
+    struct Case {
+        const char* value;
+        const char* word;
+        bool want;
+    };
+    const Case cases[] = {
+        {"move", "MOVE", true},
+        {"MoVe", "MOVE", true},
+        {"MOVE", "MOVES", false},
+        {"MOVES", "MOVE", false},
+        {"xMOVE", "MOVE", false},
+        {"-", "-", true},
+        {"", "", true},
+        {"", "MOVE", false},
+        {"MOVE", "", false},
+        {"\xef\xac\x81le", "FILE", true},  // a ligature leads: full mapping
+        {"\xc4\xb1" "d", "ID", true},       // dotless i upper-cases to I
+        {"\xc4\xb1" "d", "XD", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(word_is(tok(TokenType::IDENTIFIER, c.value), c.word), c.want) << c.value << " / " << c.word;
+    }
+    EXPECT_FALSE(word_is(static_cast<const Token*>(nullptr), "MOVE"));
+}
+
+TEST(StatementUtils, WordKindFindsTheRowOfTheValueUpperCased) {
+    enum class Kind { EFI, END, ENDS, FILE, STRASSE, ARROW, FIRST_END };
+    constexpr WordTable<Kind, 7> table(std::array<WordKind<Kind>, 7>{{{"EFI", Kind::EFI},
+                                                                      {"END", Kind::END},
+                                                                      {"ENDS", Kind::ENDS},
+                                                                      {"FILE", Kind::FILE},
+                                                                      {"STRASSE", Kind::STRASSE},
+                                                                      {"->", Kind::ARROW},
+                                                                      {"END", Kind::FIRST_END}}});
+    struct Case {
+        TokenType type;
+        const char* value;
+        std::optional<Kind> want;
+    };
+    const Case cases[] = {
+        {TokenType::IDENTIFIER, "end", Kind::END},
+        {TokenType::IDENTIFIER, "Ends", Kind::ENDS},       // same first letter, another length
+        {TokenType::STRING_LITERAL, "END", Kind::END},     // by value, whatever the kind
+        {TokenType::IDENTIFIER, "ENDX", std::nullopt},
+        {TokenType::IDENTIFIER, "EN", std::nullopt},
+        {TokenType::IDENTIFIER, "", std::nullopt},
+        {TokenType::IDENTIFIER, "\xef\xac\x81le", Kind::FILE},     // a ligature leads: full mapping
+        {TokenType::IDENTIFIER, "e\xef\xac\x81", Kind::EFI},       // 4 bytes that upper-case to 3
+        {TokenType::IDENTIFIER, "stra\xc3\x9f" "e", Kind::STRASSE},  // sharp s becomes SS
+        {TokenType::IDENTIFIER, "\xc3\xa9nd", std::nullopt},
+        {TokenType::IDENTIFIER, "xend", std::nullopt},  // no row begins with X
+        {TokenType::IDENTIFIER, "-END", std::nullopt},
+        {TokenType::IDENTIFIER, "->", Kind::ARROW},  // a row that begins with no letter
+        {TokenType::IDENTIFIER, "-", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(word_kind(tok(c.type, c.value), table), c.want) << c.value;
+    }
+}
+
+TEST(StatementUtils, DivisionOfTokenReadsTheHeaderWordInAnyCase) {
+    using models::Division;
+    struct Case {
+        const char* value;
+        std::optional<Division> want;
+    };
+    const Case cases[] = {
+        {"DATA", Division::DATA},
+        {"data", Division::DATA},
+        {"Id", Division::IDENTIFICATION},
+        {"identification", Division::IDENTIFICATION},
+        {"Environment", Division::ENVIRONMENT},
+        {"pRoCeDuRe", Division::PROCEDURE},
+        {"\xc4\xb1" "d", Division::IDENTIFICATION},  // dotless i upper-cases to I
+        {"DATAX", std::nullopt},
+        {"XDATA", std::nullopt},
+        {"WS-DATA", std::nullopt},
+        {"DIVISION", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(division_of_token(tok(TokenType::IDENTIFIER, c.value)), c.want) << c.value;
     }
 }
 

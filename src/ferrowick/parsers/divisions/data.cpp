@@ -51,6 +51,29 @@ const WordSet& CLAUSE_WORDS() {
 
 bool is_clause_word(std::string_view word) { return CLAUSE_WORDS().contains(word) || USAGE_WORDS().contains(word); }
 
+// The clauses that the entry reader acts on by their first word (the usage words aside).
+enum class EntryClause { PICTURE, USAGE, VALUE, OCCURS, REDEFINES, SIGN, LEADING, TRAILING, SYNC, JUST, BLANK, EXTERNAL, GLOBAL, IS };
+constexpr statements::WordTable<EntryClause, 18> ENTRY_CLAUSES(std::array<statements::WordKind<EntryClause>, 18>{{
+    {"PIC", EntryClause::PICTURE},
+    {"PICTURE", EntryClause::PICTURE},
+    {"USAGE", EntryClause::USAGE},
+    {"VALUE", EntryClause::VALUE},
+    {"VALUES", EntryClause::VALUE},
+    {"OCCURS", EntryClause::OCCURS},
+    {"REDEFINES", EntryClause::REDEFINES},
+    {"SIGN", EntryClause::SIGN},
+    {"LEADING", EntryClause::LEADING},
+    {"TRAILING", EntryClause::TRAILING},
+    {"SYNC", EntryClause::SYNC},
+    {"SYNCHRONIZED", EntryClause::SYNC},
+    {"JUST", EntryClause::JUST},
+    {"JUSTIFIED", EntryClause::JUST},
+    {"BLANK", EntryClause::BLANK},
+    {"EXTERNAL", EntryClause::EXTERNAL},
+    {"GLOBAL", EntryClause::GLOBAL},
+    {"IS", EntryClause::IS},
+}});
+
 bool is_literal(const Token& token) {
     return token.type == TokenType::STRING_LITERAL || token.type == TokenType::NUMERIC_LITERAL ||
            token.type == TokenType::BOOLEAN_LITERAL || token.type == TokenType::LEVEL_NUMBER;
@@ -542,74 +565,96 @@ struct DataDivisionParser::Reader {
         (void)level_token;
         while (!at_entry_end()) {
             const Token& token = *peek();
-            const std::string word = token_value_upper(token);
-            if (word == "PIC" || word == "PICTURE") {
-                stream.consume();
-                skip_word("IS");
-                read_picture(item);
-            } else if (word == "USAGE") {
-                stream.consume();
-                skip_word("IS");
-                if (const Token* usage = peek(); usage != nullptr && !at_entry_end() && is_name_token(*usage)) {
+            const std::optional<EntryClause> clause = statements::word_kind(token, ENTRY_CLAUSES);
+            if (!clause) {
+                if (USAGE_WORDS().contains(token_value_upper(token))) {
                     item.set_usage(normalize_usage(stream.consume().value));
                     usage_written = true;
+                } else if (token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) {
+                    stream.consume();
+                } else {
+                    report_unknown(token, item.name, unknown_reported);
+                    stream.consume();
                 }
-            } else if (USAGE_WORDS().contains(word)) {
-                item.set_usage(normalize_usage(stream.consume().value));
-                usage_written = true;
-            } else if (word == "VALUE" || word == "VALUES") {
-                stream.consume();
-                const Token* first = nullptr;
-                const Token* last = nullptr;
-                read_values(first, last);
-                if (first != nullptr) item.set_value_clause(value_text(*first, *last));
-            } else if (word == "OCCURS") {
-                read_occurs(item, stream.consume());
-            } else if (word == "REDEFINES") {
-                stream.consume();
-                if (auto target = read_qualified_name()) item.set_redefines(*target);
-            } else if (word == "SIGN" || word == "LEADING" || word == "TRAILING") {
-                if (word == "SIGN") {
+                continue;
+            }
+            switch (*clause) {
+                case EntryClause::PICTURE:
                     stream.consume();
                     skip_word("IS");
-                }
-                std::string sign;
-                if (const Token* position = peek(); position != nullptr && !at_entry_end()) {
-                    const std::string position_word = token_value_upper(*position);
-                    if (position_word == "LEADING" || position_word == "TRAILING") {
-                        sign = position_word;
-                        stream.consume();
+                    read_picture(item);
+                    break;
+                case EntryClause::USAGE:
+                    stream.consume();
+                    skip_word("IS");
+                    if (const Token* usage = peek(); usage != nullptr && !at_entry_end() && is_name_token(*usage)) {
+                        item.set_usage(normalize_usage(stream.consume().value));
+                        usage_written = true;
                     }
+                    break;
+                case EntryClause::VALUE: {
+                    stream.consume();
+                    const Token* first = nullptr;
+                    const Token* last = nullptr;
+                    read_values(first, last);
+                    if (first != nullptr) item.set_value_clause(value_text(*first, *last));
+                    break;
                 }
-                if (skip_word("SEPARATE")) {
-                    sign += sign.empty() ? "SEPARATE" : " SEPARATE";
-                    skip_word("CHARACTER");
+                case EntryClause::OCCURS:
+                    read_occurs(item, stream.consume());
+                    break;
+                case EntryClause::REDEFINES:
+                    stream.consume();
+                    if (auto target = read_qualified_name()) item.set_redefines(*target);
+                    break;
+                case EntryClause::SIGN:
+                case EntryClause::LEADING:
+                case EntryClause::TRAILING: {
+                    if (*clause == EntryClause::SIGN) {
+                        stream.consume();
+                        skip_word("IS");
+                    }
+                    std::string sign;
+                    if (const Token* position = peek(); position != nullptr && !at_entry_end()) {
+                        if (word_is(*position, "LEADING") || word_is(*position, "TRAILING")) {
+                            sign = token_value_upper(*position);
+                            stream.consume();
+                        }
+                    }
+                    if (skip_word("SEPARATE")) {
+                        sign += sign.empty() ? "SEPARATE" : " SEPARATE";
+                        skip_word("CHARACTER");
+                    }
+                    if (!sign.empty()) item.sign_clause = sign;
+                    break;
                 }
-                if (!sign.empty()) item.sign_clause = sign;
-            } else if (word == "SYNC" || word == "SYNCHRONIZED") {
-                stream.consume();
-                item.synchronized = true;
-                if (!skip_word("LEFT")) skip_word("RIGHT");
-            } else if (word == "JUST" || word == "JUSTIFIED") {
-                stream.consume();
-                item.justified = true;
-                skip_word("RIGHT");
-            } else if (word == "BLANK") {
-                stream.consume();
-                skip_word("WHEN");
-                if (!skip_word("ZERO") && !skip_word("ZEROS")) skip_word("ZEROES");
-                item.blank_when_zero = true;
-            } else if (word == "EXTERNAL") {
-                stream.consume();
-                item.is_external = true;
-            } else if (word == "GLOBAL") {
-                stream.consume();
-                item.is_global = true;
-            } else if (word == "IS" || token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) {
-                stream.consume();
-            } else {
-                report_unknown(token, item.name, unknown_reported);
-                stream.consume();
+                case EntryClause::SYNC:
+                    stream.consume();
+                    item.synchronized = true;
+                    if (!skip_word("LEFT")) skip_word("RIGHT");
+                    break;
+                case EntryClause::JUST:
+                    stream.consume();
+                    item.justified = true;
+                    skip_word("RIGHT");
+                    break;
+                case EntryClause::BLANK:
+                    stream.consume();
+                    skip_word("WHEN");
+                    if (!skip_word("ZERO") && !skip_word("ZEROS")) skip_word("ZEROES");
+                    item.blank_when_zero = true;
+                    break;
+                case EntryClause::EXTERNAL:
+                    stream.consume();
+                    item.is_external = true;
+                    break;
+                case EntryClause::GLOBAL:
+                    stream.consume();
+                    item.is_global = true;
+                    break;
+                case EntryClause::IS:
+                    stream.consume();
+                    break;
             }
         }
         return usage_written;
@@ -704,7 +749,8 @@ struct DataDivisionParser::Reader {
         bool joining = false;
         while (!at_entry_end()) {
             const Token& token = *peek();
-            const std::string word = token_value_upper(token);
+            const std::string upper = token_value_upper(token);
+            const std::string_view word = upper;  // compared as a view: lengths first, no strlen
             if ((is_clause_word(word) && word != "IS") || word == "FALSE" || word == "WHEN") break;
             stream.consume();
             if (token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) continue;
@@ -839,17 +885,17 @@ struct DataDivisionParser::Reader {
 
     // Reads the entry, header or block that begins at `token`.
     void read_next(const Token& token) {
-        const std::string word = token_value_upper(token);
         if (token.type == TokenType::PERIOD) {
             stream.consume();
         } else if (at_section_header()) {
             start_section();
-        } else if (token.type == TokenType::FD || token.type == TokenType::SD || word == "FD" || word == "SD") {
+        } else if (token.type == TokenType::FD || token.type == TokenType::SD || word_is(token, "FD") ||
+                   word_is(token, "SD")) {
             read_file_description();
         } else if (token.type == TokenType::LEVEL_NUMBER ||
                    (token.type == TokenType::NUMERIC_LITERAL && support::parse_int(token.value))) {
             read_entry();
-        } else if (token.type == TokenType::EXEC || word == "EXEC") {
+        } else if (token.type == TokenType::EXEC || word_is(token, "EXEC")) {
             read_exec();
         } else {
             warn("Unexpected '" + token.value + "'" + line_text(token) + " in the DATA DIVISION skipped to its period");

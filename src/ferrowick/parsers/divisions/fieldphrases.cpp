@@ -11,9 +11,4 @@ const std::unordered_set<TokenType>& DIVISION_TOKEN_TYPES() {
     return kinds;
 }
 
-const Token* peek_before_end(const core::ITokenStream& token_stream, std::int64_t offset) {
-    const Token* token = token_stream.peek(offset);
-    return (token == nullptr || token->type == TokenType::EOF_) ? nullptr : token;
-}
-
 }  // namespace ferrowick::parsers::divisions::detail

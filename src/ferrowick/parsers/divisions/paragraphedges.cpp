@@ -39,7 +39,7 @@ bool _is_procedure_name_token(const Token* token) {
     if (token == nullptr || token->value.empty()) return false;
     const std::string word = statements::token_value_upper(*token);
     // Verbs and scope terminators are reserved words: they never name a procedure.
-    if (statements::STATEMENT_KEYWORDS().count(word) != 0 || statements::SCOPE_TERMINATORS().count(word) != 0) {
+    if (statements::STATEMENT_KEYWORDS().count(word) != 0 || statements::is_scope_terminator(word)) {
         return false;
     }
     if (token->type == TokenType::IDENTIFIER) return true;
@@ -55,9 +55,10 @@ bool is_paragraph_or_section_start(const core::ITokenStream& token_stream) {
     if (current == nullptr) return false;
 
     if (current->value != ".") {
-        if (!_is_procedure_name_token(current) || continues_its_line(token_stream, *current)) return false;
+        // The cheapest test first: nearly every statement's second token is no period or SECTION.
         const Token* next = token_stream.peek(1);
-        return next != nullptr && ends_procedure_header(*next);
+        if (next == nullptr || !ends_procedure_header(*next)) return false;
+        return _is_procedure_name_token(current) && !continues_its_line(token_stream, *current);
     }
 
     // Standing on the period that ends the previous sentence: look for the name behind it.

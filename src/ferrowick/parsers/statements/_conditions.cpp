@@ -18,13 +18,13 @@ using models::statements::LogicalExpression;
 // Nesting (parentheses and NOT) deeper than this is refused rather than recursed into.
 constexpr int MAX_DEPTH = 200;
 
-bool is_class_or_sign_word(const std::string& word) {
+bool is_class_or_sign_word(std::string_view word) {
     return word == "NUMERIC" || word == "ALPHABETIC" || word == "ALPHABETIC-LOWER" || word == "ALPHABETIC-UPPER" ||
            word == "DBCS" || word == "KANJI" || word == "POSITIVE" || word == "NEGATIVE" || word == "ZERO" ||
            word == "ZEROS" || word == "ZEROES";
 }
 
-bool is_arithmetic_operator(const std::string& word) {
+bool is_arithmetic_operator(std::string_view word) {
     return word == "+" || word == "-" || word == "*" || word == "/" || word == "**";
 }
 
@@ -56,10 +56,10 @@ struct LastRelation {
 // Recursive-descent reader over the texts; every reader restores the position when it fails.
 class ConditionReader {
 public:
-    ConditionReader(const std::vector<std::string>& texts, const models::SourceLocation& location)
+    ConditionReader(const std::vector<std::string_view>& texts, const models::SourceLocation& location)
         : texts_(texts), location_(location) {
         words_.reserve(texts.size());
-        for (const std::string& text : texts) words_.push_back(support::upper(text));
+        for (const std::string_view text : texts) words_.push_back(support::upper(text));
         group_failed_.assign(texts.size(), false);
     }
 
@@ -70,7 +70,7 @@ public:
     }
 
 private:
-    const std::vector<std::string>& texts_;
+    const std::vector<std::string_view>& texts_;  // views of the caller's texts
     std::vector<std::string> words_;
     models::SourceLocation location_;
     std::size_t pos_ = 0;
@@ -82,11 +82,9 @@ private:
     std::vector<bool> group_failed_;
 
     bool at_end() const { return pos_ >= texts_.size(); }
-    const std::string& word(std::size_t at) const {
-        static const std::string none;
-        return at < words_.size() ? words_[at] : none;
-    }
-    const std::string& current() const { return word(pos_); }
+    // Views, so that comparing with a keyword is a length test first and never a strlen.
+    std::string_view word(std::size_t at) const { return at < words_.size() ? std::string_view(words_[at]) : std::string_view(); }
+    std::string_view current() const { return word(pos_); }
 
     ExpressionPtr logical(const char* op, ExpressionPtr left, ExpressionPtr right) const {
         auto node = std::make_shared<LogicalExpression>(op, location_);
@@ -292,7 +290,7 @@ private:
     }
 
     bool is_name_word(std::size_t at) const {
-        const std::string& w = word(at);
+        const std::string_view w = word(at);
         if (w.empty() || !is_operand_word(at)) return false;
         const char first = texts_[at].front();
         if (first == '"' || first == '\'') return false;
@@ -305,7 +303,7 @@ private:
 
     // A word that can stand in an operand.
     bool is_operand_word(std::size_t at) const {
-        const std::string& w = word(at);
+        const std::string_view w = word(at);
         if (w.empty() && at >= words_.size()) return false;
         return !(w == "AND" || w == "OR" || w == "NOT" || w == "IS" || w == "(" || w == ")" || w == "=" || w == ">" ||
                  w == "<" || w == ">=" || w == "<=" || w == "<>" || w == "EQUAL" || w == "EQUALS" || w == "GREATER" ||
@@ -341,7 +339,7 @@ private:
         const std::size_t save = pos_;
         const bool negate = skip_is_not();
         std::optional<std::string> op;
-        const std::string w = current();
+        const std::string_view w = current();
         if (w == "=" || w == "EQUAL" || w == "EQUALS") {
             ++pos_;
             if (w == "EQUAL" && current() == "TO") ++pos_;
@@ -363,7 +361,7 @@ private:
         } else if (w == "GREATER" || w == "LESS") {
             ++pos_;
             if (current() == "THAN") ++pos_;
-            op = w;
+            op = std::string(w);
             if (current() == "OR" && word(pos_ + 1) == "EQUAL") {
                 pos_ += 2;
                 if (current() == "TO") ++pos_;
@@ -381,7 +379,7 @@ private:
     std::optional<std::string> read_class_test() {
         const std::size_t save = pos_;
         const bool negate = skip_is_not();
-        std::string w = current();
+        std::string w(current());
         if (!is_class_or_sign_word(w)) {
             pos_ = save;
             return std::nullopt;
@@ -397,11 +395,11 @@ private:
         const std::size_t save = pos_;
         const bool negate = skip_is_not();
         const std::size_t name_at = pos_;
-        const std::string& after = word(name_at + 1);
+        const std::string_view after = word(name_at + 1);
         if (is_name_word(name_at) && word(name_at) != "ALL" && word(name_at) != "FUNCTION" &&
             (name_at + 1 >= words_.size() || after == "AND" || after == "OR" || after == ")")) {
             pos_ = name_at + 1;
-            return std::string(negate ? "IS NOT " : "IS ") + word(name_at);
+            return std::string(negate ? "IS NOT " : "IS ") + words_[name_at];
         }
         pos_ = save;
         return std::nullopt;
@@ -495,7 +493,7 @@ std::string condition_token_text(const Token& token) { return literal_operand_te
 models::statements::ExpressionPtr build_condition_expression(const std::vector<std::string>& texts,
                                                              const models::SourceLocation& location) {
     // Commas and semicolons outside parentheses are separators, not words.
-    std::vector<std::string> words;
+    std::vector<std::string_view> words;
     words.reserve(texts.size());
     int depth = 0;
     for (const std::string& text : texts) {

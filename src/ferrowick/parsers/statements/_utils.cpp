@@ -133,6 +133,10 @@ const KeywordSet& SCOPE_TERMINATORS() {
     return words;
 }
 
+bool is_scope_terminator(const std::string& word) {
+    return word.starts_with("END-") && SCOPE_TERMINATORS().count(word) != 0;
+}
+
 const KeywordSet& CONTROL_FLOW_BOUNDARIES() {
     static const KeywordSet words =
         {"ELSE", "WHEN", "THEN", "END-IF", "END-EVALUATE", "END-PERFORM", "END-SEARCH"};
@@ -159,14 +163,18 @@ std::string token_value_upper(const Token& token) {
     return token.value.empty() ? std::string() : support::upper(token.value);
 }
 
-bool word_is(const Token& token, std::string_view word) { return support::upper_equals(token.value, word); }
-bool word_is(const Token* token, std::string_view word) { return token != nullptr && word_is(*token, word); }
 
 std::optional<models::Division> division_of_token(const Token& token) {
     using models::Division;
-    // An ASCII value keeps its length when upper-cased and the header words differ in length,
-    // so the length names the one word to compare. Other values take the full mapping.
+    // The first code point upper-cases on its own: an ASCII first letter that begins no header
+    // word settles the answer. An ASCII value keeps its length when upper-cased and the header
+    // words differ in length, so the length names the one word to compare. Other values take
+    // the full mapping.
     const std::string_view text = token.value;
+    if (text.empty()) return std::nullopt;
+    if (static_cast<unsigned char>(text.front()) < 0x80 && detail::DIVISION_FIRST.find(text.front()) == std::string_view::npos) {
+        return std::nullopt;
+    }
     if (!support::is_ascii(text)) return models::division_of_word(support::upper(text));
     std::string_view word;
     Division division{};
@@ -344,6 +352,11 @@ std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream
         if (is_statement_boundary(*token)) return std::nullopt;
         const Token& first = token_stream.consume();
         if (first.type != TokenType::IDENTIFIER) return first.value;
+        // A plain name, the usual operand: no group or qualifier follows, nothing to join.
+        if (const Token* next = token_stream.peek(0);
+            next == nullptr || (next->type != TokenType::LEFT_PAREN && next->type != TokenType::OF && next->type != TokenType::IN)) {
+            return first.value;
+        }
         parts.push_back(first.value);
         consume_optional_subscript(token_stream, parts);
     }
@@ -385,7 +398,7 @@ bool is_statement_boundary(const Token& token) {
     if (STATEMENT_TOKEN_TYPES().count(token.type) != 0) return true;
     const std::string word = keyword_of(token);
     if (word.empty()) return false;
-    return STATEMENT_KEYWORDS().count(word) != 0 || SCOPE_TERMINATORS().count(word) != 0 || word == "ELSE" ||
+    return STATEMENT_KEYWORDS().count(word) != 0 || is_scope_terminator(word) || word == "ELSE" ||
            word == "WHEN";
 }
 
@@ -398,7 +411,7 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
                           support::is_digit_text(name->value));
     if (!is_name) return false;
     const std::string word = token_value_upper(*name);
-    if (STATEMENT_KEYWORDS().count(word) != 0 || SCOPE_TERMINATORS().count(word) != 0) return false;
+    if (STATEMENT_KEYWORDS().count(word) != 0 || is_scope_terminator(word)) return false;
     if (core::ParseContext* context = get_parse_context(token_stream);
         context != nullptr && context->known_data_names && context->known_data_names->count(word) != 0) {
         return false;
@@ -518,7 +531,7 @@ std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stre
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
         const std::string word = keyword_of(*token);
-        if (!word.empty() && (stop_words.count(word) != 0 || word == "NOT" || SCOPE_TERMINATORS().count(word) != 0 ||
+        if (!word.empty() && (stop_words.count(word) != 0 || word == "NOT" || is_scope_terminator(word) ||
                               CONTROL_FLOW_BOUNDARIES().count(word) != 0)) {
             break;
         }

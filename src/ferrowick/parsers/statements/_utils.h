@@ -14,6 +14,9 @@
 // - Without a context or host, errors and warnings go to the logger
 //   "ferrowick.parsers.statements._utils" at warning level.
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +30,7 @@
 #include "ferrowick/models/division.h"
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/plugins/core.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::core {
 class StatementParserRegistry;
@@ -54,6 +58,9 @@ const KeywordSet& STATEMENT_KEYWORDS();
 const TokenTypeSet& STATEMENT_TOKEN_TYPES();
 /// Every END-x scope terminator in upper case (END-IF, END-PERFORM, END-READ, END-EXEC, ...).
 const KeywordSet& SCOPE_TERMINATORS();
+/// True when the upper-cased `word` is in SCOPE_TERMINATORS; a word without the END- prefix
+/// is settled without a look-up.
+bool is_scope_terminator(const std::string& word);
 /// Words that end a clause body or an expression inside an enclosing statement: ELSE, WHEN,
 /// THEN and the scope terminators of the conditional statements (END-IF, END-EVALUATE,
 /// END-PERFORM, END-SEARCH). Word sets combine by union.
@@ -71,9 +78,72 @@ models::SourceLocation token_location(const Token& token);
 std::string token_value_upper(const Token* token);
 std::string token_value_upper(const Token& token);
 /// True when the token's value upper-cased is `word` (an upper-case keyword), compared without
-/// building the upper-cased copy; false for a null token.
-bool word_is(const Token& token, std::string_view word);
-bool word_is(const Token* token, std::string_view word);
+/// building the upper-cased copy; false for a null token. Inline: the first letter turns most
+/// tokens away before any call.
+inline bool word_is(const Token& token, std::string_view word) {
+    const std::string_view text = token.value;
+    if (!text.empty() && !word.empty()) {
+        // An ASCII first letter upper-cases on its own.
+        const auto lead = static_cast<unsigned char>(text.front());
+        const char first = lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 'a' + 'A') : static_cast<char>(lead);
+        if (lead < 0x80 && first != word.front()) return false;
+    }
+    return support::upper_equals(text, word);
+}
+inline bool word_is(const Token* token, std::string_view word) { return token != nullptr && word_is(*token, word); }
+/// One row of a keyword table: an upper-case word (not empty) and the kind it stands for.
+template <class Kind>
+struct WordKind {
+    std::string_view word;
+    Kind kind;
+};
+/// A keyword table (built at compile time) that indexes its rows by first letter, so that
+/// `word_kind` reads only the rows a word can match.
+template <class Kind, std::size_t N>
+struct WordTable {
+    static_assert(N <= 64, "a WordTable indexes its rows in 64-bit masks");
+    std::array<WordKind<Kind>, N> rows;
+    // Bit i of [c - 'A'] is set when row i begins with the letter c; [26] holds every row that
+    // begins with another character.
+    std::array<std::uint64_t, 27> rows_by_lead{};
+
+    static constexpr std::size_t lead_slot(char c) noexcept {
+        return c >= 'A' && c <= 'Z' ? static_cast<std::size_t>(c - 'A') : 26;
+    }
+    constexpr explicit WordTable(const std::array<WordKind<Kind>, N>& table) : rows(table) {
+        for (std::size_t i = 0; i < N; ++i) rows_by_lead[lead_slot(rows[i].word.front())] |= std::uint64_t{1} << i;
+    }
+};
+/// The kind of the first row whose word the token's value is, upper-cased, whatever the
+/// token's kind (literals included); nullopt when it is none of them. Compared in place, as
+/// `word_is` does, and only with the rows of the value's first letter.
+template <class Kind, std::size_t N>
+std::optional<Kind> word_kind(const Token& token, const WordTable<Kind, N>& table) {
+    const std::string_view text = token.value;
+    const auto by_full_mapping = [&]() -> std::optional<Kind> {
+        const std::string upper = support::upper(text);
+        for (const WordKind<Kind>& row : table.rows) {
+            if (row.word == upper) return row.kind;
+        }
+        return std::nullopt;
+    };
+    if (text.empty()) return std::nullopt;
+    const auto lead = static_cast<unsigned char>(text.front());
+    if (lead >= 0x80) return by_full_mapping();
+    // An ASCII first letter upper-cases on its own, so it names the rows to read (in table
+    // order). Only a value that is ASCII throughout keeps its length when upper-cased.
+    const char first = lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 'a' + 'A') : static_cast<char>(lead);
+    for (std::uint64_t rows = table.rows_by_lead[table.lead_slot(first)]; rows != 0; rows &= rows - 1) {
+        const WordKind<Kind>& row = table.rows[static_cast<std::size_t>(std::countr_zero(rows))];
+        if (row.word.front() != first) continue;  // a row of the slot of other characters
+        if (row.word.size() == text.size()) {
+            if (support::upper_equals(text, row.word)) return row.kind;
+        } else if (!support::is_ascii(text)) {
+            return by_full_mapping();
+        }
+    }
+    return std::nullopt;
+}
 /// The division whose header word the token's value is (`models::division_of_word` on it
 /// upper-cased), found without building the upper-cased copy.
 std::optional<models::Division> division_of_token(const Token& token);

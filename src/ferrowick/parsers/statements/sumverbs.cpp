@@ -674,7 +674,8 @@ std::shared_ptr<ArithT> _parse_binary_arithmetic(core::ITokenStream& token_strea
 
 // Words that end the COMPUTE expression outside parentheses, besides the statement words.
 bool ends_expression(const std::string& word) {
-    return word == "ON" || word == "NOT" || word == "SIZE" || word == "END-COMPUTE" ||
+    const std::string_view view = word;  // compared as a view: lengths first, no strlen
+    return view == "ON" || view == "NOT" || view == "SIZE" || view == "END-COMPUTE" ||
            STATEMENT_KEYWORDS().count(word) != 0 ||
            CONTROL_FLOW_BOUNDARIES().count(word) != 0 || SCOPE_TERMINATORS().count(word) != 0;
 }

@@ -23,6 +23,7 @@
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/models/statements/misc.h"
+#include "ferrowick/support/addressset.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::analysis {
@@ -218,11 +219,11 @@ struct FileorderAnalyzer::Walk {
         for (auto it = para.statements.rbegin(); it != para.statements.rend(); ++it) {
             if (*it) stack.push_back(it->get());
         }
-        std::unordered_set<const ASTNode*> seen;
+        support::AddressSet seen;
         while (!stack.empty()) {
             const ASTNode* node = stack.back();
             stack.pop_back();
-            if (!seen.insert(node).second) continue;
+            if (!seen.insert(node)) continue;
             if (const auto* perform = out_of_line_perform(*node)) each(*perform);
             for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
                 if (*it) stack.push_back(it->get());

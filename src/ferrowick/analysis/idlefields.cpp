@@ -10,6 +10,7 @@
 #include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/statements.h"
+#include "ferrowick/support/addressset.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
@@ -173,11 +174,11 @@ private:
 std::unordered_set<std::string> referenced_names(const models::CobolProgram& program) {
     TextCollector collector;
     std::vector<const ASTNode*> stack{&program};
-    std::unordered_set<const ASTNode*> seen;
+    support::AddressSet seen;
     while (!stack.empty()) {
         const ASTNode* node = stack.back();
         stack.pop_back();
-        if (node == nullptr || !seen.insert(node).second) continue;
+        if (node == nullptr || !seen.insert(node)) continue;
         collector.collect(*node);
         for (const auto& child : node->children) stack.push_back(child.get());
         if (const auto* expression = dynamic_cast<const CobolExpression*>(node)) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "ferrowick/support/addressset.h"
 #include "ferrowick/support/json.h"
 
 namespace ferrowick::models {
@@ -195,12 +196,12 @@ namespace {
 // Pre-order over the child tree with an explicit stack; each node once.
 template <class Node, class Visit>
 void walk_pre_order(Node& root, Visit&& visit) {
-    std::unordered_set<const ASTNode*> seen;
+    support::AddressSet seen;
     std::vector<Node*> stack{&root};
     while (!stack.empty()) {
         Node* node = stack.back();
         stack.pop_back();
-        if (!seen.insert(node).second) continue;
+        if (!seen.insert(node)) continue;
         visit(*node);
         const auto& kids = node->children;
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +11,7 @@
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/models/statements.h"
 #include "ferrowick/models/statements/call.h"
+#include "ferrowick/support/addressset.h"
 #include "ferrowick/support/errors.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/regex.h"
@@ -266,14 +266,14 @@ namespace {
 // its statement list, then the lists held under the clause names. Each node once, at the first
 // place it is reached. Keeps its own stack, so deep nesting cannot exhaust the call stack.
 void collect_statements(const NodePtr& root, StatementList& out) {
-    std::unordered_set<const ASTNode*> visited;
+    support::AddressSet visited;
     std::vector<NodePtr> stack;
     stack.push_back(root);
     std::vector<NodePtr> next;  // what the current node leads to, in walk order
     while (!stack.empty()) {
         NodePtr node = std::move(stack.back());
         stack.pop_back();
-        if (!node || !visited.insert(node.get()).second) continue;
+        if (!node || !visited.insert(node.get())) continue;
         auto* statement = dynamic_cast<CobolStatement*>(node.get());
         if (statement != nullptr) out.push_back(std::static_pointer_cast<CobolStatement>(node));
 
@@ -300,7 +300,7 @@ void collect_statements(const NodePtr& root, StatementList& out) {
             }
         }
         for (auto it = next.rbegin(); it != next.rend(); ++it) {
-            if (*it && !visited.count(it->get())) stack.push_back(*it);
+            if (*it && !visited.contains(it->get())) stack.push_back(*it);
         }
     }
 }

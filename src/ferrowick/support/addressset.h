@@ -1,0 +1,60 @@
+// A set of object addresses for walks that must meet each node once: open addressing in one
+// flat array, so that adding a member allocates nothing (a node-based set allocates once per
+// member, which costs more than the walk itself).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ferrowick::support {
+
+class AddressSet {
+public:
+    /// Adds `address`; false when it was a member already. The null address is never a member.
+    bool insert(const void* address) {
+        if (address == nullptr) return false;
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        const auto key = reinterpret_cast<std::uintptr_t>(address);
+        std::size_t i = home(key);
+        while (slots_[i] != 0) {
+            if (slots_[i] == key) return false;
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = key;
+        ++size_;
+        return true;
+    }
+
+    bool contains(const void* address) const {
+        if (address == nullptr || slots_.empty()) return false;
+        const auto key = reinterpret_cast<std::uintptr_t>(address);
+        for (std::size_t i = home(key); slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == key) return true;
+        }
+        return false;
+    }
+
+    std::size_t size() const noexcept { return size_; }
+
+private:
+    // Addresses of objects are aligned, so their low bits say little: a multiply spreads them.
+    std::size_t home(std::uintptr_t key) const noexcept {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+    }
+
+    // Doubles the table (at least 64 slots), keeping it at most half full.
+    void grow() {
+        std::vector<std::uintptr_t> old(slots_.empty() ? 64 : slots_.size() * 2, 0);
+        old.swap(slots_);
+        size_ = 0;
+        for (const std::uintptr_t key : old) {
+            if (key != 0) insert(reinterpret_cast<const void*>(key));
+        }
+    }
+
+    std::vector<std::uintptr_t> slots_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace ferrowick::support

@@ -1,0 +1,41 @@
+// The flat address set agrees with a node-based set on any sequence of inserts and lookups,
+// through every growth of its table.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_set>
+#include <vector>
+
+#include "ferrowick/support/addressset.h"
+
+namespace ferrowick::support {
+namespace {
+
+TEST(AddressSet, AgreesWithAStandardSetThroughGrowth) {
+    // Addresses as real objects give them: one array of aligned slots, visited at random with
+    // repeats, so that runs of neighbours and revisits both occur.
+    std::vector<double> objects(20000);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, objects.size() - 1);
+    AddressSet set;
+    std::unordered_set<const void*> expected;
+    for (int step = 0; step < 60000; ++step) {
+        const void* address = &objects[pick(random)];
+        ASSERT_EQ(set.contains(address), expected.contains(address)) << step;
+        ASSERT_EQ(set.insert(address), expected.insert(address).second) << step;
+        ASSERT_TRUE(set.contains(address));
+    }
+    EXPECT_EQ(set.size(), expected.size());
+    for (const double& object : objects) EXPECT_EQ(set.contains(&object), expected.contains(&object));
+}
+
+TEST(AddressSet, NullIsNeverAMember) {
+    AddressSet set;
+    EXPECT_FALSE(set.contains(nullptr));
+    EXPECT_FALSE(set.insert(nullptr));
+    EXPECT_FALSE(set.contains(nullptr));
+    EXPECT_EQ(set.size(), 0U);
+}
+
+}  // namespace
+}  // namespace ferrowick::support

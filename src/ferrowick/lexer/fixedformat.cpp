@@ -138,14 +138,14 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
     if (indicator == U'*') {
         const auto comment = support::rstrip_view(line.slice(
             static_cast<std::size_t>(FF_INDICATOR), static_cast<std::size_t>(FF_LINE_END)));
-        if (lexer.keep_layout) append_token(out, TokenType::COMMENT, comment, indicator_location);
+        append_layout(lexer, out, TokenType::COMMENT, comment, indicator_location);
         return;
     }
     if (indicator == U'/') {
-        if (lexer.keep_layout) append_token(out, TokenType::COMMENT, "/ PAGE BREAK", indicator_location);
+        append_layout(lexer, out, TokenType::COMMENT, "/ PAGE BREAK", indicator_location);
         return;
     }
-    if (indicator == U'-' && lexer.keep_layout) append_token(out, TokenType::CONTINUATION, "-", indicator_location);
+    if (indicator == U'-') append_layout(lexer, out, TokenType::CONTINUATION, "-", indicator_location);
 
     const std::string_view program_text =
         line.slice(static_cast<std::size_t>(FF_AREA_A), static_cast<std::size_t>(FF_LINE_END));
@@ -297,8 +297,8 @@ std::vector<Token>& CobolLexerPure::tokenize() {
             lexer::handle_line(*this, line, line_num, out);
             if (out.size() > first) length = support::code_point_count(line);
         }
-        if (keep_layout && out.size() > first && (free_form || out[first].type != TokenType::COMMENT)) {
-            lexer::append_token(out, TokenType::NEWLINE, "\n",
+        if (out.size() > first && (free_form || out[first].type != TokenType::COMMENT)) {
+            lexer::append_layout(*this, out, TokenType::NEWLINE, "\n",
                                 models::SourceLocation(line_num + 1, static_cast<std::int64_t>(length) + 1, 1));
         }
         lexer::place_comments(out, first, interleaved_comments, next_comment);

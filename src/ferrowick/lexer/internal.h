@@ -115,6 +115,12 @@ inline Token& append_token(std::vector<Token>& out, TokenType kind, std::string_
 // arguments, decode the text once and call these.
 using Lexer = CobolLexerPure;
 
+/// Appends a layout token (NEWLINE, COMMENT, CONTINUATION) unless the lexer makes none.
+inline void append_layout(const Lexer& lexer, std::vector<Token>& out, TokenType kind, std::string_view text,
+                          const models::SourceLocation& location) {
+    if (lexer.keep_layout) append_token(out, kind, text, location);
+}
+
 struct Read {
     Token token;
     std::size_t position;

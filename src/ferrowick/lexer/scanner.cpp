@@ -114,7 +114,7 @@ CobolLexerPure::DivisionHeader check_division_header(const LineText& text, std::
         if (window.size() < header.size()) return false;
         for (std::size_t i = 0; i < header.size(); ++i) {
             const char ch = window[i];
-            if (((ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 0x20) : ch) != header[i]) return false;
+            if (support::ascii_upper(ch) != header[i]) return false;
         }
         return true;
     };
@@ -382,7 +382,7 @@ void scan_program_text(Lexer& lexer, const LineText& text, std::int64_t line_num
         }
         const models::SourceLocation location = location_at(line_num, start_col, pos);
         if (c == U'*' && pos + 1 < length && text[pos + 1] == U'>') {
-            if (lexer.keep_layout) append_token(out, TokenType::COMMENT, text.slice_from(pos), location);
+            append_layout(lexer, out, TokenType::COMMENT, text.slice_from(pos), location);
             return;
         }
         if (c < 0x80 && SINGLE_CHAR_KINDS[c] != 0) {

@@ -319,14 +319,7 @@ std::string_view first_word(std::string_view text) noexcept {
 }
 
 std::string upper_text(std::string_view text) {
-    if (support::is_ascii(text)) {
-        std::string out(text);
-        for (char& ch : out) {
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 0x20);
-        }
-        return out;
-    }
-    return support::upper(text);
+    return support::is_ascii(text) ? support::ascii_upper(text) : support::upper(text);
 }
 
 namespace {
@@ -356,11 +349,12 @@ public:
 
     /// The kind of an ASCII word of at most LONGEST_VOCABULARY_WORD bytes, in any case.
     std::optional<TokenType> find_ascii(std::string_view word) const noexcept {
+        const auto upper = [](char ch) { return static_cast<unsigned char>(support::ascii_upper(ch)); };
         if (word.empty() || !first_[word.size()][upper(word.front())] || !last_[word.size()][upper(word.back())]) {
             return std::nullopt;
         }
         char buffer[LONGEST_VOCABULARY_WORD];
-        for (std::size_t i = 0; i < word.size(); ++i) buffer[i] = static_cast<char>(upper(word[i]));
+        for (std::size_t i = 0; i < word.size(); ++i) buffer[i] = support::ascii_upper(word[i]);
         return table_.find(std::string_view(buffer, word.size()));
     }
     std::optional<TokenType> find(std::string_view upper_word) const noexcept { return table_.find(upper_word); }
@@ -373,9 +367,6 @@ private:
             if (!keywords.contains(word)) all.emplace_back(word, TokenType::FIGURATIVE_CONSTANT);
         }
         return all;
-    }
-    static unsigned char upper(char ch) noexcept {
-        return static_cast<unsigned char>((ch >= 'a' && ch <= 'z') ? ch - 0x20 : ch);
     }
 
     TokenTypeTable table_;
@@ -392,11 +383,8 @@ TokenType classify_word(std::string_view word, bool ascii) {
     if (ascii || support::is_ascii(word)) {
         if (word.size() <= LONGEST_VOCABULARY_WORD) kind = vocabulary.find_ascii(word);
         if (kind) return *kind;
-        // An ASCII level number is two ASCII digits.
-        return word.size() == 2 && is_ascii_digit(static_cast<unsigned char>(word[0])) &&
-                       is_ascii_digit(static_cast<unsigned char>(word[1]))
-                   ? TokenType::LEVEL_NUMBER
-                   : TokenType::IDENTIFIER;
+        // Only two characters can be a level number: a longer ASCII word needs no digit scan.
+        return word.size() == 2 && is_two_decimal_digits(word) ? TokenType::LEVEL_NUMBER : TokenType::IDENTIFIER;
     }
     kind = vocabulary.find(support::upper(word));
     if (kind) return *kind;

@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::int64_t INT_MAX64 = std::numeric_limits<std::int64_t>::max();
 
-char ascii_up(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // A run of one symbol with its repeat count, as scanned from the character-string.
 struct ScannedRun {
     std::string written;  // the symbol as written ("CR"/"DB" upper-cased)
@@ -54,8 +52,8 @@ std::vector<ScannedRun> scan_runs(std::string_view pattern) {
         const std::size_t start = pos;
         static_cast<void>(support::next_code_point(pattern, pos));  // moves pos past one character
         std::string written(pattern.substr(start, pos - start));
-        char up = written.size() == 1 ? ascii_up(written[0]) : '\0';
-        char next_up = pos < n ? ascii_up(pattern[pos]) : '\0';
+        char up = written.size() == 1 ? support::ascii_upper(written[0]) : '\0';
+        char next_up = pos < n ? support::ascii_upper(pattern[pos]) : '\0';
         if ((up == 'C' && next_up == 'R') || (up == 'D' && next_up == 'B')) {
             std::string sym = up == 'C' ? "CR" : "DB";
             runs.push_back({sym, sym, 1});
@@ -269,7 +267,7 @@ bool PictureClause::is_edited_pattern(std::string_view text) {
                 continue;
             }
         }
-        stripped.push_back(ascii_up(text[i]));
+        stripped.push_back(support::ascii_upper(text[i]));
         ++i;
     }
     if (stripped.find_first_of("Z*+-,./$B0") != std::string::npos) return true;

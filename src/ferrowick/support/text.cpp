@@ -224,56 +224,54 @@ std::string encode_utf8(std::u32string_view text) {
     return out;
 }
 
-bool is_ascii(std::string_view text) noexcept {
-    // Eight bytes at a time: a text is ASCII when no byte has its high bit set.
-    const char* data = text.data();
+namespace {
+
+// True when no byte of `text` is flagged: `flags` marks, in the high bit of each byte of an
+// eight-byte block, the bytes it rejects, and `rejects` tells a single byte of the tail. Four
+// blocks are tested at a time, then single blocks, then the bytes left.
+template <class Flags, class Rejects>
+bool no_byte_flagged(std::string_view text, Flags flags, Rejects rejects) noexcept {
+    const auto block_at = [data = text.data()](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, sizeof word);
+        return word;
+    };
     const std::size_t n = text.size();
     std::size_t i = 0;
-    std::uint64_t seen = 0;
     for (; i + 32 <= n; i += 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, data + i, sizeof words);
-        seen |= words[0] | words[1] | words[2] | words[3];
+        const std::uint64_t seen =
+            flags(block_at(i)) | flags(block_at(i + 8)) | flags(block_at(i + 16)) | flags(block_at(i + 24));
         if (seen & HIGH_BITS) return false;
     }
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        seen |= word;
-    }
+    std::uint64_t seen = 0;
+    for (; i + 8 <= n; i += 8) seen |= flags(block_at(i));
     if (seen & HIGH_BITS) return false;
     for (; i < n; ++i) {
-        if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
+        if (rejects(static_cast<unsigned char>(text[i]))) return false;
     }
     return true;
 }
 
+}  // namespace
+
+bool is_ascii(std::string_view text) noexcept {
+    // A text is ASCII when no byte has its high bit set.
+    return no_byte_flagged(
+        text, [](std::uint64_t word) { return word; }, [](unsigned char b) { return b >= 0x80; });
+}
+
 bool is_plain_ascii(std::string_view text) noexcept {
-    // Eight bytes at a time: no byte may have its high bit set, and none may be a tab, that is
-    // a zero byte of the word xor'ed with tabs (a borrow can flag a byte only above a zero one,
-    // so the answer is exact). The flags of four words are gathered before one test.
+    // No byte may have its high bit set, and none may be a tab, that is a zero byte of the word
+    // xor'ed with tabs (a borrow can flag a byte only above a zero one, so the answer is exact).
     constexpr std::uint64_t ONES = 0x0101010101010101ull;
     constexpr std::uint64_t TABS = ONES * '\t';
-    const auto flags = [](const char* at) {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        const std::uint64_t tabs = word ^ TABS;
-        return word | ((tabs - ONES) & ~tabs);
-    };
-    const char* data = text.data();
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        if ((flags(data + i) | flags(data + i + 8) | flags(data + i + 16) | flags(data + i + 24)) & HIGH_BITS) return false;
-    }
-    std::uint64_t seen = 0;
-    for (; i + 8 <= n; i += 8) seen |= flags(data + i);
-    if (seen & HIGH_BITS) return false;
-    for (; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        if (b >= 0x80 || b == '\t') return false;
-    }
-    return true;
+    return no_byte_flagged(
+        text,
+        [](std::uint64_t word) {
+            const std::uint64_t tabs = word ^ TABS;
+            return word | ((tabs - ONES) & ~tabs);
+        },
+        [](unsigned char b) { return b >= 0x80 || b == '\t'; });
 }
 
 bool is_valid_utf8(std::string_view text) noexcept {

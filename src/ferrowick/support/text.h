@@ -197,6 +197,7 @@ std::u32string upper(char32_t c);
 char32_t simple_upper(char32_t c) noexcept;
 char32_t simple_lower(char32_t c) noexcept;
 /// ASCII-only mappings (other bytes unchanged).
+constexpr char ascii_upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string ascii_upper(std::string_view text);
 std::string ascii_lower(std::string_view text);
 

@@ -85,8 +85,7 @@ inline bool word_is(const Token& token, std::string_view word) {
     if (!text.empty() && !word.empty()) {
         // An ASCII first letter upper-cases on its own.
         const auto lead = static_cast<unsigned char>(text.front());
-        const char first = lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 'a' + 'A') : static_cast<char>(lead);
-        if (lead < 0x80 && first != word.front()) return false;
+        if (lead < 0x80 && support::ascii_upper(text.front()) != word.front()) return false;
     }
     return support::upper_equals(text, word);
 }
@@ -132,7 +131,7 @@ std::optional<Kind> word_kind(const Token& token, const WordTable<Kind, N>& tabl
     if (lead >= 0x80) return by_full_mapping();
     // An ASCII first letter upper-cases on its own, so it names the rows to read (in table
     // order). Only a value that is ASCII throughout keeps its length when upper-cased.
-    const char first = lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 'a' + 'A') : static_cast<char>(lead);
+    const char first = support::ascii_upper(text.front());
     for (std::uint64_t rows = table.rows_by_lead[table.lead_slot(first)]; rows != 0; rows &= rows - 1) {
         const WordKind<Kind>& row = table.rows[static_cast<std::size_t>(std::countr_zero(rows))];
         if (row.word.front() != first) continue;  // a row of the slot of other characters

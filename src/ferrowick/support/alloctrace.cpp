@@ -78,8 +78,9 @@ bool make_room() {
     return true;
 }
 
-void note_allocation(const volatile void* pointer, std::size_t size) noexcept {
-    if (!tracing.load(std::memory_order_relaxed) || pointer == nullptr) [[likely]] return;
+// The slow paths below run only while tracing is on; the checks in front of them are inlined
+// into every allocation and release, which pay nothing more than one relaxed load otherwise.
+[[gnu::noinline]] void trace_allocation(const volatile void* pointer, std::size_t size) noexcept {
     std::lock_guard lock(table_lock);
     if (!tracing.load(std::memory_order_relaxed) || !make_room()) return;
     place({reinterpret_cast<std::uintptr_t>(pointer), size});
@@ -90,8 +91,7 @@ void note_allocation(const volatile void* pointer, std::size_t size) noexcept {
     }
 }
 
-void note_release(const volatile void* pointer) noexcept {
-    if (!tracing.load(std::memory_order_relaxed) || pointer == nullptr) [[likely]] return;
+[[gnu::noinline]] void trace_release(const volatile void* pointer) noexcept {
     std::lock_guard lock(table_lock);
     if (capacity == 0) return;
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
@@ -112,6 +112,14 @@ void note_release(const volatile void* pointer) noexcept {
         hole = j;
     }
     slots[hole] = {0, 0};
+}
+
+inline void note_allocation(const volatile void* pointer, std::size_t size) noexcept {
+    if (tracing.load(std::memory_order_relaxed) && pointer != nullptr) [[unlikely]] trace_allocation(pointer, size);
+}
+
+inline void note_release(const volatile void* pointer) noexcept {
+    if (tracing.load(std::memory_order_relaxed) && pointer != nullptr) [[unlikely]] trace_release(pointer);
 }
 
 #if defined(FERROWICK_TRACE_THROUGH_SANITIZER)

@@ -619,8 +619,6 @@ ParseResult Ferrowick::parse(std::string_view source) {
         }
     } detach{*this};
 
-    result.line_count = static_cast<std::int64_t>(support::source_line_count(source));
-
     decimal_point_is_comma_ = detail::declares_decimal_point_comma(source);
     detail::LexedSource lexed = detail::lex_source(
         source, {.filename = options_.filename,
@@ -629,6 +627,7 @@ ParseResult Ferrowick::parse(std::string_view source) {
                  .keep_text_past_column_72 = options_.keep_text_past_column_72,
                  .decimal_point_is_comma = decimal_point_is_comma_,
                  .keep_layout = false});
+    result.line_count = static_cast<std::int64_t>(lexed.source_line_count);
     source_lines_ = std::move(lexed.lines);
     for (const LexerError& error : lexed.errors) {
         record_error(error, DiagnosticKind::LEXER_ERROR, error.token_value.value_or(std::string()));

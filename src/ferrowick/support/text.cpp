@@ -839,6 +839,59 @@ std::size_t source_line_count(std::string_view text) noexcept {
     return count;
 }
 
+SourceLines::SourceLines(std::string_view text) {
+    text_.reserve(text.size() + 1);
+    for (SourceLineWalker walker(text); !walker.done();) {
+        const std::string_view line = walker.next();
+        starts_.push_back(text_.size());
+        text_ += line;
+        text_ += '\n';
+    }
+}
+
+SourceLines::SourceLines(const std::vector<std::string>& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 1;
+    text_.reserve(size);
+    starts_.reserve(lines.size());
+    for (const std::string& line : lines) {
+        starts_.push_back(text_.size());
+        text_ += line;
+        text_ += '\n';
+    }
+}
+
+SourceLines::SourceLines(std::string text, std::vector<std::size_t> starts)
+    : text_(std::move(text)), starts_(std::move(starts)) {
+    const bool fits = [&] {
+        if (starts_.empty()) return text_.empty();
+        if (text_.empty() || starts_.front() != 0 || text_.back() != '\n') return false;
+        for (std::size_t i = 1; i < starts_.size(); ++i) {
+            if (starts_[i] <= starts_[i - 1] || starts_[i] > text_.size() || text_[starts_[i] - 1] != '\n') return false;
+        }
+        return starts_.back() < text_.size();
+    }();
+    if (!fits) throw std::invalid_argument("SourceLines: the line starts do not fit the text");
+}
+
+std::string_view SourceLines::at(std::size_t i) const {
+    if (i >= size()) {
+        throw std::out_of_range("line " + std::to_string(i) + " is past the last of " + std::to_string(size()) +
+                                " lines");
+    }
+    return (*this)[i];
+}
+
+std::vector<std::string> SourceLines::to_vector() const { return std::vector<std::string>(begin(), end()); }
+
+bool operator==(const SourceLines& a, const std::vector<std::string>& b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 std::string escape_control_characters(std::string_view text) {
     static constexpr char HEX[] = "0123456789ABCDEF";
     std::string out;

@@ -301,7 +301,7 @@ std::vector<Token>& CobolLexerPure::tokenize() {
             lexer::append_layout(*this, out, TokenType::NEWLINE, "\n",
                                 models::SourceLocation(line_num + 1, static_cast<std::int64_t>(length) + 1, 1));
         }
-        lexer::place_comments(out, first, interleaved_comments, next_comment);
+        if (next_comment < interleaved_comments.size()) lexer::place_comments(out, first, interleaved_comments, next_comment);
     }
     const std::size_t after_lines = out.size();
     // A literal still open after the last line has no continuation left: close and report it.

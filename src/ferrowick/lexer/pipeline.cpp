@@ -167,9 +167,16 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
 bool declares_decimal_point_comma(std::string_view source) {
     // The words are ASCII, so DECIMAL-POINT needs "-POINT" in some mix of case: a text without
     // it is settled by a search for hyphens, which costs far less than reading its words.
+    // An ASCII character after the hyphen upper-cases to itself, so only a P (either case) or
+    // a character beyond ASCII can begin "POINT": the others are passed without comparing.
+    const auto may_begin_point = [source](std::size_t at) {
+        if (at >= source.size()) return false;
+        const auto first = static_cast<unsigned char>(source[at]);
+        return first >= 0x80 || (first | 0x20) == 'p';
+    };
     bool hyphen_point = false;
     for (std::size_t at = source.find('-'); at != std::string_view::npos && !hyphen_point; at = source.find('-', at + 1)) {
-        hyphen_point = support::upper_equals(source.substr(at + 1, 5), "POINT");
+        hyphen_point = may_begin_point(at + 1) && support::upper_equals(source.substr(at + 1, 5), "POINT");
     }
     if (!hyphen_point) return false;
     // The words of the text in order, without copies; the search stops at PROCEDURE.

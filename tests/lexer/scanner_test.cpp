@@ -74,6 +74,12 @@ TEST(LexerScanner, TokenRules) {
          {T::NUMERIC_LITERAL, T::NUMERIC_LITERAL, T::NUMERIC_LITERAL, T::NUMERIC_LITERAL},
          {"1E5", "1e5", "1E+5", "2E-3"}},
         {"MOVE 5 TO X", {T::MOVE, T::LEVEL_NUMBER, T::TO, T::IDENTIFIER}, {"MOVE", "5", "TO", "X"}},
+        {"0 00 01 99 100 1.5", {T::NUMERIC_LITERAL, T::NUMERIC_LITERAL, T::LEVEL_NUMBER, T::LEVEL_NUMBER, T::NUMERIC_LITERAL, T::NUMERIC_LITERAL},
+         {"0", "00", "01", "99", "100", "1.5"}},
+        {"\u0661\u0662 \u0661\u0662\u0663", {T::LEVEL_NUMBER, T::NUMERIC_LITERAL}, {"\u0661\u0662", "\u0661\u0662\u0663"}},
+        // runs of blanks of every length around the eight-byte steps
+        {"       A  B        C         D                 E \t F       ", {T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER},
+         {"A", "B", "C", "D", "E", "F"}},
         // typed literals and words beginning with a prefix letter
         {"X'1F' x'1f'", {T::STRING_LITERAL, T::STRING_LITERAL}, {"1F", "1f"}},
         {"XYZ", {T::IDENTIFIER}, {"XYZ"}},

@@ -47,11 +47,16 @@ const std::array<std::uint16_t, 128> SINGLE_CHAR_KINDS = [] {
     return table;
 }();
 
-/// The upper-cased form of `c` is one of the literal prefixes.
-bool is_prefix_letter(char32_t c) {
-    if (c < 0x80) return PREFIX_LETTERS[(c >= U'a' && c <= U'z') ? c - 0x20 : c];
+/// `is_prefix_letter` for a character beyond ASCII.
+bool is_prefix_letter_beyond_ascii(char32_t c) {
     const std::u32string up = support::upper(c);
     return up.size() == 1 && up[0] < 0x80 && PREFIX_LETTERS[up[0]];
+}
+
+/// The upper-cased form of `c` is one of the literal prefixes.
+inline bool is_prefix_letter(char32_t c) {
+    if (c < 0x80) return PREFIX_LETTERS[(c >= U'a' && c <= U'z') ? c - 0x20 : c];
+    return is_prefix_letter_beyond_ascii(c);
 }
 
 /// The one code point of `text`, absent when it has none or several.

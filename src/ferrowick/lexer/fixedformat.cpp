@@ -283,6 +283,8 @@ std::vector<Token>& CobolLexerPure::tokenize() {
     const std::size_t text_size = held_lines_ ? held_lines_->text().size() : source.size();
     out.reserve(text_size / 8 + lines_size + 2 + interleaved_comments.size());
     lexer::prefer_huge_pages(out.data(), out.capacity() * sizeof(Token));
+    // A held text that is ASCII throughout (nearly every source) is checked once, not line by line.
+    const bool all_ascii = held_lines_ != nullptr && support::is_ascii(held_lines_->text());
     std::size_t next_comment = 0;
     for (std::size_t i = 0; i < lines_size; ++i) {
         const std::string_view line = this->line(i);
@@ -290,7 +292,7 @@ std::vector<Token>& CobolLexerPure::tokenize() {
         const std::size_t first = out.size();
         std::size_t length = 0;  // in code points
         if (free_form) {
-            const lexer::LineText text(line);
+            const lexer::LineText text = all_ascii ? lexer::LineText::of_ascii(line) : lexer::LineText(line);
             length = text.size();
             lexer::scan_program_text(*this, text, line_num, 1, out);
         } else {

@@ -21,6 +21,8 @@ namespace ferrowick::detail::lexer {
 class LineText {
 public:
     explicit LineText(std::string_view text);
+    /// A text the caller knows to be ASCII, used as it is without a look at its bytes.
+    static LineText of_ascii(std::string_view text) noexcept { return LineText(text, true); }
 
     std::size_t size() const noexcept { return ascii_ ? bytes_.size() : cps_.size(); }
     bool empty() const noexcept { return bytes_.empty(); }
@@ -40,6 +42,8 @@ public:
     std::size_t word_end(std::size_t i) const noexcept;
 
 private:
+    LineText(std::string_view text, bool ascii) noexcept : bytes_(text), ascii_(ascii) {}
+
     std::string_view bytes_;
     bool ascii_;
     std::vector<char32_t> cps_;

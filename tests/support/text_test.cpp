@@ -273,6 +273,11 @@ TEST(TextCase, FullMappingsWithoutLocale) {
         {"i\xC4\xB0", "I\xC4\xB0", "ii\xCC\x87", "ii\xCC\x87"},              // no Turkish rules
         {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCE\xA3\xCE\x91\xCE\xA3",  // final sigma in lower-casing only
          "\xCF\x83\xCE\xB1\xCF\x82", "\xCF\x83\xCE\xB1\xCF\x83"},
+        // ASCII is mapped eight bytes at a time: the characters next to the letters stay
+        {"@AZ[`az{ @AZ[`az{ 09-_~\x7F\x01", "@AZ[`AZ{ @AZ[`AZ{ 09-_~\x7F\x01", "@az[`az{ @az[`az{ 09-_~\x7F\x01",
+         "@az[`az{ @az[`az{ 09-_~\x7F\x01"},
+        {"working-storage", "WORKING-STORAGE", "working-storage", "working-storage"},
+        {"WORKING-\xC3\x9F", "WORKING-SS", "working-\xC3\x9F", "working-ss"},  // beyond ASCII past eight bytes
     };
     for (const auto& c : cases) {
         EXPECT_EQ(upper(c.in), c.up) << c.in;

@@ -510,17 +510,38 @@ std::string ascii_lower(std::string_view text) {
 
 namespace {
 
-// The ASCII fast path of a case mapping in one pass: the copy is mapped byte by byte and the
-// first non-ASCII byte hands the whole text to ICU.
+// The ASCII fast path of a case mapping in one pass over a copy, without a test that leaves
+// the loop: the bytes or'ed together show whether the text has a byte beyond ASCII, and then
+// the whole text goes to ICU instead. Eight bytes at a time while eight remain: in a block of
+// ASCII bytes, adding 0x80 - From sets the high bit of each byte from From on, adding
+// 0x80 - (From + 26) of each byte past the range (no sum carries into the next byte), and the
+// bytes that have the first and not the second are flipped by the 0x20 that tells the cases
+// apart.
 template <char From, char To>
 std::string map_case_fast(std::string_view text, CaseMapFn fn) {
-    std::string out(text.size(), '\0');
-    char* const dest = out.data();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (static_cast<unsigned char>(ch) >= 0x80) return map_case(text, fn);
-        dest[i] = (ch >= From && ch <= static_cast<char>(From + 25)) ? static_cast<char>(ch - From + To) : ch;
+    static_assert(From + 0x20 == To || To + 0x20 == From, "the cases of an ASCII letter differ by 0x20");
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGH = ONES * 0x80;
+    std::string out(text);
+    char* const bytes = out.data();
+    const std::size_t size = out.size();
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, bytes + i, sizeof block);
+        seen |= block;
+        const std::uint64_t from_on = block + ONES * static_cast<unsigned char>(0x80 - From);
+        const std::uint64_t past = block + ONES * static_cast<unsigned char>(0x80 - (From + 26));
+        block ^= ((from_on & ~past) & HIGH) >> 2;
+        std::memcpy(bytes + i, &block, sizeof block);
     }
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        seen |= byte;
+        bytes[i] = static_cast<char>(byte ^ (static_cast<unsigned char>(byte - From) < 26U ? 0x20 : 0));
+    }
+    if ((seen & HIGH) != 0) return map_case(text, fn);
     return out;
 }
 

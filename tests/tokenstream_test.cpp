@@ -33,6 +33,33 @@ TEST(TokenStream, PeekConsumeAndTheEndOfInputToken) {
     EXPECT_THROW(stream.seek(4), std::out_of_range);
 }
 
+TEST(TokenStream, AMovedStreamKeepsItsPlaceAndTheOneMovedFromHoldsNothing) {
+    TokenStream stream({tok(TokenType::MOVE, "MOVE"), tok(TokenType::IDENTIFIER, "A"), tok(TokenType::EOF_, "")}, true);
+    stream.consume();
+    TokenStream moved(std::move(stream));
+    const auto holds_nothing = [](const TokenStream& empty) {
+        EXPECT_EQ(empty.size(), 0U);
+        EXPECT_TRUE(empty.is_empty());
+        EXPECT_EQ(empty.peek(0), nullptr);
+        EXPECT_EQ(empty.peek(-1), nullptr);
+    };
+    holds_nothing(stream);  // NOLINT(bugprone-use-after-move): what a moved-from stream reads is the point
+    EXPECT_THROW(stream.consume(), core::UnexpectedEndOfInput);
+    EXPECT_EQ(moved.size(), 3U);
+    EXPECT_TRUE(moved.fixed_format());
+    EXPECT_EQ(moved.peek(-1)->value, "MOVE");
+    EXPECT_EQ(moved.consume().value, "A");
+    TokenStream assigned({tok(TokenType::EOF_, "")});
+    assigned = std::move(moved);
+    holds_nothing(moved);  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(assigned.position(), 2U);
+    EXPECT_EQ(assigned.consume().type, TokenType::EOF_);
+    TokenStream& same = assigned;
+    assigned = std::move(same);  // moving a stream onto itself leaves it as it was
+    EXPECT_EQ(assigned.size(), 3U);
+    EXPECT_EQ(assigned.peek(-1)->type, TokenType::EOF_);
+}
+
 TEST(TokenStream, TheFrontEndFormDropsLayoutAndEndsWithEof) {
     TokenStream stream = TokenStream::from_lexer_tokens(
         {tok(TokenType::WHITESPACE, " "), tok(TokenType::MOVE, "MOVE", 2, 8), tok(TokenType::COMMENT, "*> x"),

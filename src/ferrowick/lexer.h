@@ -24,6 +24,7 @@
 
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/plugins/core.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick {
 
@@ -376,6 +377,10 @@ public:
     /// `support::split_source_lines(source)` gives (normalization hands over the lines it built).
     CobolLexerPure(std::string source, std::vector<std::string> lines, std::string filename,
                    plugins::DialectType dialect, bool free_form);
+    /// Lexes the lines held in `text`, which must outlive the lexer, without copying them:
+    /// `source` and `lines` stay empty, and the lines are read through `line`.
+    CobolLexerPure(const support::SourceLines& text, std::string filename, plugins::DialectType dialect,
+                   bool free_form);
 
     // --- fields ---
     const std::string source;
@@ -409,6 +414,13 @@ public:
     std::optional<char32_t> _open_string_quote;
     std::vector<std::string> _open_string_value;
     std::optional<models::SourceLocation> _open_string_location;
+
+    // --- the lines lexed: `lines`, or those of the text given at construction ---
+    std::size_t line_count() const noexcept { return held_lines_ ? held_lines_->size() : lines.size(); }
+    /// Line `i` (below `line_count()`).
+    std::string_view line(std::size_t i) const noexcept {
+        return held_lines_ ? (*held_lines_)[i] : std::string_view(lines[i]);
+    }
 
     // --- cursor and simple tests ---
     /// True when `word`, upper-cased and trimmed, is a figurative constant.
@@ -479,6 +491,8 @@ private:
     std::optional<char32_t> advance_cp();
 
     bool source_ascii_;
+    // The lines given as a held text, or null when `lines` holds them.
+    const support::SourceLines* held_lines_ = nullptr;
     mutable std::int64_t cached_pos_ = 0;
     mutable std::size_t cached_byte_ = 0;
 };
@@ -559,7 +573,9 @@ struct LexedSource {
     std::vector<std::string> warnings;
     /// The text the lexer read, split into lines (fixed format: the normalized text, whose
     /// columns are those of the file).
-    std::vector<std::string> lines;
+    support::SourceLines lines;
+    /// The number of lines of the source as given (`support::source_line_count`).
+    std::size_t source_line_count = 0;
 };
 
 /// The lexing road every caller takes: detection, fixed-format normalization (again without

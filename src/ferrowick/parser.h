@@ -115,7 +115,7 @@ public:
 
     /// The text the lexer read (fixed format: normalized, so columns are those of the file),
     /// split into lines (those of the last parse).
-    const std::vector<std::string>* source_lines() const override { return &source_lines_; }
+    const support::SourceLines* source_lines() const override { return &source_lines_; }
     /// The source text from `from` (inclusive) to `to` (exclusive), line breaks kept as line
     /// feeds; locations past the text are clamped.
     std::string source_slice(const models::SourceLocation& from, const models::SourceLocation& to) const;
@@ -128,7 +128,7 @@ private:
 
     ParseOptions options_;
     std::unique_ptr<TokenStream> stream_;
-    std::vector<std::string> source_lines_;
+    support::SourceLines source_lines_;
     std::vector<models::CobolProgram*> program_stack_;
     std::optional<std::string> current_division_;
     std::optional<std::string> current_section_;

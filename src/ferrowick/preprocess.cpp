@@ -128,6 +128,8 @@ public:
     }
     /// The text written, handed over: the output is done with.
     std::string take_text() { return std::move(text_); }
+    /// The text written and where its lines start, handed over: the output is done with.
+    support::SourceLines take_lines() { return support::SourceLines(std::move(text_), std::move(starts_)); }
     /// The lines as written, without their line feeds.
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
@@ -348,6 +350,12 @@ NormalizedSource normalize_fixed_format_source(std::span<const std::string_view>
     Output out = normalize_lines(lines, merge_continued_literals, warnings);
     std::vector<std::string> out_lines = out.lines();
     return {out.take_text(), std::move(out_lines)};
+}
+
+support::SourceLines normalize_fixed_format_lines(std::span<const std::string_view> lines,
+                                                  bool merge_continued_literals,
+                                                  std::vector<std::string>* warnings) {
+    return normalize_lines(lines, merge_continued_literals, warnings).take_lines();
 }
 
 std::string normalize_fixed_format(const std::vector<std::string>& lines,

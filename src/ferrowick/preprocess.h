@@ -57,6 +57,10 @@ struct NormalizedSource {
 NormalizedSource normalize_fixed_format_source(std::span<const std::string_view> lines,
                                                bool merge_continued_literals = true,
                                                std::vector<std::string>* warnings = nullptr);
+/// The same, held compactly: the lines of the normalized text, which is the held text.
+support::SourceLines normalize_fixed_format_lines(std::span<const std::string_view> lines,
+                                                  bool merge_continued_literals = true,
+                                                  std::vector<std::string>* warnings = nullptr);
 
 /// What the front end lexes of fixed-format lines that this preparation produced: like
 /// fixed-format normalization (one output line per line, columns 1-7 blanked, comment and

@@ -10,7 +10,26 @@
 namespace ferrowick {
 
 TokenStream::TokenStream(std::vector<Token> tokens, bool fixed_format)
-    : tokens_(std::move(tokens)), fixed_format_(fixed_format) {}
+    : tokens_(std::move(tokens)), size_(tokens_.size()), fixed_format_(fixed_format) {}
+
+TokenStream::TokenStream(TokenStream&& other) noexcept
+    : tokens_(std::move(other.tokens_)),
+      size_(std::exchange(other.size_, 0)),
+      position_(other.position_),
+      fixed_format_(other.fixed_format_),
+      context_(other.context_),
+      owned_context_(std::move(other.owned_context_)) {}
+
+TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
+    if (this == &other) return *this;
+    tokens_ = std::move(other.tokens_);
+    size_ = std::exchange(other.size_, 0);
+    position_ = other.position_;
+    fixed_format_ = other.fixed_format_;
+    context_ = other.context_;
+    owned_context_ = std::move(other.owned_context_);
+    return *this;
+}
 
 TokenStream TokenStream::from_lexer_tokens(std::vector<Token> tokens, bool fixed_format) {
     // Compacted in place: tokens before the first layout token do not move, and a list
@@ -30,17 +49,18 @@ const Token* TokenStream::peek(std::int64_t offset) const {
     // no offset can wrap past the end (the position and any offset are below 2^63), so one
     // comparison covers both ends.
     const std::size_t index = position_ + static_cast<std::size_t>(offset);
-    if (index >= tokens_.size()) return nullptr;
-    return &tokens_[index];
+    if (index >= size_) return nullptr;
+    return tokens_.data() + index;
 }
 
 const Token& TokenStream::consume() {
-    if (is_empty()) {
-        throw core::UnexpectedEndOfInput(std::nullopt,
-                                         tokens_.empty() ? std::nullopt
-                                                         : std::optional<models::SourceLocation>(tokens_.back().location));
-    }
-    return tokens_[position_++];
+    if (is_empty()) throw_end_of_input();
+    return tokens_.data()[position_++];
+}
+
+void TokenStream::throw_end_of_input() const {
+    throw core::UnexpectedEndOfInput(
+        std::nullopt, tokens_.empty() ? std::nullopt : std::optional<models::SourceLocation>(tokens_.back().location));
 }
 
 const Token& TokenStream::expect(std::string_view value) {
@@ -53,7 +73,7 @@ const Token& TokenStream::expect(std::string_view value) {
 }
 
 void TokenStream::skip_whitespace_and_comments() {
-    while (position_ < tokens_.size() && is_layout(tokens_[position_].type)) ++position_;
+    while (position_ < size_ && is_layout(tokens_[position_].type)) ++position_;
 }
 
 void TokenStream::attach_context(std::shared_ptr<core::ParseContext> value) {
@@ -62,7 +82,7 @@ void TokenStream::attach_context(std::shared_ptr<core::ParseContext> value) {
 }
 
 void TokenStream::seek(std::size_t position) {
-    if (position > tokens_.size()) throw std::out_of_range("TokenStream::seek: position past the end");
+    if (position > size_) throw std::out_of_range("TokenStream::seek: position past the end");
     position_ = position;
 }
 

@@ -27,15 +27,16 @@ public:
     /// COMMENT, CONTINUATION); an EOF token is appended when the list has none.
     static TokenStream from_lexer_tokens(std::vector<Token> tokens, bool fixed_format = false);
 
-    TokenStream(TokenStream&&) noexcept = default;
-    TokenStream& operator=(TokenStream&&) noexcept = default;
+    /// A moved-from stream holds no tokens.
+    TokenStream(TokenStream&& other) noexcept;
+    TokenStream& operator=(TokenStream&& other) noexcept;
     TokenStream(const TokenStream&) = delete;
     TokenStream& operator=(const TokenStream&) = delete;
 
     const Token* peek(std::int64_t offset = 0) const override;
     const Token& consume() override;
     const Token& expect(std::string_view value) override;
-    bool is_empty() const override { return position_ >= tokens_.size(); }
+    bool is_empty() const override { return position_ >= size_; }
     void skip_whitespace_and_comments() override;
 
     /// The context attached last (nullptr when none).
@@ -50,11 +51,17 @@ public:
     std::size_t position() const noexcept { return position_; }
     /// Moves the position back (or forward) to `position`; throws std::out_of_range past the end.
     void seek(std::size_t position);
-    std::size_t size() const noexcept { return tokens_.size(); }
+    std::size_t size() const noexcept { return size_; }
     const std::vector<Token>& tokens() const noexcept { return tokens_; }
 
 private:
+    // Throws UnexpectedEndOfInput at the end of the list (kept out of `consume`'s fast path).
+    [[noreturn]] void throw_end_of_input() const;
+
     std::vector<Token> tokens_;
+    // `tokens_.size()`, which the list never changes: peeks, made for nearly every token read,
+    // compare with it instead of computing it from the list's bounds.
+    std::size_t size_ = 0;
     std::size_t position_ = 0;
     bool fixed_format_ = false;
     core::ParseContext* context_ = nullptr;

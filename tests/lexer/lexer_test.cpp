@@ -2,6 +2,8 @@
 // cursor and the cursor readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 #include <optional>
 #include <set>
@@ -241,6 +243,42 @@ TEST(LexerTables, KeywordTableHasTheDesignedEntries) {
     for (const auto& c : cases) EXPECT_EQ(keywords.find(c.word), c.kind) << c.word;
     for (const auto& [word, kind] : keywords) {
         EXPECT_FALSE(Lexer::FIGURATIVE_CONSTANTS().contains(word)) << word;
+    }
+}
+
+TEST(LexerTables, EveryVocabularyWordIsReadInAnyCaseAndNearMissesAreNames) {
+    Lexer lexer("");
+    const auto kind_of = [&lexer](const std::string& word) {
+        const std::vector<Token> tokens = lexer.tokenize_program_text(word, 0, 1);
+        return tokens.size() == 1 && tokens[0].value == word ? tokens[0].type : TokenType::INVALID_TOKEN;
+    };
+    std::vector<std::pair<std::string, TokenType>> vocabulary;
+    for (const auto& [word, kind] : Lexer::KEYWORDS()) vocabulary.emplace_back(word, kind);
+    for (const std::string_view word : Lexer::FIGURATIVE_CONSTANTS()) {
+        if (!Lexer::KEYWORDS().contains(word)) vocabulary.emplace_back(word, TokenType::FIGURATIVE_CONSTANT);
+    }
+    const auto known = [&vocabulary](const std::string& word) {
+        return std::any_of(vocabulary.begin(), vocabulary.end(), [&](const auto& entry) { return entry.first == word; });
+    };
+    for (const auto& [word, kind] : vocabulary) {
+        std::string lower = word;
+        std::string mixed = word;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+            if (i % 2 == 1) mixed[i] = lower[i];
+        }
+        for (const std::string& spelling : {word, lower, mixed}) EXPECT_EQ(kind_of(spelling), kind) << spelling;
+        // One character more, less or changed, at either end: a name unless that is a word too.
+        std::string changed_first = word;
+        changed_first[0] = changed_first[0] == 'Q' ? 'W' : 'Q';
+        std::string changed_last = word;
+        changed_last.back() = changed_last.back() == 'Q' ? 'W' : 'Q';
+        for (const std::string& near : {word + "Q", word.substr(0, word.size() - 1), changed_first, changed_last,
+                                        word + word}) {
+            if (near.empty() || known(near)) continue;
+            const TokenType read = kind_of(near);
+            EXPECT_TRUE(read == TokenType::IDENTIFIER || read == TokenType::LEVEL_NUMBER) << near << " -> " << read;
+        }
     }
 }
 

@@ -74,6 +74,17 @@ TEST(LexerScanner, TokenRules) {
          {T::NUMERIC_LITERAL, T::NUMERIC_LITERAL, T::NUMERIC_LITERAL, T::NUMERIC_LITERAL},
          {"1E5", "1e5", "1E+5", "2E-3"}},
         {"MOVE 5 TO X", {T::MOVE, T::LEVEL_NUMBER, T::TO, T::IDENTIFIER}, {"MOVE", "5", "TO", "X"}},
+        {"0 00 01 99 100 1.5", {T::NUMERIC_LITERAL, T::NUMERIC_LITERAL, T::LEVEL_NUMBER, T::LEVEL_NUMBER, T::NUMERIC_LITERAL, T::NUMERIC_LITERAL},
+         {"0", "00", "01", "99", "100", "1.5"}},
+        {"\u0661\u0662 \u0661\u0662\u0663", {T::LEVEL_NUMBER, T::NUMERIC_LITERAL}, {"\u0661\u0662", "\u0661\u0662\u0663"}},
+        // the characters other texts end lines at are blanks inside a line; the other controls are not
+        {"A\vB\fC\x1C" "D\x1D" "E\x1E" "F\u0085G\u2028H\u2029I",
+         {T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER,
+          T::IDENTIFIER, T::IDENTIFIER},
+         {"A", "B", "C", "D", "E", "F", "G", "H", "I"}},
+        // runs of blanks of every length around the eight-byte steps
+        {"       A  B        C         D                 E \t F       ", {T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER, T::IDENTIFIER},
+         {"A", "B", "C", "D", "E", "F"}},
         // typed literals and words beginning with a prefix letter
         {"X'1F' x'1f'", {T::STRING_LITERAL, T::STRING_LITERAL}, {"1F", "1f"}},
         {"XYZ", {T::IDENTIFIER}, {"XYZ"}},
@@ -105,7 +116,7 @@ TEST(LexerScanner, ColumnsCountFromStartColumnInCodePoints) {
 
 TEST(LexerScanner, InvalidCharactersAreReportedAndSkipped) {
     for (const bool free_form : {true, false}) {
-        for (const std::string bad : {"@", "#", "!", "%", "[", "]", "\u00a0", "\u00a7"}) {
+        for (const std::string bad : {"@", "#", "!", "%", "[", "]", "\u00a0", "\u00a7", "\x01", "\x1F", "\x7F"}) {
             Lexer lexer("", "<string>", plugins::DialectType::MAINFRAMEDIALECT, free_form);
             const Scanned got = scan(lexer, "A" + bad + "B");
             EXPECT_EQ(got.values, (std::vector<std::string>{"A", "B"})) << bad;

@@ -273,6 +273,11 @@ TEST(TextCase, FullMappingsWithoutLocale) {
         {"i\xC4\xB0", "I\xC4\xB0", "ii\xCC\x87", "ii\xCC\x87"},              // no Turkish rules
         {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCE\xA3\xCE\x91\xCE\xA3",  // final sigma in lower-casing only
          "\xCF\x83\xCE\xB1\xCF\x82", "\xCF\x83\xCE\xB1\xCF\x83"},
+        // ASCII is mapped eight bytes at a time: the characters next to the letters stay
+        {"@AZ[`az{ @AZ[`az{ 09-_~\x7F\x01", "@AZ[`AZ{ @AZ[`AZ{ 09-_~\x7F\x01", "@az[`az{ @az[`az{ 09-_~\x7F\x01",
+         "@az[`az{ @az[`az{ 09-_~\x7F\x01"},
+        {"working-storage", "WORKING-STORAGE", "working-storage", "working-storage"},
+        {"WORKING-\xC3\x9F", "WORKING-SS", "working-\xC3\x9F", "working-ss"},  // beyond ASCII past eight bytes
     };
     for (const auto& c : cases) {
         EXPECT_EQ(upper(c.in), c.up) << c.in;
@@ -395,6 +400,7 @@ TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
         EXPECT_EQ(split_source_lines(c.text), c.lines) << repr(c.text);
         EXPECT_EQ(views_as_lines(split_source_line_views(c.text)), c.lines) << repr(c.text);
         EXPECT_EQ(source_line_count(c.text), c.lines.size()) << repr(c.text);
+        EXPECT_EQ(SourceLines(c.text).to_vector(), c.lines) << repr(c.text);
     }
     EXPECT_EQ(split_source_lines("a\nb\rc\r\nd", 2), (Lines{"a", "b"}));
     EXPECT_EQ(views_as_lines(split_source_line_views("a\nb\rc\r\nd", 2)), (Lines{"a", "b"}));
@@ -424,6 +430,7 @@ TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
         ASSERT_EQ(split_source_lines(text), expected) << repr(text);
         ASSERT_EQ(views_as_lines(split_source_line_views(text)), expected) << repr(text);
         ASSERT_EQ(source_line_count(text), expected.size()) << repr(text);
+        ASSERT_TRUE(SourceLines(text) == expected) << repr(text);
         const std::size_t bound = engine() % (expected.size() + 1);
         ASSERT_EQ(views_as_lines(split_source_line_views(text, bound)),
                   Lines(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(bound)))
@@ -431,6 +438,38 @@ TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
     }
     for (const char32_t c : {U'\v', U'\f', U'\x1C', U'\x1E', U'\x85', U'\u2028', U'\u2029'}) EXPECT_TRUE(is_space_in_line(c));
     for (const char32_t c : {U'\n', U'\r', U' ', U'\x1F', U'a'}) EXPECT_FALSE(is_space_in_line(c));
+}
+
+TEST(TextSplit, HeldLinesReadLikeAListOfStrings) {
+    // Any line content is kept, line breaks too, and so is an empty last line.
+    const Lines given = {"a", "", "b\rc", "d\ne", "\xC3\xA9", ""};
+    const SourceLines held(given);
+    ASSERT_EQ(held.size(), given.size());
+    EXPECT_TRUE(held == given);
+    EXPECT_EQ(held.to_vector(), given);
+    EXPECT_EQ(Lines(held.begin(), held.end()), given);
+    EXPECT_EQ(held.text(), "a\n\nb\rc\nd\ne\n\xC3\xA9\n\n");
+    EXPECT_EQ(held.front(), "a");
+    EXPECT_EQ(held.back(), "");
+    EXPECT_EQ(held.at(3), "d\ne");
+    EXPECT_THROW((void)held.at(6), std::out_of_range);
+    EXPECT_FALSE(held == (Lines{"a", "", "b\rc", "d\ne", "\xC3\xA9"}));
+    EXPECT_TRUE(SourceLines().empty());
+    EXPECT_TRUE(SourceLines(Lines{}) == SourceLines(""));
+    // Lines handed over in the held form are taken as they are; starts that do not fit are refused.
+    EXPECT_EQ(SourceLines("ab\n\nc\n", {0, 3, 4}), SourceLines(Lines{"ab", "", "c"}));
+    EXPECT_TRUE(SourceLines(std::string(), {}).empty());
+    struct Bad {
+        std::string text;
+        std::vector<std::size_t> starts;
+    };
+    const Bad bad[] = {
+        {"ab\n", {}}, {"", {0}}, {"ab", {0}}, {"ab\n", {1}}, {"ab\ncd\n", {0, 2}},
+        {"ab\ncd\n", {0, 3, 3}}, {"ab\n\n", {0, 4}}, {"a\nb\n", {0, 2, 1}},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_THROW(SourceLines(b.text, b.starts), std::invalid_argument) << repr(b.text);
+    }
 }
 
 TEST(TextSplit, ControlCharactersAreEscaped) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ferrowick/core/diagnostic.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick {
 struct Token;
@@ -155,8 +156,9 @@ NameSetPtr empty_name_set();
 class ISourceTextHost {
 public:
     virtual ~ISourceTextHost() = default;
-    // The lines of the source being parsed, or nullptr.
-    virtual const std::vector<std::string>* source_lines() const = 0;
+    // The lines of the source being parsed, or nullptr. A host that has its lines as strings
+    // hands them over as `support::SourceLines(lines)`.
+    virtual const support::SourceLines* source_lines() const = 0;
 
 protected:
     ISourceTextHost() = default;

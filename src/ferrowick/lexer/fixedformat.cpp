@@ -106,8 +106,7 @@ bool continue_literal(Lexer& lexer, std::string_view program_text, std::int64_t 
         return true;
     }
     const auto index = static_cast<std::size_t>(line_num);
-    const bool continuation =
-        index < lexer.lines.size() && is_continuation_line(lexer.lines[index]);
+    const bool continuation = index < lexer.line_count() && is_continuation_line(lexer.line(index));
     if (lexer.free_form || continuation) {
         if (!content.empty()) lexer._open_string_value.push_back(std::move(content));
         return false;
@@ -132,7 +131,6 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
     const LineText line(line_text);
     if (line.size() <= 6) return;
     const auto index = static_cast<std::size_t>(line_num);
-    const auto& lines = lexer.lines;
     const char32_t indicator = line[static_cast<std::size_t>(FF_INDICATOR)];
     const models::SourceLocation indicator_location(line_num + 1, INDICATOR_COLUMN, 1);
     if (indicator == U'*') {
@@ -150,8 +148,8 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
     const std::string_view program_text =
         line.slice(static_cast<std::size_t>(FF_AREA_A), static_cast<std::size_t>(FF_LINE_END));
     const LineText program(program_text);
-    const bool has_next = index + 1 < lines.size();
-    const bool next_continues = has_next && is_continuation_line(lines[index + 1]);
+    const bool has_next = index + 1 < lexer.line_count();
+    const bool next_continues = has_next && is_continuation_line(lexer.line(index + 1));
     const bool literal_open = lexer._open_string_quote.has_value();
     const bool has_quotation_mark = program_text.find('"') != std::string_view::npos;
 
@@ -198,7 +196,7 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
                 lexer._open_string_value.emplace_back(content_after_quote);
             return;
         }
-        if (index > 0 && upper_text(lines[index - 1]).find("VALUE") != std::string::npos) {
+        if (index > 0 && upper_text(lexer.line(index - 1)).find("VALUE") != std::string::npos) {
             const std::string_view remaining = program.slice_from(quote_pos + 1);
             if (remaining.find('"') == std::string_view::npos) {
                 out.emplace_back(TokenType::STRING_LITERAL, std::string(remaining), quote_location);
@@ -215,7 +213,7 @@ void handle_line(Lexer& lexer, std::string_view line_text, std::int64_t line_num
     if (stripped.starts_with('"')) {
         const bool continuation =
             indicator == U'-' ||
-            (index > 0 && upper_text(support::strip_view(lines[index - 1])).ends_with("VALUE"));
+            (index > 0 && upper_text(support::strip_view(lexer.line(index - 1))).ends_with("VALUE"));
         if (continuation) {
             const std::size_t quote_pos = first_quotation_mark(program_text);
             open_literal(
@@ -251,9 +249,9 @@ void place_comments(std::vector<Token>& out, std::size_t first, const std::vecto
 std::vector<Token> CobolLexerPure::handle_cobol_line_format(std::string_view line,
                                                             std::int64_t line_num) {
     lexer::require_line_index(line_num);
-    if (static_cast<std::uint64_t>(line_num) >= lines.size()) {
+    if (static_cast<std::uint64_t>(line_num) >= line_count()) {
         throw std::out_of_range("line index " + std::to_string(line_num) + " is past the last of " +
-                                std::to_string(lines.size()) + " lines");
+                                std::to_string(line_count()) + " lines");
     }
     std::vector<Token> out;
     lexer::handle_line(*this, line, line_num, out);
@@ -281,16 +279,20 @@ std::vector<Token>& CobolLexerPure::tokenize() {
     std::vector<Token>& out = *tokens;
     // About one token per eight characters and one NEWLINE per line: enough for typical source
     // without reserving much more than the text's own size for odd input.
-    out.reserve(source.size() / 8 + lines.size() + 2 + interleaved_comments.size());
+    const std::size_t lines_size = line_count();
+    const std::size_t text_size = held_lines_ ? held_lines_->text().size() : source.size();
+    out.reserve(text_size / 8 + lines_size + 2 + interleaved_comments.size());
     lexer::prefer_huge_pages(out.data(), out.capacity() * sizeof(Token));
+    // A held text that is ASCII throughout (nearly every source) is checked once, not line by line.
+    const bool all_ascii = held_lines_ != nullptr && support::is_ascii(held_lines_->text());
     std::size_t next_comment = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+    for (std::size_t i = 0; i < lines_size; ++i) {
+        const std::string_view line = this->line(i);
         const auto line_num = static_cast<std::int64_t>(i);
         const std::size_t first = out.size();
         std::size_t length = 0;  // in code points
         if (free_form) {
-            const lexer::LineText text(line);
+            const lexer::LineText text = all_ascii ? lexer::LineText::of_ascii(line) : lexer::LineText(line);
             length = text.size();
             lexer::scan_program_text(*this, text, line_num, 1, out);
         } else {
@@ -301,14 +303,14 @@ std::vector<Token>& CobolLexerPure::tokenize() {
             lexer::append_layout(*this, out, TokenType::NEWLINE, "\n",
                                 models::SourceLocation(line_num + 1, static_cast<std::int64_t>(length) + 1, 1));
         }
-        lexer::place_comments(out, first, interleaved_comments, next_comment);
+        if (next_comment < interleaved_comments.size()) lexer::place_comments(out, first, interleaved_comments, next_comment);
     }
     const std::size_t after_lines = out.size();
     // A literal still open after the last line has no continuation left: close and report it.
     if (_open_string_quote) {
         const models::SourceLocation location =
             _open_string_location.value_or(models::SourceLocation(
-                static_cast<std::int64_t>(lines.size()), lexer::PROGRAM_TEXT_COLUMN, 1));
+                static_cast<std::int64_t>(lines_size), lexer::PROGRAM_TEXT_COLUMN, 1));
         std::string value = lexer::join_pieces(_open_string_value);
         errors->emplace_back("Unterminated string literal (missing continuation line)", location,
                              value);
@@ -316,7 +318,7 @@ std::vector<Token>& CobolLexerPure::tokenize() {
         lexer::close_open_literal(*this);
     }
     out.emplace_back(TokenType::EOF_, "",
-                     models::SourceLocation(static_cast<std::int64_t>(lines.size()) + 1, 1, 1));
+                     models::SourceLocation(static_cast<std::int64_t>(lines_size) + 1, 1, 1));
     lexer::place_comments(out, after_lines, interleaved_comments, next_comment);
     out.insert(out.end(), interleaved_comments.begin() + static_cast<std::ptrdiff_t>(next_comment),
                interleaved_comments.end());

@@ -21,6 +21,8 @@ namespace ferrowick::detail::lexer {
 class LineText {
 public:
     explicit LineText(std::string_view text);
+    /// A text the caller knows to be ASCII, used as it is without a look at its bytes.
+    static LineText of_ascii(std::string_view text) noexcept { return LineText(text, true); }
 
     std::size_t size() const noexcept { return ascii_ ? bytes_.size() : cps_.size(); }
     bool empty() const noexcept { return bytes_.empty(); }
@@ -40,6 +42,8 @@ public:
     std::size_t word_end(std::size_t i) const noexcept;
 
 private:
+    LineText(std::string_view text, bool ascii) noexcept : bytes_(text), ascii_(ascii) {}
+
     std::string_view bytes_;
     bool ascii_;
     std::vector<char32_t> cps_;
@@ -50,7 +54,14 @@ private:
 
 /// The scanner's blanks: space, tab and the characters that other texts take for line ends but
 /// a source line holds as white space (form feed, vertical tab, ...).
-inline bool is_blank(char32_t c) noexcept { return c == U' ' || c == U'\t' || support::is_space_in_line(c); }
+inline bool is_blank(char32_t c) noexcept {
+    // The ASCII ones by a mask over the first 64 characters: space, tab, VT, FF, U+001C..U+001E.
+    constexpr std::uint64_t ASCII_BLANKS = (std::uint64_t{1} << 0x20) | (std::uint64_t{1} << 0x09) |
+                                           (std::uint64_t{1} << 0x0B) | (std::uint64_t{1} << 0x0C) |
+                                           (std::uint64_t{7} << 0x1C);
+    if (c < 0x40) return ((ASCII_BLANKS >> c) & 1U) != 0;
+    return c >= 0x80 && support::is_space_in_line(c);
+}
 constexpr bool is_quote(char32_t c) noexcept { return c == U'"' || c == U'\''; }
 constexpr bool is_ascii_letter(char32_t c) noexcept {
     return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');

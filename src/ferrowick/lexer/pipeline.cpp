@@ -52,8 +52,8 @@ Placeholder placeholder_of(std::string_view physical) {
 /// `_fixed_format_comment_tokens` on normalized text already split into lines: each empty
 /// normalized line pairs with the next physical line that normalization empties, and gives
 /// its comment unless that line is short.
-std::vector<Token> comment_tokens(std::span<const std::string_view> physical_lines,
-                                  const std::vector<std::string>& normalized_lines) {
+template <class Lines>
+std::vector<Token> comment_tokens(std::span<const std::string_view> physical_lines, const Lines& normalized_lines) {
     std::vector<Token> comments;
     std::size_t next_physical = 0;
     for (std::size_t norm_idx = 0; norm_idx < normalized_lines.size(); ++norm_idx) {
@@ -124,58 +124,59 @@ namespace detail {
 LexedSource lex_source(std::string_view source, const LexSourceOptions& options) {
     LexedSource out;
     out.fixed_format = options.fixed_format.value_or(_detect_fixed_format(source));
+    // The lexer reads the lines held in `out.lines`, which the caller gets afterwards.
     if (!out.fixed_format) {
-        CobolLexer lexer(std::string(source), options.filename, options.dialect, options.free_form);
+        out.lines = support::SourceLines(source);
+        out.source_line_count = out.lines.size();
+        CobolLexer lexer(out.lines, options.filename, options.dialect, options.free_form);
         lexer.decimal_point_is_comma = options.decimal_point_is_comma;
         lexer.keep_layout = options.keep_layout;
         lexer.tokenize();
         out.tokens = std::move(*lexer.tokens);
         out.errors = std::move(*lexer.errors);
         out.warnings = std::move(*lexer.warnings);
-        out.lines = std::move(lexer.lines);
         return out;
     }
     const std::vector<std::string_view> physical_lines = support::split_source_line_views(source);
-    // The lexer takes normalization's lines as they are, with the text they make.
-    std::string text;
-    std::vector<std::string> lines;
+    out.source_line_count = physical_lines.size();
     try {
         if (options.keep_text_past_column_72) {
-            text = preprocess::normalize_prepared_fixed_format(
-                std::vector<std::string>(physical_lines.begin(), physical_lines.end()), &out.warnings);
-            lines = support::split_source_lines(text);
+            out.lines = support::SourceLines(preprocess::normalize_prepared_fixed_format(
+                std::vector<std::string>(physical_lines.begin(), physical_lines.end()), &out.warnings));
         } else {
-            auto normalized = preprocess::normalize_fixed_format_source(physical_lines, true, &out.warnings);
-            text = std::move(normalized.text);
-            lines = std::move(normalized.lines);
+            out.lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &out.warnings);
         }
     } catch (const preprocess::FixedFormatError& error) {
         const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
         out.errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
         out.warnings.clear();
-        auto normalized = preprocess::normalize_fixed_format_source(physical_lines, false, &out.warnings);
-        text = std::move(normalized.text);
-        lines = std::move(normalized.lines);
+        out.lines = preprocess::normalize_fixed_format_lines(physical_lines, false, &out.warnings);
     }
-    CobolLexer lexer(std::move(text), std::move(lines), options.filename, options.dialect, true);
+    CobolLexer lexer(out.lines, options.filename, options.dialect, true);
     lexer.decimal_point_is_comma = options.decimal_point_is_comma;
     lexer.keep_layout = options.keep_layout;
     // The restored comment lines go among the tokens as they are made, where the merge would
     // put them, instead of moving every later token afterwards.
-    if (options.keep_comments) lexer.interleaved_comments = comment_tokens(physical_lines, lexer.lines);
+    if (options.keep_comments) lexer.interleaved_comments = comment_tokens(physical_lines, out.lines);
     out.tokens = std::move(lexer.tokenize());
     for (auto& error : lexer.get_errors()) out.errors.push_back(std::move(error));
     for (auto& warning : lexer.get_warnings()) out.warnings.push_back(std::move(warning));
-    out.lines = std::move(lexer.lines);
     return out;
 }
 
 bool declares_decimal_point_comma(std::string_view source) {
     // The words are ASCII, so DECIMAL-POINT needs "-POINT" in some mix of case: a text without
     // it is settled by a search for hyphens, which costs far less than reading its words.
+    // An ASCII character after the hyphen upper-cases to itself, so only a P (either case) or
+    // a character beyond ASCII can begin "POINT": the others are passed without comparing.
+    const auto may_begin_point = [source](std::size_t at) {
+        if (at >= source.size()) return false;
+        const auto first = static_cast<unsigned char>(source[at]);
+        return first >= 0x80 || (first | 0x20) == 'p';
+    };
     bool hyphen_point = false;
     for (std::size_t at = source.find('-'); at != std::string_view::npos && !hyphen_point; at = source.find('-', at + 1)) {
-        hyphen_point = support::upper_equals(source.substr(at + 1, 5), "POINT");
+        hyphen_point = may_begin_point(at + 1) && support::upper_equals(source.substr(at + 1, 5), "POINT");
     }
     if (!hyphen_point) return false;
     // The words of the text in order, without copies; the search stops at PROCEDURE.

@@ -47,11 +47,16 @@ const std::array<std::uint16_t, 128> SINGLE_CHAR_KINDS = [] {
     return table;
 }();
 
-/// The upper-cased form of `c` is one of the literal prefixes.
-bool is_prefix_letter(char32_t c) {
-    if (c < 0x80) return PREFIX_LETTERS[(c >= U'a' && c <= U'z') ? c - 0x20 : c];
+/// `is_prefix_letter` for a character beyond ASCII.
+bool is_prefix_letter_beyond_ascii(char32_t c) {
     const std::u32string up = support::upper(c);
     return up.size() == 1 && up[0] < 0x80 && PREFIX_LETTERS[up[0]];
+}
+
+/// The upper-cased form of `c` is one of the literal prefixes.
+inline bool is_prefix_letter(char32_t c) {
+    if (c < 0x80) return PREFIX_LETTERS[(c >= U'a' && c <= U'z') ? c - 0x20 : c];
+    return is_prefix_letter_beyond_ascii(c);
 }
 
 /// The one code point of `text`, absent when it has none or several.
@@ -292,9 +297,9 @@ std::optional<std::size_t> scan_literal(Lexer& lexer, const LineText& text, std:
     const models::SourceLocation location = location_at(line_num, start_col, pos);
     if (!lexer.free_form) {
         const bool next_continues =
-            index + 1 < lexer.lines.size() && is_continuation_line(lexer.lines[index + 1]);
-        const bool on_continuation_line = line_start_quote && index < lexer.lines.size() &&
-                                          is_continuation_line(lexer.lines[index]);
+            index + 1 < lexer.line_count() && is_continuation_line(lexer.line(index + 1));
+        const bool on_continuation_line = line_start_quote && index < lexer.line_count() &&
+                                          is_continuation_line(lexer.line(index));
         if (next_continues || on_continuation_line) {
             lexer._open_string_quote = quote;
             lexer._open_string_location = location;
@@ -421,6 +426,13 @@ CobolLexerPure::CobolLexerPure(std::string source_, std::vector<std::string> lin
                                bool free_form_)
     : CobolLexerPure(std::move(source_), std::optional(std::move(lines_)), std::move(filename_),
                      dialect_, free_form_) {}
+
+CobolLexerPure::CobolLexerPure(const support::SourceLines& text, std::string filename_,
+                               plugins::DialectType dialect_, bool free_form_)
+    : CobolLexerPure(std::string(), std::optional(std::vector<std::string>()), std::move(filename_), dialect_,
+                     free_form_) {
+    held_lines_ = &text;
+}
 
 CobolLexerPure::CobolLexerPure(std::string source_, std::optional<std::vector<std::string>> lines_,
                                std::string filename_, plugins::DialectType dialect_,
@@ -649,14 +661,14 @@ CobolLexerPure::ReadResult CobolLexerPure::read_string_from_text(std::string_vie
     // Unterminated: reported unless a fixed-format literal evidently continues from above.
     const auto index = static_cast<std::size_t>(line_num);
     bool multi_line_context = false;
-    if (!free_form && index < lines.size()) {
-        const std::string& current = lines[index];
+    if (!free_form && index < line_count()) {
+        const std::string_view current = this->line(index);
         if (lexer::is_continuation_line(current) && index > 0) {
-            if (lexer::upper_text(lines[index - 1]).find("VALUE") != std::string::npos) {
+            if (lexer::upper_text(this->line(index - 1)).find("VALUE") != std::string::npos) {
                 multi_line_context = true;
             } else {
                 for (std::size_t k = (index >= 2 ? index - 2 : 0); k < index; ++k) {
-                    if (lines[k].find_first_of("\"'") != std::string::npos)
+                    if (this->line(k).find_first_of("\"'") != std::string_view::npos)
                         multi_line_context = true;
                 }
             }

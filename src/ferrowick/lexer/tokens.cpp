@@ -1,8 +1,9 @@
 // Token kinds, tokens, lexical errors and the vocabulary tables, plus the shared text helpers
 // of the lexer's units.
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -265,6 +266,17 @@ std::string_view LineText::slice(std::size_t from, std::size_t to) const noexcep
 
 std::size_t LineText::skip_spaces(std::size_t i) const noexcept {
     if (ascii_) {
+        // Eight bytes at a time: a line's margins and padding are long runs of spaces.
+        constexpr std::uint64_t SPACES = 0x2020202020202020ull;
+        for (; i + 8 <= bytes_.size(); i += 8) {
+            std::uint64_t block;
+            std::memcpy(&block, bytes_.data() + i, sizeof block);
+            if (const std::uint64_t other = block ^ SPACES; other != 0) {
+                // The first byte that is no space, in memory order.
+                const int bit = std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other);
+                return i + static_cast<std::size_t>(bit / 8);
+            }
+        }
         while (i < bytes_.size() && bytes_[i] == ' ') ++i;
     } else {
         while (i < cps_.size() && cps_[i] == U' ') ++i;
@@ -332,18 +344,61 @@ constexpr std::size_t LONGEST_VOCABULARY_WORD = 15;
 
 namespace {
 
+/// An ASCII word of at most LONGEST_VOCABULARY_WORD bytes, upper-cased and packed into two
+/// 64-bit blocks (byte i of the word is byte i % 8 of block i / 8), with its length in the last
+/// byte: two words are equal when their blocks are, so a lookup compares two integers.
+struct PackedWord {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+
+    static PackedWord of(std::string_view word) noexcept {
+        PackedWord packed;
+        const std::size_t size = word.size();
+        const std::size_t in_low = std::min<std::size_t>(size, 8);
+        for (std::size_t i = 0; i < in_low; ++i) {
+            packed.low |= std::uint64_t{static_cast<unsigned char>(support::ascii_upper(word[i]))} << (8 * i);
+        }
+        for (std::size_t i = in_low; i < size; ++i) {
+            packed.high |= std::uint64_t{static_cast<unsigned char>(support::ascii_upper(word[i]))} << (8 * (i - 8));
+        }
+        packed.high |= std::uint64_t{size} << 56;
+        return packed;
+    }
+    std::uint64_t hash() const noexcept {
+        std::uint64_t h = (low ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31) ^ high) * 0x94D049BB133111EBull;
+        return h ^ (h >> 29);
+    }
+    bool operator==(const PackedWord&) const = default;
+};
+static_assert(LONGEST_VOCABULARY_WORD < 16, "a packed word keeps its length in its last byte");
+
 /// Keywords and figurative constants in one table, so that a word takes one lookup: each
 /// keyword gives its kind, each figurative constant that is no keyword FIGURATIVE_CONSTANT.
 /// Beside it, the shapes its ASCII words have: which first and which last characters occur at
 /// each length. Most words of a program are data names, and a name whose shape no entry has
-/// is settled without upper-casing or hashing it.
+/// is settled without upper-casing or hashing it. The ASCII entries are held packed as well, in
+/// a hash table of their own that an ASCII word is looked up in.
 class Vocabulary {
 public:
     Vocabulary() : table_(entries()) {
+        std::size_t ascii_entries = 0;
         for (const auto& [word, kind] : table_) {
             if (word.size() > LONGEST_VOCABULARY_WORD || !support::is_ascii(word)) continue;
             first_[word.size()][static_cast<unsigned char>(word.front())] = true;
             last_[word.size()][static_cast<unsigned char>(word.back())] = true;
+            ++ascii_entries;
+        }
+        std::size_t capacity = 16;
+        while (capacity < ascii_entries * 4) capacity *= 2;  // at most a quarter full
+        packed_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        for (const auto& [word, kind] : table_) {
+            if (word.size() > LONGEST_VOCABULARY_WORD || !support::is_ascii(word)) continue;
+            const PackedWord packed = PackedWord::of(word);
+            std::size_t slot = packed.hash() & mask_;
+            while (packed_[slot].kind) slot = (slot + 1) & mask_;
+            packed_[slot] = {packed, kind};
         }
     }
 
@@ -353,9 +408,11 @@ public:
         if (word.empty() || !first_[word.size()][upper(word.front())] || !last_[word.size()][upper(word.back())]) {
             return std::nullopt;
         }
-        char buffer[LONGEST_VOCABULARY_WORD];
-        for (std::size_t i = 0; i < word.size(); ++i) buffer[i] = support::ascii_upper(word[i]);
-        return table_.find(std::string_view(buffer, word.size()));
+        const PackedWord packed = PackedWord::of(word);
+        for (std::size_t slot = packed.hash() & mask_;; slot = (slot + 1) & mask_) {
+            const Slot& entry = packed_[slot];
+            if (!entry.kind || entry.word == packed) return entry.kind;
+        }
     }
     std::optional<TokenType> find(std::string_view upper_word) const noexcept { return table_.find(upper_word); }
 
@@ -369,10 +426,17 @@ private:
         return all;
     }
 
+    struct Slot {
+        PackedWord word;
+        std::optional<TokenType> kind;  // empty slot: none
+    };
+
     TokenTypeTable table_;
     using Shapes = std::array<std::array<bool, 128>, LONGEST_VOCABULARY_WORD + 1>;
     Shapes first_{};
     Shapes last_{};
+    std::vector<Slot> packed_;
+    std::size_t mask_ = 0;
 };
 
 }  // namespace
@@ -405,6 +469,14 @@ bool is_two_decimal_digits(std::string_view text) noexcept {
 }
 
 bool is_level_number_1_to_99(std::string_view text) noexcept {
+    // ASCII text, nearly always: one or two ASCII digits, or three characters and more.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (text.size() == 1 && ascii(text[0])) return digit(text[0]) && text[0] != '0';
+    if (text.size() == 2 && ascii(text[0]) && ascii(text[1])) {
+        return digit(text[0]) && digit(text[1]) && (text[0] != '0' || text[1] != '0');
+    }
+    if (text.size() >= 3 && ascii(text[0]) && ascii(text[1]) && ascii(text[2])) return false;
     int value = 0;
     std::size_t count = 0;
     for (const char32_t c : support::CodePoints(text)) {

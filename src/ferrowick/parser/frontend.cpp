@@ -36,22 +36,38 @@ using parsers::statements::token_value_upper;
 using parsers::statements::word_is;
 using models::Division;
 
-// Whether the token's value can be a word that begins with one of `letters` (lower case): not
-// when its first character is ASCII and none of them in either case. A value that starts with
-// another character can, since upper-casing can turn it into an ASCII letter.
-bool may_begin_with(const Token& token, std::string_view letters) {
+// A set of lower-case ASCII letters, one bit each (bit 0: 'a').
+class Letters {
+public:
+    constexpr explicit Letters(std::string_view letters) {
+        for (const char letter : letters) bits_ |= std::uint32_t{1} << (letter - 'a');
+    }
+    // Whether the ASCII byte is one of the letters in either case; no other byte is.
+    constexpr bool has(unsigned char byte) const noexcept {
+        const unsigned lower = byte | 0x20U;  // ASCII letters to lower case
+        return lower >= 'a' && lower <= 'z' && ((bits_ >> (lower - 'a')) & 1U) != 0;
+    }
+
+private:
+    std::uint32_t bits_ = 0;
+};
+
+// Whether the token's value can be a word that begins with one of `letters`: not when its first
+// character is ASCII and none of them in either case. A value that starts with another
+// character can, since upper-casing can turn it into an ASCII letter.
+bool may_begin_with(const Token& token, Letters letters) {
     if (token.value.empty()) return false;
     const auto first = static_cast<unsigned char>(token.value[0]);
-    if (first >= 0x80) return true;
-    // ASCII letters to lower case; no other byte becomes a letter.
-    return letters.find(static_cast<char>(first | 0x20)) != std::string_view::npos;
+    return first >= 0x80 || letters.has(first);
 }
+
+constexpr Letters DIVISION_LEAD("d");
 
 // The division that the header at `tokens[i]` opens (none when it opens none).
 std::optional<Division> header_at(const std::vector<Token>& tokens, std::size_t i) {
     const Token& token = tokens[i];
     const bool division_follows =
-        i + 1 < tokens.size() && may_begin_with(tokens[i + 1], "d") && word_is(tokens[i + 1], "DIVISION");
+        i + 1 < tokens.size() && may_begin_with(tokens[i + 1], DIVISION_LEAD) && word_is(tokens[i + 1], "DIVISION");
     if (!is_division_header(token.type) && !division_follows) return std::nullopt;
     return division_of_token(token);
 }
@@ -149,6 +165,8 @@ constexpr parsers::statements::WordTable<FilterWord, 13> FILTER_WORDS(std::array
     {"DECLARATIVES", FilterWord::DECLARATIVES},
     {"DIVISION", FilterWord::DIVISION},
 }});
+// The letters that the filter words begin with.
+constexpr Letters FILTER_WORD_LEADS("cdeprst");
 
 // Removes layout tokens and the compiler-directing text that no division parser reads: CBL
 // and PROCESS lines before a program, SKIP1/2/3, EJECT and TITLE outside the PROCEDURE
@@ -179,7 +197,8 @@ Filtered filter_tokens(std::vector<Token> tokens) {
     const auto word_at = [&](std::size_t j) -> std::optional<FilterWord> {
         if (j >= n) return std::nullopt;
         if (j != looked_up_at) {
-            looked_up = parsers::statements::word_kind(tokens[j], FILTER_WORDS);
+            looked_up = may_begin_with(tokens[j], FILTER_WORD_LEADS) ? parsers::statements::word_kind(tokens[j], FILTER_WORDS)
+                                                                     : std::nullopt;
             looked_up_at = j;
         }
         return looked_up;
@@ -619,8 +638,6 @@ ParseResult Ferrowick::parse(std::string_view source) {
         }
     } detach{*this};
 
-    result.line_count = static_cast<std::int64_t>(support::source_line_count(source));
-
     decimal_point_is_comma_ = detail::declares_decimal_point_comma(source);
     detail::LexedSource lexed = detail::lex_source(
         source, {.filename = options_.filename,
@@ -629,6 +646,7 @@ ParseResult Ferrowick::parse(std::string_view source) {
                  .keep_text_past_column_72 = options_.keep_text_past_column_72,
                  .decimal_point_is_comma = decimal_point_is_comma_,
                  .keep_layout = false});
+    result.line_count = static_cast<std::int64_t>(lexed.source_line_count);
     source_lines_ = std::move(lexed.lines);
     for (const LexerError& error : lexed.errors) {
         record_error(error, DiagnosticKind::LEXER_ERROR, error.token_value.value_or(std::string()));
@@ -639,7 +657,12 @@ ParseResult Ferrowick::parse(std::string_view source) {
     }
 
     Filtered filtered = filter_tokens(std::move(lexed.tokens));
-    stream_ = std::make_unique<TokenStream>(TokenStream::from_lexer_tokens(std::move(filtered.tokens), lexed.fixed_format));
+    // The filter leaves no layout tokens, and the lexer's EOF token stays last: then the stream
+    // takes the list as it is, without the pass that looks for layout tokens.
+    const bool ends_with_eof = !filtered.tokens.empty() && filtered.tokens.back().type == TokenType::EOF_;
+    stream_ = std::make_unique<TokenStream>(
+        ends_with_eof ? TokenStream(std::move(filtered.tokens), lexed.fixed_format)
+                      : TokenStream::from_lexer_tokens(std::move(filtered.tokens), lexed.fixed_format));
     filtered.tokens.clear();
     Impl impl(*this, result, filtered);
     try {

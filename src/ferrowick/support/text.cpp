@@ -510,17 +510,38 @@ std::string ascii_lower(std::string_view text) {
 
 namespace {
 
-// The ASCII fast path of a case mapping in one pass: the copy is mapped byte by byte and the
-// first non-ASCII byte hands the whole text to ICU.
+// The ASCII fast path of a case mapping in one pass over a copy, without a test that leaves
+// the loop: the bytes or'ed together show whether the text has a byte beyond ASCII, and then
+// the whole text goes to ICU instead. Eight bytes at a time while eight remain: in a block of
+// ASCII bytes, adding 0x80 - From sets the high bit of each byte from From on, adding
+// 0x80 - (From + 26) of each byte past the range (no sum carries into the next byte), and the
+// bytes that have the first and not the second are flipped by the 0x20 that tells the cases
+// apart.
 template <char From, char To>
 std::string map_case_fast(std::string_view text, CaseMapFn fn) {
-    std::string out(text.size(), '\0');
-    char* const dest = out.data();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (static_cast<unsigned char>(ch) >= 0x80) return map_case(text, fn);
-        dest[i] = (ch >= From && ch <= static_cast<char>(From + 25)) ? static_cast<char>(ch - From + To) : ch;
+    static_assert(From + 0x20 == To || To + 0x20 == From, "the cases of an ASCII letter differ by 0x20");
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGH = ONES * 0x80;
+    std::string out(text);
+    char* const bytes = out.data();
+    const std::size_t size = out.size();
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, bytes + i, sizeof block);
+        seen |= block;
+        const std::uint64_t from_on = block + ONES * static_cast<unsigned char>(0x80 - From);
+        const std::uint64_t past = block + ONES * static_cast<unsigned char>(0x80 - (From + 26));
+        block ^= ((from_on & ~past) & HIGH) >> 2;
+        std::memcpy(bytes + i, &block, sizeof block);
     }
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        seen |= byte;
+        bytes[i] = static_cast<char>(byte ^ (static_cast<unsigned char>(byte - From) < 26U ? 0x20 : 0));
+    }
+    if ((seen & HIGH) != 0) return map_case(text, fn);
     return out;
 }
 
@@ -837,6 +858,59 @@ std::size_t source_line_count(std::string_view text) noexcept {
     std::size_t count = 0;
     for (SourceLineWalker walker(text); !walker.done(); walker.next()) ++count;
     return count;
+}
+
+SourceLines::SourceLines(std::string_view text) {
+    text_.reserve(text.size() + 1);
+    for (SourceLineWalker walker(text); !walker.done();) {
+        const std::string_view line = walker.next();
+        starts_.push_back(text_.size());
+        text_ += line;
+        text_ += '\n';
+    }
+}
+
+SourceLines::SourceLines(const std::vector<std::string>& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 1;
+    text_.reserve(size);
+    starts_.reserve(lines.size());
+    for (const std::string& line : lines) {
+        starts_.push_back(text_.size());
+        text_ += line;
+        text_ += '\n';
+    }
+}
+
+SourceLines::SourceLines(std::string text, std::vector<std::size_t> starts)
+    : text_(std::move(text)), starts_(std::move(starts)) {
+    const bool fits = [&] {
+        if (starts_.empty()) return text_.empty();
+        if (text_.empty() || starts_.front() != 0 || text_.back() != '\n') return false;
+        for (std::size_t i = 1; i < starts_.size(); ++i) {
+            if (starts_[i] <= starts_[i - 1] || starts_[i] > text_.size() || text_[starts_[i] - 1] != '\n') return false;
+        }
+        return starts_.back() < text_.size();
+    }();
+    if (!fits) throw std::invalid_argument("SourceLines: the line starts do not fit the text");
+}
+
+std::string_view SourceLines::at(std::size_t i) const {
+    if (i >= size()) {
+        throw std::out_of_range("line " + std::to_string(i) + " is past the last of " + std::to_string(size()) +
+                                " lines");
+    }
+    return (*this)[i];
+}
+
+std::vector<std::string> SourceLines::to_vector() const { return std::vector<std::string>(begin(), end()); }
+
+bool operator==(const SourceLines& a, const std::vector<std::string>& b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
 }
 
 std::string escape_control_characters(std::string_view text) {

@@ -251,6 +251,86 @@ std::vector<std::string> split_source_lines(std::string_view text, std::size_t m
 std::vector<std::string_view> split_source_line_views(std::string_view text, std::size_t max_lines = SIZE_MAX);
 /// The number of lines `split_source_lines` gives for `text`.
 std::size_t source_line_count(std::string_view text) noexcept;
+
+/// A list of lines held in one text, the lines one after another, each followed by a line
+/// feed, and where each begins: a long source takes two allocations instead of one string per
+/// line. Reads like a `const std::vector<std::string>` of the lines (size, indexing, iteration,
+/// comparison), except that a line is a view into the list, valid while the list lives
+/// unchanged. Copies copy the text.
+class SourceLines {
+public:
+    class const_iterator;
+
+    SourceLines() = default;
+    /// The lines of `text` as `split_source_lines` splits them.
+    explicit SourceLines(std::string_view text);
+    /// Exactly these lines (a line may hold any character, a line feed too).
+    explicit SourceLines(const std::vector<std::string>& lines);
+    /// Lines already in the held form: `text` holds each line followed by a line feed, and
+    /// `starts` the offset of each line in it, ascending, the first 0. Throws
+    /// std::invalid_argument when the two do not fit together so.
+    SourceLines(std::string text, std::vector<std::size_t> starts);
+
+    std::size_t size() const noexcept { return starts_.size(); }
+    bool empty() const noexcept { return starts_.empty(); }
+    /// Line `i` without its line feed; `i` must be below `size()`.
+    std::string_view operator[](std::size_t i) const noexcept {
+        const std::size_t begin = starts_[i];
+        const std::size_t end = (i + 1 < starts_.size() ? starts_[i + 1] : text_.size()) - 1;
+        return std::string_view(text_.data() + begin, end - begin);
+    }
+    /// Line `i`; throws std::out_of_range past the last line.
+    std::string_view at(std::size_t i) const;
+    std::string_view front() const noexcept { return (*this)[0]; }
+    std::string_view back() const noexcept { return (*this)[size() - 1]; }
+    const_iterator begin() const noexcept;
+    const_iterator end() const noexcept;
+
+    /// The held text: every line followed by a line feed.
+    const std::string& text() const noexcept { return text_; }
+    /// The lines as strings of their own.
+    std::vector<std::string> to_vector() const;
+
+    bool operator==(const SourceLines&) const = default;
+    friend bool operator==(const SourceLines& a, const std::vector<std::string>& b) noexcept;
+
+private:
+    std::string text_;
+    std::vector<std::size_t> starts_;
+};
+
+/// Walks the lines of a `SourceLines` in order, giving views.
+class SourceLines::const_iterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using iterator_concept = std::forward_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::string_view;
+    using pointer = void;
+
+    const_iterator() = default;
+    std::string_view operator*() const noexcept { return (*lines_)[index_]; }
+    const_iterator& operator++() noexcept {
+        ++index_;
+        return *this;
+    }
+    const_iterator operator++(int) noexcept {
+        const_iterator before = *this;
+        ++index_;
+        return before;
+    }
+    bool operator==(const const_iterator& other) const noexcept { return index_ == other.index_; }
+
+private:
+    friend class SourceLines;
+    const_iterator(const SourceLines* lines, std::size_t index) noexcept : lines_(lines), index_(index) {}
+    const SourceLines* lines_ = nullptr;
+    std::size_t index_ = 0;
+};
+
+inline SourceLines::const_iterator SourceLines::begin() const noexcept { return {this, 0}; }
+inline SourceLines::const_iterator SourceLines::end() const noexcept { return {this, size()}; }
 /// The characters that end a line for `splitlines` but stand inside a source line, where they
 /// are white space: VT, FF, U+001C..U+001E, U+0085, U+2028 and U+2029.
 inline bool is_space_in_line(char32_t c) noexcept {

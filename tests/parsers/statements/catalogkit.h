@@ -18,7 +18,7 @@ namespace ferrowick::testkit {
 struct CatalogHarness : StatementHarness {
     explicit CatalogHarness(std::string_view source, bool with_source = true)
         : StatementHarness(parsers::divisions::create_statement_registry(), lex(source)) {
-        if (with_source) host.lines = support::splitlines(source);
+        if (with_source) host.lines = support::SourceLines(support::splitlines(source));
     }
 };
 

@@ -171,7 +171,7 @@ TEST(ExecStatementParser, FixedFormatSliceOfTheNormalizedSource) {
     CatalogHarness h("");
     h.stream = TokenStream::from_lexer_tokens(tokenize_cobol(fixed), true);
     h.stream.context(&h.context);
-    h.host.lines = support::splitlines(normalized);
+    h.host.lines = support::SourceLines(support::splitlines(normalized));
     auto stmt = h.parse_as<ExecCicsStatement>();
     ASSERT_NE(stmt, nullptr);
     EXPECT_EQ(stmt->cics_command, "SEND");
@@ -184,7 +184,7 @@ TEST(ExecStatementParser, FixedFormatSliceOfTheNormalizedSource) {
 
 TEST(ExecStatementParser, SourceThatDoesNotMatchTheTokensIsNotUsed) {
     CatalogHarness h("EXEC SQL COMMIT END-EXEC. X");
-    h.host.lines = std::vector<std::string>{"something else entirely"};
+    h.host.lines = support::SourceLines(std::vector<std::string>{"something else entirely"});
     auto stmt = h.parse_as<ExecSQLStatement>();
     ASSERT_NE(stmt, nullptr);
     EXPECT_EQ(stmt->sql_text, "COMMIT");
@@ -194,7 +194,7 @@ TEST(ExecStatementParser, SourceThatDoesNotMatchTheTokensIsNotUsed) {
 TEST(ExecStatementParser, SourceWhoseEndDisagreesWithTheTokensIsNotUsed) {
     // The same words at EXEC, but END-EXEC stands elsewhere in this text.
     CatalogHarness h("EXEC SQL COMMIT END-EXEC. X");
-    h.host.lines = std::vector<std::string>{"EXEC SQL ROLLBACK WORK END-EXEC."};
+    h.host.lines = support::SourceLines(std::vector<std::string>{"EXEC SQL ROLLBACK WORK END-EXEC."});
     auto stmt = h.parse_as<ExecSQLStatement>();
     ASSERT_NE(stmt, nullptr);
     EXPECT_EQ(stmt->sql_text, "COMMIT");

@@ -65,11 +65,11 @@ public:
 class StatementHost : public RecordingHost, public parsers::statements::ISourceTextHost {
 public:
     std::optional<plugins::ErrorRecoveryMode> error_recovery() const override { return mode; }
-    const std::vector<std::string>* source_lines() const override { return lines ? &*lines : nullptr; }
+    const support::SourceLines* source_lines() const override { return lines ? &*lines : nullptr; }
     models::CobolProgram* current_program() const override { return program.get(); }
 
     std::optional<plugins::ErrorRecoveryMode> mode;
-    std::optional<std::vector<std::string>> lines;
+    std::optional<support::SourceLines> lines;
     std::shared_ptr<models::CobolProgram> program;
 };
 

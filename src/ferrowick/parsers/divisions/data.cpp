@@ -114,7 +114,7 @@ std::string SourceText::slice(const models::SourceLocation& from, const models::
     if (last < first || (last == first && to.column <= from.column)) return {};
     std::string out;
     for (std::int64_t line = first; line <= last; ++line) {
-        const std::string& text = (*lines_)[static_cast<std::size_t>(line - 1)];
+        const std::string_view text = (*lines_)[static_cast<std::size_t>(line - 1)];
         const std::size_t begin = line == first ? static_cast<std::size_t>(std::max<std::int64_t>(from.column - 1, 0)) : 0;
         const std::size_t count =
             line == last ? static_cast<std::size_t>(std::max<std::int64_t>(to.column - 1, 0)) - std::min(begin, static_cast<std::size_t>(std::max<std::int64_t>(to.column - 1, 0)))

@@ -12,6 +12,7 @@
 
 #include "ferrowick/parsers/divisions/base.h"
 #include "ferrowick/parsers/divisions/environment.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::models {
 class CobolDivision;
@@ -28,11 +29,15 @@ namespace ferrowick::parsers::divisions {
 class SourceText {
 public:
     SourceText() = default;
-    explicit SourceText(const std::vector<std::string>* lines) : lines_(lines) {}
+    /// The lines held by the caller, which must outlive every copy of this object.
+    explicit SourceText(const support::SourceLines* lines) : lines_(lines) {}
+    /// A copy of these lines, held by the object and its copies.
+    explicit SourceText(const std::vector<std::string>* lines)
+        : owned_(lines ? std::make_shared<const support::SourceLines>(*lines) : nullptr), lines_(owned_.get()) {}
 
     bool available() const noexcept { return lines_ != nullptr && !lines_->empty(); }
     /// The source lines, or nullptr when none were given.
-    const std::vector<std::string>* lines() const noexcept { return lines_; }
+    const support::SourceLines* lines() const noexcept { return lines_; }
     /// The text from `from` (inclusive) to `to` (exclusive); line breaks become "\n" (or one
     /// blank when `join_lines`). Locations past the text are clamped; an empty text when `to`
     /// is not after `from`.
@@ -44,7 +49,8 @@ public:
     std::string word_at(const models::SourceLocation& at) const;
 
 private:
-    const std::vector<std::string>* lines_ = nullptr;
+    std::shared_ptr<const support::SourceLines> owned_;
+    const support::SourceLines* lines_ = nullptr;
 };
 
 /// The division's content: the division node, built while the entries are read so that each

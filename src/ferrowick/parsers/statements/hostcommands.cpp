@@ -16,7 +16,7 @@ namespace ferrowick::parsers::statements {
 
 // ---------------------------------------------------------------- source lines
 
-const std::vector<std::string>* source_lines_of(const core::ITokenStream& token_stream) {
+const support::SourceLines* source_lines_of(const core::ITokenStream& token_stream) {
     const core::ParseContext* context = get_parse_context(token_stream);
     if (context == nullptr || context->host == nullptr) return nullptr;
     const auto* host = dynamic_cast<const ISourceTextHost*>(context->host);
@@ -27,7 +27,7 @@ const std::vector<std::string>* source_lines_of(const core::ITokenStream& token_
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using Lines = support::SourceLines;
 
 // Line `number` (1-based); the empty text outside the source.
 std::string_view line_at(const Lines& lines, std::int64_t number) noexcept {

@@ -30,7 +30,7 @@ using models::SourceLocation;
 using core::ISourceTextHost;
 
 // The source lines the host of the stream's context offers, or nullptr.
-const std::vector<std::string>* source_lines_of(const core::ITokenStream& token_stream);
+const support::SourceLines* source_lines_of(const core::ITokenStream& token_stream);
 
 // One EXEC ... END-EXEC block as read from a stream.
 struct ExecBlock {
@@ -51,7 +51,7 @@ struct ExecBlock {
 // is their slice and the end is found there, so a quote inside a `--` comment cannot hide
 // END-EXEC; otherwise the tokens are laid out at their lines and columns (string literals
 // between apostrophes). Reports nothing.
-ExecBlock read_exec_block(core::ITokenStream& token_stream, const std::vector<std::string>* source = nullptr);
+ExecBlock read_exec_block(core::ITokenStream& token_stream, const support::SourceLines* source = nullptr);
 
 // A name and its parenthesised operand in an EXEC CICS / DLI text ("INTO(WS-REC)").
 struct ExecOption {

@@ -22,6 +22,7 @@ namespace ferrowick::parsers::divisions {
 namespace {
 
 using statements::token_value_upper;
+using statements::UpperWord;
 using statements::word_is;
 
 const support::Logger& log() {
@@ -182,7 +183,18 @@ struct DataDivisionParser::Reader {
     // Where no entry may run on: the end, a division header, END PROGRAM or a section header.
     bool at_hard_stop() const {
         const Token* token = peek();
-        return token == nullptr || at_division_boundary(stream) || at_end_program(stream) || at_section_header();
+        if (token == nullptr) return true;
+        // Asked before nearly every token of an entry, so the usual answer comes from one look
+        // at the token after: apart from a division header, every stop is a word followed by
+        // DIVISION, PROGRAM or SECTION. Layout tokens take the full tests.
+        if (!is_layout(token->type) && !is_division_header(token->type)) {
+            const Token* next = stream.peek(1);
+            if (next != nullptr && !is_layout(next->type) && !word_is(*next, "DIVISION") &&
+                !word_is(*next, "PROGRAM") && !word_is(*next, "SECTION")) {
+                return false;
+            }
+        }
+        return at_division_boundary(stream) || at_end_program(stream) || at_section_header();
     }
 
     // A level number that begins a line and is followed by a name: the next entry, after an
@@ -195,7 +207,7 @@ struct DataDivisionParser::Reader {
         // As the FD/SD clause reader tells a record from a clause operand (OCCURS 10 TIMES).
         const Token* next = peek(1);
         if (next == nullptr) return false;
-        const std::string word = token_value_upper(*next);
+        const UpperWord word(next->value);
         return (next->type == TokenType::IDENTIFIER && word != "THRU" && word != "THROUGH" && word != "TIMES") ||
                word == "FILLER";
     }
@@ -418,7 +430,7 @@ struct DataDivisionParser::Reader {
         }
         std::string name = "FILLER";
         if (const Token* token = peek();
-            token != nullptr && is_name_token(*token) && !is_clause_word(token_value_upper(*token)) && !at_entry_end()) {
+            token != nullptr && is_name_token(*token) && !is_clause_word(UpperWord(token->value)) && !at_entry_end()) {
             name = token->value;
             stream.consume();
         }
@@ -483,7 +495,7 @@ struct DataDivisionParser::Reader {
         auto condition = std::make_shared<models::ConditionNameItem>(name, level_token.location);
         bool unknown_reported = false;
         while (!at_entry_end()) {
-            const std::string word = token_value_upper(*peek());
+            const UpperWord word(peek()->value);
             if (word == "VALUE" || word == "VALUES") {
                 stream.consume();
                 for (std::string& value : read_value_groups()) condition->add_value(std::move(value));
@@ -542,7 +554,7 @@ struct DataDivisionParser::Reader {
         if (token == nullptr || !is_name_token(*token) || at_entry_end()) return std::nullopt;
         std::string text = stream.consume().value;
         while (const Token* qualifier = peek()) {
-            const std::string word = token_value_upper(*qualifier);
+            const UpperWord word(qualifier->value);
             const Token* next = peek(1);
             if ((word != "OF" && word != "IN") || next == nullptr || !is_name_token(*next)) break;
             stream.consume();
@@ -567,7 +579,7 @@ struct DataDivisionParser::Reader {
             const Token& token = *peek();
             const std::optional<EntryClause> clause = statements::word_kind(token, ENTRY_CLAUSES);
             if (!clause) {
-                if (USAGE_WORDS().contains(token_value_upper(token))) {
+                if (USAGE_WORDS().contains(UpperWord(token.value))) {
                     item.set_usage(normalize_usage(stream.consume().value));
                     usage_written = true;
                 } else if (token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) {
@@ -711,7 +723,7 @@ struct DataDivisionParser::Reader {
         skip_word("ARE");
         while (!at_entry_end()) {
             const Token& token = *peek();
-            const std::string word = token_value_upper(token);
+            const UpperWord word(token.value);
             if (is_clause_word(word) && word != "IS") break;
             stream.consume();
             if (token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) continue;
@@ -749,7 +761,7 @@ struct DataDivisionParser::Reader {
         bool joining = false;
         while (!at_entry_end()) {
             const Token& token = *peek();
-            const std::string upper = token_value_upper(token);
+            const UpperWord upper(token.value);
             const std::string_view word = upper;  // compared as a view: lengths first, no strlen
             if ((is_clause_word(word) && word != "IS") || word == "FALSE" || word == "WHEN") break;
             stream.consume();
@@ -806,7 +818,7 @@ struct DataDivisionParser::Reader {
         std::vector<std::string> names;
         while (const Token* token = peek()) {
             if (at_entry_end() || !is_name_token(*token)) break;
-            const std::string word = token_value_upper(*token);
+            const UpperWord word(token->value);
             if (is_clause_word(word) || word == "ASCENDING" || word == "DESCENDING" || word == "INDEXED" ||
                 word == "DEPENDING" || word == "KEY") {
                 break;
@@ -825,7 +837,7 @@ struct DataDivisionParser::Reader {
         skip_word("TIMES");
         std::optional<std::string> depending;
         while (!at_entry_end()) {
-            const std::string word = token_value_upper(*peek());
+            const UpperWord word(peek()->value);
             if (word == "DEPENDING") {
                 stream.consume();
                 skip_word("ON");
@@ -834,7 +846,7 @@ struct DataDivisionParser::Reader {
                 stream.consume();
                 skip_word("KEY");
                 skip_word("IS");
-                occurs->add_key_clause(word, read_names());
+                occurs->add_key_clause(word.view(), read_names());
             } else if (word == "INDEXED") {
                 stream.consume();
                 skip_word("BY");

@@ -99,17 +99,6 @@ TEST(StatementUtils, WordIsComparesTheValueUpperCased) {
 }
 
 
-TEST(StatementUtils, UpperWordIsTheFullUpperCasingHeldInPlace) {
-    const std::string long_name(41, 'a');  // one past the inline buffer
-    const std::string values[] = {"", "move", "WS-Total-1", std::string(40, 'z'), long_name,
-                                  "stra\xc3\x9f" "e",  // sharp s grows to SS
-                                  "\xef\xac\x81le"};
-    for (const std::string& value : values) {
-        const UpperWord word(value);
-        EXPECT_EQ(word.view(), support::upper(value)) << value;
-        EXPECT_EQ(word.empty(), value.empty()) << value;
-    }
-}
 TEST(StatementUtils, WordKindFindsTheRowOfTheValueUpperCased) {
     enum class Kind { EFI, END, ENDS, FILE, STRASSE, ARROW, FIRST_END };
     constexpr WordTable<Kind, 7> table(std::array<WordKind<Kind>, 7>{{{"EFI", Kind::EFI},

@@ -39,13 +39,13 @@ std::string parser_class_name(const core::IStatementParser& parser) {
     return core::detail::demangled_short_name(typeid(parser));
 }
 
-bool is_division_word(const std::string& word) {
+bool is_division_word(std::string_view word) {
     return word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA" || word == "IDENTIFICATION DIVISION" ||
            word == "ENVIRONMENT DIVISION" || word == "DATA DIVISION";
 }
 
 // The seven words that never open a paragraph.
-bool is_reserved_header_word(const std::string& word) {
+bool is_reserved_header_word(std::string_view word) {
     return word == "SECTION" || word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA" || word == "END" ||
            word == "PROGRAM" || word == "DIVISION";
 }
@@ -166,15 +166,14 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
         statements::skip_whitespace(token_stream);
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->type == TokenType::EOF_) break;
-        const std::string word = statements::token_value_upper(*token);
+        const core::UpperWord word(token->value);
 
         // A following division (or program) begins.
         if (is_division_word(word) || is_division_header(token->type)) break;
         if (word == "END") {
             const Token* next = token_stream.peek(1);
             if (next != nullptr && !next->value.empty()) {
-                const std::string next_word = statements::token_value_upper(*next);
-                if (next_word == "PROGRAM" || next_word == "DIVISION") break;
+                if (statements::word_is(*next, "PROGRAM") || statements::word_is(*next, "DIVISION")) break;
             }
         }
         if (word == "ELSE" || word == "WHEN" || word == "END-IF" || word == "END-PERFORM" || word == "END-EVALUATE" ||
@@ -184,12 +183,12 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
         }
         if (is_section_marker(token_stream)) {
             SectionEntry section;
-            section.name = word;
+            section.name = word.str();
             section.location = location_or_zero(*token);
             token_stream.consume();
             while (!token_stream.is_empty()) {
                 const Token* part = token_stream.peek(0);
-                if (part == nullptr || part->value.empty() || statements::token_value_upper(*part) == "SECTION") break;
+                if (part == nullptr || part->value.empty() || statements::word_is(*part, "SECTION")) break;
                 token_stream.consume();
             }
             if (!token_stream.is_empty()) token_stream.consume();
@@ -224,7 +223,7 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
         }
         if (!is_reserved_header_word(word)) {
             ParagraphEntry paragraph;
-            paragraph.name = word;
+            paragraph.name = word.str();
             paragraph.location = location_or_zero(*token);
             token_stream.consume();
             if (!token_stream.is_empty()) {
@@ -259,7 +258,7 @@ std::vector<StatementEntry> ProcedureDivisionParser::_parse_paragraph_statements
         }
         if (is_paragraph_or_section_start(token_stream)) break;
         if (!token->value.empty()) {
-            const std::string word = statements::token_value_upper(*token);
+            const core::UpperWord word(token->value);
             if (word == "END" || word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA") break;
         }
         if (is_division_header(token->type)) break;

@@ -88,7 +88,7 @@ bool consume_phrase(core::ITokenStream& stream, std::initializer_list<PhraseWord
     for (const PhraseWord& phrase_word : words) {
         std::int64_t at = offset;
         const Token* token = first_meaningful(stream, at, offset + BOUNDARY_WINDOW);
-        if (token != nullptr && keyword_of(*token) == phrase_word.word) {
+        if (token != nullptr && keyword_word(*token) == phrase_word.word) {
             offset = at + 1;
         } else if (!phrase_word.optional) {
             return false;
@@ -133,8 +133,31 @@ const KeywordSet& SCOPE_TERMINATORS() {
     return words;
 }
 
-bool is_scope_terminator(const std::string& word) {
-    return word.starts_with("END-") && SCOPE_TERMINATORS().count(word) != 0;
+namespace {
+// A word set of views of the texts of `words`, which live as long as the process.
+WordSet word_set_of(const KeywordSet& words) { return WordSet(std::vector<std::string_view>(words.begin(), words.end())); }
+}  // namespace
+
+bool is_scope_terminator(std::string_view word) {
+    static const WordSet words = word_set_of(SCOPE_TERMINATORS());
+    return word.starts_with("END-") && words.contains(word);
+}
+
+bool is_statement_keyword_word(std::string_view word) {
+    static const WordSet words = word_set_of(STATEMENT_KEYWORDS());
+    return words.contains(word);
+}
+
+bool is_control_flow_boundary(std::string_view word) {
+    static const WordSet words = word_set_of(CONTROL_FLOW_BOUNDARIES());
+    return words.contains(word);
+}
+
+bool contains_word(const KeywordSet& words, std::string_view word) {
+    if (words.empty()) return false;
+    thread_local std::string text;
+    text.assign(word);
+    return words.count(text) != 0;
 }
 
 const KeywordSet& CONTROL_FLOW_BOUNDARIES() {
@@ -260,7 +283,7 @@ bool consume_period(core::ITokenStream& token_stream) {
 bool consume_end_keyword_and_period(core::ITokenStream& token_stream, std::string_view end_word) {
     skip_whitespace(token_stream);
     const Token* token = token_stream.peek(0);
-    if (token == nullptr || keyword_of(*token) != support::upper(end_word)) {
+    if (token == nullptr || keyword_word(*token).view() != UpperWord(end_word).view()) {
         consume_period(token_stream);
         return false;
     }
@@ -273,11 +296,11 @@ bool consume_end_keyword_and_period(core::ITokenStream& token_stream, std::strin
 bool consume_key_is(core::ITokenStream& token_stream) {
     skip_whitespace(token_stream);
     const Token* token = token_stream.peek(0);
-    if (token == nullptr || keyword_of(*token) != "KEY") return false;
+    if (token == nullptr || keyword_word(*token) != "KEY") return false;
     token_stream.consume();
     skip_whitespace(token_stream);
     const Token* is = token_stream.peek(0);
-    if (is != nullptr && keyword_of(*is) == "IS") {
+    if (is != nullptr && keyword_word(*is) == "IS") {
         token_stream.consume();
         skip_whitespace(token_stream);
     }
@@ -287,7 +310,7 @@ bool consume_key_is(core::ITokenStream& token_stream) {
 std::optional<std::string> consume_keyword_and_operand(core::ITokenStream& token_stream, std::string_view word) {
     _skip_newlines(token_stream);
     const Token* token = token_stream.peek(0);
-    if (token == nullptr || keyword_of(*token) != support::upper(word)) return std::nullopt;
+    if (token == nullptr || keyword_word(*token).view() != UpperWord(word).view()) return std::nullopt;
     token_stream.consume();
     _skip_newlines(token_stream);
     return consume_operand_text(token_stream, false).value_or(std::string());
@@ -324,7 +347,7 @@ std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream
     }
     if (token->value.empty()) return std::nullopt;
     if (token->type == TokenType::STRING_LITERAL) return literal_operand_text(token_stream.consume());
-    const std::string word = keyword_of(*token);
+    const UpperWord word = keyword_word(*token);
     // ALL literal (a figurative repetition).
     if (word == "ALL") {
         const Token* literal = token_stream.peek(1);
@@ -396,10 +419,9 @@ bool is_statement_boundary(const Token* token) { return token != nullptr && is_s
 bool is_statement_boundary(const Token& token) {
     if (token.type == TokenType::PERIOD || token.type == TokenType::EOF_) return true;
     if (STATEMENT_TOKEN_TYPES().count(token.type) != 0) return true;
-    const std::string word = keyword_of(token);
+    const UpperWord word = keyword_word(token);
     if (word.empty()) return false;
-    return STATEMENT_KEYWORDS().count(word) != 0 || is_scope_terminator(word) || word == "ELSE" ||
-           word == "WHEN";
+    return is_statement_keyword_word(word) || is_scope_terminator(word) || word == "ELSE" || word == "WHEN";
 }
 
 bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
@@ -410,10 +432,10 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
                          ((name->type == TokenType::NUMERIC_LITERAL || name->type == TokenType::LEVEL_NUMBER) &&
                           support::is_digit_text(name->value));
     if (!is_name) return false;
-    const std::string word = token_value_upper(*name);
-    if (STATEMENT_KEYWORDS().count(word) != 0 || is_scope_terminator(word)) return false;
+    const UpperWord word(name->value);
+    if (is_statement_keyword_word(word) || is_scope_terminator(word)) return false;
     if (core::ParseContext* context = get_parse_context(token_stream);
-        context != nullptr && context->known_data_names && context->known_data_names->count(word) != 0) {
+        context != nullptr && context->known_data_names && contains_word(*context->known_data_names, word)) {
         return false;
     }
 
@@ -422,7 +444,7 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
     const Token* next = first_meaningful(token_stream, next_offset, offset + BOUNDARY_WINDOW);
     if (next == nullptr) return false;
     if (next->type != TokenType::PERIOD) {
-        if (keyword_of(*next) != "SECTION") return false;
+        if (keyword_word(*next) != "SECTION") return false;
         std::int64_t period_offset = next_offset + 1;
         const Token* period = first_meaningful(token_stream, period_offset, offset + BOUNDARY_WINDOW);
         if (period == nullptr || period->type != TokenType::PERIOD) return false;
@@ -530,9 +552,9 @@ std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stre
         skip_whitespace(token_stream);
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
-        const std::string word = keyword_of(*token);
-        if (!word.empty() && (stop_words.count(word) != 0 || word == "NOT" || is_scope_terminator(word) ||
-                              CONTROL_FLOW_BOUNDARIES().count(word) != 0)) {
+        const UpperWord word = keyword_word(*token);
+        if (!word.empty() && (contains_word(stop_words, word) || word == "NOT" || is_scope_terminator(word) ||
+                              is_control_flow_boundary(word))) {
             break;
         }
         if (looks_like_paragraph_boundary(token_stream)) break;
@@ -586,9 +608,9 @@ ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, c
         _skip_newlines(token_stream);
         const Token* token = token_stream.peek(0);
         if (token == nullptr) break;
-        const std::string word = keyword_of(*token);
-        if (!word.empty() && stop_words.count(word) != 0) {
-            result.stop_word = word;
+        const UpperWord word = keyword_word(*token);
+        if (!word.empty() && contains_word(stop_words, word)) {
+            result.stop_word = word.str();
             break;
         }
         if (token->type == TokenType::COMMA) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ferrowick/core/interfaces.h"
+#include "ferrowick/core/upperword.h"
 #include "ferrowick/lexer.h"
 #include "ferrowick/models/division.h"
 #include "ferrowick/models/nodeframe.h"
@@ -60,11 +61,20 @@ const TokenTypeSet& STATEMENT_TOKEN_TYPES();
 const KeywordSet& SCOPE_TERMINATORS();
 /// True when the upper-cased `word` is in SCOPE_TERMINATORS; a word without the END- prefix
 /// is settled without a look-up.
-bool is_scope_terminator(const std::string& word);
+bool is_scope_terminator(std::string_view word);
+/// True when the upper-cased `word` is in STATEMENT_KEYWORDS, looked up without building a
+/// string.
+bool is_statement_keyword_word(std::string_view word);
 /// Words that end a clause body or an expression inside an enclosing statement: ELSE, WHEN,
 /// THEN and the scope terminators of the conditional statements (END-IF, END-EVALUATE,
 /// END-PERFORM, END-SEARCH). Word sets combine by union.
 const KeywordSet& CONTROL_FLOW_BOUNDARIES();
+/// True when the upper-cased `word` is in CONTROL_FLOW_BOUNDARIES, looked up without building
+/// a string.
+bool is_control_flow_boundary(std::string_view word);
+/// True when `word` is in `words`; asked without a heap allocation per look-up (the text is
+/// hashed from a buffer the thread keeps).
+bool contains_word(const KeywordSet& words, std::string_view word);
 /// Token kinds that may be arithmetic operands: IDENTIFIER, NUMERIC_LITERAL, LEVEL_NUMBER,
 /// FIGURATIVE_CONSTANT.
 const TokenTypeSet& ARITHMETIC_OPERAND_TOKEN_TYPES();
@@ -90,40 +100,11 @@ inline bool word_is(const Token& token, std::string_view word) {
     return support::upper_equals(text, word);
 }
 inline bool word_is(const Token* token, std::string_view word) { return token != nullptr && word_is(*token, word); }
-/// A text upper-cased (`support::upper`) for comparing and looking up without a heap
-/// allocation: a short ASCII text is upper-cased into a buffer of its own, any other text
-/// through the full mapping. Reads as a `std::string_view` of its own storage, so it is
-/// neither copied nor moved.
-class UpperWord {
-public:
-    explicit UpperWord(std::string_view text) {
-        if (text.size() <= buffer_.size()) {
-            std::size_t i = 0;
-            for (; i < text.size() && static_cast<unsigned char>(text[i]) < 0x80; ++i) {
-                buffer_[i] = support::ascii_upper(text[i]);
-            }
-            if (i == text.size()) {
-                view_ = std::string_view(buffer_.data(), text.size());
-                return;
-            }
-        }
-        long_ = support::upper(text);
-        view_ = long_;
-    }
-    UpperWord(const UpperWord&) = delete;
-    UpperWord& operator=(const UpperWord&) = delete;
-
-    std::string_view view() const noexcept { return view_; }
-    operator std::string_view() const noexcept { return view_; }
-    bool empty() const noexcept { return view_.empty(); }
-    bool operator==(std::string_view word) const noexcept { return view_ == word; }
-    std::string str() const { return std::string(view_); }
-
-private:
-    std::array<char, 40> buffer_;
-    std::string long_;
-    std::string_view view_;
-};
+using core::UpperWord;
+/// `keyword_of(token)` as an UpperWord: the value upper-cased, empty for a literal.
+inline UpperWord keyword_word(const Token& token) {
+    return UpperWord(is_literal(token.type) ? std::string_view() : std::string_view(token.value));
+}
 /// One row of a keyword table: an upper-case word (not empty) and the kind it stands for.
 template <class Kind>
 struct WordKind {

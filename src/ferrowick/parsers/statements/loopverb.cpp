@@ -134,7 +134,7 @@ models::statements::ExpressionPtr _make_until_condition_expression(const std::ve
     node->operands = {support::strip(text)};
     models::statements::ExpressionPtr tree;
     try {
-        tree = build_condition_expression(std::vector<std::string>(condition_tokens), models::SourceLocation(0, 0));
+        tree = build_condition_expression(condition_tokens, models::SourceLocation(0, 0));
     } catch (...) {
         tree = nullptr;  // a condition without a tree is still a condition
     }
@@ -511,8 +511,7 @@ std::vector<std::string> PerformStatementParser::_collect_until_condition_tokens
         }
         if (for_varying && (token->type == TokenType::AFTER || word_is(token, "AFTER"))) break;
         if (STATEMENT_TOKEN_TYPES().count(token->type) != 0) break;
-        if (for_varying && token->type == TokenType::IDENTIFIER &&
-            STATEMENT_KEYWORDS().count(token_value_upper(*token)) != 0) {
+        if (for_varying && token->type == TokenType::IDENTIFIER && is_statement_keyword_word(UpperWord(token->value))) {
             break;
         }
         words.push_back(condition_token_text(*token));
@@ -559,7 +558,7 @@ void PerformStatementParser::_parse_until_condition_only(core::ITokenStream& str
                 break;
             }
             if (STATEMENT_TOKEN_TYPES().count(token->type) != 0) break;
-            if (token->type == TokenType::IDENTIFIER && STATEMENT_KEYWORDS().count(token_value_upper(*token)) != 0) {
+            if (token->type == TokenType::IDENTIFIER && is_statement_keyword_word(UpperWord(token->value))) {
                 break;
             }
             words.push_back(condition_token_text(*token));

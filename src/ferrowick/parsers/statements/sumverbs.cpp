@@ -673,11 +673,9 @@ std::shared_ptr<ArithT> _parse_binary_arithmetic(core::ITokenStream& token_strea
 }
 
 // Words that end the COMPUTE expression outside parentheses, besides the statement words.
-bool ends_expression(const std::string& word) {
-    const std::string_view view = word;  // compared as a view: lengths first, no strlen
-    return view == "ON" || view == "NOT" || view == "SIZE" || view == "END-COMPUTE" ||
-           STATEMENT_KEYWORDS().count(word) != 0 ||
-           CONTROL_FLOW_BOUNDARIES().count(word) != 0 || SCOPE_TERMINATORS().count(word) != 0;
+bool ends_expression(std::string_view word) {
+    return word == "ON" || word == "NOT" || word == "SIZE" || word == "END-COMPUTE" ||
+           is_statement_keyword_word(word) || is_control_flow_boundary(word) || is_scope_terminator(word);
 }
 
 }  // namespace
@@ -760,7 +758,7 @@ models::NodePtr ComputeStatementParser::parse(core::ITokenStream& token_stream, 
             --depth;
         } else if (depth == 0) {
             if (token->type == TokenType::PERIOD) break;
-            if (!token->value.empty() && ends_expression(token_value_upper(*token))) break;
+            if (!token->value.empty() && ends_expression(UpperWord(token->value))) break;
             if (token->type == TokenType::IDENTIFIER && looks_like_paragraph_boundary(token_stream)) {
                 warn_paragraph_boundary_swallowed(token_stream);
                 break;

@@ -130,18 +130,29 @@ std::unique_ptr<core::StatementParserRegistry> ProcedureDivisionParser::_create_
     return create_statement_registry();
 }
 
-core::NameSetPtr ProcedureDivisionParser::_collect_known_data_names() const {
-    models::CobolProgram* program = host_ == nullptr ? nullptr : host_->current_program();
-    if (program == nullptr) return core::empty_name_set();
-    std::shared_ptr<models::CobolDivision> data = program->data_division();
-    if (!data) return core::empty_name_set();
+namespace {
+
+// The DATA DIVISION of the host's current program, or null.
+std::shared_ptr<models::CobolDivision> data_division_of(core::IHostParser* host) {
+    models::CobolProgram* program = host == nullptr ? nullptr : host->current_program();
+    return program == nullptr ? nullptr : program->data_division();
+}
+
+core::NameSetPtr data_names_of(const models::CobolDivision& data) {
     auto names = std::make_shared<core::NameSet>();
-    for (const models::NodePtr& node : data->find_all_by_type("CobolDataItem")) {
+    for (const models::NodePtr& node : data.find_all_by_type("CobolDataItem")) {
         const auto* item = dynamic_cast<const models::CobolDataItem*>(node.get());
         if (item == nullptr || item->name.empty()) continue;
         names->insert(support::upper(item->name));
     }
     return names;
+}
+
+}  // namespace
+
+core::NameSetPtr ProcedureDivisionParser::_collect_known_data_names() const {
+    const std::shared_ptr<models::CobolDivision> data = data_division_of(host_);
+    return data ? data_names_of(*data) : core::empty_name_set();
 }
 
 // ---------------------------------------------------------------- the division loop
@@ -159,7 +170,13 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
         return content.paragraphs;
     };
 
-    known_data_names_ = _collect_known_data_names();
+    // The names are those of the DATA DIVISION as it stands now (it is complete before this
+    // division); the walk over it waits until a statement asks.
+    if (std::shared_ptr<models::CobolDivision> data = data_division_of(host_)) {
+        known_data_names_ = core::KnownDataNames::deferred([data = std::move(data)] { return data_names_of(*data); });
+    } else {
+        known_data_names_ = core::empty_name_set();
+    }
     statements::skip_whitespace(token_stream);
 
     while (!token_stream.is_empty()) {
@@ -272,8 +289,8 @@ std::vector<StatementEntry> ProcedureDivisionParser::_parse_paragraph_statements
 }
 
 void ProcedureDivisionParser::_attach_context(core::ITokenStream& token_stream) {
-    auto context = std::make_shared<core::ParseContext>(host_, statement_registry_,
-                                                        known_data_names_.value_or(core::empty_name_set()));
+    auto context = std::make_shared<core::ParseContext>(host_, statement_registry_, nullptr);
+    context->known_data_names = known_data_names_;
     // Held here as well, for a stream that only borrows its context.
     fallback_context_ = context;
     token_stream.attach_context(std::move(context));

@@ -434,10 +434,6 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
     if (!is_name) return false;
     const UpperWord word(name->value);
     if (is_statement_keyword_word(word) || is_scope_terminator(word)) return false;
-    if (core::ParseContext* context = get_parse_context(token_stream);
-        context != nullptr && context->known_data_names && contains_word(*context->known_data_names, word)) {
-        return false;
-    }
 
     // The header's period, or SECTION and its period.
     std::int64_t next_offset = offset + 1;
@@ -462,7 +458,9 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
         const std::int64_t column = name->location.column;
         if (column < 8 || column > 11) return false;
     }
-    return true;
+    // Asked last, as the context may make the name set on this first question.
+    const core::ParseContext* context = get_parse_context(token_stream);
+    return context == nullptr || !context->known_data_names || !contains_word(*context->known_data_names, word);
 }
 
 void warn_paragraph_boundary_swallowed(core::ITokenStream& token_stream) {

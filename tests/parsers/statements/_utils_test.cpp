@@ -378,6 +378,10 @@ TEST(StatementUtils, ClauseBodies) {
     VerbHarness custom(lex("STOP RUN OVERFLOW X"));
     EXPECT_EQ(collect_clause_stmts(custom.stream, {"OVERFLOW"}).size(), 1u);
     EXPECT_EQ(next_value(custom.stream), "OVERFLOW");
+    VerbHarness listed(lex("STOP RUN eop X"));
+    const std::string_view words[] = {"END-OF-PAGE", "EOP"};
+    EXPECT_EQ(collect_clause_stmts_before(listed.stream, words).size(), 1u);  // compared upper-cased
+    EXPECT_EQ(next_value(listed.stream), "eop");
 }
 
 // A nested statement that takes the sentence's period (DISPLAY A.) ends its clause body and

@@ -1,5 +1,6 @@
 #include "ferrowick/parsers/statements/_utils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <unordered_map>
@@ -70,9 +71,9 @@ plugins::ParseError make_error(core::ParseContext* context, const std::string& m
 
 // Reads one clause body through `collect_clause_stmts` with the scope terminator as a stop.
 std::vector<models::NodePtr> clause_body(core::ITokenStream& stream, std::string_view end_word) {
-    KeywordSet stops;
-    if (!end_word.empty()) stops.emplace(support::upper(end_word));
-    return collect_clause_stmts(stream, stops);
+    const UpperWord stop(end_word);
+    const std::string_view stops[] = {stop.view()};
+    return collect_clause_stmts_before(stream, std::span(stops, end_word.empty() ? 0 : 1));
 }
 
 // Consumes `words` (upper case) in order, layout between them skipped, when all of them stand
@@ -544,14 +545,18 @@ bool period_consumed_last(const core::ITokenStream& token_stream) {
     }
 }
 
-std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const KeywordSet& stop_words) {
+namespace {
+
+// The loop of `collect_clause_stmts`; `is_stop(word)` tells the caller's stop words.
+template <class IsStop>
+std::vector<models::NodePtr> collect_clause_body(core::ITokenStream& token_stream, const IsStop& is_stop) {
     std::vector<models::NodePtr> statements;
     while (!token_stream.is_empty()) {
         skip_whitespace(token_stream);
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
         const UpperWord word = keyword_word(*token);
-        if (!word.empty() && (contains_word(stop_words, word) || word == "NOT" || is_scope_terminator(word) ||
+        if (!word.empty() && (is_stop(word.view()) || word == "NOT" || is_scope_terminator(word) ||
                               is_control_flow_boundary(word))) {
             break;
         }
@@ -565,6 +570,19 @@ std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stre
         if (token_stream.peek(0) == token) token_stream.consume();
     }
     return statements;
+}
+
+}  // namespace
+
+std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const KeywordSet& stop_words) {
+    return collect_clause_body(token_stream, [&](std::string_view word) { return contains_word(stop_words, word); });
+}
+
+std::vector<models::NodePtr> collect_clause_stmts_before(core::ITokenStream& token_stream,
+                                                        std::span<const std::string_view> stop_words) {
+    return collect_clause_body(token_stream, [&](std::string_view word) {
+        return std::find(stop_words.begin(), stop_words.end(), word) != stop_words.end();
+    });
 }
 
 // ---------------------------------------------------------------- clause readers

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -294,6 +295,9 @@ bool period_consumed_last(const core::ITokenStream& token_stream);
 /// after a nested statement that consumed the sentence's period (`period_consumed_last`), since
 /// the sentences after it belong to no clause.
 std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const KeywordSet& stop_words);
+/// `collect_clause_stmts` with a handful of upper-case stop words, compared in turn (no set).
+std::vector<models::NodePtr> collect_clause_stmts_before(core::ITokenStream& token_stream,
+                                                        std::span<const std::string_view> stop_words);
 
 /// Builds a statement node of class `T` at the location of the verb, which it consumes.
 template <class T>

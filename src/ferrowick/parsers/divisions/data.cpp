@@ -189,9 +189,12 @@ struct DataDivisionParser::Reader {
         // DIVISION, PROGRAM or SECTION. Layout tokens take the full tests.
         if (!is_layout(token->type) && !is_division_header(token->type)) {
             const Token* next = stream.peek(1);
-            if (next != nullptr && !is_layout(next->type) && !word_is(*next, "DIVISION") &&
-                !word_is(*next, "PROGRAM") && !word_is(*next, "SECTION")) {
-                return false;
+            if (next != nullptr && !is_layout(next->type)) {
+                // An ASCII first letter upper-cases on its own: most words are settled by it.
+                const auto lead = static_cast<unsigned char>(next->value.empty() ? ' ' : next->value.front());
+                const char first = support::ascii_upper(static_cast<char>(lead));
+                if (lead < 0x80 && first != 'D' && first != 'P' && first != 'S') return false;
+                if (!word_is(*next, "DIVISION") && !word_is(*next, "PROGRAM") && !word_is(*next, "SECTION")) return false;
             }
         }
         return at_division_boundary(stream) || at_end_program(stream) || at_section_header();

@@ -1,5 +1,6 @@
 #include "ferrowick/parsers/statements/_conditions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -58,8 +59,18 @@ class ConditionReader {
 public:
     ConditionReader(const std::vector<std::string_view>& texts, const models::SourceLocation& location)
         : texts_(texts), location_(location) {
+        // A text that upper-cases to itself (nearly every word of a condition) is its own word;
+        // the others are held in `upper_`, reserved first so that its elements never move.
         words_.reserve(texts.size());
-        for (const std::string_view text : texts) words_.push_back(support::upper(text));
+        upper_.reserve(static_cast<std::size_t>(
+            std::count_if(texts.begin(), texts.end(), [](std::string_view text) { return !is_upper_ascii(text); })));
+        for (const std::string_view text : texts) {
+            if (is_upper_ascii(text)) {
+                words_.push_back(text);
+            } else {
+                words_.push_back(upper_.emplace_back(support::upper(text)));
+            }
+        }
         group_failed_.assign(texts.size(), false);
     }
 
@@ -71,7 +82,8 @@ public:
 
 private:
     const std::vector<std::string_view>& texts_;  // views of the caller's texts
-    std::vector<std::string> words_;
+    std::vector<std::string_view> words_;         // the texts upper-cased
+    std::vector<std::string> upper_;              // the upper-cased texts that differ from theirs
     models::SourceLocation location_;
     std::size_t pos_ = 0;
     int depth_ = 0;
@@ -83,7 +95,14 @@ private:
 
     bool at_end() const { return pos_ >= texts_.size(); }
     // Views, so that comparing with a keyword is a length test first and never a strlen.
-    std::string_view word(std::size_t at) const { return at < words_.size() ? std::string_view(words_[at]) : std::string_view(); }
+    std::string_view word(std::size_t at) const { return at < words_.size() ? words_[at] : std::string_view(); }
+
+    static bool is_upper_ascii(std::string_view text) {
+        for (const char c : text) {
+            if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z')) return false;
+        }
+        return true;
+    }
     std::string_view current() const { return word(pos_); }
 
     ExpressionPtr logical(const char* op, ExpressionPtr left, ExpressionPtr right) const {
@@ -93,12 +112,12 @@ private:
         return node;
     }
 
-    ExpressionPtr leaf(const std::string& op, const std::string& left, const std::optional<std::string>& right,
-                       const std::string& raw) const {
+    ExpressionPtr leaf(const std::string& op, std::string left, std::optional<std::string> right,
+                       std::string raw) const {
         auto node = std::make_shared<ConditionalExpression>(op, location_);
-        node->set_left_operand(left);
-        if (right) node->set_right_operand(*right);
-        node->set_metadata("raw_condition", raw);
+        node->set_left_operand(std::move(left));
+        if (right) node->set_right_operand(std::move(*right));
+        node->set_metadata("raw_condition", std::move(raw));
         return node;
     }
 
@@ -170,7 +189,7 @@ private:
             if (!right) return nullptr;
             if (negate) op = negated(*op);
             last_ = LastRelation{last_->subject, *op};
-            return leaf(*op, last_->subject, right, last_->subject + " " + join(start, pos_));
+            return leaf(*op, last_->subject, std::move(right), last_->subject + " " + join(start, pos_));
         }
         // [NOT] operand with no relation of its own: subject and operator carried over, also
         // for a bare name (A = B OR C means A = B OR A = C).
@@ -180,7 +199,7 @@ private:
         if (!object) return nullptr;
         if (is_relation_start(pos_) || is_class_test_start(pos_)) return nullptr;
         std::string op = negate ? negated(last_->op) : last_->op;
-        return leaf(op, last_->subject, object, last_->subject + " " + symbol_of(op) + " " + join(operand_start, pos_));
+        return leaf(op, last_->subject, std::move(object), last_->subject + " " + symbol_of(op) + " " + join(operand_start, pos_));
     }
 
     // not := NOT not | primary
@@ -253,23 +272,23 @@ private:
                 return nullptr;
             }
             last_ = LastRelation{*left, *op};
-            return leaf(*op, *left, right, join(start, pos_));
+            return leaf(*op, std::move(*left), std::move(right), join(start, pos_));
         }
         if (std::optional<std::string> test = read_class_test(); test) {
             last_.reset();
-            return leaf(*test, *left, std::nullopt, join(start, pos_));
+            return leaf(*test, std::move(*left), std::nullopt, join(start, pos_));
         }
         if (std::optional<std::string> test = read_user_class_test(); test) {
             last_.reset();
-            return leaf(*test, *left, std::nullopt, join(start, pos_));
+            return leaf(*test, std::move(*left), std::nullopt, join(start, pos_));
         }
         if (operand_end == start + 1 && is_name_word(start)) {
             last_.reset();
-            return leaf("CONDITION_NAME", *left, std::nullopt, join(start, pos_));
+            return leaf("CONDITION_NAME", std::move(*left), std::nullopt, join(start, pos_));
         }
         if (operand_end > start + 1 && subscripted_name(start, operand_end)) {
             last_.reset();
-            return leaf("CONDITION_NAME", *left, std::nullopt, join(start, pos_));
+            return leaf("CONDITION_NAME", std::move(*left), std::nullopt, join(start, pos_));
         }
         pos_ = start;
         return nullptr;
@@ -399,7 +418,9 @@ private:
         if (is_name_word(name_at) && word(name_at) != "ALL" && word(name_at) != "FUNCTION" &&
             (name_at + 1 >= words_.size() || after == "AND" || after == "OR" || after == ")")) {
             pos_ = name_at + 1;
-            return std::string(negate ? "IS NOT " : "IS ") + words_[name_at];
+            std::string test(negate ? "IS NOT " : "IS ");
+            test += words_[name_at];
+            return test;
         }
         pos_ = save;
         return std::nullopt;

@@ -119,7 +119,7 @@ void consume_further_targets(core::ITokenStream& stream, ArithmeticStatement& st
             stream.consume();
             _skip_newlines(stream);
         }
-        if (stops.count(peek_value_upper(stream)) != 0) return;
+        if (const Token* next = stream.peek(0); next != nullptr && contains_word(stops, UpperWord(next->value))) return;
         if (looks_like_paragraph_boundary(stream)) {
             warn_paragraph_boundary_swallowed(stream);
             return;
@@ -511,7 +511,14 @@ std::optional<std::string> consume_literal_before_giving(core::ITokenStream& str
 // The words in which ADD and SUBTRACT differ.
 struct AddLikeForm {
     std::string_view verb;       // "ADD"
-    std::string_view receiving;  // "TO"
+    std::string_view receiving;  // "TO" (ADD) or "FROM" (SUBTRACT)
+
+    // The words that end the sending operands: the receiving word and GIVING.
+    const KeywordSet& operand_stops() const {
+        static const KeywordSet to = {"TO", "GIVING"};
+        static const KeywordSet from = {"FROM", "GIVING"};
+        return receiving == "TO" ? to : from;
+    }
 };
 
 template <class Node>
@@ -529,7 +536,7 @@ std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeFo
         node->set_corresponding(true);
         skip_whitespace(stream);
     }
-    ArithmeticOperands operands = parse_arithmetic_operands(stream, KeywordSet{receiving, "GIVING"});
+    ArithmeticOperands operands = parse_arithmetic_operands(stream, form.operand_stops());
     node->sending_operands = operands.operands;
     for (std::string& operand : operands.operands) node->add_operand(std::move(operand));
     if (operands.operands.empty()) report(verb + " statement requires at least one operand");

@@ -76,13 +76,16 @@ void clean_implicit(std::vector<ParagraphEntry>& paragraphs) {
     }
 }
 
-std::shared_ptr<models::CobolParagraph> build_paragraph(const ParagraphEntry& entry,
-                                                        const models::SourceLocation& fallback) {
+// Builds the paragraph of `entry` as the next paragraph of `parent` (a division or a section).
+// It joins the parent before its statements join it, so that each statement's subtree takes
+// its division and section context once rather than again when the paragraph moves in.
+template <class Parent>
+void add_paragraph_node(Parent& parent, const ParagraphEntry& entry, const models::SourceLocation& fallback) {
     auto paragraph = std::make_shared<models::CobolParagraph>(entry.name, entry.location.value_or(fallback));
+    parent.add_paragraph(paragraph);
     for (const StatementEntry& statement : entry.statements) {
         if (statement.statement) paragraph->add_statement(statement.statement);
     }
-    return paragraph;
 }
 
 }  // namespace
@@ -342,9 +345,7 @@ models::NodePtr ProcedureDivisionParser::_create_ast_node(const Token* division_
                                                           const models::SourceLocation& start_location) {
     (void)division_token;
     auto division = make_division_node(models::Division::PROCEDURE, start_location);
-    for (const ParagraphEntry& entry : division_content.paragraphs) {
-        division->add_paragraph(build_paragraph(entry, start_location));
-    }
+    for (const ParagraphEntry& entry : division_content.paragraphs) add_paragraph_node(*division, entry, start_location);
 
     std::vector<std::string> order = division_content.section_order;
     if (order.empty()) {
@@ -356,12 +357,10 @@ models::NodePtr ProcedureDivisionParser::_create_ast_node(const Token* division_
             entry == nullptr ? start_location : entry->location.value_or(start_location);
         auto section = std::make_shared<models::CobolSection>(name, section_location);
         if (entry != nullptr && entry->priority) section->set_metadata("priority", *entry->priority);
+        division->add_section(section);  // before its paragraphs, for the same reason
         if (entry != nullptr) {
-            for (const ParagraphEntry& paragraph : entry->paragraphs) {
-                section->add_paragraph(build_paragraph(paragraph, section_location));
-            }
+            for (const ParagraphEntry& paragraph : entry->paragraphs) add_paragraph_node(*section, paragraph, section_location);
         }
-        division->add_section(section);
     }
 
     std::int64_t paragraph_count = static_cast<std::int64_t>(division_content.paragraphs.size());

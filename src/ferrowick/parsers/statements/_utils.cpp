@@ -317,7 +317,10 @@ std::optional<std::string> consume_keyword_and_operand(core::ITokenStream& token
     return consume_operand_text(token_stream, false).value_or(std::string());
 }
 
-void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<std::string>& parts) {
+namespace {
+// The loop of both `consume_optional_subscript` forms; `take(token)` receives each token's text.
+template <class Take>
+void consume_subscript_group(core::ITokenStream& token_stream, const Take& take) {
     const Token* token = token_stream.peek(0);
     if (token == nullptr || token->type != TokenType::LEFT_PAREN) return;
     std::int64_t depth = 0;
@@ -326,10 +329,25 @@ void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<st
         if (next == nullptr || next->type == TokenType::EOF_) break;
         if (next->type == TokenType::LEFT_PAREN) ++depth;
         if (next->type == TokenType::RIGHT_PAREN) --depth;
-        if (!is_layout(next->type)) parts.push_back(literal_operand_text(*next));
+        if (!is_layout(next->type)) take(*next);
         token_stream.consume();
         if (depth == 0) break;
     }
+}
+}  // namespace
+
+void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<std::string>& parts) {
+    consume_subscript_group(token_stream, [&](const Token& token) { parts.push_back(literal_operand_text(token)); });
+}
+
+void consume_optional_subscript_into(core::ITokenStream& token_stream, std::string& text) {
+    consume_subscript_group(token_stream, [&](const Token& token) {
+        if (token.type == TokenType::STRING_LITERAL) {
+            append_piece(text, literal_operand_text(token));
+        } else {
+            append_piece(text, token.value);
+        }
+    });
 }
 
 std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream, bool keep_qualifiers) {

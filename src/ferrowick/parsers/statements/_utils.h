@@ -222,6 +222,15 @@ std::optional<std::string> consume_keyword_and_operand(core::ITokenStream& token
 /// the end of the stream when it is not closed) and appends the text of every token of it,
 /// parentheses included, to `parts`. Nothing happens otherwise.
 void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<std::string>& parts);
+/// The same, each text appended to `text` by `append_piece` instead of listed.
+void consume_optional_subscript_into(core::ITokenStream& token_stream, std::string& text);
+/// Appends `piece` to `text` after a blank (none when `text` is empty); an empty piece adds
+/// nothing. Pieces appended one by one read as the non-empty pieces joined by blanks.
+inline void append_piece(std::string& text, std::string_view piece) {
+    if (piece.empty()) return;
+    if (!text.empty()) text += ' ';
+    text += piece;
+}
 
 /// Consumes one operand and returns its text, or nullopt with nothing consumed: a signed
 /// number ("-1.5"), a string literal in its stored form (`literal_operand_text`), ALL and a

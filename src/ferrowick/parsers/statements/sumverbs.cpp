@@ -40,32 +40,21 @@ bool is_number(const Token* token) noexcept {
            (token->type == TokenType::NUMERIC_LITERAL || token->type == TokenType::LEVEL_NUMBER);
 }
 
-// The pieces that are not empty, joined by single blanks.
-std::string join_pieces(const std::vector<std::string>& pieces) {
-    std::string text;
-    for (const std::string& piece : pieces) {
-        if (piece.empty()) continue;
-        if (!text.empty()) text += ' ';
-        text += piece;
-    }
-    return text;
-}
-
 // Consumes one balanced parenthesised group (the next token is its "("), appending the text
-// of each token to `pieces` when given. An unclosed group ends with the tokens.
-void consume_group(core::ITokenStream& stream, std::vector<std::string>* pieces) {
+// of each token to `text` when given (`append_piece`). An unclosed group ends with the tokens.
+void consume_group(core::ITokenStream& stream, std::string* text) {
     std::int64_t depth = 0;
     while (!stream.is_empty()) {
         const Token* token = peek_live(stream);
         if (token == nullptr) break;
         if (token->type == TokenType::LEFT_PAREN) {
             ++depth;
-            if (pieces != nullptr) pieces->emplace_back("(");
+            if (text != nullptr) append_piece(*text, "(");
         } else if (token->type == TokenType::RIGHT_PAREN) {
             --depth;
-            if (pieces != nullptr) pieces->emplace_back(")");
-        } else if (pieces != nullptr) {
-            pieces->push_back(token->value);
+            if (text != nullptr) append_piece(*text, ")");
+        } else if (text != nullptr) {
+            append_piece(*text, token->value);
         }
         stream.consume();
         if (depth == 0) break;
@@ -155,11 +144,7 @@ std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& strea
 
     std::string text = operand.value;
     const Token* next = peek_live(stream);
-    if (next != nullptr && next->type == TokenType::LEFT_PAREN) {
-        std::vector<std::string> pieces{text};
-        consume_group(stream, &pieces);
-        text = join_pieces(pieces);
-    }
+    if (next != nullptr && next->type == TokenType::LEFT_PAREN) consume_group(stream, &text);
     consume_qualifiers_and_groups(stream);
     return text;
 }
@@ -167,11 +152,11 @@ std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& strea
 std::optional<std::string> _consume_arithmetic_target(core::ITokenStream& stream) {
     const Token* token = next_live(stream);
     if (token == nullptr || token->type != TokenType::IDENTIFIER || token->value.empty()) return std::nullopt;
-    std::vector<std::string> pieces{stream.consume().value};
-    consume_optional_subscript(stream, pieces);
+    std::string text = stream.consume().value;
+    consume_optional_subscript_into(stream, text);
     // A qualified target (CNT OF REC, T OF G (I)) is read whole, as the operands are.
     consume_qualifiers_and_groups(stream);
-    return join_pieces(pieces);
+    return text;
 }
 
 bool _consume_optional_rounded(core::ITokenStream& stream) {

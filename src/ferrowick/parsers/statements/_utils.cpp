@@ -1,6 +1,7 @@
 #include "ferrowick/parsers/statements/_utils.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <initializer_list>
 #include <unordered_map>
@@ -124,6 +125,16 @@ const TokenTypeSet& STATEMENT_TOKEN_TYPES() {
     return types;
 }
 
+bool is_statement_token_type(TokenType kind) noexcept {
+    static const std::bitset<TOKEN_TYPE_COUNT + 1> kinds = [] {
+        std::bitset<TOKEN_TYPE_COUNT + 1> table;
+        for (const TokenType member : STATEMENT_TOKEN_TYPES()) table.set(static_cast<std::size_t>(member));
+        return table;
+    }();
+    const auto index = static_cast<std::size_t>(kind);
+    return index < kinds.size() && kinds.test(index);
+}
+
 const KeywordSet& SCOPE_TERMINATORS() {
     static const KeywordSet words = {
         "END-ACCEPT", "END-ADD", "END-CALL", "END-COMPUTE", "END-DELETE", "END-DISPLAY", "END-DIVIDE",
@@ -168,8 +179,14 @@ const KeywordSet& CONTROL_FLOW_BOUNDARIES() {
 }
 
 const TokenTypeSet& ARITHMETIC_OPERAND_TOKEN_TYPES() {
-    static const TokenTypeSet types = {TokenType::IDENTIFIER, TokenType::NUMERIC_LITERAL, TokenType::LEVEL_NUMBER,
-                                       TokenType::FIGURATIVE_CONSTANT};
+    static const TokenTypeSet types = [] {
+        TokenTypeSet kinds;
+        for (std::size_t value = 1; value <= TOKEN_TYPE_COUNT; ++value) {
+            const auto kind = static_cast<TokenType>(value);
+            if (is_arithmetic_operand_token_type(kind)) kinds.insert(kind);
+        }
+        return kinds;
+    }();
     return types;
 }
 
@@ -390,7 +407,7 @@ std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream
         token_stream.consume();
         consume_optional_subscript(token_stream, parts);
     } else {
-        if (ARITHMETIC_OPERAND_TOKEN_TYPES().count(token->type) == 0) return std::nullopt;
+        if (!is_arithmetic_operand_token_type(token->type)) return std::nullopt;
         if (is_statement_boundary(*token)) return std::nullopt;
         const Token& first = token_stream.consume();
         if (first.type != TokenType::IDENTIFIER) return first.value;
@@ -437,7 +454,7 @@ bool is_statement_boundary(const Token* token) { return token != nullptr && is_s
 
 bool is_statement_boundary(const Token& token) {
     if (token.type == TokenType::PERIOD || token.type == TokenType::EOF_) return true;
-    if (STATEMENT_TOKEN_TYPES().count(token.type) != 0) return true;
+    if (is_statement_token_type(token.type)) return true;
     const UpperWord word = keyword_word(token);
     if (word.empty()) return false;
     return is_statement_keyword_word(word) || is_scope_terminator(word) || word == "ELSE" || word == "WHEN";

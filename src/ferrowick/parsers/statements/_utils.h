@@ -58,6 +58,8 @@ const KeywordSet& STATEMENT_KEYWORDS();
 /// The `TokenType` members of statement verbs: the kinds that the lexer gives the words of
 /// STATEMENT_KEYWORDS (MOVE, IF, PERFORM, NEXT, READ, GOTO, ...), and DISPLAY_STMT.
 const TokenTypeSet& STATEMENT_TOKEN_TYPES();
+/// True when `kind` is in STATEMENT_TOKEN_TYPES, read from a table indexed by kind.
+bool is_statement_token_type(TokenType kind) noexcept;
 /// Every END-x scope terminator in upper case (END-IF, END-PERFORM, END-READ, END-EXEC, ...).
 const KeywordSet& SCOPE_TERMINATORS();
 /// True when the upper-cased `word` is in SCOPE_TERMINATORS; a word without the END- prefix
@@ -76,8 +78,13 @@ bool is_control_flow_boundary(std::string_view word);
 /// True when `word` is in `words`; asked without a heap allocation per look-up (the text is
 /// hashed from a buffer the thread keeps).
 bool contains_word(const KeywordSet& words, std::string_view word);
-/// Token kinds that may be arithmetic operands: IDENTIFIER, NUMERIC_LITERAL, LEVEL_NUMBER,
-/// FIGURATIVE_CONSTANT.
+/// True for the token kinds that may be arithmetic operands: IDENTIFIER, NUMERIC_LITERAL,
+/// LEVEL_NUMBER, FIGURATIVE_CONSTANT.
+constexpr bool is_arithmetic_operand_token_type(TokenType kind) noexcept {
+    return kind == TokenType::IDENTIFIER || kind == TokenType::NUMERIC_LITERAL || kind == TokenType::LEVEL_NUMBER ||
+           kind == TokenType::FIGURATIVE_CONSTANT;
+}
+/// Those kinds as a set.
 const TokenTypeSet& ARITHMETIC_OPERAND_TOKEN_TYPES();
 
 // ---------------------------------------------------------------- tokens

@@ -510,7 +510,7 @@ std::vector<std::string> PerformStatementParser::_collect_until_condition_tokens
             break;
         }
         if (for_varying && (token->type == TokenType::AFTER || word_is(token, "AFTER"))) break;
-        if (STATEMENT_TOKEN_TYPES().count(token->type) != 0) break;
+        if (is_statement_token_type(token->type)) break;
         if (for_varying && token->type == TokenType::IDENTIFIER && is_statement_keyword_word(UpperWord(token->value))) {
             break;
         }
@@ -557,7 +557,7 @@ void PerformStatementParser::_parse_until_condition_only(core::ITokenStream& str
                 stream.consume();
                 break;
             }
-            if (STATEMENT_TOKEN_TYPES().count(token->type) != 0) break;
+            if (is_statement_token_type(token->type)) break;
             if (token->type == TokenType::IDENTIFIER && is_statement_keyword_word(UpperWord(token->value))) {
                 break;
             }

@@ -138,7 +138,7 @@ std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& strea
             return text;
         }
     }
-    if (token->value.empty() || ARITHMETIC_OPERAND_TOKEN_TYPES().count(token->type) == 0) return std::nullopt;
+    if (token->value.empty() || !is_arithmetic_operand_token_type(token->type)) return std::nullopt;
     const Token& operand = stream.consume();
     if (operand.type != TokenType::IDENTIFIER) return operand.value;
 

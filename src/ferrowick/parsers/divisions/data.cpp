@@ -94,6 +94,19 @@ bool is_name_token(const Token& token) {
     }
 }
 
+// False when the token's value cannot upper-case to a word beginning with one of `letters`
+// (upper-case ASCII): its first character is ASCII, which upper-cases on its own, and none of
+// them. Settles most keyword tests before any comparison.
+inline bool may_begin_with(const Token& token, std::string_view letters) {
+    if (token.value.empty()) return false;
+    if (static_cast<unsigned char>(token.value.front()) >= 0x80) return true;
+    const char first = support::ascii_upper(token.value.front());
+    for (const char letter : letters) {
+        if (letter == first) return true;
+    }
+    return false;
+}
+
 std::string line_text(const models::SourceLocation& at) { return " at line " + std::to_string(at.line); }
 std::string line_text(const Token& token) { return line_text(token.location); }
 
@@ -190,10 +203,7 @@ struct DataDivisionParser::Reader {
         if (!is_layout(token->type) && !is_division_header(token->type)) {
             const Token* next = stream.peek(1);
             if (next != nullptr && !is_layout(next->type)) {
-                // An ASCII first letter upper-cases on its own: most words are settled by it.
-                const auto lead = static_cast<unsigned char>(next->value.empty() ? ' ' : next->value.front());
-                const char first = support::ascii_upper(static_cast<char>(lead));
-                if (lead < 0x80 && first != 'D' && first != 'P' && first != 'S') return false;
+                if (!may_begin_with(*next, "DPS")) return false;
                 if (!word_is(*next, "DIVISION") && !word_is(*next, "PROGRAM") && !word_is(*next, "SECTION")) return false;
             }
         }
@@ -219,8 +229,8 @@ struct DataDivisionParser::Reader {
         const Token* token = peek();
         if (token == nullptr) return true;
         if (token->type == TokenType::PERIOD) return true;
-        return at_hard_stop() || word_is(*token, "FD") || word_is(*token, "SD") || token->type == TokenType::EXEC ||
-               at_next_entry_start();
+        return at_hard_stop() || (may_begin_with(*token, "FS") && (word_is(*token, "FD") || word_is(*token, "SD"))) ||
+               token->type == TokenType::EXEC || at_next_entry_start();
     }
 
     // Ends an entry: consumes its period, or warns that it is missing.

@@ -50,7 +50,15 @@ const WordSet& CLAUSE_WORDS() {
     return words;
 }
 
-bool is_clause_word(std::string_view word) { return CLAUSE_WORDS().contains(word) || USAGE_WORDS().contains(word); }
+bool is_clause_word(std::string_view word) {
+    // One look-up in the union of the two sets (views of the same texts).
+    static const WordSet words = [] {
+        std::vector<std::string_view> all(CLAUSE_WORDS().begin(), CLAUSE_WORDS().end());
+        all.insert(all.end(), USAGE_WORDS().begin(), USAGE_WORDS().end());
+        return WordSet(std::move(all));
+    }();
+    return words.contains(word);
+}
 
 // The clauses that the entry reader acts on by their first word (the usage words aside).
 enum class EntryClause { PICTURE, USAGE, VALUE, OCCURS, REDEFINES, SIGN, LEADING, TRAILING, SYNC, JUST, BLANK, EXTERNAL, GLOBAL, IS };

@@ -30,13 +30,22 @@ constexpr std::int64_t BOUNDARY_WINDOW = 10;
 // The reserved word that the lexer gives the kind `kind` (the first of the table when several
 // do); the empty text for a kind that no word has.
 std::string_view keyword_text(TokenType kind) {
-    static const std::unordered_map<TokenType, std::string_view> texts = [] {
-        std::unordered_map<TokenType, std::string_view> by_kind;
-        for (const auto& [word, type] : detail::CobolLexerPure::KEYWORDS()) by_kind.emplace(type, word);
+    // Indexed by the kind's value; the first word of the table wins, as an insertion that
+    // keeps an existing entry would have it.
+    static const std::array<std::string_view, TOKEN_TYPE_COUNT + 1> texts = [] {
+        std::array<std::string_view, TOKEN_TYPE_COUNT + 1> by_kind{};
+        std::array<bool, TOKEN_TYPE_COUNT + 1> taken{};
+        for (const auto& [word, type] : detail::CobolLexerPure::KEYWORDS()) {
+            const auto index = static_cast<std::size_t>(type);
+            if (index < by_kind.size() && !taken[index]) {
+                by_kind[index] = word;
+                taken[index] = true;
+            }
+        }
         return by_kind;
     }();
-    const auto hit = texts.find(kind);
-    return hit == texts.end() ? std::string_view() : hit->second;
+    const auto index = static_cast<std::size_t>(kind);
+    return index < texts.size() ? texts[index] : std::string_view();
 }
 
 // The first token at or after `offset` that is no layout token, and its offset.

@@ -155,13 +155,15 @@ std::optional<Kind> word_kind(const Token& token, const WordTable<Kind, N>& tabl
     // An ASCII first letter upper-cases on its own, so it names the rows to read (in table
     // order). Only a value that is ASCII throughout keeps its length when upper-cased.
     const char first = support::ascii_upper(text.front());
+    enum class Ascii { UNKNOWN, YES, NO } ascii = Ascii::UNKNOWN;  // asked once, when a length differs
     for (std::uint64_t rows = table.rows_by_lead[table.lead_slot(first)]; rows != 0; rows &= rows - 1) {
         const WordKind<Kind>& row = table.rows[static_cast<std::size_t>(std::countr_zero(rows))];
         if (row.word.front() != first) continue;  // a row of the slot of other characters
         if (row.word.size() == text.size()) {
             if (support::upper_equals(text, row.word)) return row.kind;
-        } else if (!support::is_ascii(text)) {
-            return by_full_mapping();
+        } else {
+            if (ascii == Ascii::UNKNOWN) ascii = support::is_ascii(text) ? Ascii::YES : Ascii::NO;
+            if (ascii == Ascii::NO) return by_full_mapping();
         }
     }
     return std::nullopt;

@@ -48,6 +48,9 @@ namespace ferrowick::parsers::statements {
 using KeywordSet = std::unordered_set<std::string>;
 using TokenTypeSet = std::unordered_set<TokenType>;
 
+/// Room reserved for the word texts of a condition or an expression, which are seldom more.
+inline constexpr std::size_t SHORT_PHRASE_WORDS = 8;
+
 // ---------------------------------------------------------------- word sets (built once)
 
 /// Every statement verb in upper case, read from the verb table (verbs.def): the verbs with

@@ -58,6 +58,7 @@ models::NodePtr IfStatementParser::parse(core::ITokenStream& token_stream, core:
     // The condition: every token up to THEN, ELSE, END-IF, a verb or a period. Literals are
     // values, never stop words ('STOP' in IF X = 'STOP').
     std::vector<std::string> condition_tokens;
+    condition_tokens.reserve(SHORT_PHRASE_WORDS);
     while (!token_stream.is_empty()) {
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->value.empty()) break;

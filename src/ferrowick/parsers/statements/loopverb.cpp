@@ -502,6 +502,7 @@ void PerformStatementParser::_parse_out_of_line_varying_clause(core::ITokenStrea
 std::vector<std::string> PerformStatementParser::_collect_until_condition_tokens(core::ITokenStream& stream,
                                                                                  bool for_varying) {
     std::vector<std::string> words;
+    words.reserve(SHORT_PHRASE_WORDS);
     for (;;) {
         const Token* token = stream.peek(0);
         // The end-of-input token is never part of a condition.
@@ -550,6 +551,7 @@ void PerformStatementParser::_parse_until_condition_only(core::ITokenStream& str
         if (word_is(stream.peek(0), "UNTIL")) stream.consume();
         skip_whitespace(stream);
         std::vector<std::string> words;
+        words.reserve(SHORT_PHRASE_WORDS);
         for (;;) {
             const Token* token = stream.peek(0);
             if (token == nullptr || token->type == TokenType::EOF_) break;

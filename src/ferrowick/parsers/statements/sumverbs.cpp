@@ -740,6 +740,7 @@ models::NodePtr ComputeStatementParser::parse(core::ITokenStream& token_stream, 
     }
 
     std::vector<std::string> texts;
+    texts.reserve(SHORT_PHRASE_WORDS);
     std::int64_t depth = 0;
     while (!token_stream.is_empty()) {
         const Token* token = peek_live(token_stream);

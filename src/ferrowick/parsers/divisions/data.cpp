@@ -83,6 +83,9 @@ constexpr statements::WordTable<EntryClause, 18> ENTRY_CLAUSES(std::array<statem
     {"IS", EntryClause::IS},
 }});
 
+// Room reserved for the value groups of a level-88 entry, which are seldom more.
+constexpr std::size_t SHORT_VALUE_GROUPS = 4;
+
 bool is_literal(const Token& token) {
     return token.type == TokenType::STRING_LITERAL || token.type == TokenType::NUMERIC_LITERAL ||
            token.type == TokenType::BOOLEAN_LITERAL || token.type == TokenType::LEVEL_NUMBER;
@@ -779,6 +782,7 @@ struct DataDivisionParser::Reader {
         skip_word("IS");
         skip_word("ARE");
         std::vector<std::vector<const Token*>> groups;
+        groups.reserve(SHORT_VALUE_GROUPS);
         bool joining = false;
         while (!at_entry_end()) {
             const Token& token = *peek();
@@ -796,6 +800,7 @@ struct DataDivisionParser::Reader {
             joining = thru || sign;
         }
         std::vector<std::string> values;
+        values.reserve(groups.size());
         for (const auto& group : groups) {
             const Token* after = nullptr;
             // The token that follows the group in the stream bounds its text.

@@ -83,6 +83,14 @@ constexpr statements::WordTable<EntryClause, 18> ENTRY_CLAUSES(std::array<statem
     {"IS", EntryClause::IS},
 }});
 
+// `support::parse_int(text)`, with the one- or two-digit text of a level number read directly.
+std::optional<std::int64_t> level_number_of(std::string_view text) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.size() == 1 && digit(text[0])) return text[0] - '0';
+    if (text.size() == 2 && digit(text[0]) && digit(text[1])) return (text[0] - '0') * 10 + (text[1] - '0');
+    return support::parse_int(text);
+}
+
 // Room reserved for the value groups of a level-88 entry, which are seldom more.
 constexpr std::size_t SHORT_VALUE_GROUPS = 4;
 
@@ -444,7 +452,7 @@ struct DataDivisionParser::Reader {
 
     void read_entry() {
         const Token& level_token = stream.consume();
-        const std::optional<std::int64_t> level = support::parse_int(level_token.value);
+        const std::optional<std::int64_t> level = level_number_of(level_token.value);
         const bool valid = level && ((*level >= 1 && *level <= 49) || *level == 66 || *level == 77 || *level == 88);
         if (!valid) {
             warn("Data description entry" + line_text(level_token) + " has the invalid level number '" +

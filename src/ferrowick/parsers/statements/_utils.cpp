@@ -392,9 +392,10 @@ std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream
     }
     if (token->value.empty()) return std::nullopt;
     if (token->type == TokenType::STRING_LITERAL) return literal_operand_text(token_stream.consume());
-    const UpperWord word = keyword_word(*token);
+    // The keyword tests of `keyword_of`: never on a literal.
+    const bool keyword = !is_literal(token->type);
     // ALL literal (a figurative repetition).
-    if (word == "ALL") {
+    if (keyword && word_is(*token, "ALL")) {
         const Token* literal = token_stream.peek(1);
         if (literal != nullptr && literal->type == TokenType::STRING_LITERAL) {
             std::string text = token->value + " " + literal_operand_text(*literal);
@@ -404,7 +405,7 @@ std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream
         }
     }
     std::vector<std::string> parts;
-    if (word == "FUNCTION") {
+    if (keyword && word_is(*token, "FUNCTION")) {
         const Token* function_name = token_stream.peek(1);
         if (function_name == nullptr || function_name->value.empty() || is_layout(function_name->type) ||
             function_name->type == TokenType::PERIOD) {

@@ -71,7 +71,6 @@ public:
                 words_.push_back(upper_.emplace_back(support::upper(text)));
             }
         }
-        group_failed_.assign(texts.size(), false);
     }
 
     ExpressionPtr read_all() {
@@ -90,7 +89,7 @@ private:
     bool failed_ = false;  // the depth limit was hit: the whole build fails
     std::optional<LastRelation> last_;
     // Positions where "( condition )" was tried and failed: never tried twice, which keeps
-    // the backtracking linear per position.
+    // the backtracking linear per position. Sized on the first group (most conditions have none).
     std::vector<bool> group_failed_;
 
     bool at_end() const { return pos_ >= texts_.size(); }
@@ -241,20 +240,23 @@ private:
 
     // primary := "(" or ")" | simple condition
     ExpressionPtr read_primary() {
-        if (current() == "(" && !group_failed_[pos_]) {
-            const std::size_t save = pos_;
-            ++pos_;
-            ExpressionPtr inner = read_or();
-            if (inner && current() == ")") {
+        if (current() == "(") {
+            if (group_failed_.empty()) group_failed_.assign(texts_.size(), false);
+            if (!group_failed_[pos_]) {
+                const std::size_t save = pos_;
                 ++pos_;
-                // "(A + B) > C": the group was an arithmetic operand, not a condition.
-                if (!is_relation_start(pos_) && !is_arithmetic_operator(current()) && !is_class_test_start(pos_)) {
-                    return inner;
+                ExpressionPtr inner = read_or();
+                if (inner && current() == ")") {
+                    ++pos_;
+                    // "(A + B) > C": the group was an arithmetic operand, not a condition.
+                    if (!is_relation_start(pos_) && !is_arithmetic_operator(current()) && !is_class_test_start(pos_)) {
+                        return inner;
+                    }
                 }
+                if (failed_) return nullptr;
+                pos_ = save;
+                group_failed_[save] = true;
             }
-            if (failed_) return nullptr;
-            pos_ = save;
-            group_failed_[save] = true;
         }
         return read_simple();
     }

@@ -111,12 +111,14 @@ private:
         return node;
     }
 
-    ExpressionPtr leaf(const std::string& op, std::string left, std::optional<std::string> right,
-                       std::string raw) const {
+    // The texts are copied, not moved: a copy holds just its characters, while the joined
+    // texts carry the room they grew into.
+    ExpressionPtr leaf(const std::string& op, const std::string& left, const std::optional<std::string>& right,
+                       const std::string& raw) const {
         auto node = std::make_shared<ConditionalExpression>(op, location_);
-        node->set_left_operand(std::move(left));
-        if (right) node->set_right_operand(std::move(*right));
-        node->set_metadata("raw_condition", std::move(raw));
+        node->set_left_operand(left);
+        if (right) node->set_right_operand(*right);
+        node->set_metadata("raw_condition", raw);
         return node;
     }
 
@@ -188,7 +190,7 @@ private:
             if (!right) return nullptr;
             if (negate) op = negated(*op);
             last_ = LastRelation{last_->subject, *op};
-            return leaf(*op, last_->subject, std::move(right), last_->subject + " " + join(start, pos_));
+            return leaf(*op, last_->subject, right, last_->subject + " " + join(start, pos_));
         }
         // [NOT] operand with no relation of its own: subject and operator carried over, also
         // for a bare name (A = B OR C means A = B OR A = C).
@@ -198,7 +200,7 @@ private:
         if (!object) return nullptr;
         if (is_relation_start(pos_) || is_class_test_start(pos_)) return nullptr;
         std::string op = negate ? negated(last_->op) : last_->op;
-        return leaf(op, last_->subject, std::move(object), last_->subject + " " + symbol_of(op) + " " + join(operand_start, pos_));
+        return leaf(op, last_->subject, object, last_->subject + " " + symbol_of(op) + " " + join(operand_start, pos_));
     }
 
     // not := NOT not | primary
@@ -274,23 +276,23 @@ private:
                 return nullptr;
             }
             last_ = LastRelation{*left, *op};
-            return leaf(*op, std::move(*left), std::move(right), join(start, pos_));
+            return leaf(*op, *left, right, join(start, pos_));
         }
         if (std::optional<std::string> test = read_class_test(); test) {
             last_.reset();
-            return leaf(*test, std::move(*left), std::nullopt, join(start, pos_));
+            return leaf(*test, *left, std::nullopt, join(start, pos_));
         }
         if (std::optional<std::string> test = read_user_class_test(); test) {
             last_.reset();
-            return leaf(*test, std::move(*left), std::nullopt, join(start, pos_));
+            return leaf(*test, *left, std::nullopt, join(start, pos_));
         }
         if (operand_end == start + 1 && is_name_word(start)) {
             last_.reset();
-            return leaf("CONDITION_NAME", std::move(*left), std::nullopt, join(start, pos_));
+            return leaf("CONDITION_NAME", *left, std::nullopt, join(start, pos_));
         }
         if (operand_end > start + 1 && subscripted_name(start, operand_end)) {
             last_.reset();
-            return leaf("CONDITION_NAME", std::move(*left), std::nullopt, join(start, pos_));
+            return leaf("CONDITION_NAME", *left, std::nullopt, join(start, pos_));
         }
         pos_ = start;
         return nullptr;

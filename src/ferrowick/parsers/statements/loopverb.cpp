@@ -55,7 +55,7 @@ bool is_end_perform(const Token* token) {
 std::string read_data_item(core::ITokenStream& stream) {
     const Token* token = stream.peek(0);
     if (token != nullptr && token->type == TokenType::IDENTIFIER) {
-        if (std::optional<std::string> text = consume_operand_text(stream, false)) return std::move(*text);
+        if (std::optional<std::string> text = consume_operand_text(stream, false)) return *text;
     }
     return stream.consume().value;
 }

@@ -230,7 +230,7 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
             }
             continue;
         }
-        if (is_statement_keyword(word)) {
+        if (statements::is_statement_keyword_word(word)) {
             std::vector<ParagraphEntry>& paragraphs = active_paragraphs();
             if (paragraphs.empty() || !paragraphs.back()._is_implicit_paragraph) {
                 ParagraphEntry implicit;

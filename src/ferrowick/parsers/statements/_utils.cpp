@@ -48,6 +48,9 @@ std::string_view keyword_text(TokenType kind) {
     return index < texts.size() ? texts[index] : std::string_view();
 }
 
+// `keyword_of(token) == word` for an upper-case `word` that is not empty, compared in place.
+bool is_keyword(const Token& token, std::string_view word) { return !is_literal(token.type) && word_is(token, word); }
+
 // The first token at or after `offset` that is no layout token, and its offset.
 const Token* first_meaningful(const core::ITokenStream& stream, std::int64_t& offset, std::int64_t limit) {
     for (; offset < limit; ++offset) {
@@ -99,7 +102,7 @@ bool consume_phrase(core::ITokenStream& stream, std::initializer_list<PhraseWord
     for (const PhraseWord& phrase_word : words) {
         std::int64_t at = offset;
         const Token* token = first_meaningful(stream, at, offset + BOUNDARY_WINDOW);
-        if (token != nullptr && keyword_word(*token) == phrase_word.word) {
+        if (token != nullptr && is_keyword(*token, phrase_word.word)) {
             offset = at + 1;
         } else if (!phrase_word.optional) {
             return false;
@@ -323,11 +326,11 @@ bool consume_end_keyword_and_period(core::ITokenStream& token_stream, std::strin
 bool consume_key_is(core::ITokenStream& token_stream) {
     skip_whitespace(token_stream);
     const Token* token = token_stream.peek(0);
-    if (token == nullptr || keyword_word(*token) != "KEY") return false;
+    if (token == nullptr || !is_keyword(*token, "KEY")) return false;
     token_stream.consume();
     skip_whitespace(token_stream);
     const Token* is = token_stream.peek(0);
-    if (is != nullptr && keyword_word(*is) == "IS") {
+    if (is != nullptr && is_keyword(*is, "IS")) {
         token_stream.consume();
         skip_whitespace(token_stream);
     }
@@ -478,19 +481,20 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
                          ((name->type == TokenType::NUMERIC_LITERAL || name->type == TokenType::LEVEL_NUMBER) &&
                           support::is_digit_text(name->value));
     if (!is_name) return false;
-    const UpperWord word(name->value);
-    if (is_statement_keyword_word(word) || is_scope_terminator(word)) return false;
 
-    // The header's period, or SECTION and its period.
+    // The header's period, or SECTION and its period: the cheapest test that most names fail,
+    // so it comes before the word look-ups.
     std::int64_t next_offset = offset + 1;
     const Token* next = first_meaningful(token_stream, next_offset, offset + BOUNDARY_WINDOW);
     if (next == nullptr) return false;
     if (next->type != TokenType::PERIOD) {
-        if (keyword_word(*next) != "SECTION") return false;
+        if (!is_keyword(*next, "SECTION")) return false;
         std::int64_t period_offset = next_offset + 1;
         const Token* period = first_meaningful(token_stream, period_offset, offset + BOUNDARY_WINDOW);
         if (period == nullptr || period->type != TokenType::PERIOD) return false;
     }
+    const UpperWord word(name->value);
+    if (is_statement_keyword_word(word) || is_scope_terminator(word)) return false;
 
     // A procedure name starts its line: a trailing operand on the line of the statement
     // ("DISPLAY WS-A.") is no paragraph header.

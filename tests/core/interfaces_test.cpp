@@ -98,6 +98,27 @@ TEST(ParseContext, ConstructionKeepsWhatItIsGiven) {
     EXPECT_EQ(full.registry, &registry);
 }
 
+TEST(ParseContext, DeferredDataNamesAreMadeOnceOnTheFirstRead) {
+    int made = 0;
+    const auto names = std::make_shared<const NameSet>(NameSet{"WS-TOTAL"});
+    ParseContext context(nullptr);
+    context.known_data_names = KnownDataNames::deferred([&] {
+        ++made;
+        return names;
+    });
+    const KnownDataNames copy = context.known_data_names;  // shares the making
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(context.known_data_names->count("WS-TOTAL"), 1u);
+    EXPECT_EQ(copy, names);
+    const NameSetPtr held = context.known_data_names;
+    EXPECT_EQ(held, names);
+    EXPECT_EQ(made, 1);
+
+    ParseContext empty(nullptr);
+    empty.known_data_names = KnownDataNames::deferred([] { return NameSetPtr(); });
+    EXPECT_FALSE(empty.known_data_names);  // a null set reads as none, as the pointer did
+}
+
 TEST(ParseContext, NestedDispatchPrefersTheRegistryAndFallsBackToTheHost) {
     RecordingHost host;
     StatementParserRegistry registry;

@@ -46,6 +46,21 @@ NameSetPtr empty_name_set() {
     return empty;
 }
 
+KnownDataNames KnownDataNames::deferred(std::function<NameSetPtr()> make) {
+    KnownDataNames known(nullptr);
+    known.deferred_ = std::make_shared<Deferred>(Deferred{std::move(make), nullptr});
+    return known;
+}
+
+const NameSetPtr& KnownDataNames::names() const {
+    if (deferred_ == nullptr) return names_;
+    if (deferred_->make) {
+        deferred_->names = deferred_->make();
+        deferred_->make = nullptr;
+    }
+    return deferred_->names;
+}
+
 ParseContext::ParseContext(IHostParser* host_parser, StatementParserRegistry* statement_registry,
                            NameSetPtr data_names)
     : host(host_parser),

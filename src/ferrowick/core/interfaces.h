@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "ferrowick/core/diagnostic.h"
@@ -148,6 +150,34 @@ using NameSetPtr = std::shared_ptr<const NameSet>;
 // The one shared empty name set.
 NameSetPtr empty_name_set();
 
+// The known data names as a parse context holds them: a shared set, or a function that makes
+// the set when it is first read, so that the walk over a DATA DIVISION is made only for a
+// program whose statements ask. Reads like a NameSetPtr (`->count(...)`, `*`, a test, a
+// comparison, a conversion). Copies share one making; one thread reads it at a time, as one
+// thread runs a parse.
+class KnownDataNames {
+public:
+    KnownDataNames(NameSetPtr names = empty_name_set()) : names_(std::move(names)) {}
+    // The set that `make` returns, made on the first read.
+    static KnownDataNames deferred(std::function<NameSetPtr()> make);
+
+    // The set (made now when it is deferred and not made yet).
+    const NameSetPtr& names() const;
+    operator const NameSetPtr&() const { return names(); }
+    const NameSet* operator->() const { return names().get(); }
+    const NameSet& operator*() const { return *names(); }
+    explicit operator bool() const { return names() != nullptr; }
+    friend bool operator==(const KnownDataNames& known, const NameSetPtr& set) { return known.names() == set; }
+
+private:
+    struct Deferred {
+        std::function<NameSetPtr()> make;
+        NameSetPtr names;
+    };
+    NameSetPtr names_;
+    std::shared_ptr<Deferred> deferred_;  // null for a set given as it is
+};
+
 // Implemented by a front-end host that hands the EXEC parser the normalized source of the
 // stream it parses (found by a cross-cast of the parse context's host): its lines as the lexer
 // split them, without terminators, so that every token location is a line and column of them
@@ -176,7 +206,7 @@ public:
     IHostParser* host;
     StatementParserRegistry* registry;
     IHostParser* parser;  // the same object as `host`
-    NameSetPtr known_data_names;
+    KnownDataNames known_data_names;
 
     // The host's section / division being parsed, or nullopt without host.
     std::optional<std::string> current_section() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ferrowick/core/upperword.h"
 #include "ferrowick/lexer.h"
 #include "ferrowick/support/text.h"
 
@@ -44,7 +45,7 @@ IStatementParser* StatementParserRegistry::find_parser(ITokenStream& stream) con
         const Token* next = stream.peek(0);
         for (std::int64_t offset = 1; next != nullptr && is_layout(next->type); ++offset) next = stream.peek(offset);
         if (next != nullptr) {
-            auto hit = by_word_.find(support::upper(next->value));
+            auto hit = by_word_.find(UpperWord(next->value).view());
             if (hit != by_word_.end()) keyed = &hit->second;
         }
     }

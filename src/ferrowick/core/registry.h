@@ -55,8 +55,13 @@ private:
     std::vector<std::unique_ptr<IStatementParser>> parsers_;
     // Indices (ascending) of parsers that are asked whatever the next token is.
     std::vector<std::size_t> any_word_;
-    // Upper-cased first word -> indices (ascending) of parsers that can claim it.
-    std::unordered_map<std::string, std::vector<std::size_t>> by_word_;
+    // Upper-cased first word -> indices (ascending) of parsers that can claim it; looked up
+    // by view.
+    struct WordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view word) const noexcept { return std::hash<std::string_view>{}(word); }
+    };
+    std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> by_word_;
 
     void index(std::size_t position, const std::vector<std::string>& first_words);
 };

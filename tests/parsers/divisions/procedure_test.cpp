@@ -398,6 +398,14 @@ TEST(ProcedureNode, AWholeProgramParsesIntoSectionsParagraphsAndNestedStatements
     EXPECT_EQ(choice->when_clauses.size(), 1u);
     EXPECT_EQ(statements[2]->class_name(), "StopStatement");
     EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors[0]);
+    // Every node under a paragraph, nested ones too, carries the division and the paragraph.
+    const models::NodePtr nested = branch->then_statements.at(0);
+    for (const models::NodePtr& node : {statements[0], models::NodePtr(loop), models::NodePtr(branch), nested}) {
+        EXPECT_EQ(node->division_name(), "PROCEDURE") << node->class_name();
+        EXPECT_EQ(node->section_name(), "0000-MAIN") << node->class_name();
+    }
+    EXPECT_EQ(section->paragraphs[1]->statements.at(0)->section_name(), "1000-INIT");
+    EXPECT_EQ(section->paragraphs[0]->division_name(), "PROCEDURE");
 }
 
 // A statement with a handler phrase whose body ends in a branch (GO TO, STOP RUN, ...) keeps

@@ -98,6 +98,7 @@ TEST(StatementUtils, WordIsComparesTheValueUpperCased) {
     EXPECT_FALSE(word_is(static_cast<const Token*>(nullptr), "MOVE"));
 }
 
+
 TEST(StatementUtils, WordKindFindsTheRowOfTheValueUpperCased) {
     enum class Kind { EFI, END, ENDS, FILE, STRASSE, ARROW, FIRST_END };
     constexpr WordTable<Kind, 7> table(std::array<WordKind<Kind>, 7>{{{"EFI", Kind::EFI},
@@ -377,6 +378,10 @@ TEST(StatementUtils, ClauseBodies) {
     VerbHarness custom(lex("STOP RUN OVERFLOW X"));
     EXPECT_EQ(collect_clause_stmts(custom.stream, {"OVERFLOW"}).size(), 1u);
     EXPECT_EQ(next_value(custom.stream), "OVERFLOW");
+    VerbHarness listed(lex("STOP RUN eop X"));
+    const std::string_view words[] = {"END-OF-PAGE", "EOP"};
+    EXPECT_EQ(collect_clause_stmts_before(listed.stream, words).size(), 1u);  // compared upper-cased
+    EXPECT_EQ(next_value(listed.stream), "eop");
 }
 
 // A nested statement that takes the sentence's period (DISPLAY A.) ends its clause body and

@@ -22,6 +22,7 @@ namespace ferrowick::parsers::divisions {
 namespace {
 
 using statements::token_value_upper;
+using statements::UpperWord;
 using statements::word_is;
 
 const support::Logger& log() {
@@ -49,7 +50,15 @@ const WordSet& CLAUSE_WORDS() {
     return words;
 }
 
-bool is_clause_word(std::string_view word) { return CLAUSE_WORDS().contains(word) || USAGE_WORDS().contains(word); }
+bool is_clause_word(std::string_view word) {
+    // One look-up in the union of the two sets (views of the same texts).
+    static const WordSet words = [] {
+        std::vector<std::string_view> all(CLAUSE_WORDS().begin(), CLAUSE_WORDS().end());
+        all.insert(all.end(), USAGE_WORDS().begin(), USAGE_WORDS().end());
+        return WordSet(std::move(all));
+    }();
+    return words.contains(word);
+}
 
 // The clauses that the entry reader acts on by their first word (the usage words aside).
 enum class EntryClause { PICTURE, USAGE, VALUE, OCCURS, REDEFINES, SIGN, LEADING, TRAILING, SYNC, JUST, BLANK, EXTERNAL, GLOBAL, IS };
@@ -74,6 +83,17 @@ constexpr statements::WordTable<EntryClause, 18> ENTRY_CLAUSES(std::array<statem
     {"IS", EntryClause::IS},
 }});
 
+// `support::parse_int(text)`, with the one- or two-digit text of a level number read directly.
+std::optional<std::int64_t> level_number_of(std::string_view text) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.size() == 1 && digit(text[0])) return text[0] - '0';
+    if (text.size() == 2 && digit(text[0]) && digit(text[1])) return (text[0] - '0') * 10 + (text[1] - '0');
+    return support::parse_int(text);
+}
+
+// Room reserved for the value groups of a level-88 entry, which are seldom more.
+constexpr std::size_t SHORT_VALUE_GROUPS = 4;
+
 bool is_literal(const Token& token) {
     return token.type == TokenType::STRING_LITERAL || token.type == TokenType::NUMERIC_LITERAL ||
            token.type == TokenType::BOOLEAN_LITERAL || token.type == TokenType::LEVEL_NUMBER;
@@ -91,6 +111,19 @@ bool is_name_token(const Token& token) {
         default:
             return true;
     }
+}
+
+// False when the token's value cannot upper-case to a word beginning with one of `letters`
+// (upper-case ASCII): its first character is ASCII, which upper-cases on its own, and none of
+// them. Settles most keyword tests before any comparison.
+inline bool may_begin_with(const Token& token, std::string_view letters) {
+    if (token.value.empty()) return false;
+    if (static_cast<unsigned char>(token.value.front()) >= 0x80) return true;
+    const char first = support::ascii_upper(token.value.front());
+    for (const char letter : letters) {
+        if (letter == first) return true;
+    }
+    return false;
 }
 
 std::string line_text(const models::SourceLocation& at) { return " at line " + std::to_string(at.line); }
@@ -182,7 +215,18 @@ struct DataDivisionParser::Reader {
     // Where no entry may run on: the end, a division header, END PROGRAM or a section header.
     bool at_hard_stop() const {
         const Token* token = peek();
-        return token == nullptr || at_division_boundary(stream) || at_end_program(stream) || at_section_header();
+        if (token == nullptr) return true;
+        // Asked before nearly every token of an entry, so the usual answer comes from one look
+        // at the token after: apart from a division header, every stop is a word followed by
+        // DIVISION, PROGRAM or SECTION. Layout tokens take the full tests.
+        if (!is_layout(token->type) && !is_division_header(token->type)) {
+            const Token* next = stream.peek(1);
+            if (next != nullptr && !is_layout(next->type)) {
+                if (!may_begin_with(*next, "DPS")) return false;
+                if (!word_is(*next, "DIVISION") && !word_is(*next, "PROGRAM") && !word_is(*next, "SECTION")) return false;
+            }
+        }
+        return at_division_boundary(stream) || at_end_program(stream) || at_section_header();
     }
 
     // A level number that begins a line and is followed by a name: the next entry, after an
@@ -195,7 +239,7 @@ struct DataDivisionParser::Reader {
         // As the FD/SD clause reader tells a record from a clause operand (OCCURS 10 TIMES).
         const Token* next = peek(1);
         if (next == nullptr) return false;
-        const std::string word = token_value_upper(*next);
+        const UpperWord word(next->value);
         return (next->type == TokenType::IDENTIFIER && word != "THRU" && word != "THROUGH" && word != "TIMES") ||
                word == "FILLER";
     }
@@ -204,8 +248,8 @@ struct DataDivisionParser::Reader {
         const Token* token = peek();
         if (token == nullptr) return true;
         if (token->type == TokenType::PERIOD) return true;
-        return at_hard_stop() || word_is(*token, "FD") || word_is(*token, "SD") || token->type == TokenType::EXEC ||
-               at_next_entry_start();
+        return at_hard_stop() || (may_begin_with(*token, "FS") && (word_is(*token, "FD") || word_is(*token, "SD"))) ||
+               token->type == TokenType::EXEC || at_next_entry_start();
     }
 
     // Ends an entry: consumes its period, or warns that it is missing.
@@ -408,7 +452,7 @@ struct DataDivisionParser::Reader {
 
     void read_entry() {
         const Token& level_token = stream.consume();
-        const std::optional<std::int64_t> level = support::parse_int(level_token.value);
+        const std::optional<std::int64_t> level = level_number_of(level_token.value);
         const bool valid = level && ((*level >= 1 && *level <= 49) || *level == 66 || *level == 77 || *level == 88);
         if (!valid) {
             warn("Data description entry" + line_text(level_token) + " has the invalid level number '" +
@@ -418,7 +462,7 @@ struct DataDivisionParser::Reader {
         }
         std::string name = "FILLER";
         if (const Token* token = peek();
-            token != nullptr && is_name_token(*token) && !is_clause_word(token_value_upper(*token)) && !at_entry_end()) {
+            token != nullptr && is_name_token(*token) && !is_clause_word(UpperWord(token->value)) && !at_entry_end()) {
             name = token->value;
             stream.consume();
         }
@@ -483,7 +527,7 @@ struct DataDivisionParser::Reader {
         auto condition = std::make_shared<models::ConditionNameItem>(name, level_token.location);
         bool unknown_reported = false;
         while (!at_entry_end()) {
-            const std::string word = token_value_upper(*peek());
+            const UpperWord word(peek()->value);
             if (word == "VALUE" || word == "VALUES") {
                 stream.consume();
                 for (std::string& value : read_value_groups()) condition->add_value(std::move(value));
@@ -542,7 +586,7 @@ struct DataDivisionParser::Reader {
         if (token == nullptr || !is_name_token(*token) || at_entry_end()) return std::nullopt;
         std::string text = stream.consume().value;
         while (const Token* qualifier = peek()) {
-            const std::string word = token_value_upper(*qualifier);
+            const UpperWord word(qualifier->value);
             const Token* next = peek(1);
             if ((word != "OF" && word != "IN") || next == nullptr || !is_name_token(*next)) break;
             stream.consume();
@@ -567,7 +611,7 @@ struct DataDivisionParser::Reader {
             const Token& token = *peek();
             const std::optional<EntryClause> clause = statements::word_kind(token, ENTRY_CLAUSES);
             if (!clause) {
-                if (USAGE_WORDS().contains(token_value_upper(token))) {
+                if (USAGE_WORDS().contains(UpperWord(token.value))) {
                     item.set_usage(normalize_usage(stream.consume().value));
                     usage_written = true;
                 } else if (token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) {
@@ -711,7 +755,7 @@ struct DataDivisionParser::Reader {
         skip_word("ARE");
         while (!at_entry_end()) {
             const Token& token = *peek();
-            const std::string word = token_value_upper(token);
+            const UpperWord word(token.value);
             if (is_clause_word(word) && word != "IS") break;
             stream.consume();
             if (token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) continue;
@@ -746,10 +790,11 @@ struct DataDivisionParser::Reader {
         skip_word("IS");
         skip_word("ARE");
         std::vector<std::vector<const Token*>> groups;
+        groups.reserve(SHORT_VALUE_GROUPS);
         bool joining = false;
         while (!at_entry_end()) {
             const Token& token = *peek();
-            const std::string upper = token_value_upper(token);
+            const UpperWord upper(token.value);
             const std::string_view word = upper;  // compared as a view: lengths first, no strlen
             if ((is_clause_word(word) && word != "IS") || word == "FALSE" || word == "WHEN") break;
             stream.consume();
@@ -763,6 +808,7 @@ struct DataDivisionParser::Reader {
             joining = thru || sign;
         }
         std::vector<std::string> values;
+        values.reserve(groups.size());
         for (const auto& group : groups) {
             const Token* after = nullptr;
             // The token that follows the group in the stream bounds its text.
@@ -806,7 +852,7 @@ struct DataDivisionParser::Reader {
         std::vector<std::string> names;
         while (const Token* token = peek()) {
             if (at_entry_end() || !is_name_token(*token)) break;
-            const std::string word = token_value_upper(*token);
+            const UpperWord word(token->value);
             if (is_clause_word(word) || word == "ASCENDING" || word == "DESCENDING" || word == "INDEXED" ||
                 word == "DEPENDING" || word == "KEY") {
                 break;
@@ -825,7 +871,7 @@ struct DataDivisionParser::Reader {
         skip_word("TIMES");
         std::optional<std::string> depending;
         while (!at_entry_end()) {
-            const std::string word = token_value_upper(*peek());
+            const UpperWord word(peek()->value);
             if (word == "DEPENDING") {
                 stream.consume();
                 skip_word("ON");
@@ -834,7 +880,7 @@ struct DataDivisionParser::Reader {
                 stream.consume();
                 skip_word("KEY");
                 skip_word("IS");
-                occurs->add_key_clause(word, read_names());
+                occurs->add_key_clause(word.view(), read_names());
             } else if (word == "INDEXED") {
                 stream.consume();
                 skip_word("BY");

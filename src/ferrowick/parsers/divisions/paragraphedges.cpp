@@ -37,9 +37,9 @@ namespace detail::paragraphedges {
 
 bool _is_procedure_name_token(const Token* token) {
     if (token == nullptr || token->value.empty()) return false;
-    const std::string word = statements::token_value_upper(*token);
+    const core::UpperWord word(token->value);
     // Verbs and scope terminators are reserved words: they never name a procedure.
-    if (statements::STATEMENT_KEYWORDS().count(word) != 0 || statements::is_scope_terminator(word)) {
+    if (statements::is_statement_keyword_word(word) || statements::is_scope_terminator(word)) {
         return false;
     }
     if (token->type == TokenType::IDENTIFIER) return true;
@@ -94,7 +94,7 @@ bool is_section_marker(const core::ITokenStream& token_stream) {
 }
 
 bool is_statement_keyword(std::string_view word) {
-    return statements::STATEMENT_KEYWORDS().count(support::upper(word)) != 0;
+    return statements::is_statement_keyword_word(core::UpperWord(word));
 }
 
 }  // namespace ferrowick::parsers::divisions

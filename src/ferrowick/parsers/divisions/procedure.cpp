@@ -39,13 +39,13 @@ std::string parser_class_name(const core::IStatementParser& parser) {
     return core::detail::demangled_short_name(typeid(parser));
 }
 
-bool is_division_word(const std::string& word) {
+bool is_division_word(std::string_view word) {
     return word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA" || word == "IDENTIFICATION DIVISION" ||
            word == "ENVIRONMENT DIVISION" || word == "DATA DIVISION";
 }
 
 // The seven words that never open a paragraph.
-bool is_reserved_header_word(const std::string& word) {
+bool is_reserved_header_word(std::string_view word) {
     return word == "SECTION" || word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA" || word == "END" ||
            word == "PROGRAM" || word == "DIVISION";
 }
@@ -76,13 +76,16 @@ void clean_implicit(std::vector<ParagraphEntry>& paragraphs) {
     }
 }
 
-std::shared_ptr<models::CobolParagraph> build_paragraph(const ParagraphEntry& entry,
-                                                        const models::SourceLocation& fallback) {
+// Builds the paragraph of `entry` as the next paragraph of `parent` (a division or a section).
+// It joins the parent before its statements join it, so that each statement's subtree takes
+// its division and section context once rather than again when the paragraph moves in.
+template <class Parent>
+void add_paragraph_node(Parent& parent, const ParagraphEntry& entry, const models::SourceLocation& fallback) {
     auto paragraph = std::make_shared<models::CobolParagraph>(entry.name, entry.location.value_or(fallback));
+    parent.add_paragraph(paragraph);
     for (const StatementEntry& statement : entry.statements) {
         if (statement.statement) paragraph->add_statement(statement.statement);
     }
-    return paragraph;
 }
 
 }  // namespace
@@ -130,18 +133,29 @@ std::unique_ptr<core::StatementParserRegistry> ProcedureDivisionParser::_create_
     return create_statement_registry();
 }
 
-core::NameSetPtr ProcedureDivisionParser::_collect_known_data_names() const {
-    models::CobolProgram* program = host_ == nullptr ? nullptr : host_->current_program();
-    if (program == nullptr) return core::empty_name_set();
-    std::shared_ptr<models::CobolDivision> data = program->data_division();
-    if (!data) return core::empty_name_set();
+namespace {
+
+// The DATA DIVISION of the host's current program, or null.
+std::shared_ptr<models::CobolDivision> data_division_of(core::IHostParser* host) {
+    models::CobolProgram* program = host == nullptr ? nullptr : host->current_program();
+    return program == nullptr ? nullptr : program->data_division();
+}
+
+core::NameSetPtr data_names_of(const models::CobolDivision& data) {
     auto names = std::make_shared<core::NameSet>();
-    for (const models::NodePtr& node : data->find_all_by_type("CobolDataItem")) {
+    for (const models::NodePtr& node : data.find_all_by_type("CobolDataItem")) {
         const auto* item = dynamic_cast<const models::CobolDataItem*>(node.get());
         if (item == nullptr || item->name.empty()) continue;
         names->insert(support::upper(item->name));
     }
     return names;
+}
+
+}  // namespace
+
+core::NameSetPtr ProcedureDivisionParser::_collect_known_data_names() const {
+    const std::shared_ptr<models::CobolDivision> data = data_division_of(host_);
+    return data ? data_names_of(*data) : core::empty_name_set();
 }
 
 // ---------------------------------------------------------------- the division loop
@@ -159,22 +173,27 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
         return content.paragraphs;
     };
 
-    known_data_names_ = _collect_known_data_names();
+    // The names are those of the DATA DIVISION as it stands now (it is complete before this
+    // division); the walk over it waits until a statement asks.
+    if (std::shared_ptr<models::CobolDivision> data = data_division_of(host_)) {
+        known_data_names_ = core::KnownDataNames::deferred([data = std::move(data)] { return data_names_of(*data); });
+    } else {
+        known_data_names_ = core::empty_name_set();
+    }
     statements::skip_whitespace(token_stream);
 
     while (!token_stream.is_empty()) {
         statements::skip_whitespace(token_stream);
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->type == TokenType::EOF_) break;
-        const std::string word = statements::token_value_upper(*token);
+        const core::UpperWord word(token->value);
 
         // A following division (or program) begins.
         if (is_division_word(word) || is_division_header(token->type)) break;
         if (word == "END") {
             const Token* next = token_stream.peek(1);
             if (next != nullptr && !next->value.empty()) {
-                const std::string next_word = statements::token_value_upper(*next);
-                if (next_word == "PROGRAM" || next_word == "DIVISION") break;
+                if (statements::word_is(*next, "PROGRAM") || statements::word_is(*next, "DIVISION")) break;
             }
         }
         if (word == "ELSE" || word == "WHEN" || word == "END-IF" || word == "END-PERFORM" || word == "END-EVALUATE" ||
@@ -184,12 +203,12 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
         }
         if (is_section_marker(token_stream)) {
             SectionEntry section;
-            section.name = word;
+            section.name = word.str();
             section.location = location_or_zero(*token);
             token_stream.consume();
             while (!token_stream.is_empty()) {
                 const Token* part = token_stream.peek(0);
-                if (part == nullptr || part->value.empty() || statements::token_value_upper(*part) == "SECTION") break;
+                if (part == nullptr || part->value.empty() || statements::word_is(*part, "SECTION")) break;
                 token_stream.consume();
             }
             if (!token_stream.is_empty()) token_stream.consume();
@@ -211,7 +230,7 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
             }
             continue;
         }
-        if (is_statement_keyword(word)) {
+        if (statements::is_statement_keyword_word(word)) {
             std::vector<ParagraphEntry>& paragraphs = active_paragraphs();
             if (paragraphs.empty() || !paragraphs.back()._is_implicit_paragraph) {
                 ParagraphEntry implicit;
@@ -224,7 +243,7 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
         }
         if (!is_reserved_header_word(word)) {
             ParagraphEntry paragraph;
-            paragraph.name = word;
+            paragraph.name = word.str();
             paragraph.location = location_or_zero(*token);
             token_stream.consume();
             if (!token_stream.is_empty()) {
@@ -259,7 +278,7 @@ std::vector<StatementEntry> ProcedureDivisionParser::_parse_paragraph_statements
         }
         if (is_paragraph_or_section_start(token_stream)) break;
         if (!token->value.empty()) {
-            const std::string word = statements::token_value_upper(*token);
+            const core::UpperWord word(token->value);
             if (word == "END" || word == "IDENTIFICATION" || word == "ENVIRONMENT" || word == "DATA") break;
         }
         if (is_division_header(token->type)) break;
@@ -273,8 +292,8 @@ std::vector<StatementEntry> ProcedureDivisionParser::_parse_paragraph_statements
 }
 
 void ProcedureDivisionParser::_attach_context(core::ITokenStream& token_stream) {
-    auto context = std::make_shared<core::ParseContext>(host_, statement_registry_,
-                                                        known_data_names_.value_or(core::empty_name_set()));
+    auto context = std::make_shared<core::ParseContext>(host_, statement_registry_, nullptr);
+    context->known_data_names = known_data_names_;
     // Held here as well, for a stream that only borrows its context.
     fallback_context_ = context;
     token_stream.attach_context(std::move(context));
@@ -326,9 +345,7 @@ models::NodePtr ProcedureDivisionParser::_create_ast_node(const Token* division_
                                                           const models::SourceLocation& start_location) {
     (void)division_token;
     auto division = make_division_node(models::Division::PROCEDURE, start_location);
-    for (const ParagraphEntry& entry : division_content.paragraphs) {
-        division->add_paragraph(build_paragraph(entry, start_location));
-    }
+    for (const ParagraphEntry& entry : division_content.paragraphs) add_paragraph_node(*division, entry, start_location);
 
     std::vector<std::string> order = division_content.section_order;
     if (order.empty()) {
@@ -340,12 +357,10 @@ models::NodePtr ProcedureDivisionParser::_create_ast_node(const Token* division_
             entry == nullptr ? start_location : entry->location.value_or(start_location);
         auto section = std::make_shared<models::CobolSection>(name, section_location);
         if (entry != nullptr && entry->priority) section->set_metadata("priority", *entry->priority);
+        division->add_section(section);  // before its paragraphs, for the same reason
         if (entry != nullptr) {
-            for (const ParagraphEntry& paragraph : entry->paragraphs) {
-                section->add_paragraph(build_paragraph(paragraph, section_location));
-            }
+            for (const ParagraphEntry& paragraph : entry->paragraphs) add_paragraph_node(*section, paragraph, section_location);
         }
-        division->add_section(section);
     }
 
     std::int64_t paragraph_count = static_cast<std::int64_t>(division_content.paragraphs.size());

@@ -121,8 +121,8 @@ private:
     core::IHostParser* host_ = nullptr;
     core::StatementParserRegistry* statement_registry_ = nullptr;
     StatementRecoveryHandler recovery_;
-    // Absent until the first parse_division.
-    std::optional<core::NameSetPtr> known_data_names_;
+    // The empty set until the first parse_division.
+    core::KnownDataNames known_data_names_;
     // Keeps the context attached to a stream that cannot own it alive.
     std::shared_ptr<core::ParseContext> fallback_context_;
 };

@@ -1,5 +1,6 @@
 #include "ferrowick/parsers/statements/_conditions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -58,9 +59,18 @@ class ConditionReader {
 public:
     ConditionReader(const std::vector<std::string_view>& texts, const models::SourceLocation& location)
         : texts_(texts), location_(location) {
+        // A text that upper-cases to itself (nearly every word of a condition) is its own word;
+        // the others are held in `upper_`, reserved first so that its elements never move.
         words_.reserve(texts.size());
-        for (const std::string_view text : texts) words_.push_back(support::upper(text));
-        group_failed_.assign(texts.size(), false);
+        upper_.reserve(static_cast<std::size_t>(
+            std::count_if(texts.begin(), texts.end(), [](std::string_view text) { return !is_upper_ascii(text); })));
+        for (const std::string_view text : texts) {
+            if (is_upper_ascii(text)) {
+                words_.push_back(text);
+            } else {
+                words_.push_back(upper_.emplace_back(support::upper(text)));
+            }
+        }
     }
 
     ExpressionPtr read_all() {
@@ -71,19 +81,27 @@ public:
 
 private:
     const std::vector<std::string_view>& texts_;  // views of the caller's texts
-    std::vector<std::string> words_;
+    std::vector<std::string_view> words_;         // the texts upper-cased
+    std::vector<std::string> upper_;              // the upper-cased texts that differ from theirs
     models::SourceLocation location_;
     std::size_t pos_ = 0;
     int depth_ = 0;
     bool failed_ = false;  // the depth limit was hit: the whole build fails
     std::optional<LastRelation> last_;
     // Positions where "( condition )" was tried and failed: never tried twice, which keeps
-    // the backtracking linear per position.
+    // the backtracking linear per position. Sized on the first group (most conditions have none).
     std::vector<bool> group_failed_;
 
     bool at_end() const { return pos_ >= texts_.size(); }
     // Views, so that comparing with a keyword is a length test first and never a strlen.
-    std::string_view word(std::size_t at) const { return at < words_.size() ? std::string_view(words_[at]) : std::string_view(); }
+    std::string_view word(std::size_t at) const { return at < words_.size() ? words_[at] : std::string_view(); }
+
+    static bool is_upper_ascii(std::string_view text) {
+        for (const char c : text) {
+            if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z')) return false;
+        }
+        return true;
+    }
     std::string_view current() const { return word(pos_); }
 
     ExpressionPtr logical(const char* op, ExpressionPtr left, ExpressionPtr right) const {
@@ -93,6 +111,8 @@ private:
         return node;
     }
 
+    // The texts are copied, not moved: a copy holds just its characters, while the joined
+    // texts carry the room they grew into.
     ExpressionPtr leaf(const std::string& op, const std::string& left, const std::optional<std::string>& right,
                        const std::string& raw) const {
         auto node = std::make_shared<ConditionalExpression>(op, location_);
@@ -222,20 +242,23 @@ private:
 
     // primary := "(" or ")" | simple condition
     ExpressionPtr read_primary() {
-        if (current() == "(" && !group_failed_[pos_]) {
-            const std::size_t save = pos_;
-            ++pos_;
-            ExpressionPtr inner = read_or();
-            if (inner && current() == ")") {
+        if (current() == "(") {
+            if (group_failed_.empty()) group_failed_.assign(texts_.size(), false);
+            if (!group_failed_[pos_]) {
+                const std::size_t save = pos_;
                 ++pos_;
-                // "(A + B) > C": the group was an arithmetic operand, not a condition.
-                if (!is_relation_start(pos_) && !is_arithmetic_operator(current()) && !is_class_test_start(pos_)) {
-                    return inner;
+                ExpressionPtr inner = read_or();
+                if (inner && current() == ")") {
+                    ++pos_;
+                    // "(A + B) > C": the group was an arithmetic operand, not a condition.
+                    if (!is_relation_start(pos_) && !is_arithmetic_operator(current()) && !is_class_test_start(pos_)) {
+                        return inner;
+                    }
                 }
+                if (failed_) return nullptr;
+                pos_ = save;
+                group_failed_[save] = true;
             }
-            if (failed_) return nullptr;
-            pos_ = save;
-            group_failed_[save] = true;
         }
         return read_simple();
     }
@@ -399,7 +422,9 @@ private:
         if (is_name_word(name_at) && word(name_at) != "ALL" && word(name_at) != "FUNCTION" &&
             (name_at + 1 >= words_.size() || after == "AND" || after == "OR" || after == ")")) {
             pos_ = name_at + 1;
-            return std::string(negate ? "IS NOT " : "IS ") + words_[name_at];
+            std::string test(negate ? "IS NOT " : "IS ");
+            test += words_[name_at];
+            return test;
         }
         pos_ = save;
         return std::nullopt;

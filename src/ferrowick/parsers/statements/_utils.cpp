@@ -1,5 +1,7 @@
 #include "ferrowick/parsers/statements/_utils.h"
 
+#include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <initializer_list>
 #include <unordered_map>
@@ -28,14 +30,26 @@ constexpr std::int64_t BOUNDARY_WINDOW = 10;
 // The reserved word that the lexer gives the kind `kind` (the first of the table when several
 // do); the empty text for a kind that no word has.
 std::string_view keyword_text(TokenType kind) {
-    static const std::unordered_map<TokenType, std::string_view> texts = [] {
-        std::unordered_map<TokenType, std::string_view> by_kind;
-        for (const auto& [word, type] : detail::CobolLexerPure::KEYWORDS()) by_kind.emplace(type, word);
+    // Indexed by the kind's value; the first word of the table wins, as an insertion that
+    // keeps an existing entry would have it.
+    static const std::array<std::string_view, TOKEN_TYPE_COUNT + 1> texts = [] {
+        std::array<std::string_view, TOKEN_TYPE_COUNT + 1> by_kind{};
+        std::array<bool, TOKEN_TYPE_COUNT + 1> taken{};
+        for (const auto& [word, type] : detail::CobolLexerPure::KEYWORDS()) {
+            const auto index = static_cast<std::size_t>(type);
+            if (index < by_kind.size() && !taken[index]) {
+                by_kind[index] = word;
+                taken[index] = true;
+            }
+        }
         return by_kind;
     }();
-    const auto hit = texts.find(kind);
-    return hit == texts.end() ? std::string_view() : hit->second;
+    const auto index = static_cast<std::size_t>(kind);
+    return index < texts.size() ? texts[index] : std::string_view();
 }
+
+// `keyword_of(token) == word` for an upper-case `word` that is not empty, compared in place.
+bool is_keyword(const Token& token, std::string_view word) { return !is_literal(token.type) && word_is(token, word); }
 
 // The first token at or after `offset` that is no layout token, and its offset.
 const Token* first_meaningful(const core::ITokenStream& stream, std::int64_t& offset, std::int64_t limit) {
@@ -70,9 +84,9 @@ plugins::ParseError make_error(core::ParseContext* context, const std::string& m
 
 // Reads one clause body through `collect_clause_stmts` with the scope terminator as a stop.
 std::vector<models::NodePtr> clause_body(core::ITokenStream& stream, std::string_view end_word) {
-    KeywordSet stops;
-    if (!end_word.empty()) stops.emplace(support::upper(end_word));
-    return collect_clause_stmts(stream, stops);
+    const UpperWord stop(end_word);
+    const std::string_view stops[] = {stop.view()};
+    return collect_clause_stmts_before(stream, std::span(stops, end_word.empty() ? 0 : 1));
 }
 
 // Consumes `words` (upper case) in order, layout between them skipped, when all of them stand
@@ -88,7 +102,7 @@ bool consume_phrase(core::ITokenStream& stream, std::initializer_list<PhraseWord
     for (const PhraseWord& phrase_word : words) {
         std::int64_t at = offset;
         const Token* token = first_meaningful(stream, at, offset + BOUNDARY_WINDOW);
-        if (token != nullptr && keyword_of(*token) == phrase_word.word) {
+        if (token != nullptr && is_keyword(*token, phrase_word.word)) {
             offset = at + 1;
         } else if (!phrase_word.optional) {
             return false;
@@ -123,6 +137,16 @@ const TokenTypeSet& STATEMENT_TOKEN_TYPES() {
     return types;
 }
 
+bool is_statement_token_type(TokenType kind) noexcept {
+    static const std::bitset<TOKEN_TYPE_COUNT + 1> kinds = [] {
+        std::bitset<TOKEN_TYPE_COUNT + 1> table;
+        for (const TokenType member : STATEMENT_TOKEN_TYPES()) table.set(static_cast<std::size_t>(member));
+        return table;
+    }();
+    const auto index = static_cast<std::size_t>(kind);
+    return index < kinds.size() && kinds.test(index);
+}
+
 const KeywordSet& SCOPE_TERMINATORS() {
     static const KeywordSet words = {
         "END-ACCEPT", "END-ADD", "END-CALL", "END-COMPUTE", "END-DELETE", "END-DISPLAY", "END-DIVIDE",
@@ -133,8 +157,31 @@ const KeywordSet& SCOPE_TERMINATORS() {
     return words;
 }
 
-bool is_scope_terminator(const std::string& word) {
-    return word.starts_with("END-") && SCOPE_TERMINATORS().count(word) != 0;
+namespace {
+// A word set of views of the texts of `words`, which live as long as the process.
+WordSet word_set_of(const KeywordSet& words) { return WordSet(std::vector<std::string_view>(words.begin(), words.end())); }
+}  // namespace
+
+bool is_scope_terminator(std::string_view word) {
+    static const WordSet words = word_set_of(SCOPE_TERMINATORS());
+    return word.starts_with("END-") && words.contains(word);
+}
+
+bool is_statement_keyword_word(std::string_view word) {
+    static const WordSet words = word_set_of(STATEMENT_KEYWORDS());
+    return words.contains(word);
+}
+
+bool is_control_flow_boundary(std::string_view word) {
+    static const WordSet words = word_set_of(CONTROL_FLOW_BOUNDARIES());
+    return words.contains(word);
+}
+
+bool contains_word(const KeywordSet& words, std::string_view word) {
+    if (words.empty()) return false;
+    thread_local std::string text;
+    text.assign(word);
+    return words.count(text) != 0;
 }
 
 const KeywordSet& CONTROL_FLOW_BOUNDARIES() {
@@ -144,8 +191,14 @@ const KeywordSet& CONTROL_FLOW_BOUNDARIES() {
 }
 
 const TokenTypeSet& ARITHMETIC_OPERAND_TOKEN_TYPES() {
-    static const TokenTypeSet types = {TokenType::IDENTIFIER, TokenType::NUMERIC_LITERAL, TokenType::LEVEL_NUMBER,
-                                       TokenType::FIGURATIVE_CONSTANT};
+    static const TokenTypeSet types = [] {
+        TokenTypeSet kinds;
+        for (std::size_t value = 1; value <= TOKEN_TYPE_COUNT; ++value) {
+            const auto kind = static_cast<TokenType>(value);
+            if (is_arithmetic_operand_token_type(kind)) kinds.insert(kind);
+        }
+        return kinds;
+    }();
     return types;
 }
 
@@ -260,7 +313,7 @@ bool consume_period(core::ITokenStream& token_stream) {
 bool consume_end_keyword_and_period(core::ITokenStream& token_stream, std::string_view end_word) {
     skip_whitespace(token_stream);
     const Token* token = token_stream.peek(0);
-    if (token == nullptr || keyword_of(*token) != support::upper(end_word)) {
+    if (token == nullptr || keyword_word(*token).view() != UpperWord(end_word).view()) {
         consume_period(token_stream);
         return false;
     }
@@ -273,11 +326,11 @@ bool consume_end_keyword_and_period(core::ITokenStream& token_stream, std::strin
 bool consume_key_is(core::ITokenStream& token_stream) {
     skip_whitespace(token_stream);
     const Token* token = token_stream.peek(0);
-    if (token == nullptr || keyword_of(*token) != "KEY") return false;
+    if (token == nullptr || !is_keyword(*token, "KEY")) return false;
     token_stream.consume();
     skip_whitespace(token_stream);
     const Token* is = token_stream.peek(0);
-    if (is != nullptr && keyword_of(*is) == "IS") {
+    if (is != nullptr && is_keyword(*is, "IS")) {
         token_stream.consume();
         skip_whitespace(token_stream);
     }
@@ -287,13 +340,16 @@ bool consume_key_is(core::ITokenStream& token_stream) {
 std::optional<std::string> consume_keyword_and_operand(core::ITokenStream& token_stream, std::string_view word) {
     _skip_newlines(token_stream);
     const Token* token = token_stream.peek(0);
-    if (token == nullptr || keyword_of(*token) != support::upper(word)) return std::nullopt;
+    if (token == nullptr || keyword_word(*token).view() != UpperWord(word).view()) return std::nullopt;
     token_stream.consume();
     _skip_newlines(token_stream);
     return consume_operand_text(token_stream, false).value_or(std::string());
 }
 
-void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<std::string>& parts) {
+namespace {
+// The loop of both `consume_optional_subscript` forms; `take(token)` receives each token's text.
+template <class Take>
+void consume_subscript_group(core::ITokenStream& token_stream, const Take& take) {
     const Token* token = token_stream.peek(0);
     if (token == nullptr || token->type != TokenType::LEFT_PAREN) return;
     std::int64_t depth = 0;
@@ -302,10 +358,25 @@ void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<st
         if (next == nullptr || next->type == TokenType::EOF_) break;
         if (next->type == TokenType::LEFT_PAREN) ++depth;
         if (next->type == TokenType::RIGHT_PAREN) --depth;
-        if (!is_layout(next->type)) parts.push_back(literal_operand_text(*next));
+        if (!is_layout(next->type)) take(*next);
         token_stream.consume();
         if (depth == 0) break;
     }
+}
+}  // namespace
+
+void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<std::string>& parts) {
+    consume_subscript_group(token_stream, [&](const Token& token) { parts.push_back(literal_operand_text(token)); });
+}
+
+void consume_optional_subscript_into(core::ITokenStream& token_stream, std::string& text) {
+    consume_subscript_group(token_stream, [&](const Token& token) {
+        if (token.type == TokenType::STRING_LITERAL) {
+            append_piece(text, literal_operand_text(token));
+        } else {
+            append_piece(text, token.value);
+        }
+    });
 }
 
 std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream, bool keep_qualifiers) {
@@ -324,9 +395,10 @@ std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream
     }
     if (token->value.empty()) return std::nullopt;
     if (token->type == TokenType::STRING_LITERAL) return literal_operand_text(token_stream.consume());
-    const std::string word = keyword_of(*token);
+    // The keyword tests of `keyword_of`: never on a literal.
+    const bool keyword = !is_literal(token->type);
     // ALL literal (a figurative repetition).
-    if (word == "ALL") {
+    if (keyword && word_is(*token, "ALL")) {
         const Token* literal = token_stream.peek(1);
         if (literal != nullptr && literal->type == TokenType::STRING_LITERAL) {
             std::string text = token->value + " " + literal_operand_text(*literal);
@@ -336,7 +408,7 @@ std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream
         }
     }
     std::vector<std::string> parts;
-    if (word == "FUNCTION") {
+    if (keyword && word_is(*token, "FUNCTION")) {
         const Token* function_name = token_stream.peek(1);
         if (function_name == nullptr || function_name->value.empty() || is_layout(function_name->type) ||
             function_name->type == TokenType::PERIOD) {
@@ -348,7 +420,7 @@ std::optional<std::string> consume_operand_text(core::ITokenStream& token_stream
         token_stream.consume();
         consume_optional_subscript(token_stream, parts);
     } else {
-        if (ARITHMETIC_OPERAND_TOKEN_TYPES().count(token->type) == 0) return std::nullopt;
+        if (!is_arithmetic_operand_token_type(token->type)) return std::nullopt;
         if (is_statement_boundary(*token)) return std::nullopt;
         const Token& first = token_stream.consume();
         if (first.type != TokenType::IDENTIFIER) return first.value;
@@ -395,11 +467,10 @@ bool is_statement_boundary(const Token* token) { return token != nullptr && is_s
 
 bool is_statement_boundary(const Token& token) {
     if (token.type == TokenType::PERIOD || token.type == TokenType::EOF_) return true;
-    if (STATEMENT_TOKEN_TYPES().count(token.type) != 0) return true;
-    const std::string word = keyword_of(token);
+    if (is_statement_token_type(token.type)) return true;
+    const UpperWord word = keyword_word(token);
     if (word.empty()) return false;
-    return STATEMENT_KEYWORDS().count(word) != 0 || is_scope_terminator(word) || word == "ELSE" ||
-           word == "WHEN";
+    return is_statement_keyword_word(word) || is_scope_terminator(word) || word == "ELSE" || word == "WHEN";
 }
 
 bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
@@ -410,23 +481,20 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
                          ((name->type == TokenType::NUMERIC_LITERAL || name->type == TokenType::LEVEL_NUMBER) &&
                           support::is_digit_text(name->value));
     if (!is_name) return false;
-    const std::string word = token_value_upper(*name);
-    if (STATEMENT_KEYWORDS().count(word) != 0 || is_scope_terminator(word)) return false;
-    if (core::ParseContext* context = get_parse_context(token_stream);
-        context != nullptr && context->known_data_names && context->known_data_names->count(word) != 0) {
-        return false;
-    }
 
-    // The header's period, or SECTION and its period.
+    // The header's period, or SECTION and its period: the cheapest test that most names fail,
+    // so it comes before the word look-ups.
     std::int64_t next_offset = offset + 1;
     const Token* next = first_meaningful(token_stream, next_offset, offset + BOUNDARY_WINDOW);
     if (next == nullptr) return false;
     if (next->type != TokenType::PERIOD) {
-        if (keyword_of(*next) != "SECTION") return false;
+        if (!is_keyword(*next, "SECTION")) return false;
         std::int64_t period_offset = next_offset + 1;
         const Token* period = first_meaningful(token_stream, period_offset, offset + BOUNDARY_WINDOW);
         if (period == nullptr || period->type != TokenType::PERIOD) return false;
     }
+    const UpperWord word(name->value);
+    if (is_statement_keyword_word(word) || is_scope_terminator(word)) return false;
 
     // A procedure name starts its line: a trailing operand on the line of the statement
     // ("DISPLAY WS-A.") is no paragraph header.
@@ -440,7 +508,9 @@ bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {
         const std::int64_t column = name->location.column;
         if (column < 8 || column > 11) return false;
     }
-    return true;
+    // Asked last, as the context may make the name set on this first question.
+    const core::ParseContext* context = get_parse_context(token_stream);
+    return context == nullptr || !context->known_data_names || !contains_word(*context->known_data_names, word);
 }
 
 void warn_paragraph_boundary_swallowed(core::ITokenStream& token_stream) {
@@ -524,15 +594,19 @@ bool period_consumed_last(const core::ITokenStream& token_stream) {
     }
 }
 
-std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const KeywordSet& stop_words) {
+namespace {
+
+// The loop of `collect_clause_stmts`; `is_stop(word)` tells the caller's stop words.
+template <class IsStop>
+std::vector<models::NodePtr> collect_clause_body(core::ITokenStream& token_stream, const IsStop& is_stop) {
     std::vector<models::NodePtr> statements;
     while (!token_stream.is_empty()) {
         skip_whitespace(token_stream);
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->type == TokenType::EOF_ || token->type == TokenType::PERIOD) break;
-        const std::string word = keyword_of(*token);
-        if (!word.empty() && (stop_words.count(word) != 0 || word == "NOT" || is_scope_terminator(word) ||
-                              CONTROL_FLOW_BOUNDARIES().count(word) != 0)) {
+        const UpperWord word = keyword_word(*token);
+        if (!word.empty() && (is_stop(word.view()) || word == "NOT" || is_scope_terminator(word) ||
+                              is_control_flow_boundary(word))) {
             break;
         }
         if (looks_like_paragraph_boundary(token_stream)) break;
@@ -545,6 +619,19 @@ std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stre
         if (token_stream.peek(0) == token) token_stream.consume();
     }
     return statements;
+}
+
+}  // namespace
+
+std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const KeywordSet& stop_words) {
+    return collect_clause_body(token_stream, [&](std::string_view word) { return contains_word(stop_words, word); });
+}
+
+std::vector<models::NodePtr> collect_clause_stmts_before(core::ITokenStream& token_stream,
+                                                        std::span<const std::string_view> stop_words) {
+    return collect_clause_body(token_stream, [&](std::string_view word) {
+        return std::find(stop_words.begin(), stop_words.end(), word) != stop_words.end();
+    });
 }
 
 // ---------------------------------------------------------------- clause readers
@@ -586,9 +673,9 @@ ArithmeticOperands parse_arithmetic_operands(core::ITokenStream& token_stream, c
         _skip_newlines(token_stream);
         const Token* token = token_stream.peek(0);
         if (token == nullptr) break;
-        const std::string word = keyword_of(*token);
-        if (!word.empty() && stop_words.count(word) != 0) {
-            result.stop_word = word;
+        const UpperWord word = keyword_word(*token);
+        if (!word.empty() && contains_word(stop_words, word)) {
+            result.stop_word = word.str();
             break;
         }
         if (token->type == TokenType::COMMA) {

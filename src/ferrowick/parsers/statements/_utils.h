@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "ferrowick/core/interfaces.h"
+#include "ferrowick/core/upperword.h"
 #include "ferrowick/lexer.h"
 #include "ferrowick/models/division.h"
 #include "ferrowick/models/nodeframe.h"
@@ -46,6 +48,9 @@ namespace ferrowick::parsers::statements {
 using KeywordSet = std::unordered_set<std::string>;
 using TokenTypeSet = std::unordered_set<TokenType>;
 
+/// Room reserved for the word texts of a condition or an expression, which are seldom more.
+inline constexpr std::size_t SHORT_PHRASE_WORDS = 8;
+
 // ---------------------------------------------------------------- word sets (built once)
 
 /// Every statement verb in upper case, read from the verb table (verbs.def): the verbs with
@@ -56,17 +61,33 @@ const KeywordSet& STATEMENT_KEYWORDS();
 /// The `TokenType` members of statement verbs: the kinds that the lexer gives the words of
 /// STATEMENT_KEYWORDS (MOVE, IF, PERFORM, NEXT, READ, GOTO, ...), and DISPLAY_STMT.
 const TokenTypeSet& STATEMENT_TOKEN_TYPES();
+/// True when `kind` is in STATEMENT_TOKEN_TYPES, read from a table indexed by kind.
+bool is_statement_token_type(TokenType kind) noexcept;
 /// Every END-x scope terminator in upper case (END-IF, END-PERFORM, END-READ, END-EXEC, ...).
 const KeywordSet& SCOPE_TERMINATORS();
 /// True when the upper-cased `word` is in SCOPE_TERMINATORS; a word without the END- prefix
 /// is settled without a look-up.
-bool is_scope_terminator(const std::string& word);
+bool is_scope_terminator(std::string_view word);
+/// True when the upper-cased `word` is in STATEMENT_KEYWORDS, looked up without building a
+/// string.
+bool is_statement_keyword_word(std::string_view word);
 /// Words that end a clause body or an expression inside an enclosing statement: ELSE, WHEN,
 /// THEN and the scope terminators of the conditional statements (END-IF, END-EVALUATE,
 /// END-PERFORM, END-SEARCH). Word sets combine by union.
 const KeywordSet& CONTROL_FLOW_BOUNDARIES();
-/// Token kinds that may be arithmetic operands: IDENTIFIER, NUMERIC_LITERAL, LEVEL_NUMBER,
-/// FIGURATIVE_CONSTANT.
+/// True when the upper-cased `word` is in CONTROL_FLOW_BOUNDARIES, looked up without building
+/// a string.
+bool is_control_flow_boundary(std::string_view word);
+/// True when `word` is in `words`; asked without a heap allocation per look-up (the text is
+/// hashed from a buffer the thread keeps).
+bool contains_word(const KeywordSet& words, std::string_view word);
+/// True for the token kinds that may be arithmetic operands: IDENTIFIER, NUMERIC_LITERAL,
+/// LEVEL_NUMBER, FIGURATIVE_CONSTANT.
+constexpr bool is_arithmetic_operand_token_type(TokenType kind) noexcept {
+    return kind == TokenType::IDENTIFIER || kind == TokenType::NUMERIC_LITERAL || kind == TokenType::LEVEL_NUMBER ||
+           kind == TokenType::FIGURATIVE_CONSTANT;
+}
+/// Those kinds as a set.
 const TokenTypeSet& ARITHMETIC_OPERAND_TOKEN_TYPES();
 
 // ---------------------------------------------------------------- tokens
@@ -90,6 +111,11 @@ inline bool word_is(const Token& token, std::string_view word) {
     return support::upper_equals(text, word);
 }
 inline bool word_is(const Token* token, std::string_view word) { return token != nullptr && word_is(*token, word); }
+using core::UpperWord;
+/// `keyword_of(token)` as an UpperWord: the value upper-cased, empty for a literal.
+inline UpperWord keyword_word(const Token& token) {
+    return UpperWord(is_literal(token.type) ? std::string_view() : std::string_view(token.value));
+}
 /// One row of a keyword table: an upper-case word (not empty) and the kind it stands for.
 template <class Kind>
 struct WordKind {
@@ -132,13 +158,15 @@ std::optional<Kind> word_kind(const Token& token, const WordTable<Kind, N>& tabl
     // An ASCII first letter upper-cases on its own, so it names the rows to read (in table
     // order). Only a value that is ASCII throughout keeps its length when upper-cased.
     const char first = support::ascii_upper(text.front());
+    enum class Ascii { UNKNOWN, YES, NO } ascii = Ascii::UNKNOWN;  // asked once, when a length differs
     for (std::uint64_t rows = table.rows_by_lead[table.lead_slot(first)]; rows != 0; rows &= rows - 1) {
         const WordKind<Kind>& row = table.rows[static_cast<std::size_t>(std::countr_zero(rows))];
         if (row.word.front() != first) continue;  // a row of the slot of other characters
         if (row.word.size() == text.size()) {
             if (support::upper_equals(text, row.word)) return row.kind;
-        } else if (!support::is_ascii(text)) {
-            return by_full_mapping();
+        } else {
+            if (ascii == Ascii::UNKNOWN) ascii = support::is_ascii(text) ? Ascii::YES : Ascii::NO;
+            if (ascii == Ascii::NO) return by_full_mapping();
         }
     }
     return std::nullopt;
@@ -206,6 +234,15 @@ std::optional<std::string> consume_keyword_and_operand(core::ITokenStream& token
 /// the end of the stream when it is not closed) and appends the text of every token of it,
 /// parentheses included, to `parts`. Nothing happens otherwise.
 void consume_optional_subscript(core::ITokenStream& token_stream, std::vector<std::string>& parts);
+/// The same, each text appended to `text` by `append_piece` instead of listed.
+void consume_optional_subscript_into(core::ITokenStream& token_stream, std::string& text);
+/// Appends `piece` to `text` after a blank (none when `text` is empty); an empty piece adds
+/// nothing. Pieces appended one by one read as the non-empty pieces joined by blanks.
+inline void append_piece(std::string& text, std::string_view piece) {
+    if (piece.empty()) return;
+    if (!text.empty()) text += ' ';
+    text += piece;
+}
 
 /// Consumes one operand and returns its text, or nullopt with nothing consumed: a signed
 /// number ("-1.5"), a string literal in its stored form (`literal_operand_text`), ALL and a
@@ -279,6 +316,9 @@ bool period_consumed_last(const core::ITokenStream& token_stream);
 /// after a nested statement that consumed the sentence's period (`period_consumed_last`), since
 /// the sentences after it belong to no clause.
 std::vector<models::NodePtr> collect_clause_stmts(core::ITokenStream& token_stream, const KeywordSet& stop_words);
+/// `collect_clause_stmts` with a handful of upper-case stop words, compared in turn (no set).
+std::vector<models::NodePtr> collect_clause_stmts_before(core::ITokenStream& token_stream,
+                                                        std::span<const std::string_view> stop_words);
 
 /// Builds a statement node of class `T` at the location of the verb, which it consumes.
 template <class T>

@@ -58,6 +58,7 @@ models::NodePtr IfStatementParser::parse(core::ITokenStream& token_stream, core:
     // The condition: every token up to THEN, ELSE, END-IF, a verb or a period. Literals are
     // values, never stop words ('STOP' in IF X = 'STOP').
     std::vector<std::string> condition_tokens;
+    condition_tokens.reserve(SHORT_PHRASE_WORDS);
     while (!token_stream.is_empty()) {
         const Token* token = token_stream.peek(0);
         if (token == nullptr || token->value.empty()) break;
@@ -66,8 +67,8 @@ models::NodePtr IfStatementParser::parse(core::ITokenStream& token_stream, core:
             continue;
         }
         if (token->type != TokenType::STRING_LITERAL) {
-            const std::string word = token_value_upper(*token);
-            if (word == "THEN" || _is_statement_keyword(word) || word == "ELSE" || word == "END-IF") break;
+            const UpperWord word(token->value);
+            if (word == "THEN" || is_statement_keyword_word(word) || word == "ELSE" || word == "END-IF") break;
         }
         if (token->type == TokenType::PERIOD) break;
         condition_tokens.push_back(condition_token_text(*token));
@@ -104,7 +105,7 @@ models::NodePtr IfStatementParser::parse(core::ITokenStream& token_stream, core:
                 token_stream.consume();
                 continue;
             }
-            const std::string word = token->type == TokenType::STRING_LITERAL ? std::string() : token_value_upper(*token);
+            const UpperWord word(token->type == TokenType::STRING_LITERAL ? std::string_view() : std::string_view(token->value));
             if (then_branch && word == "ELSE") {
                 token_stream.consume();
                 skip_whitespace(token_stream);

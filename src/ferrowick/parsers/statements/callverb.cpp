@@ -67,15 +67,20 @@ void read_using_list(core::ITokenStream& stream, CallStatement& stmt) {
     }
 }
 
-std::vector<HandlerPhrase> call_phrases(const std::shared_ptr<CallStatement>& stmt) {
-    return {
-        {{{"ON", {}, true}, {"EXCEPTION"}}, [stmt](models::NodeList body) { stmt->set_on_exception_clause(std::move(body)); }},
-        {{{"NOT"}, {"ON", {}, true}, {"EXCEPTION"}},
-         [stmt](models::NodeList body) { stmt->set_not_on_exception_clause(std::move(body)); }},
-        {{{"ON", {}, true}, {"OVERFLOW"}}, [stmt](models::NodeList body) { stmt->set_on_overflow_clause(std::move(body)); }},
-        {{{"NOT"}, {"ON", {}, true}, {"OVERFLOW"}},
-         [stmt](models::NodeList body) { stmt->set_not_on_overflow_clause(std::move(body)); }},
-    };
+// The phrases hold the plain pointer (small enough for std::function to keep in place): they
+// serve only while the statement is parsed.
+std::vector<HandlerPhrase> call_phrases(CallStatement* stmt) {
+    std::vector<HandlerPhrase> phrases;
+    phrases.reserve(4);
+    phrases.push_back({{{"ON", {}, true}, {"EXCEPTION"}},
+                       [stmt](models::NodeList body) { stmt->set_on_exception_clause(std::move(body)); }});
+    phrases.push_back({{{"NOT"}, {"ON", {}, true}, {"EXCEPTION"}},
+                       [stmt](models::NodeList body) { stmt->set_not_on_exception_clause(std::move(body)); }});
+    phrases.push_back({{{"ON", {}, true}, {"OVERFLOW"}},
+                       [stmt](models::NodeList body) { stmt->set_on_overflow_clause(std::move(body)); }});
+    phrases.push_back({{{"NOT"}, {"ON", {}, true}, {"OVERFLOW"}},
+                       [stmt](models::NodeList body) { stmt->set_not_on_overflow_clause(std::move(body)); }});
+    return phrases;
 }
 
 }  // namespace
@@ -142,7 +147,7 @@ models::NodePtr CallStatementParser::parse(core::ITokenStream& token_stream, cor
         }
     }
 
-    if (parse_handler_phrases(token_stream, call_phrases(stmt), "END-CALL").sentence_ended) return stmt;
+    if (parse_handler_phrases(token_stream, call_phrases(stmt.get()), "END-CALL").sentence_ended) return stmt;
     consume_end_keyword_and_period(token_stream, "END-CALL");
     return stmt;
 }

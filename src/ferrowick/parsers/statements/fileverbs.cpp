@@ -68,14 +68,14 @@ bool read_from(core::ITokenStream& stream, Statement& stmt) {
     return true;
 }
 
+// Appends the INVALID KEY phrases of `stmt`. The phrases hold the plain pointer (small enough
+// for std::function to keep in place): they serve only while the statement is parsed.
 template <class Statement>
-std::vector<HandlerPhrase> invalid_key_phrases(const std::shared_ptr<Statement>& stmt) {
-    return {
-        {{{"INVALID"}, {"KEY", {}, true}},
-         [stmt](models::NodeList body) { stmt->set_invalid_key_clause(std::move(body)); }},
-        {{{"NOT"}, {"INVALID"}, {"KEY", {}, true}},
-         [stmt](models::NodeList body) { stmt->set_not_invalid_key_clause(std::move(body)); }},
-    };
+void add_invalid_key_phrases(std::vector<HandlerPhrase>& phrases, Statement* stmt) {
+    phrases.push_back({{{"INVALID"}, {"KEY", {}, true}},
+                       [stmt](models::NodeList body) { stmt->set_invalid_key_clause(std::move(body)); }});
+    phrases.push_back({{{"NOT"}, {"INVALID"}, {"KEY", {}, true}},
+                       [stmt](models::NodeList body) { stmt->set_not_invalid_key_clause(std::move(body)); }});
 }
 
 // The handler phrases, then END-x and the period unless a body already ended the sentence.
@@ -221,12 +221,13 @@ models::NodePtr ReadStatementParser::parse(core::ITokenStream& token_stream, cor
         }
     }
 
-    std::vector<HandlerPhrase> phrases = {
-        {{{"AT", {}, true}, {"END"}}, [stmt](models::NodeList body) { stmt->set_at_end_clause(std::move(body)); }},
-        {{{"NOT"}, {"AT", {}, true}, {"END"}},
-         [stmt](models::NodeList body) { stmt->set_not_at_end_clause(std::move(body)); }},
-    };
-    for (HandlerPhrase& phrase : invalid_key_phrases(stmt)) phrases.push_back(std::move(phrase));
+    IOReadStatement* node = stmt.get();
+    std::vector<HandlerPhrase> phrases;
+    phrases.reserve(4);
+    phrases.push_back({{{"AT", {}, true}, {"END"}}, [node](models::NodeList body) { node->set_at_end_clause(std::move(body)); }});
+    phrases.push_back({{{"NOT"}, {"AT", {}, true}, {"END"}},
+                       [node](models::NodeList body) { node->set_not_at_end_clause(std::move(body)); }});
+    add_invalid_key_phrases(phrases, node);
     finish(token_stream, phrases, "END-READ");
     return stmt;
 }
@@ -272,13 +273,14 @@ models::NodePtr WriteStatementParser::parse(core::ITokenStream& token_stream, co
         stmt->set_advancing(timing, std::move(value));
     }
 
-    std::vector<HandlerPhrase> phrases = {
-        {{{"AT", {}, true}, {"END-OF-PAGE", "EOP"}},
-         [stmt](models::NodeList body) { stmt->set_at_eop_clause(std::move(body)); }},
-        {{{"NOT"}, {"AT", {}, true}, {"END-OF-PAGE", "EOP"}},
-         [stmt](models::NodeList body) { stmt->set_not_at_eop_clause(std::move(body)); }},
-    };
-    for (HandlerPhrase& phrase : invalid_key_phrases(stmt)) phrases.push_back(std::move(phrase));
+    IOWriteStatement* node = stmt.get();
+    std::vector<HandlerPhrase> phrases;
+    phrases.reserve(4);
+    phrases.push_back({{{"AT", {}, true}, {"END-OF-PAGE", "EOP"}},
+                       [node](models::NodeList body) { node->set_at_eop_clause(std::move(body)); }});
+    phrases.push_back({{{"NOT"}, {"AT", {}, true}, {"END-OF-PAGE", "EOP"}},
+                       [node](models::NodeList body) { node->set_not_at_eop_clause(std::move(body)); }});
+    add_invalid_key_phrases(phrases, node);
     finish(token_stream, phrases, "END-WRITE");
     return stmt;
 }
@@ -297,7 +299,10 @@ models::NodePtr RewriteStatementParser::parse(core::ITokenStream& token_stream, 
     read_record_name(token_stream, *stmt, "REWRITE", *verb);
     skip_whitespace(token_stream);
     read_from(token_stream, *stmt);
-    finish(token_stream, invalid_key_phrases(stmt), "END-REWRITE");
+    std::vector<HandlerPhrase> phrases;
+    phrases.reserve(2);
+    add_invalid_key_phrases(phrases, stmt.get());
+    finish(token_stream, phrases, "END-REWRITE");
     return stmt;
 }
 

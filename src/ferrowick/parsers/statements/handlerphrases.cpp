@@ -1,5 +1,6 @@
 #include "ferrowick/parsers/statements/handlerphrases.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -49,17 +50,22 @@ std::int64_t phrase_span(const core::ITokenStream& stream, const HandlerPhrase& 
     return any ? offset : 0;
 }
 
-KeywordSet body_stop_words(const std::vector<HandlerPhrase>& phrases, std::string_view end_word) {
-    KeywordSet stops;
-    if (!end_word.empty()) stops.emplace(end_word);
+// The words that end a body: `end_word` and the words that can begin a phrase. A handful, so
+// a list (views of the caller's texts) serves.
+std::vector<std::string_view> body_stop_words(const std::vector<HandlerPhrase>& phrases, std::string_view end_word) {
+    std::vector<std::string_view> stops;
+    const auto add = [&](std::string_view word) {
+        // NOT stays out: the opposite phrase already ends a body.
+        if (word != "NOT" && std::find(stops.begin(), stops.end(), word) == stops.end()) stops.push_back(word);
+    };
+    if (!end_word.empty()) add(end_word);
     for (const HandlerPhrase& phrase : phrases) {
         for (const PhraseWord& word : phrase.words) {
-            stops.emplace(word.word);
-            if (!word.alternative.empty()) stops.emplace(word.alternative);
+            add(word.word);
+            if (!word.alternative.empty()) add(word.alternative);
             if (!word.optional) break;  // words after the first required one begin no phrase
         }
     }
-    stops.erase("NOT");  // the opposite phrase already ends a body
     return stops;
 }
 
@@ -71,7 +77,7 @@ std::string keyword_text(const Token* token) {
 
 HandlerPhrasesRead parse_handler_phrases(core::ITokenStream& token_stream, const std::vector<HandlerPhrase>& phrases,
                                          std::string_view end_word) {
-    const KeywordSet stops = body_stop_words(phrases, end_word);
+    const std::vector<std::string_view> stops = body_stop_words(phrases, end_word);
     HandlerPhrasesRead read;
     while (!read.sentence_ended) {
         skip_whitespace(token_stream);
@@ -87,7 +93,7 @@ HandlerPhrasesRead parse_handler_phrases(core::ITokenStream& token_stream, const
         if (found == nullptr) break;
         for (std::int64_t i = 0; i < span; ++i) token_stream.consume();
         ++read.phrases;
-        found->store(collect_clause_stmts(token_stream, stops));
+        found->store(collect_clause_stmts_before(token_stream, stops));
         read.sentence_ended = period_consumed_last(token_stream);
     }
     return read;

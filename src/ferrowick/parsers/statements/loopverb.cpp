@@ -134,7 +134,7 @@ models::statements::ExpressionPtr _make_until_condition_expression(const std::ve
     node->operands = {support::strip(text)};
     models::statements::ExpressionPtr tree;
     try {
-        tree = build_condition_expression(std::vector<std::string>(condition_tokens), models::SourceLocation(0, 0));
+        tree = build_condition_expression(condition_tokens, models::SourceLocation(0, 0));
     } catch (...) {
         tree = nullptr;  // a condition without a tree is still a condition
     }
@@ -502,6 +502,7 @@ void PerformStatementParser::_parse_out_of_line_varying_clause(core::ITokenStrea
 std::vector<std::string> PerformStatementParser::_collect_until_condition_tokens(core::ITokenStream& stream,
                                                                                  bool for_varying) {
     std::vector<std::string> words;
+    words.reserve(SHORT_PHRASE_WORDS);
     for (;;) {
         const Token* token = stream.peek(0);
         // The end-of-input token is never part of a condition.
@@ -510,9 +511,8 @@ std::vector<std::string> PerformStatementParser::_collect_until_condition_tokens
             break;
         }
         if (for_varying && (token->type == TokenType::AFTER || word_is(token, "AFTER"))) break;
-        if (STATEMENT_TOKEN_TYPES().count(token->type) != 0) break;
-        if (for_varying && token->type == TokenType::IDENTIFIER &&
-            STATEMENT_KEYWORDS().count(token_value_upper(*token)) != 0) {
+        if (is_statement_token_type(token->type)) break;
+        if (for_varying && token->type == TokenType::IDENTIFIER && is_statement_keyword_word(UpperWord(token->value))) {
             break;
         }
         words.push_back(condition_token_text(*token));
@@ -551,6 +551,7 @@ void PerformStatementParser::_parse_until_condition_only(core::ITokenStream& str
         if (word_is(stream.peek(0), "UNTIL")) stream.consume();
         skip_whitespace(stream);
         std::vector<std::string> words;
+        words.reserve(SHORT_PHRASE_WORDS);
         for (;;) {
             const Token* token = stream.peek(0);
             if (token == nullptr || token->type == TokenType::EOF_) break;
@@ -558,8 +559,8 @@ void PerformStatementParser::_parse_until_condition_only(core::ITokenStream& str
                 stream.consume();
                 break;
             }
-            if (STATEMENT_TOKEN_TYPES().count(token->type) != 0) break;
-            if (token->type == TokenType::IDENTIFIER && STATEMENT_KEYWORDS().count(token_value_upper(*token)) != 0) {
+            if (is_statement_token_type(token->type)) break;
+            if (token->type == TokenType::IDENTIFIER && is_statement_keyword_word(UpperWord(token->value))) {
                 break;
             }
             words.push_back(condition_token_text(*token));

@@ -40,32 +40,21 @@ bool is_number(const Token* token) noexcept {
            (token->type == TokenType::NUMERIC_LITERAL || token->type == TokenType::LEVEL_NUMBER);
 }
 
-// The pieces that are not empty, joined by single blanks.
-std::string join_pieces(const std::vector<std::string>& pieces) {
-    std::string text;
-    for (const std::string& piece : pieces) {
-        if (piece.empty()) continue;
-        if (!text.empty()) text += ' ';
-        text += piece;
-    }
-    return text;
-}
-
 // Consumes one balanced parenthesised group (the next token is its "("), appending the text
-// of each token to `pieces` when given. An unclosed group ends with the tokens.
-void consume_group(core::ITokenStream& stream, std::vector<std::string>* pieces) {
+// of each token to `text` when given (`append_piece`). An unclosed group ends with the tokens.
+void consume_group(core::ITokenStream& stream, std::string* text) {
     std::int64_t depth = 0;
     while (!stream.is_empty()) {
         const Token* token = peek_live(stream);
         if (token == nullptr) break;
         if (token->type == TokenType::LEFT_PAREN) {
             ++depth;
-            if (pieces != nullptr) pieces->emplace_back("(");
+            if (text != nullptr) append_piece(*text, "(");
         } else if (token->type == TokenType::RIGHT_PAREN) {
             --depth;
-            if (pieces != nullptr) pieces->emplace_back(")");
-        } else if (pieces != nullptr) {
-            pieces->push_back(token->value);
+            if (text != nullptr) append_piece(*text, ")");
+        } else if (text != nullptr) {
+            append_piece(*text, token->value);
         }
         stream.consume();
         if (depth == 0) break;
@@ -119,7 +108,7 @@ void consume_further_targets(core::ITokenStream& stream, ArithmeticStatement& st
             stream.consume();
             _skip_newlines(stream);
         }
-        if (stops.count(peek_value_upper(stream)) != 0) return;
+        if (const Token* next = stream.peek(0); next != nullptr && contains_word(stops, UpperWord(next->value))) return;
         if (looks_like_paragraph_boundary(stream)) {
             warn_paragraph_boundary_swallowed(stream);
             return;
@@ -149,17 +138,13 @@ std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& strea
             return text;
         }
     }
-    if (token->value.empty() || ARITHMETIC_OPERAND_TOKEN_TYPES().count(token->type) == 0) return std::nullopt;
+    if (token->value.empty() || !is_arithmetic_operand_token_type(token->type)) return std::nullopt;
     const Token& operand = stream.consume();
     if (operand.type != TokenType::IDENTIFIER) return operand.value;
 
     std::string text = operand.value;
     const Token* next = peek_live(stream);
-    if (next != nullptr && next->type == TokenType::LEFT_PAREN) {
-        std::vector<std::string> pieces{text};
-        consume_group(stream, &pieces);
-        text = join_pieces(pieces);
-    }
+    if (next != nullptr && next->type == TokenType::LEFT_PAREN) consume_group(stream, &text);
     consume_qualifiers_and_groups(stream);
     return text;
 }
@@ -167,11 +152,11 @@ std::optional<std::string> _consume_arithmetic_operand(core::ITokenStream& strea
 std::optional<std::string> _consume_arithmetic_target(core::ITokenStream& stream) {
     const Token* token = next_live(stream);
     if (token == nullptr || token->type != TokenType::IDENTIFIER || token->value.empty()) return std::nullopt;
-    std::vector<std::string> pieces{stream.consume().value};
-    consume_optional_subscript(stream, pieces);
+    std::string text = stream.consume().value;
+    consume_optional_subscript_into(stream, text);
     // A qualified target (CNT OF REC, T OF G (I)) is read whole, as the operands are.
     consume_qualifiers_and_groups(stream);
-    return join_pieces(pieces);
+    return text;
 }
 
 bool _consume_optional_rounded(core::ITokenStream& stream) {
@@ -511,7 +496,14 @@ std::optional<std::string> consume_literal_before_giving(core::ITokenStream& str
 // The words in which ADD and SUBTRACT differ.
 struct AddLikeForm {
     std::string_view verb;       // "ADD"
-    std::string_view receiving;  // "TO"
+    std::string_view receiving;  // "TO" (ADD) or "FROM" (SUBTRACT)
+
+    // The words that end the sending operands: the receiving word and GIVING.
+    const KeywordSet& operand_stops() const {
+        static const KeywordSet to = {"TO", "GIVING"};
+        static const KeywordSet from = {"FROM", "GIVING"};
+        return receiving == "TO" ? to : from;
+    }
 };
 
 template <class Node>
@@ -529,7 +521,7 @@ std::shared_ptr<Node> parse_add_like(core::ITokenStream& stream, const AddLikeFo
         node->set_corresponding(true);
         skip_whitespace(stream);
     }
-    ArithmeticOperands operands = parse_arithmetic_operands(stream, KeywordSet{receiving, "GIVING"});
+    ArithmeticOperands operands = parse_arithmetic_operands(stream, form.operand_stops());
     node->sending_operands = operands.operands;
     for (std::string& operand : operands.operands) node->add_operand(std::move(operand));
     if (operands.operands.empty()) report(verb + " statement requires at least one operand");
@@ -673,11 +665,9 @@ std::shared_ptr<ArithT> _parse_binary_arithmetic(core::ITokenStream& token_strea
 }
 
 // Words that end the COMPUTE expression outside parentheses, besides the statement words.
-bool ends_expression(const std::string& word) {
-    const std::string_view view = word;  // compared as a view: lengths first, no strlen
-    return view == "ON" || view == "NOT" || view == "SIZE" || view == "END-COMPUTE" ||
-           STATEMENT_KEYWORDS().count(word) != 0 ||
-           CONTROL_FLOW_BOUNDARIES().count(word) != 0 || SCOPE_TERMINATORS().count(word) != 0;
+bool ends_expression(std::string_view word) {
+    return word == "ON" || word == "NOT" || word == "SIZE" || word == "END-COMPUTE" ||
+           is_statement_keyword_word(word) || is_control_flow_boundary(word) || is_scope_terminator(word);
 }
 
 }  // namespace
@@ -750,6 +740,7 @@ models::NodePtr ComputeStatementParser::parse(core::ITokenStream& token_stream, 
     }
 
     std::vector<std::string> texts;
+    texts.reserve(SHORT_PHRASE_WORDS);
     std::int64_t depth = 0;
     while (!token_stream.is_empty()) {
         const Token* token = peek_live(token_stream);
@@ -760,7 +751,7 @@ models::NodePtr ComputeStatementParser::parse(core::ITokenStream& token_stream, 
             --depth;
         } else if (depth == 0) {
             if (token->type == TokenType::PERIOD) break;
-            if (!token->value.empty() && ends_expression(token_value_upper(*token))) break;
+            if (!token->value.empty() && ends_expression(UpperWord(token->value))) break;
             if (token->type == TokenType::IDENTIFIER && looks_like_paragraph_boundary(token_stream)) {
                 warn_paragraph_boundary_swallowed(token_stream);
                 break;

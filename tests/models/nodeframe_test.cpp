@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -63,6 +64,19 @@ TEST(SourceLocationTest, DefaultsEqualityAndForms) {
     EXPECT_EQ(support::dumps(d), R"({"line": 12, "column": 8})");
     EXPECT_EQ(SourceLocation(12, 8).to_string(), "12:8");
     EXPECT_EQ(SourceLocation(0, 0).to_string(), "0:0");
+}
+
+TEST(SourceLocationTest, PositionsBeyondThirtyTwoBitsReadAsTheNearestBound) {
+    constexpr std::int64_t top = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t bottom = std::numeric_limits<std::int32_t>::min();
+    const SourceLocation far(std::numeric_limits<std::int64_t>::max(), top + 1, bottom - 1);
+    EXPECT_EQ(far.line, top);
+    EXPECT_EQ(far.column, top);
+    EXPECT_EQ(far.offset, bottom);
+    EXPECT_EQ(far.to_string(), "2147483647:2147483647");
+    const SourceLocation edge(top, bottom);
+    EXPECT_EQ(edge.line, top);
+    EXPECT_EQ(edge.column, bottom);
 }
 
 TEST(ASTNodeTest, AddChildSetsParentAndKeepsOrder) {

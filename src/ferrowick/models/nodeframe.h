@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,15 +18,17 @@
 namespace ferrowick::models {
 
 // Where a token or node stands in the source. The third value is kept for the lexer, which
-// always passes 1; nothing reads it.
+// always passes 1; nothing reads it. Held in 32 bits each, so that every node stays small:
+// positions beyond the 32-bit range (a line count past two thousand million) read as the
+// nearest bound.
 struct SourceLocation {
-    std::int64_t line = 1;
-    std::int64_t column = 1;
-    std::int64_t offset = 1;
+    std::int32_t line = 1;
+    std::int32_t column = 1;
+    std::int32_t offset = 1;
 
     SourceLocation() = default;
-    SourceLocation(std::int64_t line_, std::int64_t column_, std::int64_t offset_ = 1)
-        : line(line_), column(column_), offset(offset_) {}
+    SourceLocation(std::int64_t line_, std::int64_t column_, std::int64_t offset_ = 1) noexcept
+        : line(saturate(line_)), column(saturate(column_)), offset(saturate(offset_)) {}
 
     bool operator==(const SourceLocation&) const = default;
 
@@ -33,6 +36,13 @@ struct SourceLocation {
     Json to_dict() const;
     // "line:column", e.g. "12:8".
     std::string to_string() const;
+
+    // The 32-bit value nearest to `value`.
+    static constexpr std::int32_t saturate(std::int64_t value) noexcept {
+        constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+        constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
+        return static_cast<std::int32_t>(value < lowest ? lowest : value > highest ? highest : value);
+    }
 };
 
 class ASTNode;

@@ -653,7 +653,7 @@ const Json& CobolProgram::get_statistics() const {
 void CobolProgram::_calculate_statistics() const {
     std::int64_t total_lines = 0, data_items = 0, procedures = 0, statement_count = 0;
     traverse_depth_first([&](const ASTNode& node) {
-        if (node.location) total_lines = std::max(total_lines, node.location->line);
+        if (node.location) total_lines = std::max<std::int64_t>(total_lines, node.location->line);
         if (dynamic_cast<const CobolDataItem*>(&node) != nullptr) {
             ++data_items;
         } else if (dynamic_cast<const CobolParagraph*>(&node) != nullptr ||

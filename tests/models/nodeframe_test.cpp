@@ -302,6 +302,31 @@ TEST(ASTNodeTest, AttachingADeepSubtreeBuiltBottomUpGivesEveryNodeTheContext) {
     EXPECT_EQ(bottom->section_name(), "DEEP");
 }
 
+TEST(ASTNodeTest, AttachingAWideSubtreeGivesEveryNodeTheContext) {
+    // Wider than the walk's first buffer at several levels at once.
+    NodePtr top = leaf("Statement");
+    NodeList all;
+    for (int i = 0; i < 40; ++i) {
+        auto branch = leaf("Expression");
+        for (int j = 0; j < 20; ++j) {
+            auto twig = leaf("Expression");
+            twig->add_child(leaf("Expression"));
+            branch->add_child(twig);
+        }
+        top->add_child(branch);
+    }
+    top->traverse_depth_first([&](ASTNode& node) { all.push_back(node.shared_from_this()); });
+    auto division = std::make_shared<Division>("PROCEDURE");
+    auto paragraph = std::make_shared<Named>("Paragraph", "WIDE");
+    division->add_child(paragraph);
+    paragraph->add_child(top);
+    ASSERT_EQ(all.size(), 1u + 40u * (1u + 20u * 2u));
+    for (const NodePtr& node : all) {
+        EXPECT_EQ(node->division_name(), "PROCEDURE");
+        EXPECT_EQ(node->section_name(), "WIDE");
+    }
+}
+
 // A node class that keeps nodes in a list of its own, apart from its children, and hands
 // them to the iterative release.
 class Holder : public ASTNode {

@@ -1,5 +1,6 @@
 #include "ferrowick/models/nodeframe.h"
 
+#include <array>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -77,19 +78,22 @@ void ASTNode::release_subtree() noexcept {
     }
 }
 
-bool ASTNode::take_context(const ASTNode& parent, ContextPtr& recent) {
-    auto division = parent.division_name();
-    auto section = parent.section_name();
-    bool new_division = division && division != context_division();
-    bool new_section = section && section != context_section();
+ASTNode::ContextAnswers::ContextAnswers(const ASTNode& parent)
+    : division(parent.division_name()), section(parent.section_name()), context(&parent.context_) {}
+
+bool ASTNode::take_context(const ContextAnswers& parent, ContextPtr& recent) {
+    const auto& [division, section, parent_context] = parent;
+    const Context* mine = context_.get();
+    const bool new_division = division && (mine == nullptr || division != mine->division);
+    const bool new_section = section && (mine == nullptr || section != mine->section);
     if (!new_division && !new_section) return false;
     const std::optional<std::string>& next_division = new_division ? division : context_division();
     const std::optional<std::string>& next_section = new_section ? section : context_section();
     auto holds = [&](const ContextPtr& context) {
         return context && context->division == next_division && context->section == next_section;
     };
-    if (holds(parent.context_)) {
-        context_ = parent.context_;
+    if (holds(*parent_context)) {
+        context_ = *parent_context;
     } else if (holds(recent)) {
         context_ = recent;
     } else {
@@ -113,20 +117,38 @@ void ASTNode::add_child(NodePtr child) {
     // The previous child most likely took the context this one takes (a paragraph hands its
     // own name to every statement).
     ContextPtr recent = children.empty() || !children.back() ? nullptr : children.back()->context_;
-    children.push_back(child);
-    child->parent = weak_from_this();
-    if (!child->take_context(*this, recent) || child->children.empty()) return;
+    ASTNode* added = child.get();
+    children.push_back(std::move(child));
+    added->parent = weak_from_this();
+    if (!added->take_context(ContextAnswers(*this), recent) || added->children.empty()) return;
     // The child's subtree follows its new context. Only links where the node names this
     // parent are tree links (parent links never form a cycle), and a node whose context
-    // did not change keeps a subtree that already agrees with it.
-    std::vector<ASTNode*> stack{child.get()};
-    while (!stack.empty()) {
-        ASTNode* node = stack.back();
-        stack.pop_back();
+    // did not change keeps a subtree that already agrees with it. Each node's answers are
+    // asked once for all its children.
+    // The work stack: most subtrees are shallow, so it starts in a buffer here and only a
+    // deep one spills to the heap (pushes spill once the buffer is full, pops take the spill
+    // first: one last-in first-out order).
+    std::array<ASTNode*, 16> shallow{added};
+    std::size_t in_shallow = 1;
+    std::vector<ASTNode*> spilled;
+    while (in_shallow != 0 || !spilled.empty()) {
+        ASTNode* node = nullptr;
+        if (spilled.empty()) {
+            node = shallow[--in_shallow];
+        } else {
+            node = spilled.back();
+            spilled.pop_back();
+        }
+        std::optional<ContextAnswers> answers;
         for (const NodePtr& grandchild : node->children) {
             if (!grandchild || grandchild->parent.lock().get() != node) continue;
-            if (grandchild->take_context(*node, recent) && !grandchild->children.empty()) {
-                stack.push_back(grandchild.get());
+            if (!answers) answers.emplace(*node);
+            if (grandchild->take_context(*answers, recent) && !grandchild->children.empty()) {
+                if (in_shallow < shallow.size()) {
+                    shallow[in_shallow++] = grandchild.get();
+                } else {
+                    spilled.push_back(grandchild.get());
+                }
             }
         }
     }
@@ -176,19 +198,16 @@ void ASTNode::set_division_context(std::optional<std::string> division_name,
 
 namespace {
 
-const std::optional<std::string>& no_text() noexcept {
-    static const std::optional<std::string> none;
-    return none;
-}
+constinit const std::optional<std::string> NO_TEXT;
 
 }  // namespace
 
 const std::optional<std::string>& ASTNode::context_division() const noexcept {
-    return context_ ? context_->division : no_text();
+    return context_ ? context_->division : NO_TEXT;
 }
 
 const std::optional<std::string>& ASTNode::context_section() const noexcept {
-    return context_ ? context_->section : no_text();
+    return context_ ? context_->section : NO_TEXT;
 }
 
 namespace {

@@ -168,11 +168,19 @@ private:
     };
     using ContextPtr = std::shared_ptr<const Context>;
 
-    // Gives this node the context that `parent` answers with; absent answers leave it
-    // unchanged. Shares `parent`'s own context or `recent` (the context last handed out in
+    // What a parent hands its children: its accessors' answers and its own recorded context
+    // (which outlives the answers: the parent is alive while it hands them).
+    struct ContextAnswers {
+        explicit ContextAnswers(const ASTNode& parent);
+        std::optional<std::string> division;
+        std::optional<std::string> section;
+        const ContextPtr* context;
+    };
+    // Gives this node the context that a parent answers with; absent answers leave it
+    // unchanged. Shares the parent's own context or `recent` (the context last handed out in
     // the same assembly step) when either holds the same texts, else makes one and leaves it
     // in `recent`. True when the node's context changed.
-    bool take_context(const ASTNode& parent, ContextPtr& recent);
+    bool take_context(const ContextAnswers& parent, ContextPtr& recent);
 
     const std::string* node_type_;  // never null
     std::unique_ptr<Json> metadata_;

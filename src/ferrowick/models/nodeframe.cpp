@@ -97,7 +97,7 @@ bool ASTNode::take_context(const ContextAnswers& parent, ContextPtr& recent) {
     } else if (holds(recent)) {
         context_ = recent;
     } else {
-        context_ = std::make_shared<const Context>(Context{next_division, next_section});
+        context_ = ContextPtr::make(next_division, next_section);
         recent = context_;
     }
     return true;
@@ -193,7 +193,7 @@ void ASTNode::set_division_context(std::optional<std::string> division_name,
         context_.reset();
         return;
     }
-    context_ = std::make_shared<const Context>(Context{std::move(division_name), std::move(section_name)});
+    context_ = ContextPtr::make(std::move(division_name), std::move(section_name));
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // record of model validation.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -165,8 +168,38 @@ private:
     struct Context {
         std::optional<std::string> division;
         std::optional<std::string> section;
+        mutable std::atomic<std::uint32_t> holders{1};  // the ContextPtrs that share it
     };
-    using ContextPtr = std::shared_ptr<const Context>;
+    // Shares one Context, counted in the Context itself: one pointer in every node.
+    class ContextPtr {
+    public:
+        ContextPtr() noexcept = default;
+        ContextPtr(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
+        static ContextPtr make(std::optional<std::string> division, std::optional<std::string> section) {
+            ContextPtr made;
+            made.context_ = new Context{std::move(division), std::move(section)};
+            return made;
+        }
+        ContextPtr(const ContextPtr& other) noexcept : context_(other.context_) {
+            if (context_) context_->holders.fetch_add(1, std::memory_order_relaxed);
+        }
+        ContextPtr(ContextPtr&& other) noexcept : context_(std::exchange(other.context_, nullptr)) {}
+        ContextPtr& operator=(ContextPtr other) noexcept {
+            std::swap(context_, other.context_);
+            return *this;
+        }
+        ~ContextPtr() { reset(); }
+        void reset() noexcept {
+            if (context_ && context_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete context_;
+            context_ = nullptr;
+        }
+        const Context* get() const noexcept { return context_; }
+        const Context* operator->() const noexcept { return context_; }
+        explicit operator bool() const noexcept { return context_ != nullptr; }
+
+    private:
+        const Context* context_ = nullptr;
+    };
 
     // What a parent hands its children: its accessors' answers and its own recorded context
     // (which outlives the answers: the parent is alive while it hands them).

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ferrowick/models/statements/control.h"
@@ -219,6 +220,63 @@ TEST(ASTNodeTest, MetadataKeepsInsertionOrderAndPlaceOnReassignment) {
     node->set_metadata("none", nullptr);
     EXPECT_TRUE(node->has_metadata("none"));
     EXPECT_TRUE(node->get_metadata("none", Json(5)).is_null());
+}
+
+// A node whose first metadata is a text keeps it in a lighter form; every way of reading and
+// changing it gives what an object would.
+TEST(ASTNodeTest, MetadataThatStartsWithOneTextReadsLikeAnObject) {
+    struct Case {
+        const char* name;
+        std::function<void(ASTNode&)> change;  // after set_metadata("raw", "A = B")
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"text alone", [](ASTNode&) {}, R"({"raw": "A = B"})"},
+        {"text replaced", [](ASTNode& n) { n.set_metadata("raw", "C"); }, R"({"raw": "C"})"},
+        {"other kind on the same key", [](ASTNode& n) { n.set_metadata("raw", 3); }, R"({"raw": 3})"},
+        {"second key after it",
+         [](ASTNode& n) {
+             n.set_metadata("next", "N");
+             n.set_metadata("raw", "again");
+         },
+         R"({"raw": "again", "next": "N"})"},
+        {"object asked for and changed", [](ASTNode& n) { n.metadata()["raw"] = false; }, R"({"raw": false})"},
+        {"const view first, then a change",
+         [](ASTNode& n) {
+             EXPECT_EQ(support::dumps(std::as_const(n).metadata()), R"({"raw": "A = B"})");
+             n.set_metadata("more", 1);
+         },
+         R"({"raw": "A = B", "more": 1})"},
+    };
+    for (const Case& c : cases) {
+        auto node = leaf();
+        node->set_metadata("raw", "A = B");
+        c.change(*node);
+        EXPECT_EQ(support::dumps(std::as_const(*node).metadata()), c.expected) << c.name;
+        EXPECT_EQ(support::dumps(node->to_dict()["metadata"]), c.expected) << c.name;
+        EXPECT_TRUE(node->has_any_metadata()) << c.name;
+        EXPECT_TRUE(node->has_metadata("raw")) << c.name;
+        EXPECT_FALSE(node->has_metadata("missing")) << c.name;
+        EXPECT_EQ(node->get_metadata("raw"), Json::parse(c.expected)["raw"]) << c.name;
+        EXPECT_EQ(node->get_metadata("missing", Json(7)), Json(7)) << c.name;
+    }
+}
+
+TEST(ASTNodeTest, ConstMetadataOfOneTextIsTheSameObjectOnEveryThread) {
+    auto node = leaf();
+    node->set_metadata("raw", "X > 1");
+    const ASTNode& reader = *node;
+    std::vector<const Json*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&, i] {
+            EXPECT_EQ(reader.get_metadata("raw"), Json("X > 1"));
+            seen[i] = &reader.metadata();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const Json* object : seen) EXPECT_EQ(object, seen.front());
+    EXPECT_EQ(support::dumps(*seen.front()), R"({"raw": "X > 1"})");
 }
 
 // Tree:  R(A(A1, A2(A2x)), B, C(C1))

@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -52,6 +53,73 @@ const std::string* shared_node_type(std::string_view text) {
 }
 
 }  // namespace
+
+// Most nodes that carry metadata carry one text (a condition's source text, say). Such a
+// store keeps that entry as two texts, far lighter than a JSON object, and becomes an object
+// when anything else is set or the object itself is asked for. Asked through the const
+// accessor, it builds the object once (safe for readers on several threads) and keeps the
+// texts, which the other readers go on using.
+class ASTNode::MetadataStore {
+public:
+    MetadataStore(std::string key, std::string text) : key_(std::move(key)), text_(std::move(text)) {}
+    explicit MetadataStore(Json object) : object_(std::move(object)), is_object_(true) {}
+
+    const Json* find(std::string_view key) const {
+        if (is_object_) {
+            auto it = object_.find(key);
+            return it == object_.end() ? nullptr : &*it;
+        }
+        return nullptr;
+    }
+    bool is_text_entry(std::string_view key) const { return !is_object_ && key == key_; }
+    const std::string& text() const { return text_; }
+    bool contains(std::string_view key) const { return is_object_ ? object_.contains(key) : key == key_; }
+    bool has_any() const noexcept { return !is_object_ || (object_.is_object() && !object_.empty()); }
+
+    // Sets `key`; a text under the entry's own key stays in the light form.
+    void set(std::string key, Json value) {
+        if (!is_object_ && key == key_ && value.is_string()) {
+            text_ = std::move(value.get_ref<std::string&>());
+            return;
+        }
+        object()[std::move(key)] = std::move(value);
+    }
+    // The object, the store made one for good.
+    Json& object() {
+        if (!is_object_) {
+            build();
+            is_object_ = true;
+            std::string().swap(key_);
+            std::string().swap(text_);
+        }
+        return object_;
+    }
+    const Json& object() const {
+        if (!is_object_) std::call_once(built_, [this] { build(); });
+        return object_;
+    }
+    Json copy() const {
+        if (is_object_) return object_;
+        Json out = Json::object();
+        out[key_] = text_;
+        return out;
+    }
+
+private:
+    // Fills the object from the entry (once: a const reader may have done it already).
+    void build() const {
+        if (!object_.is_null()) return;
+        Json out = Json::object();
+        out[key_] = text_;
+        object_ = std::move(out);
+    }
+
+    std::string key_;
+    std::string text_;
+    mutable Json object_;  // null until made
+    mutable std::once_flag built_;
+    bool is_object_ = false;
+};
 
 ASTNode::ASTNode(std::string_view node_type, std::optional<SourceLocation> location_)
     : location(std::move(location_)), node_type_(shared_node_type(node_type)) {}
@@ -160,8 +228,9 @@ Json ASTNode::get_metadata(std::string_view key) const {
 
 Json ASTNode::get_metadata(std::string_view key, const Json& default_value) const {
     if (!metadata_) return default_value;
-    auto it = metadata_->find(key);
-    return it == metadata_->end() ? default_value : *it;
+    if (metadata_->is_text_entry(key)) return Json(metadata_->text());
+    const Json* found = metadata_->find(key);
+    return found ? *found : default_value;
 }
 
 bool ASTNode::has_metadata(std::string_view key) const {
@@ -169,22 +238,27 @@ bool ASTNode::has_metadata(std::string_view key) const {
 }
 
 void ASTNode::set_metadata(std::string key, Json value) {
-    metadata()[std::move(key)] = std::move(value);
+    if (!metadata_ && value.is_string()) {
+        metadata_ = std::make_unique<MetadataStore>(std::move(key), std::move(value.get_ref<std::string&>()));
+        return;
+    }
+    if (!metadata_) metadata_ = std::make_unique<MetadataStore>(Json::object());
+    metadata_->set(std::move(key), std::move(value));
 }
 
 Json& ASTNode::metadata() {
-    if (!metadata_) metadata_ = std::make_unique<Json>(Json::object());
-    return *metadata_;
+    if (!metadata_) metadata_ = std::make_unique<MetadataStore>(Json::object());
+    return metadata_->object();
 }
 
 const Json& ASTNode::metadata() const {
-    if (metadata_) return *metadata_;
+    if (metadata_) return std::as_const(*metadata_).object();
     static const Json empty = Json::object();
     return empty;
 }
 
 bool ASTNode::has_any_metadata() const noexcept {
-    return metadata_ && metadata_->is_object() && !metadata_->empty();
+    return metadata_ && metadata_->has_any();
 }
 
 void ASTNode::set_division_context(std::optional<std::string> division_name,
@@ -319,7 +393,7 @@ Json ASTNode::location_dict() const {
 }
 
 Json ASTNode::metadata_dict() const {
-    return metadata_ ? *metadata_ : Json::object();
+    return metadata_ ? metadata_->copy() : Json::object();
 }
 
 Json ASTNode::to_dict() const {

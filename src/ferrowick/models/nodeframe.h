@@ -215,8 +215,11 @@ private:
     // in `recent`. True when the node's context changed.
     bool take_context(const ContextAnswers& parent, ContextPtr& recent);
 
+    // The metadata: one text entry in a light form, else a JSON object (see nodeframe.cpp).
+    class MetadataStore;
+
     const std::string* node_type_;  // never null
-    std::unique_ptr<Json> metadata_;
+    std::unique_ptr<MetadataStore> metadata_;
     ContextPtr context_;  // null: no context recorded
 };
 

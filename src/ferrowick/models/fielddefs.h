@@ -94,7 +94,7 @@ public:
 
     std::optional<std::int64_t> min_times;
     std::optional<std::int64_t> max_times;
-    std::optional<std::string> depending_on;
+    support::OptionalText depending_on;  // rare: held behind one pointer
     std::optional<std::string> indexed_by;
     std::vector<std::string> index_names;
     std::vector<KeyClause> key_clauses;

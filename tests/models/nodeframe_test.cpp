@@ -247,6 +247,12 @@ TEST(ASTNodeTest, MetadataThatStartsWithOneTextReadsLikeAnObject) {
              n.set_metadata("more", 1);
          },
          R"({"raw": "A = B", "more": 1})"},
+        {"const view first, then the text replaced",
+         [](ASTNode& n) {
+             EXPECT_EQ(support::dumps(std::as_const(n).metadata()), R"({"raw": "A = B"})");
+             n.set_metadata("raw", "D");
+         },
+         R"({"raw": "D"})"},
     };
     for (const Case& c : cases) {
         auto node = leaf();

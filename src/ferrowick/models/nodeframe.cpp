@@ -76,9 +76,10 @@ public:
     bool contains(std::string_view key) const { return is_object_ ? object_.contains(key) : key == key_; }
     bool has_any() const noexcept { return !is_object_ || (object_.is_object() && !object_.empty()); }
 
-    // Sets `key`; a text under the entry's own key stays in the light form.
+    // Sets `key`; a text under the entry's own key stays in the light form (unless a reader
+    // has had the object made: it then stays the one truth).
     void set(std::string key, Json value) {
-        if (!is_object_ && key == key_ && value.is_string()) {
+        if (!is_object_ && object_.is_null() && key == key_ && value.is_string()) {
             text_ = std::move(value.get_ref<std::string&>());
             return;
         }

@@ -24,6 +24,7 @@
 
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/plugins/core.h"
+#include "ferrowick/support/optionalbox.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick {
@@ -143,67 +144,7 @@ std::ostream& operator<<(std::ostream& out, const TokenLocation& location);
 
 /// An optional text behind one pointer: eight bytes when absent, for a field that nearly every
 /// token leaves empty. Reads like `std::optional<std::string>`; copies copy the text.
-class OptionalText {
-public:
-    OptionalText() noexcept = default;
-    OptionalText(std::nullopt_t) noexcept {}  // NOLINT(google-explicit-constructor)
-    explicit OptionalText(std::string text) : text_(std::make_unique<std::string>(std::move(text))) {}
-    explicit OptionalText(std::optional<std::string> text) {
-        if (text) text_ = std::make_unique<std::string>(std::move(*text));
-    }
-    OptionalText(const OptionalText& other)
-        : text_(other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr) {}
-    OptionalText(OptionalText&&) noexcept = default;
-    OptionalText& operator=(const OptionalText& other) {
-        if (this != &other) text_ = other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr;
-        return *this;
-    }
-    OptionalText& operator=(OptionalText&&) noexcept = default;
-    OptionalText& operator=(std::string text) {
-        text_ = std::make_unique<std::string>(std::move(text));
-        return *this;
-    }
-    OptionalText& operator=(std::nullopt_t) noexcept {
-        text_.reset();
-        return *this;
-    }
-    ~OptionalText() = default;
-
-    bool has_value() const noexcept { return text_ != nullptr; }
-    explicit operator bool() const noexcept { return has_value(); }
-    const std::string& operator*() const noexcept { return *text_; }
-    std::string& operator*() noexcept { return *text_; }
-    const std::string* operator->() const noexcept { return text_.get(); }
-    std::string* operator->() noexcept { return text_.get(); }
-    /// The text; throws std::bad_optional_access when absent.
-    const std::string& value() const {
-        if (!text_) throw std::bad_optional_access();
-        return *text_;
-    }
-    std::string value_or(std::string fallback) const { return text_ ? *text_ : std::move(fallback); }
-    void reset() noexcept { text_.reset(); }
-    std::optional<std::string> optional() const {
-        return text_ ? std::optional<std::string>(*text_) : std::nullopt;
-    }
-
-    friend bool operator==(const OptionalText& a, const OptionalText& b) noexcept {
-        return a.text_ && b.text_ ? *a.text_ == *b.text_ : a.text_ == b.text_;
-    }
-    friend bool operator==(const OptionalText& a, std::nullopt_t) noexcept { return !a.text_; }
-    /// Present and equal to `text`.
-    friend bool operator==(const OptionalText& a, std::string_view text) noexcept {
-        return a.text_ && *a.text_ == text;
-    }
-    friend bool operator==(const OptionalText& a, const char* text) noexcept {
-        return text != nullptr && a == std::string_view(text);
-    }
-
-private:
-    std::unique_ptr<std::string> text_;
-};
-
-/// Writes the text, or "nullopt" when absent.
-std::ostream& operator<<(std::ostream& out, const OptionalText& text);
+using support::OptionalText;
 
 /// One lexical token. Equal when all four fields are equal; no ordering, no hash.
 struct Token {

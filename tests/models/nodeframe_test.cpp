@@ -4,10 +4,12 @@
 #include <pthread.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ferrowick/models/statements/control.h"
@@ -63,6 +65,19 @@ TEST(SourceLocationTest, DefaultsEqualityAndForms) {
     EXPECT_EQ(support::dumps(d), R"({"line": 12, "column": 8})");
     EXPECT_EQ(SourceLocation(12, 8).to_string(), "12:8");
     EXPECT_EQ(SourceLocation(0, 0).to_string(), "0:0");
+}
+
+TEST(SourceLocationTest, PositionsBeyondThirtyTwoBitsReadAsTheNearestBound) {
+    constexpr std::int64_t top = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t bottom = std::numeric_limits<std::int32_t>::min();
+    const SourceLocation far(std::numeric_limits<std::int64_t>::max(), top + 1, bottom - 1);
+    EXPECT_EQ(far.line, top);
+    EXPECT_EQ(far.column, top);
+    EXPECT_EQ(far.offset, bottom);
+    EXPECT_EQ(far.to_string(), "2147483647:2147483647");
+    const SourceLocation edge(top, bottom);
+    EXPECT_EQ(edge.line, top);
+    EXPECT_EQ(edge.column, bottom);
 }
 
 TEST(ASTNodeTest, AddChildSetsParentAndKeepsOrder) {
@@ -207,6 +222,69 @@ TEST(ASTNodeTest, MetadataKeepsInsertionOrderAndPlaceOnReassignment) {
     EXPECT_TRUE(node->get_metadata("none", Json(5)).is_null());
 }
 
+// A node whose first metadata is a text keeps it in a lighter form; every way of reading and
+// changing it gives what an object would.
+TEST(ASTNodeTest, MetadataThatStartsWithOneTextReadsLikeAnObject) {
+    struct Case {
+        const char* name;
+        std::function<void(ASTNode&)> change;  // after set_metadata("raw", "A = B")
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"text alone", [](ASTNode&) {}, R"({"raw": "A = B"})"},
+        {"text replaced", [](ASTNode& n) { n.set_metadata("raw", "C"); }, R"({"raw": "C"})"},
+        {"other kind on the same key", [](ASTNode& n) { n.set_metadata("raw", 3); }, R"({"raw": 3})"},
+        {"second key after it",
+         [](ASTNode& n) {
+             n.set_metadata("next", "N");
+             n.set_metadata("raw", "again");
+         },
+         R"({"raw": "again", "next": "N"})"},
+        {"object asked for and changed", [](ASTNode& n) { n.metadata()["raw"] = false; }, R"({"raw": false})"},
+        {"const view first, then a change",
+         [](ASTNode& n) {
+             EXPECT_EQ(support::dumps(std::as_const(n).metadata()), R"({"raw": "A = B"})");
+             n.set_metadata("more", 1);
+         },
+         R"({"raw": "A = B", "more": 1})"},
+        {"const view first, then the text replaced",
+         [](ASTNode& n) {
+             EXPECT_EQ(support::dumps(std::as_const(n).metadata()), R"({"raw": "A = B"})");
+             n.set_metadata("raw", "D");
+         },
+         R"({"raw": "D"})"},
+    };
+    for (const Case& c : cases) {
+        auto node = leaf();
+        node->set_metadata("raw", "A = B");
+        c.change(*node);
+        EXPECT_EQ(support::dumps(std::as_const(*node).metadata()), c.expected) << c.name;
+        EXPECT_EQ(support::dumps(node->to_dict()["metadata"]), c.expected) << c.name;
+        EXPECT_TRUE(node->has_any_metadata()) << c.name;
+        EXPECT_TRUE(node->has_metadata("raw")) << c.name;
+        EXPECT_FALSE(node->has_metadata("missing")) << c.name;
+        EXPECT_EQ(node->get_metadata("raw"), Json::parse(c.expected)["raw"]) << c.name;
+        EXPECT_EQ(node->get_metadata("missing", Json(7)), Json(7)) << c.name;
+    }
+}
+
+TEST(ASTNodeTest, ConstMetadataOfOneTextIsTheSameObjectOnEveryThread) {
+    auto node = leaf();
+    node->set_metadata("raw", "X > 1");
+    const ASTNode& reader = *node;
+    std::vector<const Json*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&, i] {
+            EXPECT_EQ(reader.get_metadata("raw"), Json("X > 1"));
+            seen[i] = &reader.metadata();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const Json* object : seen) EXPECT_EQ(object, seen.front());
+    EXPECT_EQ(support::dumps(*seen.front()), R"({"raw": "X > 1"})");
+}
+
 // Tree:  R(A(A1, A2(A2x)), B, C(C1))
 struct TreeFixture : ::testing::Test {
     NodePtr r = leaf("R"), a = leaf("A"), a1 = leaf("A1"), a2 = leaf("A2"), a2x = leaf("A2x"),
@@ -286,6 +364,31 @@ TEST(ASTNodeTest, AttachingADeepSubtreeBuiltBottomUpGivesEveryNodeTheContext) {
     division->add_child(paragraph);
     EXPECT_EQ(bottom->division_name(), "PROCEDURE");
     EXPECT_EQ(bottom->section_name(), "DEEP");
+}
+
+TEST(ASTNodeTest, AttachingAWideSubtreeGivesEveryNodeTheContext) {
+    // Wider than the walk's first buffer at several levels at once.
+    NodePtr top = leaf("Statement");
+    NodeList all;
+    for (int i = 0; i < 40; ++i) {
+        auto branch = leaf("Expression");
+        for (int j = 0; j < 20; ++j) {
+            auto twig = leaf("Expression");
+            twig->add_child(leaf("Expression"));
+            branch->add_child(twig);
+        }
+        top->add_child(branch);
+    }
+    top->traverse_depth_first([&](ASTNode& node) { all.push_back(node.shared_from_this()); });
+    auto division = std::make_shared<Division>("PROCEDURE");
+    auto paragraph = std::make_shared<Named>("Paragraph", "WIDE");
+    division->add_child(paragraph);
+    paragraph->add_child(top);
+    ASSERT_EQ(all.size(), 1u + 40u * (1u + 20u * 2u));
+    for (const NodePtr& node : all) {
+        EXPECT_EQ(node->division_name(), "PROCEDURE");
+        EXPECT_EQ(node->section_name(), "WIDE");
+    }
 }
 
 // A node class that keeps nodes in a list of its own, apart from its children, and hands

@@ -100,6 +100,41 @@ TEST(StatementWalk, EvaluatePerformSearchAndSizeErrorClauses) {
                                         "DISPLAY:SIZE", "DISPLAY:NO-SIZE"}));
 }
 
+// A paragraph and an expression of classes of their own that keep statements under a clause
+// name of their field(): the walk asks them, though it need not ask the model's own classes.
+template <class Base>
+class ClauseHolder : public Base {
+public:
+    using Base::Base;
+    NodeList held;
+    std::optional<FieldValue> field(std::string_view name) const override {
+        if (name == "inline_statements") return FieldValue(held);
+        return Base::field(name);
+    }
+};
+
+TEST(StatementWalk, SubclassesThatAnswerClauseNamesAreAsked) {
+    auto condition = std::make_shared<ClauseHolder<statements::ConditionalExpression>>("EQUAL", at(10));
+    condition->held = {stmt("MOVE", 11, {"IN-EXPRESSION"})};
+    auto plain = std::make_shared<statements::ConditionalExpression>("EQUAL", at(12));
+    auto test = std::make_shared<statements::IfStatement>(at(10));
+    test->set_condition(condition);
+    test->add_then_statement(stmt("DISPLAY", 13));
+    auto other = std::make_shared<statements::IfStatement>(at(14));
+    other->set_condition(plain);
+
+    auto program = std::make_shared<CobolProgram>("PROG", SourceLocation(1, 8));
+    auto procedure = std::make_shared<CobolDivision>("PROCEDURE", at(5));
+    auto paragraph = std::make_shared<ClauseHolder<CobolParagraph>>("MAIN-PARA", at(6));
+    paragraph->held = {stmt("GOBACK", 20, {"IN-PARAGRAPH"})};
+    paragraph->add_statement(test);
+    paragraph->add_statement(other);
+    procedure->add_paragraph(paragraph);
+    program->add_division(procedure);
+    EXPECT_EQ(types_of(*program->get_all_statements()),
+              (std::vector<std::string>{"IF", "MOVE:IN-EXPRESSION", "DISPLAY", "IF", "GOBACK:IN-PARAGRAPH"}));
+}
+
 TEST(StatementWalk, SharedNodesOnceAndDeepNestingWithoutRecursion) {
     auto shared = stmt("MOVE", 11);
     auto add = std::make_shared<statements::AddStatement>(at(10));

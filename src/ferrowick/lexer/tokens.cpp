@@ -70,10 +70,6 @@ std::ostream& operator<<(std::ostream& out, const TokenLocation& location) {
     return out << location.to_string();
 }
 
-std::ostream& operator<<(std::ostream& out, const OptionalText& text) {
-    return text ? out << *text : out << "nullopt";
-}
-
 std::string Token::str() const {
     std::string text(name(type));
     text += '(';

@@ -151,9 +151,9 @@ std::string remove_all(std::string text, std::string_view what) {
 Json optional_json(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
-// A field value, or "no value" for an absent one.
-template <class T>
-FieldValue optional_field(const std::optional<T>& value) {
+// A field value, or "no value" for an absent one (of a std::optional or an OptionalBox).
+template <class Optional>
+FieldValue optional_field(const Optional& value) {
     return value ? FieldValue(*value) : FieldValue(std::monostate{});
 }
 FieldValue node_field(const NodePtr& node) { return node ? FieldValue(node) : FieldValue(std::monostate{}); }

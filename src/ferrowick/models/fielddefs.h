@@ -12,6 +12,7 @@
 
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/support/jsonfwd.h"
+#include "ferrowick/support/optionalbox.h"
 
 namespace ferrowick::models {
 
@@ -93,7 +94,7 @@ public:
 
     std::optional<std::int64_t> min_times;
     std::optional<std::int64_t> max_times;
-    std::optional<std::string> depending_on;
+    support::OptionalText depending_on;  // rare: held behind one pointer
     std::optional<std::string> indexed_by;
     std::vector<std::string> index_names;
     std::vector<KeyClause> key_clauses;
@@ -155,8 +156,9 @@ public:
     std::string usage = "DISPLAY";
     std::optional<std::string> value_clause;
     std::shared_ptr<OccursClause> occurs_clause;
-    std::optional<std::string> redefines;
-    std::optional<std::string> sign_clause;
+    // Rarely written: each held behind one pointer.
+    support::OptionalText redefines;
+    support::OptionalText sign_clause;
     // The flags side by side, so that they share one word.
     bool is_filler = false;  // name upper-cased is FILLER; fixed at construction
     bool synchronized = false;

@@ -1,7 +1,9 @@
 #include "ferrowick/models/nodeframe.h"
 
+#include <array>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -52,6 +54,74 @@ const std::string* shared_node_type(std::string_view text) {
 
 }  // namespace
 
+// Most nodes that carry metadata carry one text (a condition's source text, say). Such a
+// store keeps that entry as two texts, far lighter than a JSON object, and becomes an object
+// when anything else is set or the object itself is asked for. Asked through the const
+// accessor, it builds the object once (safe for readers on several threads) and keeps the
+// texts, which the other readers go on using.
+class ASTNode::MetadataStore {
+public:
+    MetadataStore(std::string key, std::string text) : key_(std::move(key)), text_(std::move(text)) {}
+    explicit MetadataStore(Json object) : object_(std::move(object)), is_object_(true) {}
+
+    const Json* find(std::string_view key) const {
+        if (is_object_) {
+            auto it = object_.find(key);
+            return it == object_.end() ? nullptr : &*it;
+        }
+        return nullptr;
+    }
+    bool is_text_entry(std::string_view key) const { return !is_object_ && key == key_; }
+    const std::string& text() const { return text_; }
+    bool contains(std::string_view key) const { return is_object_ ? object_.contains(key) : key == key_; }
+    bool has_any() const noexcept { return !is_object_ || (object_.is_object() && !object_.empty()); }
+
+    // Sets `key`; a text under the entry's own key stays in the light form (unless a reader
+    // has had the object made: it then stays the one truth).
+    void set(std::string key, Json value) {
+        if (!is_object_ && object_.is_null() && key == key_ && value.is_string()) {
+            text_ = std::move(value.get_ref<std::string&>());
+            return;
+        }
+        object()[std::move(key)] = std::move(value);
+    }
+    // The object, the store made one for good.
+    Json& object() {
+        if (!is_object_) {
+            build();
+            is_object_ = true;
+            std::string().swap(key_);
+            std::string().swap(text_);
+        }
+        return object_;
+    }
+    const Json& object() const {
+        if (!is_object_) std::call_once(built_, [this] { build(); });
+        return object_;
+    }
+    Json copy() const {
+        if (is_object_) return object_;
+        Json out = Json::object();
+        out[key_] = text_;
+        return out;
+    }
+
+private:
+    // Fills the object from the entry (once: a const reader may have done it already).
+    void build() const {
+        if (!object_.is_null()) return;
+        Json out = Json::object();
+        out[key_] = text_;
+        object_ = std::move(out);
+    }
+
+    std::string key_;
+    std::string text_;
+    mutable Json object_;  // null until made
+    mutable std::once_flag built_;
+    bool is_object_ = false;
+};
+
 ASTNode::ASTNode(std::string_view node_type, std::optional<SourceLocation> location_)
     : location(std::move(location_)), node_type_(shared_node_type(node_type)) {}
 
@@ -77,23 +147,26 @@ void ASTNode::release_subtree() noexcept {
     }
 }
 
-bool ASTNode::take_context(const ASTNode& parent, ContextPtr& recent) {
-    auto division = parent.division_name();
-    auto section = parent.section_name();
-    bool new_division = division && division != context_division();
-    bool new_section = section && section != context_section();
+ASTNode::ContextAnswers::ContextAnswers(const ASTNode& parent)
+    : division(parent.division_name()), section(parent.section_name()), context(&parent.context_) {}
+
+bool ASTNode::take_context(const ContextAnswers& parent, ContextPtr& recent) {
+    const auto& [division, section, parent_context] = parent;
+    const Context* mine = context_.get();
+    const bool new_division = division && (mine == nullptr || division != mine->division);
+    const bool new_section = section && (mine == nullptr || section != mine->section);
     if (!new_division && !new_section) return false;
     const std::optional<std::string>& next_division = new_division ? division : context_division();
     const std::optional<std::string>& next_section = new_section ? section : context_section();
     auto holds = [&](const ContextPtr& context) {
         return context && context->division == next_division && context->section == next_section;
     };
-    if (holds(parent.context_)) {
-        context_ = parent.context_;
+    if (holds(*parent_context)) {
+        context_ = *parent_context;
     } else if (holds(recent)) {
         context_ = recent;
     } else {
-        context_ = std::make_shared<const Context>(Context{next_division, next_section});
+        context_ = ContextPtr::make(next_division, next_section);
         recent = context_;
     }
     return true;
@@ -113,20 +186,38 @@ void ASTNode::add_child(NodePtr child) {
     // The previous child most likely took the context this one takes (a paragraph hands its
     // own name to every statement).
     ContextPtr recent = children.empty() || !children.back() ? nullptr : children.back()->context_;
-    children.push_back(child);
-    child->parent = weak_from_this();
-    if (!child->take_context(*this, recent) || child->children.empty()) return;
+    ASTNode* added = child.get();
+    children.push_back(std::move(child));
+    added->parent = weak_from_this();
+    if (!added->take_context(ContextAnswers(*this), recent) || added->children.empty()) return;
     // The child's subtree follows its new context. Only links where the node names this
     // parent are tree links (parent links never form a cycle), and a node whose context
-    // did not change keeps a subtree that already agrees with it.
-    std::vector<ASTNode*> stack{child.get()};
-    while (!stack.empty()) {
-        ASTNode* node = stack.back();
-        stack.pop_back();
+    // did not change keeps a subtree that already agrees with it. Each node's answers are
+    // asked once for all its children.
+    // The work stack: most subtrees are shallow, so it starts in a buffer here and only a
+    // deep one spills to the heap (pushes spill once the buffer is full, pops take the spill
+    // first: one last-in first-out order).
+    std::array<ASTNode*, 16> shallow{added};
+    std::size_t in_shallow = 1;
+    std::vector<ASTNode*> spilled;
+    while (in_shallow != 0 || !spilled.empty()) {
+        ASTNode* node = nullptr;
+        if (spilled.empty()) {
+            node = shallow[--in_shallow];
+        } else {
+            node = spilled.back();
+            spilled.pop_back();
+        }
+        std::optional<ContextAnswers> answers;
         for (const NodePtr& grandchild : node->children) {
             if (!grandchild || grandchild->parent.lock().get() != node) continue;
-            if (grandchild->take_context(*node, recent) && !grandchild->children.empty()) {
-                stack.push_back(grandchild.get());
+            if (!answers) answers.emplace(*node);
+            if (grandchild->take_context(*answers, recent) && !grandchild->children.empty()) {
+                if (in_shallow < shallow.size()) {
+                    shallow[in_shallow++] = grandchild.get();
+                } else {
+                    spilled.push_back(grandchild.get());
+                }
             }
         }
     }
@@ -138,8 +229,9 @@ Json ASTNode::get_metadata(std::string_view key) const {
 
 Json ASTNode::get_metadata(std::string_view key, const Json& default_value) const {
     if (!metadata_) return default_value;
-    auto it = metadata_->find(key);
-    return it == metadata_->end() ? default_value : *it;
+    if (metadata_->is_text_entry(key)) return Json(metadata_->text());
+    const Json* found = metadata_->find(key);
+    return found ? *found : default_value;
 }
 
 bool ASTNode::has_metadata(std::string_view key) const {
@@ -147,22 +239,27 @@ bool ASTNode::has_metadata(std::string_view key) const {
 }
 
 void ASTNode::set_metadata(std::string key, Json value) {
-    metadata()[std::move(key)] = std::move(value);
+    if (!metadata_ && value.is_string()) {
+        metadata_ = std::make_unique<MetadataStore>(std::move(key), std::move(value.get_ref<std::string&>()));
+        return;
+    }
+    if (!metadata_) metadata_ = std::make_unique<MetadataStore>(Json::object());
+    metadata_->set(std::move(key), std::move(value));
 }
 
 Json& ASTNode::metadata() {
-    if (!metadata_) metadata_ = std::make_unique<Json>(Json::object());
-    return *metadata_;
+    if (!metadata_) metadata_ = std::make_unique<MetadataStore>(Json::object());
+    return metadata_->object();
 }
 
 const Json& ASTNode::metadata() const {
-    if (metadata_) return *metadata_;
+    if (metadata_) return std::as_const(*metadata_).object();
     static const Json empty = Json::object();
     return empty;
 }
 
 bool ASTNode::has_any_metadata() const noexcept {
-    return metadata_ && metadata_->is_object() && !metadata_->empty();
+    return metadata_ && metadata_->has_any();
 }
 
 void ASTNode::set_division_context(std::optional<std::string> division_name,
@@ -171,24 +268,21 @@ void ASTNode::set_division_context(std::optional<std::string> division_name,
         context_.reset();
         return;
     }
-    context_ = std::make_shared<const Context>(Context{std::move(division_name), std::move(section_name)});
+    context_ = ContextPtr::make(std::move(division_name), std::move(section_name));
 }
 
 namespace {
 
-const std::optional<std::string>& no_text() noexcept {
-    static const std::optional<std::string> none;
-    return none;
-}
+constinit const std::optional<std::string> NO_TEXT;
 
 }  // namespace
 
 const std::optional<std::string>& ASTNode::context_division() const noexcept {
-    return context_ ? context_->division : no_text();
+    return context_ ? context_->division : NO_TEXT;
 }
 
 const std::optional<std::string>& ASTNode::context_section() const noexcept {
-    return context_ ? context_->section : no_text();
+    return context_ ? context_->section : NO_TEXT;
 }
 
 namespace {
@@ -300,7 +394,7 @@ Json ASTNode::location_dict() const {
 }
 
 Json ASTNode::metadata_dict() const {
-    return metadata_ ? *metadata_ : Json::object();
+    return metadata_ ? metadata_->copy() : Json::object();
 }
 
 Json ASTNode::to_dict() const {

@@ -3,12 +3,16 @@
 // record of model validation.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,15 +21,17 @@
 namespace ferrowick::models {
 
 // Where a token or node stands in the source. The third value is kept for the lexer, which
-// always passes 1; nothing reads it.
+// always passes 1; nothing reads it. Held in 32 bits each, so that every node stays small:
+// positions beyond the 32-bit range (a line count past two thousand million) read as the
+// nearest bound.
 struct SourceLocation {
-    std::int64_t line = 1;
-    std::int64_t column = 1;
-    std::int64_t offset = 1;
+    std::int32_t line = 1;
+    std::int32_t column = 1;
+    std::int32_t offset = 1;
 
     SourceLocation() = default;
-    SourceLocation(std::int64_t line_, std::int64_t column_, std::int64_t offset_ = 1)
-        : line(line_), column(column_), offset(offset_) {}
+    SourceLocation(std::int64_t line_, std::int64_t column_, std::int64_t offset_ = 1) noexcept
+        : line(saturate(line_)), column(saturate(column_)), offset(saturate(offset_)) {}
 
     bool operator==(const SourceLocation&) const = default;
 
@@ -33,6 +39,13 @@ struct SourceLocation {
     Json to_dict() const;
     // "line:column", e.g. "12:8".
     std::string to_string() const;
+
+    // The 32-bit value nearest to `value`.
+    static constexpr std::int32_t saturate(std::int64_t value) noexcept {
+        constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+        constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
+        return static_cast<std::int32_t>(value < lowest ? lowest : value > highest ? highest : value);
+    }
 };
 
 class ASTNode;
@@ -155,17 +168,58 @@ private:
     struct Context {
         std::optional<std::string> division;
         std::optional<std::string> section;
+        mutable std::atomic<std::uint32_t> holders{1};  // the ContextPtrs that share it
     };
-    using ContextPtr = std::shared_ptr<const Context>;
+    // Shares one Context, counted in the Context itself: one pointer in every node.
+    class ContextPtr {
+    public:
+        ContextPtr() noexcept = default;
+        ContextPtr(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
+        static ContextPtr make(std::optional<std::string> division, std::optional<std::string> section) {
+            ContextPtr made;
+            made.context_ = new Context{std::move(division), std::move(section)};
+            return made;
+        }
+        ContextPtr(const ContextPtr& other) noexcept : context_(other.context_) {
+            if (context_) context_->holders.fetch_add(1, std::memory_order_relaxed);
+        }
+        ContextPtr(ContextPtr&& other) noexcept : context_(std::exchange(other.context_, nullptr)) {}
+        ContextPtr& operator=(ContextPtr other) noexcept {
+            std::swap(context_, other.context_);
+            return *this;
+        }
+        ~ContextPtr() { reset(); }
+        void reset() noexcept {
+            if (context_ && context_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete context_;
+            context_ = nullptr;
+        }
+        const Context* get() const noexcept { return context_; }
+        const Context* operator->() const noexcept { return context_; }
+        explicit operator bool() const noexcept { return context_ != nullptr; }
 
-    // Gives this node the context that `parent` answers with; absent answers leave it
-    // unchanged. Shares `parent`'s own context or `recent` (the context last handed out in
+    private:
+        const Context* context_ = nullptr;
+    };
+
+    // What a parent hands its children: its accessors' answers and its own recorded context
+    // (which outlives the answers: the parent is alive while it hands them).
+    struct ContextAnswers {
+        explicit ContextAnswers(const ASTNode& parent);
+        std::optional<std::string> division;
+        std::optional<std::string> section;
+        const ContextPtr* context;
+    };
+    // Gives this node the context that a parent answers with; absent answers leave it
+    // unchanged. Shares the parent's own context or `recent` (the context last handed out in
     // the same assembly step) when either holds the same texts, else makes one and leaves it
     // in `recent`. True when the node's context changed.
-    bool take_context(const ASTNode& parent, ContextPtr& recent);
+    bool take_context(const ContextAnswers& parent, ContextPtr& recent);
+
+    // The metadata: one text entry in a light form, else a JSON object (see nodeframe.cpp).
+    class MetadataStore;
 
     const std::string* node_type_;  // never null
-    std::unique_ptr<Json> metadata_;
+    std::unique_ptr<MetadataStore> metadata_;
     ContextPtr context_;  // null: no context recorded
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <typeinfo>
 
 #include <nlohmann/json.hpp>
 
@@ -262,11 +263,44 @@ bool CobolProgram::has_division(std::string_view name) const { return get_divisi
 
 namespace {
 
+// What the statement walk needs to know of a node's class: whether it is a statement, and
+// whether it is one of the model's own classes whose field() answers no clause name (so the
+// walk need not ask it 17 times). Both follow from the exact class alone, so each class is
+// looked at once per walk; a subclass of those classes may answer clause names and is asked.
+class ClassFacts {
+public:
+    struct Facts {
+        bool is_statement;
+        bool no_clause_fields;
+    };
+
+    const Facts& of(const ASTNode& node) {
+        const std::type_info* type = &typeid(node);
+        for (const auto& [known, facts] : known_) {
+            if (known == type) return facts;
+        }
+        const Facts facts{dynamic_cast<const CobolStatement*>(&node) != nullptr, answers_no_clause_name(*type)};
+        return known_.emplace_back(type, facts).second;
+    }
+
+private:
+    static bool answers_no_clause_name(const std::type_info& type) {
+        using namespace statements;
+        return type == typeid(ConditionalExpression) || type == typeid(ArithmeticExpression) ||
+               type == typeid(LogicalExpression) || type == typeid(CobolExpression) ||
+               type == typeid(FunctionCall) || type == typeid(CobolParagraph) || type == typeid(CobolSection) ||
+               type == typeid(CobolDivision) || type == typeid(CobolProgram);
+    }
+
+    std::vector<std::pair<const std::type_info*, Facts>> known_;
+};
+
 // Pre-order walk of the PROCEDURE division: a node, then its children, then (for a paragraph)
 // its statement list, then the lists held under the clause names. Each node once, at the first
 // place it is reached. Keeps its own stack, so deep nesting cannot exhaust the call stack.
 void collect_statements(const NodePtr& root, StatementList& out) {
     support::AddressSet visited;
+    ClassFacts classes;
     std::vector<NodePtr> stack;
     stack.push_back(root);
     std::vector<NodePtr> next;  // what the current node leads to, in walk order
@@ -274,7 +308,8 @@ void collect_statements(const NodePtr& root, StatementList& out) {
         NodePtr node = std::move(stack.back());
         stack.pop_back();
         if (!node || !visited.insert(node.get())) continue;
-        auto* statement = dynamic_cast<CobolStatement*>(node.get());
+        const ClassFacts::Facts& facts = classes.of(*node);
+        auto* statement = facts.is_statement ? static_cast<CobolStatement*>(node.get()) : nullptr;
         if (statement != nullptr) out.push_back(std::static_pointer_cast<CobolStatement>(node));
 
         next.clear();
@@ -291,6 +326,7 @@ void collect_statements(const NodePtr& root, StatementList& out) {
                 }
                 continue;
             }
+            if (facts.no_clause_fields) break;
             auto value = node->field(statements::CLAUSE_NAMES[i]);
             if (!value) continue;
             if (auto* list = std::get_if<NodeList>(&*value)) {
@@ -653,7 +689,7 @@ const Json& CobolProgram::get_statistics() const {
 void CobolProgram::_calculate_statistics() const {
     std::int64_t total_lines = 0, data_items = 0, procedures = 0, statement_count = 0;
     traverse_depth_first([&](const ASTNode& node) {
-        if (node.location) total_lines = std::max(total_lines, node.location->line);
+        if (node.location) total_lines = std::max<std::int64_t>(total_lines, node.location->line);
         if (dynamic_cast<const CobolDataItem*>(&node) != nullptr) {
             ++data_items;
         } else if (dynamic_cast<const CobolParagraph*>(&node) != nullptr ||

@@ -19,18 +19,9 @@ void set_leading_operand(CobolStatement& statement, const std::optional<std::str
     }
 }
 
-models::FieldValue text_field(const std::optional<std::string>& value) {
-    if (value) return *value;
-    return std::monostate{};
-}
-
 models::FieldValue int_field(const std::optional<std::int64_t>& value) {
     if (value) return *value;
     return std::monostate{};
-}
-
-Json text_json(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json();
 }
 
 Json int_json(const std::optional<std::int64_t>& value) {

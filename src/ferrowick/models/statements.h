@@ -26,11 +26,19 @@ namespace detail {
 void set_leading_operand(CobolStatement& statement, const std::optional<std::string>& previous,
                          std::string value);
 
-// A field value for an optional text / integer: the value, or std::monostate when absent.
-models::FieldValue text_field(const std::optional<std::string>& value);
+// A field value for an optional text (a std::optional or an OptionalText) / integer: the
+// value, or std::monostate when absent.
+template <class OptionalTextLike, class Value = models::FieldValue>
+Value text_field(const OptionalTextLike& value) {
+    if (value) return std::string(*value);
+    return std::monostate{};
+}
 models::FieldValue int_field(const std::optional<std::int64_t>& value);
 // The JSON value of an optional text / integer: the value, or null when absent.
-Json text_json(const std::optional<std::string>& value);
+template <class OptionalTextLike, class J = Json>
+J text_json(const OptionalTextLike& value) {
+    return value ? J(*value) : J();
+}
 Json int_json(const std::optional<std::int64_t>& value);
 // {"line", "column"} (each null when absent), or null when both are absent.
 Json position_json(const std::optional<std::int64_t>& line, const std::optional<std::int64_t>& column);

@@ -11,6 +11,7 @@
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/support/jsonfwd.h"
+#include "ferrowick/support/optionalbox.h"
 
 namespace ferrowick::models::statements {
 
@@ -23,7 +24,7 @@ public:
 
     std::optional<std::string> target;  // the first target given
     std::vector<std::string> targets;   // every target, repeats kept
-    std::optional<std::string> giving;  // the first GIVING target
+    support::OptionalText giving;       // the first GIVING target (rare: behind one pointer)
     std::vector<std::string> givings;   // every GIVING target, repeats kept
     bool rounded = false;
     bool is_corresponding = false;

@@ -14,6 +14,7 @@
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/support/jsonfwd.h"
+#include "ferrowick/support/optionalbox.h"
 
 namespace ferrowick::models::statements {
 
@@ -123,13 +124,14 @@ public:
     explicit PerformStatement(SourceLocation location);
     std::string class_name() const override { return "PerformStatement"; }
 
+    // The phrases most PERFORMs leave out are held behind one pointer each.
     std::optional<std::string> target_paragraph;
-    std::optional<std::string> thru_paragraph;
+    support::OptionalText thru_paragraph;
     std::string perform_type = "SIMPLE";  // "SIMPLE", "TIMES", "UNTIL" or "VARYING"
-    std::optional<TimesCount> times_count;
+    support::OptionalBox<TimesCount> times_count;
     ExpressionPtr until_condition;  // UNTIL, or the UNTIL of the first VARYING dimension
     std::string test_timing = "BEFORE";
-    std::optional<VaryingClause> varying_clause;
+    support::OptionalBox<VaryingClause> varying_clause;
     std::vector<AfterClause> after_clauses;
     NodeList inline_statements;
 

@@ -23,6 +23,7 @@
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/support/jsonfwd.h"
+#include "ferrowick/support/optionalbox.h"
 
 namespace ferrowick::models::statements {
 
@@ -82,11 +83,11 @@ public:
     // Item texts in source order (identifiers with their subscripts, literals as the parser
     // renders them).
     std::vector<std::string> display_items;
-    std::optional<std::string> output_device;
-    bool no_advancing = false;
+    support::OptionalText output_device;  // rare: held behind one pointer
     // The AT position; either part may be absent (AT LINE n alone).
     std::optional<std::int64_t> position_line;
     std::optional<std::int64_t> position_column;
+    bool no_advancing = false;
 
     // Appends the item to `display_items` and to `operands`.
     void add_display_item(std::string item);

@@ -24,6 +24,7 @@
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/models/statements/base.h"
 #include "ferrowick/support/jsonfwd.h"
+#include "ferrowick/support/optionalbox.h"
 
 namespace ferrowick::models::statements {
 
@@ -127,11 +128,12 @@ public:
     std::string class_name() const override { return "IOReadStatement"; }
 
     std::optional<std::string> file_name;
+    // The phrases most READs leave out are held behind one pointer each.
     // The record read, when the parser or a later pass knows it.
-    std::optional<std::string> record_name;
-    std::optional<std::string> into_target;
+    support::OptionalText record_name;
+    support::OptionalText into_target;
     // The direction of a sequential read ("NEXT", "PREVIOUS"); absent for a plain READ.
-    std::optional<std::string> access_mode;
+    support::OptionalText access_mode;
     std::optional<std::string> key_name;
 
     void set_file_name(std::string name);

@@ -17,6 +17,7 @@
 #include "ferrowick/parser.h"
 #include "ferrowick/profiling.h"
 #include "ferrowick/support/alloctrace.h"
+#include "ferrowick/support/nodepool.h"
 #include "ferrowick/support/profiler.h"
 
 namespace {
@@ -37,10 +38,16 @@ void BM_ParseWholeProgram(benchmark::State& state) {
     const auto lines = static_cast<std::int64_t>(std::count(source.begin(), source.end(), '\n'));
     double model_bytes = 0;
     std::size_t statements = 0;
+    // The memory in use: the heap's arena and its separately mapped blocks, and the node pool's
+    // blocks (whole, the unused end of the current one included).
+    const auto heap_in_use = [] {
+        const auto info = mallinfo2();
+        return info.uordblks + info.hblkhd + support::nodepool::held_bytes();
+    };
     for (auto _ : state) {
-        const std::size_t before = mallinfo2().uordblks;
+        const std::size_t before = heap_in_use();
         ParseResult result = parse_cobol(source, {.filename = "PARSEBEN.cbl"});
-        model_bytes = static_cast<double>(mallinfo2().uordblks - before);
+        model_bytes = static_cast<double>(heap_in_use() - before);
         statements = result.ast ? result.ast->get_all_statements()->size() : 0;
         benchmark::DoNotOptimize(result.ast);
         if (!result.errors.empty()) state.SkipWithError(result.errors.front().c_str());

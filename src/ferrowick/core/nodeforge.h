@@ -20,6 +20,7 @@
 #include "ferrowick/core/exceptions.h"
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/support/jsonfwd.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::core {
 
@@ -90,7 +91,7 @@ public:
         requires FactoryNode<T, L, Args...>
     std::shared_ptr<T> create(L&& location, Args&&... args) {
         try {
-            auto node = std::make_shared<T>(std::forward<L>(location), std::forward<Args>(args)...);
+            auto node = support::make_pooled<T>(std::forward<L>(location), std::forward<Args>(args)...);
             creation_count_.fetch_add(1, std::memory_order_relaxed);
             validate_created_node(*node);
             return node;

@@ -136,6 +136,9 @@ void install_sanitizer_hooks() {
 
 bool is_tracing() noexcept { return tracing.load(std::memory_order_relaxed); }
 
+void note_mapped(const void* pointer, std::size_t bytes) noexcept { note_allocation(pointer, bytes); }
+void note_unmapped(const void* pointer) noexcept { note_release(pointer); }
+
 void start() noexcept {
 #if defined(FERROWICK_TRACE_THROUGH_SANITIZER)
     install_sanitizer_hooks();

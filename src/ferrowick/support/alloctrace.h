@@ -25,4 +25,9 @@ struct TracedMemory {
 /// The traced byte counts now (both 0 when tracing is off).
 TracedMemory traced_memory() noexcept;
 
+/// Counts memory that the library maps itself, outside the allocation functions (the node
+/// pool's blocks), as a block allocated or freed.
+void note_mapped(const void* pointer, std::size_t bytes) noexcept;
+void note_unmapped(const void* pointer) noexcept;
+
 }  // namespace ferrowick::support::alloctrace

@@ -7,6 +7,7 @@
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/plugins/core.h"
 #include "ferrowick/support/logging.h"
+#include "ferrowick/support/nodepool.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::divisions {
@@ -54,7 +55,7 @@ void record_entry_error(core::IHostParser* host, const std::string& message, con
 }
 
 std::shared_ptr<models::CobolDivision> make_division_node(models::Division kind, const models::SourceLocation& location) {
-    return std::make_shared<models::CobolDivision>(std::string(models::name(kind)), location);
+    return support::make_pooled<models::CobolDivision>(std::string(models::name(kind)), location);
 }
 
 bool at_division_boundary(const core::ITokenStream& token_stream) {

@@ -16,6 +16,7 @@
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/logging.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::divisions {
 
@@ -278,7 +279,7 @@ struct DataDivisionParser::Reader {
         const Token& word = stream.consume();
         stream.consume();  // SECTION
         if (const Token* period = peek(); period != nullptr && period->type == TokenType::PERIOD) stream.consume();
-        section = std::make_shared<models::CobolSection>(token_value_upper(word), word.location);
+        section = support::make_pooled<models::CobolSection>(token_value_upper(word), word.location);
         content.division->add_section(section);
         open.clear();
         file.reset();
@@ -304,7 +305,7 @@ struct DataDivisionParser::Reader {
     models::CobolSection& ensure_section(const Token& at) {
         if (!section) {
             warn("Data description entry" + line_text(at) + " stands in no section; taken as WORKING-STORAGE");
-            section = std::make_shared<models::CobolSection>("WORKING-STORAGE", at.location);
+            section = support::make_pooled<models::CobolSection>("WORKING-STORAGE", at.location);
             content.division->add_section(section);
             if (owner.on_section_) owner.on_section_(section->section_name());
         }
@@ -325,7 +326,7 @@ struct DataDivisionParser::Reader {
             warn(kind + " entry" + line_text(keyword) + " has no file name");
         }
         Json clauses = FileDescriptionClauseParser().parse_fd_clauses(stream);
-        auto node = std::make_shared<models::CobolFileDescription>(file_name, keyword.location, kind);
+        auto node = support::make_pooled<models::CobolFileDescription>(file_name, keyword.location, kind);
         apply_fd_clauses(*node, clauses);
         target.add_child(node);
         ++content.file_description_count;
@@ -470,7 +471,7 @@ struct DataDivisionParser::Reader {
         if (*level == 88) return read_condition_name(level_token, name);
         if (*level == 66) return read_renames(level_token, name);
 
-        auto item = std::make_shared<models::CobolDataItem>(name, *level, level_token.location);
+        auto item = support::make_pooled<models::CobolDataItem>(name, *level, level_token.location);
         const bool usage_written = read_clauses(*item, level_token);
         finish_entry(level_token);
         Inherited own;
@@ -524,7 +525,7 @@ struct DataDivisionParser::Reader {
     }
 
     void read_condition_name(const Token& level_token, const std::string& name) {
-        auto condition = std::make_shared<models::ConditionNameItem>(name, level_token.location);
+        auto condition = support::make_pooled<models::ConditionNameItem>(name, level_token.location);
         bool unknown_reported = false;
         while (!at_entry_end()) {
             const UpperWord word(peek()->value);
@@ -576,7 +577,7 @@ struct DataDivisionParser::Reader {
                  "; skipped");
             return;
         }
-        open.front().item->add_child(std::make_shared<models::RenamesItem>(name, *from, level_token.location, through));
+        open.front().item->add_child(support::make_pooled<models::RenamesItem>(name, *from, level_token.location, through));
         ++content.data_item_count;
     }
 
@@ -738,7 +739,7 @@ struct DataDivisionParser::Reader {
                 stream.consume();
             }
         }
-        item.set_picture_clause(std::make_shared<models::PictureClause>(pattern, location));
+        item.set_picture_clause(support::make_pooled<models::PictureClause>(pattern, location));
     }
 
     // Whether a comma or semicolon of a character-string is a separator: nothing follows it
@@ -864,7 +865,7 @@ struct DataDivisionParser::Reader {
     }
 
     void read_occurs(models::CobolDataItem& item, const Token& keyword) {
-        auto occurs = std::make_shared<models::OccursClause>(keyword.location);
+        auto occurs = support::make_pooled<models::OccursClause>(keyword.location);
         const std::optional<std::int64_t> first = read_integer();
         std::optional<std::int64_t> second;
         if (skip_word("TO")) second = read_integer();

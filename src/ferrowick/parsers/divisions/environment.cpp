@@ -6,6 +6,7 @@
 #include "ferrowick/parsers/divisions/machineclauses.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::divisions {
 
@@ -91,11 +92,11 @@ models::NodePtr EnvironmentDivisionParser::_create_ast_node(const Token* /*divis
         const std::string type = map.value("type", std::string());
         const models::SourceLocation location = location_of(map).value_or(start_location);
         if (type == "configuration") {
-            auto section = std::make_shared<models::CobolSection>("CONFIGURATION", location);
+            auto section = support::make_pooled<models::CobolSection>("CONFIGURATION", location);
             if (auto it = map.find("special_names"); it != map.end()) section->set_metadata("special_names", *it);
             division->add_section(section);
         } else if (type == "input_output") {
-            auto section = std::make_shared<models::CobolSection>("INPUT-OUTPUT", location);
+            auto section = support::make_pooled<models::CobolSection>("INPUT-OUTPUT", location);
             division->add_section(section);
             if (auto it = map.find("select_statements"); it != map.end() && it->is_array()) {
                 for (const Json& select : *it) {

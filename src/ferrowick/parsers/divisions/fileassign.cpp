@@ -10,6 +10,7 @@
 #include "ferrowick/parsers/divisions/fieldphrases.h"
 #include "ferrowick/support/integers.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/nodepool.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::divisions {
@@ -447,7 +448,7 @@ std::shared_ptr<models::statements::SelectStatement> SelectClauseParser::create_
     const Json& select_data) const {
     const Json empty = Json::object();
     const Json& map = select_data.is_object() ? select_data : empty;
-    auto node = std::make_shared<models::statements::SelectStatement>(location_value(map));
+    auto node = support::make_pooled<models::statements::SelectStatement>(location_value(map));
     auto is_set = [](const std::optional<std::string>& value) { return value && !value->empty(); };
 
     if (auto file_name = text_value(map, "file_name"); is_set(file_name)) {

@@ -14,6 +14,7 @@
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/logging.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::divisions {
 
@@ -81,7 +82,7 @@ void clean_implicit(std::vector<ParagraphEntry>& paragraphs) {
 // its division and section context once rather than again when the paragraph moves in.
 template <class Parent>
 void add_paragraph_node(Parent& parent, const ParagraphEntry& entry, const models::SourceLocation& fallback) {
-    auto paragraph = std::make_shared<models::CobolParagraph>(entry.name, entry.location.value_or(fallback));
+    auto paragraph = support::make_pooled<models::CobolParagraph>(entry.name, entry.location.value_or(fallback));
     parent.add_paragraph(paragraph);
     for (const StatementEntry& statement : entry.statements) {
         if (statement.statement) paragraph->add_statement(statement.statement);
@@ -355,7 +356,7 @@ models::NodePtr ProcedureDivisionParser::_create_ast_node(const Token* division_
         const SectionEntry* entry = division_content.find_section(name);
         const models::SourceLocation section_location =
             entry == nullptr ? start_location : entry->location.value_or(start_location);
-        auto section = std::make_shared<models::CobolSection>(name, section_location);
+        auto section = support::make_pooled<models::CobolSection>(name, section_location);
         if (entry != nullptr && entry->priority) section->set_metadata("priority", *entry->priority);
         division->add_section(section);  // before its paragraphs, for the same reason
         if (entry != nullptr) {

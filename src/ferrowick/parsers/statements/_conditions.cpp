@@ -7,6 +7,7 @@
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -105,7 +106,7 @@ private:
     std::string_view current() const { return word(pos_); }
 
     ExpressionPtr logical(const char* op, ExpressionPtr left, ExpressionPtr right) const {
-        auto node = std::make_shared<LogicalExpression>(op, location_);
+        auto node = support::make_pooled<LogicalExpression>(op, location_);
         node->set_left_condition(std::move(left));
         if (right) node->set_right_condition(std::move(right));
         return node;
@@ -115,7 +116,7 @@ private:
     // texts carry the room they grew into.
     ExpressionPtr leaf(const std::string& op, const std::string& left, const std::optional<std::string>& right,
                        const std::string& raw) const {
-        auto node = std::make_shared<ConditionalExpression>(op, location_);
+        auto node = support::make_pooled<ConditionalExpression>(op, location_);
         node->set_left_operand(left);
         if (right) node->set_right_operand(*right);
         node->set_metadata("raw_condition", raw);

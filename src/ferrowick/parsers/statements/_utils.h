@@ -32,6 +32,7 @@
 #include "ferrowick/models/division.h"
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/plugins/core.h"
+#include "ferrowick/support/nodepool.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::core {
@@ -329,7 +330,7 @@ struct CreatedStatement {
 template <class T>
 CreatedStatement<T> create_statement(core::ITokenStream& token_stream) {
     const Token& verb = token_stream.consume();
-    return {std::make_shared<T>(token_location(verb)), &verb};
+    return {support::make_pooled<T>(token_location(verb)), &verb};
 }
 
 // ---------------------------------------------------------------- clause readers

@@ -9,6 +9,7 @@
 #include "ferrowick/models/statements/misc.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -223,7 +224,7 @@ models::NodePtr EvaluateStatementParser::parse(core::ITokenStream& token_stream,
 
         if (next_word_is(token_stream, "OTHER")) {
             token_stream.consume();
-            auto clause = std::make_shared<WhenClause>(std::make_shared<std::vector<Json>>(), when_location);
+            auto clause = support::make_pooled<WhenClause>(std::make_shared<std::vector<Json>>(), when_location);
             for (models::NodePtr& statement : when_body(token_stream)) clause->add_statement(std::move(statement));
             node->set_default_when(std::move(clause));
             continue;
@@ -235,7 +236,7 @@ models::NodePtr EvaluateStatementParser::parse(core::ITokenStream& token_stream,
             if (!next_word_is(token_stream, "ALSO")) break;
             token_stream.consume();
         }
-        auto clause = std::make_shared<WhenClause>(selectors, when_location);
+        auto clause = support::make_pooled<WhenClause>(selectors, when_location);
         for (models::NodePtr& statement : when_body(token_stream)) clause->add_statement(std::move(statement));
         if (clause->statements.empty() && next_word_is(token_stream, "WHEN")) clause->set_metadata("falls_through", true);
         node->add_when_clause(std::move(clause));

@@ -7,6 +7,7 @@
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/parsers/statements/plainverbs.h"
 #include "ferrowick/parsers/statements/sumverbs.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -61,7 +62,7 @@ bool InitializeStatementParser::matches(core::ITokenStream& token_stream) {
 }
 
 models::NodePtr InitializeStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
-    auto node = std::make_shared<ms::InitializeStatement>(token_location(token_stream.consume()));
+    auto node = support::make_pooled<ms::InitializeStatement>(token_location(token_stream.consume()));
     skip_whitespace(token_stream);
     while (!token_stream.is_empty()) {
         const Token* token = peek_live(token_stream);
@@ -114,7 +115,7 @@ bool InspectStatementParser::matches(core::ITokenStream& token_stream) {
 }
 
 models::NodePtr InspectStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
-    auto node = std::make_shared<ms::InspectStatement>(token_location(token_stream.consume()));
+    auto node = support::make_pooled<ms::InspectStatement>(token_location(token_stream.consume()));
     skip_whitespace(token_stream);
     if (peek_operand(token_stream) != nullptr) node->set_target(detail::plainverbs::take_data_name(token_stream));
     skip_whitespace(token_stream);

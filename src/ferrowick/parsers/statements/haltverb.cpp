@@ -2,6 +2,7 @@
 
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -21,7 +22,7 @@ bool StopStatementParser::matches(core::ITokenStream& token_stream) {
 models::NodePtr StopStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {
     (void)context;
     const Token& verb = token_stream.consume();
-    auto node = std::make_shared<models::statements::StopStatement>(token_location(verb));
+    auto node = support::make_pooled<models::statements::StopStatement>(token_location(verb));
 
     if (!token_stream.is_empty()) {
         const Token* kind = token_stream.peek(0);

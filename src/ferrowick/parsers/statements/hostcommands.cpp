@@ -10,6 +10,7 @@
 #include "ferrowick/models/statements.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/nodepool.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::statements {
@@ -372,14 +373,14 @@ models::NodePtr ExecStatementParser::parse(core::ITokenStream& token_stream, cor
         } catch (const ValueError& error) {
             report_parse_error(ctx, name + " block" + line_part(location) + " could not be read: " + error.what(),
                                location);
-            auto plain = std::make_shared<models::ExecSQLStatement>(location);
+            auto plain = support::make_pooled<models::ExecSQLStatement>(location);
             plain->set_sql_text(block.text);
             return plain;
         }
     }
     if (block.kind == "CICS") {
         CommandText command = split_command(block.text);
-        auto node = std::make_shared<ExecCicsStatement>(location);
+        auto node = support::make_pooled<ExecCicsStatement>(location);
         if (!command.command.empty()) node->set_command(std::move(command.command));
         node->set_text(std::move(command.rest));
         for (ExecOption& option : command.options) node->add_option(std::move(option.name), option.value.value_or(""));
@@ -387,7 +388,7 @@ models::NodePtr ExecStatementParser::parse(core::ITokenStream& token_stream, cor
     }
     if (block.kind == "DLI") {
         CommandText command = split_command(block.text);
-        auto node = std::make_shared<ExecImsStatement>(location);
+        auto node = support::make_pooled<ExecImsStatement>(location);
         if (!command.command.empty()) node->set_command(std::move(command.command));
         node->set_text(std::move(command.rest));
         for (ExecOption& option : command.options) {

@@ -4,6 +4,7 @@
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/parsers/statements/plainverbs.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -42,7 +43,7 @@ bool EntryStatementParser::matches(core::ITokenStream& token_stream) {
 models::NodePtr EntryStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {
     (void)context;
     const Token& verb = token_stream.consume();
-    auto node = std::make_shared<models::statements::EntryStatement>(token_location(verb));
+    auto node = support::make_pooled<models::statements::EntryStatement>(token_location(verb));
     if (token_stream.is_empty()) throw ValueError(MISSING_NAME);
     const Token* token = token_stream.peek(0);
     // ENTRY. names nothing: the period stays for the caller.

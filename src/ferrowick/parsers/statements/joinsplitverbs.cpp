@@ -7,6 +7,7 @@
 #include "ferrowick/lexer.h"
 #include "ferrowick/models/statements/data.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/support/nodepool.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::statements {
@@ -151,7 +152,7 @@ bool StringStatementParser::matches(core::ITokenStream& token_stream) {
 
 models::NodePtr StringStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     const Token& verb = token_stream.consume();
-    auto stmt = std::make_shared<models::statements::StringStatement>(token_location(verb));
+    auto stmt = support::make_pooled<models::statements::StringStatement>(token_location(verb));
     skip_whitespace(token_stream);
 
     read_phrases(token_stream, *stmt, "END-STRING", [&](const Token& token, const std::string& word) {
@@ -184,7 +185,7 @@ bool UnstringStatementParser::matches(core::ITokenStream& token_stream) {
 
 models::NodePtr UnstringStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* /*context*/) {
     const Token& verb = token_stream.consume();
-    auto stmt = std::make_shared<models::statements::UnstringStatement>(token_location(verb));
+    auto stmt = support::make_pooled<models::statements::UnstringStatement>(token_location(verb));
     skip_whitespace(token_stream);
 
     if (takes_position(token_stream.peek(0))) stmt->set_source(take_reference(token_stream));

@@ -5,6 +5,7 @@
 
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -70,7 +71,7 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
     (void)context;
     const Token& verb = token_stream.consume();
     core::ParseContext* ctx = get_parse_context(token_stream);
-    auto node = std::make_shared<models::statements::GoStatement>(token_location(verb));
+    auto node = support::make_pooled<models::statements::GoStatement>(token_location(verb));
     auto missing = [&]() {
         report_parse_error(ctx, MISSING_TARGET, node->location.value_or(models::SourceLocation(0, 0)));
         return node;

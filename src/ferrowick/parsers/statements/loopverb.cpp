@@ -10,6 +10,7 @@
 #include "ferrowick/support/integers.h"
 #include "ferrowick/support/logging.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -130,7 +131,7 @@ models::statements::ExpressionPtr _make_until_condition_expression(const std::ve
         if (i > 0) text += ' ';
         text += condition_tokens[i];
     }
-    auto node = std::make_shared<models::statements::CobolExpression>("CONDITION", models::SourceLocation(0, 0));
+    auto node = support::make_pooled<models::statements::CobolExpression>("CONDITION", models::SourceLocation(0, 0));
     node->operands = {support::strip(text)};
     models::statements::ExpressionPtr tree;
     try {

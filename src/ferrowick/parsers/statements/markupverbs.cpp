@@ -7,6 +7,7 @@
 #include "ferrowick/models/statements/misc.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/parsers/statements/plainverbs.h"
+#include "ferrowick/support/nodepool.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::statements {
@@ -51,7 +52,7 @@ models::NodePtr XmlJsonStatementParser::parse(core::ITokenStream& token_stream, 
     if (const Token* next = peek_token(token_stream); next != nullptr && next->type != TokenType::EOF_) {
         action = token_value_upper(token_stream.consume());
     }
-    auto stmt = std::make_shared<models::statements::XmlJsonStatement>(verb, action, location);
+    auto stmt = support::make_pooled<models::statements::XmlJsonStatement>(verb, action, location);
 
     skip_whitespace(token_stream);
     const Token* token = peek_token(token_stream);

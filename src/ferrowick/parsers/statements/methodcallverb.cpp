@@ -3,6 +3,7 @@
 #include "ferrowick/models/statements/misc.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/parsers/statements/plainverbs.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -50,7 +51,7 @@ bool InvokeStatementParser::matches(core::ITokenStream& token_stream) {
 models::NodePtr InvokeStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {
     (void)context;
     const Token& verb = token_stream.consume();
-    auto node = std::make_shared<models::statements::InvokeStatement>(token_location(verb));
+    auto node = support::make_pooled<models::statements::InvokeStatement>(token_location(verb));
     core::ParseContext* ctx = get_parse_context(token_stream);
     const models::SourceLocation location = node->location.value_or(models::SourceLocation(0, 0));
     skip_whitespace(token_stream);

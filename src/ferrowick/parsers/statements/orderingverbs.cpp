@@ -9,6 +9,7 @@
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/parsers/statements/plainverbs.h"
 #include "ferrowick/parsers/statements/sumverbs.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -58,7 +59,7 @@ std::optional<Procedure> parse_procedure_phrase(core::ITokenStream& ts) {
 template <class Node>
 std::shared_ptr<Node> parse_ordering(core::ITokenStream& ts) {
     constexpr bool is_sort = std::is_same_v<Node, ms::SortStatement>;
-    auto node = std::make_shared<Node>(token_location(ts.consume()));
+    auto node = support::make_pooled<Node>(token_location(ts.consume()));
     skip_whitespace(ts);
     if (const Token* name = peek_live(ts); name != nullptr && name->type != TokenType::PERIOD) {
         node->set_file_name(ts.consume().value);

@@ -10,6 +10,7 @@
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/parsers/statements/jumpverb.h"
 #include "ferrowick/parsers/statements/sumverbs.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -22,7 +23,7 @@ std::string _token_value_upper(const Token* token) { return token_value_upper(to
 // Consumes the verb and builds the node at its location; layout after the verb skipped.
 template <class Node>
 std::shared_ptr<Node> start_statement(core::ITokenStream& stream) {
-    auto node = std::make_shared<Node>(token_location(stream.consume()));
+    auto node = support::make_pooled<Node>(token_location(stream.consume()));
     skip_whitespace(stream);
     return node;
 }

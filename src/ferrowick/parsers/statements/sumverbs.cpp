@@ -14,6 +14,7 @@
 #include "ferrowick/models/statements/arithmetic.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -253,7 +254,7 @@ public:
         if (const auto* node = std::get_if<models::NodePtr>(&result.value)) {
             return std::dynamic_pointer_cast<CobolExpression>(*node);
         }
-        auto wrapper = std::make_shared<CobolExpression>("OPERAND", location_);
+        auto wrapper = support::make_pooled<CobolExpression>("OPERAND", location_);
         wrapper->operands = {std::get<std::string>(result.value)};
         return wrapper;
     }
@@ -311,7 +312,7 @@ private:
 
     Built binary(const std::string& op, Built left, Built right) {
         const std::size_t depth = deeper(std::max(left.depth, right.depth));
-        auto node = std::make_shared<ArithmeticExpression>(op, location_);
+        auto node = support::make_pooled<ArithmeticExpression>(op, location_);
         node->set_left_operand(std::move(left.value));
         node->set_right_operand(std::move(right.value));
         return {models::NodePtr(std::move(node)), depth};
@@ -343,7 +344,7 @@ private:
         }
         if (next_is("-")) {
             advance();
-            auto node = std::make_shared<ArithmeticExpression>("NEGATE", location_);
+            auto node = support::make_pooled<ArithmeticExpression>("NEGATE", location_);
             Built operand = parse_unary();
             const std::size_t depth = deeper(operand.depth);
             node->set_right_operand(std::move(operand.value));
@@ -388,7 +389,7 @@ private:
         if (name == nullptr || is_binary_op(*name) || *name == "(" || *name == ")" || *name == ",") {
             throw ExpressionSyntaxError("FUNCTION requires a function name");
         }
-        auto call = std::make_shared<FunctionCall>(advance(), location_);
+        auto call = support::make_pooled<FunctionCall>(advance(), location_);
         std::size_t depth = 1;
         if (next_is("(")) {
             const Span group = consume_balanced_group();

@@ -4,6 +4,7 @@
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/parsers/statements/plainverbs.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/nodepool.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -40,7 +41,7 @@ bool SearchStatementParser::matches(core::ITokenStream& token_stream) {
 models::NodePtr SearchStatementParser::parse(core::ITokenStream& token_stream, core::ParseContext* context) {
     (void)context;
     const Token& verb = token_stream.consume();
-    auto node = std::make_shared<models::statements::SearchStatement>(token_location(verb));
+    auto node = support::make_pooled<models::statements::SearchStatement>(token_location(verb));
     skip_whitespace(token_stream);
 
     const Token* token = token_stream.peek(0);

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <utility>
 
 #include "ferrowick/support/alloctrace.h"
 
@@ -42,8 +44,20 @@ static_assert((BLOCK_SIZE & (BLOCK_SIZE - 1)) == 0, "blocks are found by masking
 std::atomic<std::size_t> held{0};
 
 // Blocks are mapped from the system, not taken from the heap: aligned pieces that big would
-// leave the heap's free lists in fragments, and an unmapped block gives its pages back at once.
-void* map_block() {
+// leave the heap's free lists in fragments. A freed block is kept for the next one, up to
+// MAX_SPARE of them, so that the next parse does not fault its pages in afresh; beyond that it
+// is unmapped and its pages go back at once.
+constexpr std::size_t MAX_SPARE = 64;
+
+// The spare blocks, linked through their first word.
+struct Spare {
+    Spare* next;
+};
+constinit std::mutex spare_lock;
+Spare* spares = nullptr;
+std::size_t spare_count = 0;
+
+void* fresh_block() {
     // Twice the size, so that an aligned block lies inside; the rest is unmapped again.
     const std::size_t span = 2 * BLOCK_SIZE;
     void* mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -53,7 +67,20 @@ void* map_block() {
     const std::uintptr_t tail = aligned + BLOCK_SIZE;
     if (aligned != start) ::munmap(mapped, aligned - start);
     if (tail != start + span) ::munmap(reinterpret_cast<void*>(tail), start + span - tail);
-    void* block = reinterpret_cast<void*>(aligned);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void* take_block() {
+    void* block = nullptr;
+    {
+        const std::lock_guard hold(spare_lock);
+        if (spares != nullptr) {
+            FERROWICK_UNPOISON(spares, sizeof(Spare));
+            block = std::exchange(spares, spares->next);
+            --spare_count;
+        }
+    }
+    if (block == nullptr) block = fresh_block();
     FERROWICK_ROOT(block, BLOCK_SIZE);
     alloctrace::note_mapped(block, BLOCK_SIZE);
     held.fetch_add(BLOCK_SIZE, std::memory_order_relaxed);
@@ -61,11 +88,22 @@ void* map_block() {
 }
 
 void free_block(Block* block) noexcept {
-    FERROWICK_UNPOISON(block, BLOCK_SIZE);
     block->~Block();
     held.fetch_sub(BLOCK_SIZE, std::memory_order_relaxed);
     alloctrace::note_unmapped(block);
     FERROWICK_UNROOT(block, BLOCK_SIZE);
+    {
+        const std::lock_guard hold(spare_lock);
+        if (spare_count < MAX_SPARE) {
+            FERROWICK_POISON(block, BLOCK_SIZE);
+            FERROWICK_UNPOISON(block, sizeof(Spare));
+            spares = new (static_cast<void*>(block)) Spare{spares};
+            FERROWICK_POISON(block, sizeof(Spare));
+            ++spare_count;
+            return;
+        }
+    }
+    FERROWICK_UNPOISON(block, BLOCK_SIZE);
     ::munmap(block, BLOCK_SIZE);
 }
 
@@ -96,7 +134,8 @@ struct Cursor {
 
     void open() {
         close();
-        void* memory = map_block();
+        void* memory = take_block();
+        FERROWICK_UNPOISON(memory, HEADER);
         block = new (memory) Block{OPEN};
         next = static_cast<std::byte*>(memory) + HEADER;
         end = static_cast<std::byte*>(memory) + BLOCK_SIZE;

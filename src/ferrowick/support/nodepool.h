@@ -1,8 +1,9 @@
 // Memory for the many small objects that a parse makes and that mostly die together: the nodes
 // of a program model. Each thread carves them one after another from its current block; a block
-// goes back to the system when the last object carved from it is released, on whichever thread.
-// Compared with one heap allocation per node this saves the allocator's header and rounding and
-// most of its calls. Objects still alive keep their block, and nothing else, alive.
+// is free again when the last object carved from it is released, on whichever thread, and is
+// kept for reuse (64 MiB at most) or given back to the system. Compared with one heap
+// allocation per node this saves the allocator's header and rounding and most of its calls.
+// Objects still alive keep their block, and nothing else, alive.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +28,8 @@ void* allocate(std::size_t bytes);
 // Gives back the room of an object of `bytes` bytes; the block goes when nothing carved from
 // it is left.
 void release(void* pointer, std::size_t bytes) noexcept;
-// The bytes of the blocks that are held now, by every thread (the unused end of each thread's
-// current block included).
+// The bytes of the blocks in use now, by every thread (the unused end of each thread's current
+// block included; the spare blocks kept for reuse not).
 std::size_t held_bytes() noexcept;
 
 inline constexpr bool fits(std::size_t bytes, std::size_t alignment) noexcept {

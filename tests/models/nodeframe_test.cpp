@@ -201,6 +201,41 @@ TEST(ASTNodeTest, ContextOfOneNodeChangesAloneAfterItWasHandedOut) {
     EXPECT_EQ(first->division_name(), std::nullopt);
 }
 
+
+TEST(ASTNodeTest, MetadataAndContextKeepEachOtherWhicheverComesFirst) {
+    auto division = std::make_shared<Division>("PROCEDURE");
+    auto paragraph = std::make_shared<Named>("Paragraph", "P-1");
+    division->add_child(paragraph);
+    // Metadata first, then a context from a parent; then the context again from another one.
+    auto early = leaf();
+    early->set_metadata("raw_condition", "A > 1");
+    paragraph->add_child(early);
+    EXPECT_EQ(early->context_section(), "P-1");
+    EXPECT_EQ(early->get_metadata("raw_condition"), "A > 1");
+    auto other = std::make_shared<Named>("Paragraph", "P-2");
+    other->add_child(early);
+    EXPECT_EQ(early->context_section(), "P-2");
+    EXPECT_EQ(early->context_division(), "PROCEDURE");
+    // A context first, then metadata of each form; a sibling that takes the context after it
+    // shares the context and not the metadata.
+    auto late = leaf();
+    paragraph->add_child(late);
+    late->set_metadata("raw_condition", "B = 2");
+    late->metadata()["level"] = 3;
+    auto sibling = leaf();
+    paragraph->add_child(sibling);
+    EXPECT_EQ(late->context_section(), "P-1");
+    EXPECT_EQ(late->metadata().dump(), R"({"raw_condition":"B = 2","level":3})");
+    EXPECT_EQ(sibling->context_section(), "P-1");
+    EXPECT_FALSE(sibling->has_any_metadata());
+    late->set_division_context("DATA", "FILE");
+    EXPECT_EQ(late->context_division(), "DATA");
+    EXPECT_EQ(late->get_metadata("level"), 3);
+    late->set_division_context(std::nullopt);
+    EXPECT_EQ(late->context_section(), std::nullopt);
+    EXPECT_TRUE(late->has_metadata("raw_condition"));
+    EXPECT_EQ(sibling->context_section(), "P-1");
+}
 TEST(ASTNodeTest, MetadataKeepsInsertionOrderAndPlaceOnReassignment) {
     auto node = leaf();
     EXPECT_FALSE(node->has_any_metadata());

@@ -122,12 +122,61 @@ private:
     bool is_object_ = false;
 };
 
+struct ASTNode::Extra {
+    template <class... Args>
+    explicit Extra(ContextPtr held, Args&&... args)
+        : context(std::move(held)), metadata(std::forward<Args>(args)...) {}
+    ContextPtr context;
+    MetadataStore metadata;
+};
+
+namespace {
+
+constexpr std::uintptr_t HAS_EXTRA = 1;
+
+}  // namespace
+
+const ASTNode::Context* ASTNode::context() const noexcept {
+    if (side_ & HAS_EXTRA) return reinterpret_cast<const Extra*>(side_ & ~HAS_EXTRA)->context.get();
+    return reinterpret_cast<const Context*>(side_);
+}
+
+void ASTNode::set_context(ContextPtr context) noexcept {
+    if (side_ & HAS_EXTRA) {
+        reinterpret_cast<Extra*>(side_ & ~HAS_EXTRA)->context = std::move(context);
+        return;
+    }
+    const ContextPtr before = ContextPtr::adopt(reinterpret_cast<const Context*>(side_));
+    side_ = reinterpret_cast<std::uintptr_t>(context.release());
+}
+
+ASTNode::MetadataStore* ASTNode::metadata_store() const noexcept {
+    return side_ & HAS_EXTRA ? &reinterpret_cast<Extra*>(side_ & ~HAS_EXTRA)->metadata : nullptr;
+}
+
+template <class... Args>
+ASTNode::MetadataStore& ASTNode::make_metadata(Args&&... args) {
+    const auto* context = reinterpret_cast<const Context*>(side_);
+    auto* extra = new Extra(ContextPtr::share(context), std::forward<Args>(args)...);
+    // Made: the Extra holds the context now, in place of the node.
+    ContextPtr::adopt(context).reset();
+    side_ = reinterpret_cast<std::uintptr_t>(extra) | HAS_EXTRA;
+    return extra->metadata;
+}
+
 ASTNode::ASTNode(std::string_view node_type, std::optional<SourceLocation> location_)
     : location(std::move(location_)), node_type_(shared_node_type(node_type)) {}
 
 void ASTNode::set_node_type(std::string_view node_type) { node_type_ = shared_node_type(node_type); }
 
-ASTNode::~ASTNode() { release_subtree(); }
+ASTNode::~ASTNode() {
+    release_subtree();
+    if (side_ & HAS_EXTRA) {
+        delete reinterpret_cast<Extra*>(side_ & ~HAS_EXTRA);
+    } else {
+        ContextPtr::adopt(reinterpret_cast<const Context*>(side_)).reset();
+    }
+}
 
 void ASTNode::release_owned_nodes(NodeList& out) {
     for (NodePtr& child : children) out.push_back(std::move(child));
@@ -148,26 +197,27 @@ void ASTNode::release_subtree() noexcept {
 }
 
 ASTNode::ContextAnswers::ContextAnswers(const ASTNode& parent)
-    : division(parent.division_name()), section(parent.section_name()), context(&parent.context_) {}
+    : division(parent.division_name()), section(parent.section_name()), context(parent.context()) {}
 
 bool ASTNode::take_context(const ContextAnswers& parent, ContextPtr& recent) {
     const auto& [division, section, parent_context] = parent;
-    const Context* mine = context_.get();
+    const Context* mine = context();
     const bool new_division = division && (mine == nullptr || division != mine->division);
     const bool new_section = section && (mine == nullptr || section != mine->section);
     if (!new_division && !new_section) return false;
     const std::optional<std::string>& next_division = new_division ? division : context_division();
     const std::optional<std::string>& next_section = new_section ? section : context_section();
-    auto holds = [&](const ContextPtr& context) {
+    auto holds = [&](const Context* context) {
         return context && context->division == next_division && context->section == next_section;
     };
-    if (holds(*parent_context)) {
-        context_ = *parent_context;
-    } else if (holds(recent)) {
-        context_ = recent;
+    if (holds(parent_context)) {
+        set_context(ContextPtr::share(parent_context));
+    } else if (holds(recent.get())) {
+        set_context(recent);
     } else {
-        context_ = ContextPtr::make(next_division, next_section);
-        recent = context_;
+        ContextPtr made = ContextPtr::make(next_division, next_section);
+        recent = made;
+        set_context(std::move(made));
     }
     return true;
 }
@@ -185,7 +235,7 @@ void ASTNode::add_child(NodePtr child) {
     }
     // The previous child most likely took the context this one takes (a paragraph hands its
     // own name to every statement).
-    ContextPtr recent = children.empty() || !children.back() ? nullptr : children.back()->context_;
+    ContextPtr recent = children.empty() || !children.back() ? nullptr : ContextPtr::share(children.back()->context());
     ASTNode* added = child.get();
     children.push_back(std::move(child));
     added->parent = weak_from_this();
@@ -228,47 +278,52 @@ Json ASTNode::get_metadata(std::string_view key) const {
 }
 
 Json ASTNode::get_metadata(std::string_view key, const Json& default_value) const {
-    if (!metadata_) return default_value;
-    if (metadata_->is_text_entry(key)) return Json(metadata_->text());
-    const Json* found = metadata_->find(key);
+    const MetadataStore* store = metadata_store();
+    if (!store) return default_value;
+    if (store->is_text_entry(key)) return Json(store->text());
+    const Json* found = store->find(key);
     return found ? *found : default_value;
 }
 
 bool ASTNode::has_metadata(std::string_view key) const {
-    return metadata_ && metadata_->contains(key);
+    const MetadataStore* store = metadata_store();
+    return store && store->contains(key);
 }
 
 void ASTNode::set_metadata(std::string key, Json value) {
-    if (!metadata_ && value.is_string()) {
-        metadata_ = std::make_unique<MetadataStore>(std::move(key), std::move(value.get_ref<std::string&>()));
+    MetadataStore* store = metadata_store();
+    if (!store && value.is_string()) {
+        make_metadata(std::move(key), std::move(value.get_ref<std::string&>()));
         return;
     }
-    if (!metadata_) metadata_ = std::make_unique<MetadataStore>(Json::object());
-    metadata_->set(std::move(key), std::move(value));
+    if (!store) store = &make_metadata(Json::object());
+    store->set(std::move(key), std::move(value));
 }
 
 Json& ASTNode::metadata() {
-    if (!metadata_) metadata_ = std::make_unique<MetadataStore>(Json::object());
-    return metadata_->object();
+    MetadataStore* store = metadata_store();
+    if (!store) store = &make_metadata(Json::object());
+    return store->object();
 }
 
 const Json& ASTNode::metadata() const {
-    if (metadata_) return std::as_const(*metadata_).object();
+    if (const MetadataStore* store = metadata_store()) return store->object();
     static const Json empty = Json::object();
     return empty;
 }
 
 bool ASTNode::has_any_metadata() const noexcept {
-    return metadata_ && metadata_->has_any();
+    const MetadataStore* store = metadata_store();
+    return store && store->has_any();
 }
 
 void ASTNode::set_division_context(std::optional<std::string> division_name,
                                    std::optional<std::string> section_name) {
     if (!division_name && !section_name) {
-        context_.reset();
+        set_context(nullptr);
         return;
     }
-    context_ = ContextPtr::make(std::move(division_name), std::move(section_name));
+    set_context(ContextPtr::make(std::move(division_name), std::move(section_name)));
 }
 
 namespace {
@@ -278,11 +333,13 @@ constinit const std::optional<std::string> NO_TEXT;
 }  // namespace
 
 const std::optional<std::string>& ASTNode::context_division() const noexcept {
-    return context_ ? context_->division : NO_TEXT;
+    const Context* recorded = context();
+    return recorded ? recorded->division : NO_TEXT;
 }
 
 const std::optional<std::string>& ASTNode::context_section() const noexcept {
-    return context_ ? context_->section : NO_TEXT;
+    const Context* recorded = context();
+    return recorded ? recorded->section : NO_TEXT;
 }
 
 namespace {
@@ -394,7 +451,8 @@ Json ASTNode::location_dict() const {
 }
 
 Json ASTNode::metadata_dict() const {
-    return metadata_ ? metadata_->copy() : Json::object();
+    const MetadataStore* store = metadata_store();
+    return store ? store->copy() : Json::object();
 }
 
 Json ASTNode::to_dict() const {

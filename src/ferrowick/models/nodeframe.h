@@ -197,6 +197,20 @@ private:
         const Context* operator->() const noexcept { return context_; }
         explicit operator bool() const noexcept { return context_ != nullptr; }
 
+        // One more holder of `context` (which may be null).
+        static ContextPtr share(const Context* context) noexcept {
+            if (context) context->holders.fetch_add(1, std::memory_order_relaxed);
+            return adopt(context);
+        }
+        // Takes over a hold that `release` gave up.
+        static ContextPtr adopt(const Context* context) noexcept {
+            ContextPtr adopted;
+            adopted.context_ = context;
+            return adopted;
+        }
+        // Gives up the hold without releasing it: the caller keeps it.
+        const Context* release() noexcept { return std::exchange(context_, nullptr); }
+
     private:
         const Context* context_ = nullptr;
     };
@@ -207,7 +221,7 @@ private:
         explicit ContextAnswers(const ASTNode& parent);
         std::optional<std::string> division;
         std::optional<std::string> section;
-        const ContextPtr* context;
+        const Context* context;
     };
     // Gives this node the context that a parent answers with; absent answers leave it
     // unchanged. Shares the parent's own context or `recent` (the context last handed out in
@@ -217,10 +231,24 @@ private:
 
     // The metadata: one text entry in a light form, else a JSON object (see nodeframe.cpp).
     class MetadataStore;
+    // The context and the metadata of a node that has metadata.
+    struct Extra;
+
+    // The recorded context (null: none), or the node's own Extra.
+    const Context* context() const noexcept;
+    // Records `context` in place of the present one.
+    void set_context(ContextPtr context) noexcept;
+    // The metadata, or nullptr when none was set.
+    MetadataStore* metadata_store() const noexcept;
+    // Makes the metadata from `args` (none may be there yet).
+    template <class... Args>
+    MetadataStore& make_metadata(Args&&... args);
 
     const std::string* node_type_;  // never null
-    std::unique_ptr<MetadataStore> metadata_;
-    ContextPtr context_;  // null: no context recorded
+    // One word for what most nodes share and few have: a node without metadata keeps its
+    // context's pointer here (holding one count of it); a node with metadata a pointer to its
+    // own Extra, marked by the low bit.
+    std::uintptr_t side_ = 0;
 };
 
 // An empty JSON object with room for `keys` members. A map that receives a nested map before

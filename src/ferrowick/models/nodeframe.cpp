@@ -136,32 +136,39 @@ constexpr std::uintptr_t HAS_EXTRA = 1;
 
 }  // namespace
 
+ASTNode::Extra* ASTNode::extra() const noexcept {
+    return side_ & HAS_EXTRA ? reinterpret_cast<Extra*>(side_ & ~HAS_EXTRA) : nullptr;
+}
+
+const ASTNode::Context* ASTNode::held_context() const noexcept { return reinterpret_cast<const Context*>(side_); }
+
 const ASTNode::Context* ASTNode::context() const noexcept {
-    if (side_ & HAS_EXTRA) return reinterpret_cast<const Extra*>(side_ & ~HAS_EXTRA)->context.get();
-    return reinterpret_cast<const Context*>(side_);
+    if (const Extra* own = extra()) return own->context.get();
+    return held_context();
 }
 
 void ASTNode::set_context(ContextPtr context) noexcept {
-    if (side_ & HAS_EXTRA) {
-        reinterpret_cast<Extra*>(side_ & ~HAS_EXTRA)->context = std::move(context);
+    if (Extra* own = extra()) {
+        own->context = std::move(context);
         return;
     }
-    const ContextPtr before = ContextPtr::adopt(reinterpret_cast<const Context*>(side_));
+    ContextPtr::adopt(held_context()).reset();
     side_ = reinterpret_cast<std::uintptr_t>(context.release());
 }
 
 ASTNode::MetadataStore* ASTNode::metadata_store() const noexcept {
-    return side_ & HAS_EXTRA ? &reinterpret_cast<Extra*>(side_ & ~HAS_EXTRA)->metadata : nullptr;
+    Extra* own = extra();
+    return own ? &own->metadata : nullptr;
 }
 
 template <class... Args>
 ASTNode::MetadataStore& ASTNode::make_metadata(Args&&... args) {
-    const auto* context = reinterpret_cast<const Context*>(side_);
-    auto* extra = new Extra(ContextPtr::share(context), std::forward<Args>(args)...);
+    const Context* context = held_context();
+    auto* own = new Extra(ContextPtr::share(context), std::forward<Args>(args)...);
     // Made: the Extra holds the context now, in place of the node.
     ContextPtr::adopt(context).reset();
-    side_ = reinterpret_cast<std::uintptr_t>(extra) | HAS_EXTRA;
-    return extra->metadata;
+    side_ = reinterpret_cast<std::uintptr_t>(own) | HAS_EXTRA;
+    return own->metadata;
 }
 
 ASTNode::ASTNode(std::string_view node_type, std::optional<SourceLocation> location_)
@@ -171,10 +178,10 @@ void ASTNode::set_node_type(std::string_view node_type) { node_type_ = shared_no
 
 ASTNode::~ASTNode() {
     release_subtree();
-    if (side_ & HAS_EXTRA) {
-        delete reinterpret_cast<Extra*>(side_ & ~HAS_EXTRA);
+    if (Extra* own = extra()) {
+        delete own;
     } else {
-        ContextPtr::adopt(reinterpret_cast<const Context*>(side_)).reset();
+        ContextPtr::adopt(held_context()).reset();
     }
 }
 

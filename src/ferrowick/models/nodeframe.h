@@ -234,7 +234,11 @@ private:
     // The context and the metadata of a node that has metadata.
     struct Extra;
 
-    // The recorded context (null: none), or the node's own Extra.
+    // The node's own Extra, or nullptr while it has no metadata.
+    Extra* extra() const noexcept;
+    // The context held in the word itself (meaningful only without an Extra).
+    const Context* held_context() const noexcept;
+    // The recorded context (null: none), wherever it is held.
     const Context* context() const noexcept;
     // Records `context` in place of the present one.
     void set_context(ContextPtr context) noexcept;

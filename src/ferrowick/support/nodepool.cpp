@@ -38,7 +38,11 @@ struct Block {
 };
 
 constexpr std::size_t OPEN = std::size_t{1} << 62;  // more objects than any block can hold
-constexpr std::size_t HEADER = (sizeof(Block) + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
+
+// `bytes` rounded up to the pool's alignment: the room an object of that size takes.
+constexpr std::size_t rounded(std::size_t bytes) noexcept { return (bytes + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT; }
+
+constexpr std::size_t HEADER = rounded(sizeof(Block));
 static_assert((BLOCK_SIZE & (BLOCK_SIZE - 1)) == 0, "blocks are found by masking an address");
 
 std::atomic<std::size_t> held{0};
@@ -149,7 +153,7 @@ thread_local Cursor cursor;
 }  // namespace
 
 void* allocate(std::size_t bytes) {
-    bytes = (bytes + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
+    bytes = rounded(bytes);
     if (static_cast<std::size_t>(cursor.end - cursor.next) < bytes) cursor.open();
     std::byte* room = cursor.next;
     cursor.next += bytes;
@@ -160,7 +164,7 @@ void* allocate(std::size_t bytes) {
 
 void release(void* pointer, std::size_t bytes) noexcept {
     if (pointer == nullptr) return;
-    FERROWICK_POISON(pointer, (bytes + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT);
+    FERROWICK_POISON(pointer, rounded(bytes));
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
     settle(reinterpret_cast<Block*>(address & ~(BLOCK_SIZE - 1)), 1);
 }

@@ -32,9 +32,6 @@ void release(void* pointer, std::size_t bytes) noexcept;
 // block included; the spare blocks kept for reuse not).
 std::size_t held_bytes() noexcept;
 
-inline constexpr bool fits(std::size_t bytes, std::size_t alignment) noexcept {
-    return bytes <= MAX_OBJECT && alignment <= ALIGNMENT;
-}
 
 }  // namespace nodepool
 
@@ -49,14 +46,11 @@ struct PoolAllocator {
     PoolAllocator(const PoolAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
 
     T* allocate(std::size_t count) {
-        const std::size_t bytes = count * sizeof(T);
-        if (count <= nodepool::MAX_OBJECT / sizeof(T) && nodepool::fits(bytes, alignof(T))) {
-            return static_cast<T*>(nodepool::allocate(bytes));
-        }
+        if (pooled(count)) return static_cast<T*>(nodepool::allocate(count * sizeof(T)));
         return std::allocator<T>().allocate(count);
     }
     void deallocate(T* pointer, std::size_t count) noexcept {
-        if (count <= nodepool::MAX_OBJECT / sizeof(T) && nodepool::fits(count * sizeof(T), alignof(T))) {
+        if (pooled(count)) {
             nodepool::release(pointer, count * sizeof(T));
         } else {
             std::allocator<T>().deallocate(pointer, count);
@@ -66,6 +60,12 @@ struct PoolAllocator {
     template <class U>
     bool operator==(const PoolAllocator<U>&) const noexcept {
         return true;
+    }
+
+private:
+    // Whether `count` objects take room in the pool (else the heap).
+    static constexpr bool pooled(std::size_t count) noexcept {
+        return alignof(T) <= nodepool::ALIGNMENT && count <= nodepool::MAX_OBJECT / sizeof(T);
     }
 };
 

@@ -15,8 +15,8 @@
 #include "ferrowick/support/integers.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/logging.h"
-#include "ferrowick/support/text.h"
 #include "ferrowick/support/nodepool.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::divisions {
 

@@ -6,8 +6,8 @@
 
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/support/json.h"
-#include "ferrowick/support/text.h"
 #include "ferrowick/support/nodepool.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::statements {
 

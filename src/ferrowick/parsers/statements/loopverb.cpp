@@ -9,8 +9,8 @@
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/support/integers.h"
 #include "ferrowick/support/logging.h"
-#include "ferrowick/support/text.h"
 #include "ferrowick/support/nodepool.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::statements {
 

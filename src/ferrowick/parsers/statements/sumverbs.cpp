@@ -13,8 +13,8 @@
 #include "ferrowick/lexer.h"
 #include "ferrowick/models/statements/arithmetic.h"
 #include "ferrowick/parsers/statements/_utils.h"
-#include "ferrowick/support/text.h"
 #include "ferrowick/support/nodepool.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::statements {
 

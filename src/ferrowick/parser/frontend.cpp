@@ -33,33 +33,10 @@ using parsers::divisions::at_division_boundary;
 using parsers::divisions::at_end_program;
 using parsers::statements::division_of_token;
 using parsers::statements::token_value_upper;
+using parsers::statements::Letters;
+using parsers::statements::may_begin_with;
 using parsers::statements::word_is;
 using models::Division;
-
-// A set of lower-case ASCII letters, one bit each (bit 0: 'a').
-class Letters {
-public:
-    constexpr explicit Letters(std::string_view letters) {
-        for (const char letter : letters) bits_ |= std::uint32_t{1} << (letter - 'a');
-    }
-    // Whether the ASCII byte is one of the letters in either case; no other byte is.
-    constexpr bool has(unsigned char byte) const noexcept {
-        const unsigned lower = byte | 0x20U;  // ASCII letters to lower case
-        return lower >= 'a' && lower <= 'z' && ((bits_ >> (lower - 'a')) & 1U) != 0;
-    }
-
-private:
-    std::uint32_t bits_ = 0;
-};
-
-// Whether the token's value can be a word that begins with one of `letters`: not when its first
-// character is ASCII and none of them in either case. A value that starts with another
-// character can, since upper-casing can turn it into an ASCII letter.
-bool may_begin_with(const Token& token, Letters letters) {
-    if (token.value.empty()) return false;
-    const auto first = static_cast<unsigned char>(token.value[0]);
-    return first >= 0x80 || letters.has(first);
-}
 
 constexpr Letters DIVISION_LEAD("d");
 

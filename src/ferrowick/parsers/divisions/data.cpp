@@ -23,6 +23,7 @@ namespace ferrowick::parsers::divisions {
 namespace {
 
 using statements::token_value_upper;
+using statements::may_begin_with;
 using statements::UpperWord;
 using statements::word_is;
 
@@ -114,18 +115,9 @@ bool is_name_token(const Token& token) {
     }
 }
 
-// False when the token's value cannot upper-case to a word beginning with one of `letters`
-// (upper-case ASCII): its first character is ASCII, which upper-cases on its own, and none of
-// them. Settles most keyword tests before any comparison.
-inline bool may_begin_with(const Token& token, std::string_view letters) {
-    if (token.value.empty()) return false;
-    if (static_cast<unsigned char>(token.value.front()) >= 0x80) return true;
-    const char first = support::ascii_upper(token.value.front());
-    for (const char letter : letters) {
-        if (letter == first) return true;
-    }
-    return false;
-}
+// The letters that the words of the stop tests begin with.
+constexpr statements::Letters STOP_WORD_LEADS("dps");  // DIVISION, PROGRAM, SECTION
+constexpr statements::Letters FILE_ENTRY_LEADS("fs");  // FD, SD
 
 std::string line_text(const models::SourceLocation& at) { return " at line " + std::to_string(at.line); }
 std::string line_text(const Token& token) { return line_text(token.location); }
@@ -223,7 +215,7 @@ struct DataDivisionParser::Reader {
         if (!is_layout(token->type) && !is_division_header(token->type)) {
             const Token* next = stream.peek(1);
             if (next != nullptr && !is_layout(next->type)) {
-                if (!may_begin_with(*next, "DPS")) return false;
+                if (!may_begin_with(*next, STOP_WORD_LEADS)) return false;
                 if (!word_is(*next, "DIVISION") && !word_is(*next, "PROGRAM") && !word_is(*next, "SECTION")) return false;
             }
         }
@@ -249,7 +241,7 @@ struct DataDivisionParser::Reader {
         const Token* token = peek();
         if (token == nullptr) return true;
         if (token->type == TokenType::PERIOD) return true;
-        return at_hard_stop() || (may_begin_with(*token, "FS") && (word_is(*token, "FD") || word_is(*token, "SD"))) ||
+        return at_hard_stop() || (may_begin_with(*token, FILE_ENTRY_LEADS) && (word_is(*token, "FD") || word_is(*token, "SD"))) ||
                token->type == TokenType::EXEC || at_next_entry_start();
     }
 

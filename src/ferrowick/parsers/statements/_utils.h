@@ -112,6 +112,30 @@ inline bool word_is(const Token& token, std::string_view word) {
     return support::upper_equals(text, word);
 }
 inline bool word_is(const Token* token, std::string_view word) { return token != nullptr && word_is(*token, word); }
+/// A set of ASCII letters, one bit each, given in either case.
+class Letters {
+public:
+    constexpr explicit Letters(std::string_view letters) {
+        for (const char letter : letters) bits_ |= std::uint32_t{1} << ((letter | 0x20) - 'a');
+    }
+    /// Whether the ASCII byte is one of the letters in either case; no other byte is.
+    constexpr bool has(unsigned char byte) const noexcept {
+        const unsigned lower = byte | 0x20U;  // ASCII letters to lower case
+        return lower >= 'a' && lower <= 'z' && ((bits_ >> (lower - 'a')) & 1U) != 0;
+    }
+
+private:
+    std::uint32_t bits_ = 0;
+};
+/// Whether the token's value can be a word that begins with one of `letters`: not when its
+/// first character is ASCII and none of them in either case. A value that starts with another
+/// character can, since upper-casing can turn it into an ASCII letter. Settles most keyword
+/// tests before any comparison.
+inline bool may_begin_with(const Token& token, Letters letters) {
+    if (token.value.empty()) return false;
+    const auto first = static_cast<unsigned char>(token.value[0]);
+    return first >= 0x80 || letters.has(first);
+}
 using core::UpperWord;
 /// `keyword_of(token)` as an UpperWord: the value upper-cased, empty for a literal.
 inline UpperWord keyword_word(const Token& token) {

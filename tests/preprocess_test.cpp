@@ -185,9 +185,9 @@ TEST(PreprocessNormalize, EdgesOfLinesReadInPlace) {
         EXPECT_EQ(normalized_lines(c.lines, true, &warnings), c.out) << c.name;
         EXPECT_EQ(warnings, c.warnings) << c.name;
         const std::vector<std::string_view> views(c.lines.begin(), c.lines.end());
-        const NormalizedSource source = normalize_fixed_format_source(views);
-        EXPECT_EQ(source.lines, c.out) << c.name;
-        EXPECT_EQ(source.text, normalize_fixed_format(c.lines)) << c.name;
+        const support::SourceLines source = normalize_fixed_format_lines(views);
+        EXPECT_EQ(source.to_vector(), c.out) << c.name;
+        EXPECT_EQ(source.text(), normalize_fixed_format(c.lines)) << c.name;
     }
 }
 

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,8 +106,8 @@ constexpr TokenCategory category_of(TokenType type) noexcept {
 // ---------------------------------------------------------------- token and lexical error
 
 /// Where a token starts: line and column (1-based, in code points) and the offset the source
-/// locations carry. Held in 32 bits each, so that a token stays small; positions beyond the
-/// 32-bit range (a line or a line count past two thousand million) read as the nearest bound.
+/// locations carry. Held in 32 bits each, as `models::SourceLocation` holds them (positions beyond
+/// the 32-bit range read as the nearest bound), so that a token stays small.
 /// Converts to and compares with `models::SourceLocation`.
 struct TokenLocation {
     std::int32_t line = 1;
@@ -117,7 +116,7 @@ struct TokenLocation {
 
     TokenLocation() = default;
     TokenLocation(const models::SourceLocation& location) noexcept  // NOLINT(google-explicit-constructor)
-        : line(narrow(location.line)), column(narrow(location.column)), offset(narrow(location.offset)) {}
+        : line(location.line), column(location.column), offset(location.offset) {}
 
     operator models::SourceLocation() const noexcept {  // NOLINT(google-explicit-constructor)
         return models::SourceLocation(line, column, offset);
@@ -131,13 +130,6 @@ struct TokenLocation {
 
     /// "line:column", e.g. "12:8".
     std::string to_string() const { return source().to_string(); }
-
-private:
-    static std::int32_t narrow(std::int64_t value) noexcept {
-        constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
-        constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
-        return static_cast<std::int32_t>(value < lowest ? lowest : value > highest ? highest : value);
-    }
 };
 
 std::ostream& operator<<(std::ostream& out, const TokenLocation& location);

@@ -130,13 +130,6 @@ public:
     std::string take_text() { return std::move(text_); }
     /// The text written and where its lines start, handed over: the output is done with.
     support::SourceLines take_lines() { return support::SourceLines(std::move(text_), std::move(starts_)); }
-    /// The lines as written, without their line feeds.
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        out.reserve(starts_.size());
-        for (std::size_t i = 0; i < starts_.size(); ++i) out.emplace_back(line(i));
-        return out;
-    }
 
 private:
     void add(std::string_view first, std::string_view rest) {
@@ -343,14 +336,6 @@ Output normalize_lines(const Lines& lines, bool merge_continued_literals,
 }
 
 }  // namespace
-
-NormalizedSource normalize_fixed_format_source(std::span<const std::string_view> lines,
-                                               bool merge_continued_literals,
-                                               std::vector<std::string>* warnings) {
-    Output out = normalize_lines(lines, merge_continued_literals, warnings);
-    std::vector<std::string> out_lines = out.lines();
-    return {out.take_text(), std::move(out_lines)};
-}
 
 support::SourceLines normalize_fixed_format_lines(std::span<const std::string_view> lines,
                                                   bool merge_continued_literals,

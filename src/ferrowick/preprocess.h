@@ -47,17 +47,8 @@ public:
 std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals = true,
                                    std::vector<std::string>* warnings = nullptr);
-/// The same normalization of physical lines given as views, for a lexer that takes both the
-/// text and its lines: `NormalizedSource::lines` are the lines of `text` without terminators,
-/// one per physical line (what `support::split_source_lines` of the text gives).
-struct NormalizedSource {
-    std::string text;
-    std::vector<std::string> lines;
-};
-NormalizedSource normalize_fixed_format_source(std::span<const std::string_view> lines,
-                                               bool merge_continued_literals = true,
-                                               std::vector<std::string>* warnings = nullptr);
-/// The same, held compactly: the lines of the normalized text, which is the held text.
+/// The same normalization of physical lines given as views, held compactly: its text is the
+/// text above, and its lines those of the text without terminators, one per physical line.
 support::SourceLines normalize_fixed_format_lines(std::span<const std::string_view> lines,
                                                   bool merge_continued_literals = true,
                                                   std::vector<std::string>* warnings = nullptr);

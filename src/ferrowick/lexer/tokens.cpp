@@ -466,7 +466,7 @@ bool is_two_decimal_digits(std::string_view text) noexcept {
 
 bool is_level_number_1_to_99(std::string_view text) noexcept {
     // ASCII text, nearly always: one or two ASCII digits, or three characters and more.
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto digit = [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); };
     const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     if (text.size() == 1 && ascii(text[0])) return digit(text[0]) && text[0] != '0';
     if (text.size() == 2 && ascii(text[0]) && ascii(text[1])) {

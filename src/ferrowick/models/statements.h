@@ -27,7 +27,8 @@ void set_leading_operand(CobolStatement& statement, const std::optional<std::str
                          std::string value);
 
 // A field value for an optional text (a std::optional or an OptionalText) / integer: the
-// value, or std::monostate when absent.
+// value, or std::monostate when absent. The two templates name their result through a
+// defaulted parameter because Json is only declared here: the type is completed at the call.
 template <class OptionalTextLike, class Value = models::FieldValue>
 Value text_field(const OptionalTextLike& value) {
     if (value) return std::string(*value);

@@ -32,7 +32,6 @@ void release(void* pointer, std::size_t bytes) noexcept;
 // block included; the spare blocks kept for reuse not).
 std::size_t held_bytes() noexcept;
 
-
 }  // namespace nodepool
 
 // A stateless allocator over the pool, for std::allocate_shared: the object and its reference

@@ -862,12 +862,7 @@ std::size_t source_line_count(std::string_view text) noexcept {
 
 SourceLines::SourceLines(std::string_view text) {
     text_.reserve(text.size() + 1);
-    for (SourceLineWalker walker(text); !walker.done();) {
-        const std::string_view line = walker.next();
-        starts_.push_back(text_.size());
-        text_ += line;
-        text_ += '\n';
-    }
+    for (SourceLineWalker walker(text); !walker.done();) append(walker.next());
 }
 
 SourceLines::SourceLines(const std::vector<std::string>& lines) {
@@ -875,11 +870,13 @@ SourceLines::SourceLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) size += line.size() + 1;
     text_.reserve(size);
     starts_.reserve(lines.size());
-    for (const std::string& line : lines) {
-        starts_.push_back(text_.size());
-        text_ += line;
-        text_ += '\n';
-    }
+    for (const std::string& line : lines) append(line);
+}
+
+void SourceLines::append(std::string_view line) {
+    starts_.push_back(text_.size());
+    text_ += line;
+    text_ += '\n';
 }
 
 SourceLines::SourceLines(std::string text, std::vector<std::size_t> starts)

@@ -295,6 +295,9 @@ public:
     friend bool operator==(const SourceLines& a, const std::vector<std::string>& b) noexcept;
 
 private:
+    // Adds `line` after the others.
+    void append(std::string_view line);
+
     std::string text_;
     std::vector<std::size_t> starts_;
 };

@@ -98,7 +98,6 @@ TEST(StatementUtils, WordIsComparesTheValueUpperCased) {
     EXPECT_FALSE(word_is(static_cast<const Token*>(nullptr), "MOVE"));
 }
 
-
 TEST(StatementUtils, WordKindFindsTheRowOfTheValueUpperCased) {
     enum class Kind { EFI, END, ENDS, FILE, STRASSE, ARROW, FIRST_END };
     constexpr WordTable<Kind, 7> table(std::array<WordKind<Kind>, 7>{{{"EFI", Kind::EFI},

@@ -34,13 +34,9 @@ std::string_view keyword_text(TokenType kind) {
     // keeps an existing entry would have it.
     static const std::array<std::string_view, TOKEN_TYPE_COUNT + 1> texts = [] {
         std::array<std::string_view, TOKEN_TYPE_COUNT + 1> by_kind{};
-        std::array<bool, TOKEN_TYPE_COUNT + 1> taken{};
         for (const auto& [word, type] : detail::CobolLexerPure::KEYWORDS()) {
             const auto index = static_cast<std::size_t>(type);
-            if (index < by_kind.size() && !taken[index]) {
-                by_kind[index] = word;
-                taken[index] = true;
-            }
+            if (index < by_kind.size() && by_kind[index].empty()) by_kind[index] = word;  // no keyword is empty
         }
         return by_kind;
     }();
@@ -215,7 +211,6 @@ std::string token_value_upper(const Token* token) {
 std::string token_value_upper(const Token& token) {
     return token.value.empty() ? std::string() : support::upper(token.value);
 }
-
 
 std::optional<models::Division> division_of_token(const Token& token) {
     using models::Division;

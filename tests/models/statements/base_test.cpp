@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "analysis/cobolkit.h"
+#include "ferrowick/models/statements/control.h"
 #include "ferrowick/support/json.h"
 
 namespace ferrowick::models::statements {
@@ -239,6 +242,40 @@ TEST(CobolExpressionTest, LogicalTreeAndKindTests) {
     EXPECT_EQ(std::dynamic_pointer_cast<LogicalExpression>(as_base), nullptr);
     EXPECT_EQ(left->class_name(), "ConditionalExpression");
     EXPECT_EQ(half->find_all_by_type("ConditionalExpression").size(), 2u);
+}
+
+// A parsed IF whose condition joins `terms` comparisons with AND: short chains nest one map per
+// connective; a long one is one list, so that its indented text grows linearly.
+TEST(CobolExpressionTest, ChainOfOneOperatorNestsWhenShortAndIsOneListWhenLong) {
+    struct Case {
+        std::size_t terms;
+        bool flat;
+    };
+    for (const Case& c : {Case{2, false}, Case{LogicalExpression::MAX_NESTED_CHAIN, false},
+                          Case{LogicalExpression::MAX_NESTED_CHAIN + 1, true}, Case{10000, true}}) {
+        SCOPED_TRACE(c.terms);
+        testing::analysis::Lines procedure{"P1.", "    IF A = 0"};
+        for (std::size_t i = 1; i < c.terms; ++i) procedure.push_back("       AND A = " + std::to_string(i % 10));
+        procedure.insert(procedure.end(), {"       DISPLAY 'X'", "    END-IF.", "    STOP RUN."});
+        auto program = testing::analysis::cobol_program(procedure, {"01 A PIC 9."});
+        ASSERT_NE(program, nullptr);
+        auto statements = program->get_all_statements();
+        auto ifs = std::find_if(statements->begin(), statements->end(),
+                                [](const StatementPtr& s) { return s->statement_type == "IF"; });
+        ASSERT_NE(ifs, statements->end());
+        const Json condition = (*ifs)->to_dict()["condition"];
+        EXPECT_EQ(condition["operator"], "AND");
+        if (c.flat) {
+            EXPECT_FALSE(condition.contains("left_condition"));
+            ASSERT_EQ(condition["conditions"].size(), c.terms);
+            EXPECT_EQ(condition["conditions"][0]["left_operand"], "A");
+            EXPECT_EQ(condition["conditions"][c.terms - 1]["right_operand"], std::to_string((c.terms - 1) % 10));
+        } else {
+            EXPECT_FALSE(condition.contains("conditions"));
+            EXPECT_TRUE(condition["left_condition"].is_object());
+        }
+        EXPECT_LT(program->to_json(2).size(), 2000 * c.terms + 20000);
+    }
 }
 
 TEST(CobolExpressionTest, OperandHelpers) {

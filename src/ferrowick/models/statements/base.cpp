@@ -1,6 +1,7 @@
 #include "ferrowick/models/statements/base.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -383,9 +384,45 @@ std::optional<FieldValue> LogicalExpression::field(std::string_view name) const 
     return CobolExpression::field(name);
 }
 
+namespace {
+
+// The terms of the chain of `expression`'s operator, left to right: the nested expressions
+// joined by that same operator are looked through. Stops once `limit` terms are found.
+std::vector<const CobolExpression*> chain_terms(const LogicalExpression& expression, std::size_t limit) {
+    std::vector<const CobolExpression*> terms;
+    std::vector<const CobolExpression*> todo{expression.right_condition.get(), expression.left_condition.get()};
+    while (!todo.empty() && terms.size() < limit) {
+        const CobolExpression* term = todo.back();
+        todo.pop_back();
+        const auto* link = dynamic_cast<const LogicalExpression*>(term);
+        if (link && link->operator_ == expression.operator_) {
+            todo.push_back(link->right_condition.get());
+            todo.push_back(link->left_condition.get());
+        } else {
+            terms.push_back(term);
+        }
+    }
+    return terms;
+}
+
+}  // namespace
+
 void LogicalExpression::fill_dict(Json& out, std::vector<PendingMap>& pending) const {
     CobolExpression::fill_dict(out, pending);
     out["operator"] = operator_;
+    // A long chain of one operator nests one map per term, so its indented text would grow with
+    // the square of its length: it is written as one list instead.
+    auto terms = chain_terms(*this, MAX_NESTED_CHAIN + 1);
+    if (terms.size() > MAX_NESTED_CHAIN) {
+        terms = chain_terms(*this, std::numeric_limits<std::size_t>::max());
+        Json places = Json::array();
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            places.push_back(nullptr);
+            if (terms[i]) pending.push_back({"conditions", i, terms[i]});
+        }
+        out["conditions"] = std::move(places);
+        return;
+    }
     out["left_condition"] = nullptr;
     if (left_condition) pending.push_back({"left_condition", std::nullopt, left_condition.get()});
     out["right_condition"] = nullptr;

@@ -253,6 +253,9 @@ public:
     LogicalExpression(std::string operator_text, std::optional<SourceLocation> location);
     std::string class_name() const override { return "LogicalExpression"; }
 
+    /// The longest chain of one operator written as nested maps.
+    static constexpr std::size_t MAX_NESTED_CHAIN = 32;
+
     std::string operator_;  // "operator" in maps and by field name
     ExpressionPtr left_condition;
     ExpressionPtr right_condition;
@@ -264,7 +267,9 @@ public:
     std::optional<models::FieldValue> field(std::string_view name) const override;
 
 protected:
-    // Base map, then "operator", "left_condition", "right_condition" (maps or null).
+    // Base map, then "operator", "left_condition", "right_condition" (maps or null); a chain of
+    // more than MAX_NESTED_CHAIN terms joined by this operator has, instead of the two sides,
+    // "conditions": the list of its terms, left to right.
     void fill_dict(Json& out, std::vector<PendingMap>& pending) const override;
 };
 

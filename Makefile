@@ -5,7 +5,7 @@ STAGE   ?= build/stage
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize consumer corpus bench clean flowchart-docs
+.PHONY: all deps configure build run test sanitize consumer corpus bench fuzz clean flowchart-docs
 
 all: build
 
@@ -70,6 +70,12 @@ corpus: build
 
 bench: build
 	$(BUILD)/bench/ferrowick_bench
+
+# The fuzz targets (clang with libFuzzer and the sanitizers, in build/fuzz), each run for
+# FUZZ_SECONDS on the project's own programs; skipped with a note without libFuzzer.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	JOBS=$(JOBS) bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libpcre2-dev libicu-dev libgmp-dev zlib1g-dev
   libspdlog-dev libfmt-dev libcli11-dev
+  # the fuzz targets: clang with its libFuzzer
+  clang libclang-rt-dev
 )
 # The flowchart renderers of the render tests, as command and Debian package; a command that
 # is already there (node and npm from another source, say) is left alone.

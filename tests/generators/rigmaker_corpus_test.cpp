@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ferrowick/generators/rigmaker.h"
-#include "ferrowick/models/fielddefs.h"
 #include "generators/data/cellfit.h"
 #include "programs/programkit.h"
 
@@ -18,27 +17,6 @@ namespace ferrowick::generators::rigmaker {
 namespace {
 
 using namespace testing::cellfit;
-
-// Why the cell does not fit the field's data item, or "" (also when the item is not unique).
-std::string misfit(StoragemapIndex& index, const FieldSpec& spec, const std::string& cell) {
-    auto field = index.resolve(spec.qualified_name);
-    if (!field || !field->record) return "";
-    const auto items = items_by_qualified_name(*field->record);
-    auto found = items.find(spec.qualified_name);
-    if (found == items.end() || found->second.size() != 1) return "";
-    const models::CobolDataItem& item = *found->second.front();
-    if (declares_text_value(item)) return "";
-    switch (spec.category) {
-        case data::FieldCategory::FLOAT: return "";
-        case data::FieldCategory::NUMERIC:
-        case data::FieldCategory::NUMERIC_EDITED:
-            if (!item.picture_clause) return "no PICTURE";
-            return numeric_misfit(cell, *item.picture_clause);
-        default:
-            if (spec.size > 0 && support::code_point_count(cell) > static_cast<std::size_t>(spec.size)) return "too long";
-            return "";
-    }
-}
 
 TEST(FixtureCorpus, EveryNistProgramGetsABundleOfFittingCells) {
     const auto files = testing::programs::nist_program_files();
@@ -71,7 +49,7 @@ TEST(FixtureCorpus, EveryNistProgramGetsABundleOfFittingCells) {
                         const std::string* cell = row.find(spec.column);
                         ASSERT_NE(cell, nullptr) << spec.column;
                         ++cells;
-                        EXPECT_EQ(misfit(analyzed->index, spec, *cell), "")
+                        EXPECT_EQ(field_misfit(analyzed->index, spec, *cell), "")
                             << scenario.name << " " << fixture.ref.category << " " << fixture.ref.key << " "
                             << spec.qualified_name << ": " << *cell;
                     }

@@ -84,7 +84,7 @@ void FunctionProfiler::disable() {
     previous_ = nullptr;
 }
 
-std::size_t FunctionProfiler::entry_for(const std::source_location& where) {
+std::size_t FunctionProfiler::entry_for(const CallSite& where) {
     std::string key = where.file_name();
     key += '\0';
     key += std::to_string(where.line());
@@ -101,7 +101,7 @@ std::size_t FunctionProfiler::entry_for(const std::source_location& where) {
     return it->second;
 }
 
-bool FunctionProfiler::enter(const std::source_location& where) {
+bool FunctionProfiler::enter(const CallSite& where) {
     if (!enabled_ || std::this_thread::get_id() != owner_) return false;
     const std::size_t index = entry_for(where);
     Entry& entry = entries_[index];
@@ -180,7 +180,7 @@ std::vector<FunctionStats> load_stats(const std::string& path) {
     return out;
 }
 
-void ProfileGuard::enter(FunctionProfiler* profiler, const std::source_location& where) {
+void ProfileGuard::enter(FunctionProfiler* profiler, const CallSite& where) {
     if (profiler->enter(where)) profiler_ = profiler;
 }
 

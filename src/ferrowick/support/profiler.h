@@ -21,6 +21,34 @@
 
 namespace ferrowick::support {
 
+#if defined(__cpp_lib_source_location)
+using CallSite = std::source_location;
+#else
+/// The call site of a guard where the standard library offers no std::source_location (clang
+/// before 15 with libstdc++, which the fuzz targets build with): the same members, from the
+/// compiler's builtins; the function is its plain name, without the signature.
+class CallSite {
+public:
+    static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                      const char* function = __builtin_FUNCTION()) noexcept {
+        CallSite site;
+        site.file_ = file;
+        site.line_ = line;
+        site.function_ = function;
+        return site;
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr unsigned line() const noexcept { return line_; }
+    constexpr unsigned column() const noexcept { return 0; }
+    constexpr const char* function_name() const noexcept { return function_; }
+
+private:
+    const char* file_ = "";
+    unsigned line_ = 0;
+    const char* function_ = "";
+};
+#endif
+
 /// What a profiler holds for one function.
 struct FunctionStats {
     std::string file;
@@ -57,7 +85,7 @@ public:
 
     // Used by `ProfileGuard`: `enter` records a call and says whether it did (it does not for
     // another thread's calls); each recorded call is closed by one `leave`.
-    bool enter(const std::source_location& where);
+    bool enter(const CallSite& where);
     void leave() noexcept;
 
 private:
@@ -72,7 +100,7 @@ private:
         std::int64_t cumulative_ns = 0;
         std::int64_t active = 0;  // activations open now (recursion depth)
     };
-    std::size_t entry_for(const std::source_location& where);
+    std::size_t entry_for(const CallSite& where);
 
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> by_key_;
@@ -98,7 +126,7 @@ extern std::atomic<FunctionProfiler*> active_profiler;
 /// Records the enclosing call on the profiler enabled at its start.
 class ProfileGuard {
 public:
-    explicit ProfileGuard(const std::source_location& where = std::source_location::current()) {
+    explicit ProfileGuard(const CallSite& where = CallSite::current()) {
         if (FunctionProfiler* profiler = detail::active_profiler.load(std::memory_order_relaxed)) [[unlikely]] {
             enter(profiler, where);
         }
@@ -110,7 +138,7 @@ public:
     ProfileGuard& operator=(const ProfileGuard&) = delete;
 
 private:
-    void enter(FunctionProfiler* profiler, const std::source_location& where);
+    void enter(FunctionProfiler* profiler, const CallSite& where);
     FunctionProfiler* profiler_ = nullptr;
 };
 

@@ -1,6 +1,6 @@
 // Whether a generated cell fits its data item's PICTURE as the PICTURE analysis reads it: a
 // plain number within the digits, decimals and sign, or a text within the size; shared by the
-// corpus tests of the value factory and of the fixture generator.
+// corpus tests of the value factory and of the fixture generator, and the test-data fuzz harness.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ferrowick/generators/data/layout.h"
+#include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/generators/data/values.h"
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/support/decimal.h"
@@ -81,6 +82,27 @@ inline std::string numeric_misfit(const std::string& cell, const models::Picture
         (static_cast<std::int64_t>(fraction.size()) > decimals || !all_digits(fraction)))
         return "more decimals than the PICTURE's";
     return "";
+}
+
+// Why the cell does not fit the field's data item, or "" (also when the item is not unique).
+inline std::string field_misfit(generators::data::StoragemapIndex& index, const generators::data::FieldSpec& spec, const std::string& cell) {
+    auto field = index.resolve(spec.qualified_name);
+    if (!field || !field->record) return "";
+    const auto items = items_by_qualified_name(*field->record);
+    auto found = items.find(spec.qualified_name);
+    if (found == items.end() || found->second.size() != 1) return "";
+    const models::CobolDataItem& item = *found->second.front();
+    if (declares_text_value(item)) return "";
+    switch (spec.category) {
+        case generators::data::FieldCategory::FLOAT: return "";
+        case generators::data::FieldCategory::NUMERIC:
+        case generators::data::FieldCategory::NUMERIC_EDITED:
+            if (!item.picture_clause) return "no PICTURE";
+            return numeric_misfit(cell, *item.picture_clause);
+        default:
+            if (spec.size > 0 && support::code_point_count(cell) > static_cast<std::size_t>(spec.size)) return "too long";
+            return "";
+    }
 }
 
 }  // namespace ferrowick::testing::cellfit

@@ -1,4 +1,5 @@
 // Fixed-format detection: whether a source's lines read as fixed-format records.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,9 @@ int vote(const Text& text) {
 
 }  // namespace
 
-bool _detect_fixed_format(std::string_view source) {
+bool _detect_fixed_format(std::string_view source) { return detect_reference_format(source).value_or(false); }
+
+std::optional<bool> detect_reference_format(std::string_view source) {
     // Votes for each reading. A line with an impossible indicator (a letter other than D, a
     // digit, ...) or one that runs past column 80 speaks for free format; sequence numbers in
     // columns 1-6, or a blank sequence area with an indicator in column 7, for fixed format.
@@ -75,6 +78,7 @@ bool _detect_fixed_format(std::string_view source) {
             fixed_votes += static_cast<std::size_t>(line_vote);
         }
     }
+    if (fixed_votes == 0 && free_votes == 0) return std::nullopt;
     return fixed_votes > 0 && free_votes * 4 <= fixed_votes;
 }
 

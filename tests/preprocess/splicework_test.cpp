@@ -477,6 +477,24 @@ TEST_F(Expansion, ReplaceStatementsApplyAfterCopyExpansion) {
     EXPECT_NE(support::dumps(parsed.result.ast->to_dict()).find("WS-TOTAL"), std::string::npos);
 }
 
+TEST_F(Expansion, SourceFormatDirectivesSwitchTheMainTextWithItsCopybooks) {
+    copybook("FIXEDCB.cpy", {"05 F-A PIC X.", "*a comment line", "05 F-B PIC X."});
+    const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "DATA DIVISION.",
+                                       "WORKING-STORAGE SECTION.", ">>SOURCE FORMAT FREE"}) +
+                               "01 R. COPY FIXEDCB.\n01 S PIC X(90) VALUE '" + std::string(80, 'V') + "'.\n" +
+                               ">>SOURCE FIXED\n" + fixed({"PROCEDURE DIVISION.", "DISPLAY F-A.", "STOP RUN."});
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+    EXPECT_FALSE(parsed.expansion.fixed_format);
+    ASSERT_NE(parsed.result.ast, nullptr);
+    EXPECT_TRUE(parsed.result.errors.empty()) << parsed.result.errors.front();
+    EXPECT_TRUE(parsed.result.warnings.empty()) << parsed.result.warnings.front();
+    const std::string json = support::dumps(parsed.result.ast->to_dict());
+    for (const std::string& name : {std::string("F-A"), std::string("F-B"), std::string(80, 'V')}) {
+        EXPECT_NE(json.find(name), std::string::npos) << name;
+    }
+    EXPECT_EQ(parsed.result.ast->get_all_statements()->size(), 2U);
+}
+
 TEST_F(Expansion, CopyExtensionsAddToTheSearch) {
     tree.write("cpy/LIB/DCLEMP.dcl", fixed({"05 EMP-ID PIC X(6)."}));
     const std::string source = fixed({"01 R.", "COPY DCLEMP OF LIB."});

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "ferrowick/preprocess.h"
 #include "ferrowick/preprocess/copybookerrors.h"
 #include "ferrowick/preprocess/directives.h"
 #include "ferrowick/preprocess/includeclause.h"
@@ -440,6 +441,17 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
                                           MAX_NESTING_DEPTH_BOUND});
     context.max_total_size = std::min(options.max_total_size, finder.search_config.max_total_size);
     context.fixed_format = options.fixed_format.value_or(_detect_fixed_format(main_text));
+    // >>SOURCE directives switch the format where they stand: the main text becomes free
+    // format, and its copybooks are put in that form.
+    std::vector<std::string> format_warnings;
+    const bool switched_format = [&] {
+        std::optional<std::string> switched =
+            apply_source_format_directives(main_text, context.fixed_format, &format_warnings);
+        if (!switched) return false;
+        main_text = std::move(*switched);
+        context.fixed_format = false;
+        return true;
+    }();
     context.tolerate_missing = options.tolerate_missing_copybooks;
     context.column_shift = context.fixed_format ? 6 : 0;
 
@@ -448,6 +460,7 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     stats.file_count = 1;
     stats.total_bytes_processed = main_text.size();
     stats.warnings = std::move(conditional_warnings);
+    stats.warnings.insert(stats.warnings.end(), format_warnings.begin(), format_warnings.end());
 
     detail::ExpansionResult result =
         options.expand_copy_statements
@@ -467,6 +480,8 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
         }
     }
 
+    // A switched text is prepared already: the front end must read it as free format.
+    if (switched_format) result.normalized = true;
     stats.parse_time_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     stats.total_lines = count_lines(result.text);
     stats.file_count = static_cast<std::int64_t>(expansion.included_copybooks.size()) + 1;

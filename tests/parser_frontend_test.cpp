@@ -260,6 +260,71 @@ TEST(ParseCobol, CompilerDirectingTextIsPassedOver) {
     }
 }
 
+// A literal is never a keyword: not a COPY, an FD, a clause word, a section or a division.
+TEST(ParseCobol, ALiteralIsNeverAKeyword) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> data;
+        std::vector<std::string> procedure;
+        std::size_t data_items;
+    };
+    const std::vector<Case> cases = {
+        {"file-entry and COPY words as values",
+         {"01 ST PIC X(9) VALUE 'FD'.", "   88 ST-OK VALUE 'FD' 'SD' 'COPY' 'XX'.", "01 NXT PIC X."}, {"DISPLAY ST."}, 2},
+        {"clause words as values", {"01 D PIC X(7) VALUE \"PICTURE\".", "   88 D-T VALUE 'VALUE' 'THRU' 'ALL'."}, {}, 1},
+        {"continued literal", {"01 L PIC X(80) VALUE 'AAAA COPY BBBB FD"}, {}, 1},
+        {"section and division words in statements",
+         {"01 A PIC X(20)."}, {"MOVE 'SECTION' TO A.", "MOVE 'DATA' TO A.", "DISPLAY 'END' 'PROGRAM'.", "DISPLAY A."}, 1},
+        {"hex and national literals", {"01 H PIC X(2) VALUE X'C6C4'.", "01 N PIC N(2) VALUE N'FD'."}, {}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = {"IDENTIFICATION DIVISION.", "PROGRAM-ID. LIT.", "DATA DIVISION.",
+                                          "WORKING-STORAGE SECTION."};
+        lines.insert(lines.end(), c.data.begin(), c.data.end());
+        std::string text = fixed(lines);
+        if (std::string(c.name) == "continued literal") text += "      -    'CC'.\n";
+        std::vector<std::string> procedure = {"PROCEDURE DIVISION.", "MAIN-PARA."};
+        procedure.insert(procedure.end(), c.procedure.begin(), c.procedure.end());
+        procedure.push_back("STOP RUN.");
+        text += fixed(procedure);
+        const ParseResult result = parse_cobol(text);
+        ASSERT_NE(result.ast, nullptr) << c.name;
+        EXPECT_TRUE(result.errors.empty()) << c.name << ": " << result.errors.front();
+        EXPECT_TRUE(result.warnings.empty()) << c.name << ": " << result.warnings.front();
+        EXPECT_EQ(result.ast->data_division()->find_all_by_type("CobolDataItem").size(), c.data_items) << c.name;
+        EXPECT_EQ(result.ast->get_all_statements()->size(), c.procedure.size() + 1) << c.name;
+        EXPECT_EQ(result.ast->procedure_division()->sections().size(), 1U) << c.name;
+    }
+    const ParseResult values = parse_cobol(fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. LIT.", "DATA DIVISION.",
+                                                  "WORKING-STORAGE SECTION.", "01 ST PIC X(9) VALUE 'FD'.",
+                                                  "   88 ST-OK VALUE 'FD' 'SD' 'COPY' 'XX'."}));
+    const std::string json = support::dumps(values.ast->to_dict());
+    EXPECT_NE(json.find("[\"'FD'\", \"'SD'\", \"'COPY'\", \"'XX'\"]"), std::string::npos) << json;
+}
+
+// >>SOURCE switches the reference format where it stands, lines keeping their numbers.
+TEST(ParseCobol, SourceFormatDirectiveSwitchesTheFormat) {
+    const std::string long_display = "    DISPLAY 'A LINE THAT RUNS PAST COLUMN SEVENTY-TWO OF A FIXED-FORMAT RECORD' 'X'.";
+    const std::vector<std::string> texts = {
+        fixed({">>SOURCE FORMAT FREE"}) + "IDENTIFICATION DIVISION.\nPROGRAM-ID. SWITCH.\nPROCEDURE DIVISION.\n" +
+            long_display + "\n>>SOURCE FIXED\n      * a comment line\n000100     STOP RUN.\n",
+        "IDENTIFICATION DIVISION.\nPROGRAM-ID. SWITCH.\nPROCEDURE DIVISION.\n" + long_display +
+            "\n>>SOURCE FORMAT IS FIXED\n000100* a comment line\n" + std::string("000200     STOP RUN.") +
+            std::string(52, ' ') + "SEQ00001\n",
+    };
+    const std::int64_t stop_lines[] = {8, 7};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        const ParseResult result = parse_cobol(text);
+        ASSERT_NE(result.ast, nullptr) << text;
+        EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+        EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+        const auto statements = result.ast->get_all_statements();
+        ASSERT_EQ(statements->size(), 2U);
+        EXPECT_EQ((*statements)[1]->location->line, stop_lines[i]);
+    }
+}
+
 TEST(ParseCobol, UsingParametersOfTheProcedureDivision) {
     struct Case {
         const char* header;

@@ -53,17 +53,26 @@ std::string_view severity_name(Diagnostic::Severity severity) noexcept {
     return severity == Diagnostic::Severity::ERROR ? "error" : "warning";
 }
 
-std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded) {
+namespace {
+
+std::string lines_of(const std::string& file, const LoadedFile& loaded, bool copybook_errors_only) {
     const std::string name = support::escape_control_characters(file);
     if (!loaded.copybook_error.empty()) return fmt::format("{}: error: {}\n", name, loaded.copybook_error);
     std::string out;
     if (!loaded.result) return out;
     for (const Diagnostic& diagnostic : loaded.result->diagnostics) {
+        if (copybook_errors_only && diagnostic.kind != DiagnosticKind::COPYBOOK_NOT_FOUND) continue;
         out += fmt::format("{}:{}: {}: {}\n", CopybookOptions::place(name, loaded.source_map, diagnostic.line),
                            diagnostic.column, severity_name(diagnostic.severity), diagnostic.message);
     }
     return out;
 }
+
+}  // namespace
+
+std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded) { return lines_of(file, loaded, false); }
+
+std::string copybook_lines(const std::string& file, const LoadedFile& loaded) { return lines_of(file, loaded, true); }
 
 void print_diagnostics(const std::string& file, const LoadedFile& loaded) {
     fmt::print(stderr, "{}", diagnostic_lines(file, loaded));

@@ -42,8 +42,9 @@ struct LoadedFile {
     std::optional<preprocess::SourceMap> source_map;
     /// "cannot read FILE: No such file or directory" and the like; empty when read.
     std::string read_error;
-    /// A copybook error that ended this file: one line naming the member, the directories
-    /// searched and the close matches; empty otherwise. `result` then holds no program.
+    /// A copybook error that ended this file (nesting, a cycle, a limit, a path outside the
+    /// directories); empty otherwise. `result` then holds no program. A member that is not
+    /// found ends nothing: it is an error of kind COPYBOOK_NOT_FOUND at its COPY in `result`.
     std::string copybook_error;
 };
 
@@ -65,6 +66,10 @@ void print_diagnostics(const std::string& file, const LoadedFile& loaded);
 
 /// The lines `print_diagnostics` prints, as one text.
 std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded);
+
+/// The lines of the copybook errors alone: the one that ended the file, or each member not
+/// found.
+std::string copybook_lines(const std::string& file, const LoadedFile& loaded);
 
 /// Writes `text` to `path` through a temporary file in the same directory, renamed over
 /// `path` once written whole. Returns an error text in plain words, or nothing on success; on

@@ -1,6 +1,8 @@
-// The copybook options every command that reads programs shares: `-I DIR` (repeatable,
-// searched in order) makes COPY statements expand, and diagnostics name the file and line they
-// come from through the expansion's line map.
+// The source options every command that reads programs shares: `-I DIR` (repeatable, searched
+// in order) makes COPY statements expand, `--copy-ext` adds copybook extensions, `--encoding`
+// names the code page of sources and copybooks, and `-D NAME[=VALUE]` defines symbols for
+// conditional compilation, which every command applies; REPLACE statements are applied too.
+// Diagnostics name the file and line they come from through the expansion's line map.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,14 +19,35 @@
 #include "ferrowick/parser.h"
 #include "ferrowick/preprocess/copybookerrors.h"
 #include "ferrowick/preprocess/splicework.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::cli {
 
 struct CopybookOptions {
     std::vector<std::string> directories;
+    std::vector<std::string> extensions;
+    std::optional<std::string> encoding;
+    std::vector<std::string> definitions;
 
     void attach(CLI::App& command) {
         command.add_option("-I,--copybook-dir", directories, "Copybook directory (repeatable, searched in order): COPY statements expand")
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        command.add_option("--copy-ext", extensions, "Copybook file extension searched besides the usual ones (repeatable, e.g. .dcl)")
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        command.add_option("--encoding", encoding, "Code page of the sources and copybooks (detected per file when not given)")
+            ->check(CLI::Validator(
+                [](const std::string& name) -> std::string {
+                    try {
+                        preprocess::convert_to_utf8("", name, {.errors = "strict"});
+                    } catch (const preprocess::EncodingError&) {
+                        return "unknown encoding '" + name + "'";
+                    }
+                    return {};
+                },
+                "NAME"));
+        command.add_option("-D,--define", definitions, "Symbol for conditional compilation, NAME or NAME=VALUE (repeatable)")
             ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
@@ -33,31 +57,54 @@ struct CopybookOptions {
         std::optional<preprocess::SourceMap> source_map;
     };
 
-    /// Parses `file`; with directories through COPY expansion (the main file read with
-    /// encoding detection). Throws std::runtime_error when the file cannot be read (or is over
-    /// the total expansion limit, checked before reading), and the copybook errors.
+    /// The symbols of the -D options: NAME (upper-cased) to VALUE, or to nothing.
+    std::map<std::string, std::string> symbols() const {
+        std::map<std::string, std::string> out;
+        for (const std::string& definition : definitions) {
+            const std::size_t equals = definition.find('=');
+            const std::string name = support::upper(support::strip(definition.substr(0, equals)));
+            if (!name.empty()) out[name] = equals == std::string::npos ? std::string() : definition.substr(equals + 1);
+        }
+        return out;
+    }
+
+    /// Parses `file`, read with encoding detection (or the --encoding code page), through the
+    /// expansion layer: conditional compilation and REPLACE always, COPY expansion with
+    /// directories. A member that is not found is an error at its COPY (each member once) and
+    /// the rest of the file is read. Throws std::runtime_error when the file cannot be read (or
+    /// is over the total expansion limit, checked before reading), and the other copybook
+    /// errors.
     Parsed parse(const std::filesystem::path& file) const {
-        if (directories.empty()) return {parse_cobol_file(file), std::nullopt};
         refuse_unreadable(file);
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(file, error);
-        if (!error && size > preprocess::MAX_TOTAL_EXPANSION_BYTES) {
+        if (!directories.empty() && !error && size > preprocess::MAX_TOTAL_EXPANSION_BYTES) {
             throw std::runtime_error("the file is " + std::to_string(size) + " bytes, over the limit of " +
                                      std::to_string(preprocess::MAX_TOTAL_EXPANSION_BYTES) + " bytes");
         }
         std::vector<std::string> warnings;
         std::string source;
         try {
-            source = preprocess::read_file_with_encoding(file.string(), std::nullopt, {.warnings = &warnings});
+            source = preprocess::read_file_with_encoding(file.string(), encoding, {.warnings = &warnings});
         } catch (const preprocess::EncodingError& failure) {
             throw std::runtime_error(failure.message);
         }
         preprocess::ExpandOptions expand;
-        expand.preserve_source_locations = true;
+        expand.preserve_source_locations = !directories.empty();
+        expand.expand_copy_statements = !directories.empty();
+        expand.tolerate_missing_copybooks = true;
+        expand.process_conditionals = true;
+        expand.defined_symbols = symbols();
+        expand.encoding = encoding;
+        expand.copy_extensions = extensions;
+        for (std::string& extension : expand.copy_extensions) {
+            if (!extension.empty() && extension.front() != '.') extension.insert(extension.begin(), '.');
+        }
         preprocess::ExpandedParse parsed = preprocess::expand_and_parse(source, file.string(), directories, expand);
         for (auto it = warnings.rbegin(); it != warnings.rend(); ++it) {
             parsed.result.warnings.insert(parsed.result.warnings.begin(), *it);
-            parsed.result.diagnostics.insert(parsed.result.diagnostics.begin(), {Diagnostic::Severity::WARNING, *it, 0, 0});
+            parsed.result.diagnostics.insert(parsed.result.diagnostics.begin(),
+                                             {Diagnostic::Severity::WARNING, *it, 1, 1, DiagnosticKind::INVALID_UTF8, file.string()});
         }
         return {std::move(parsed.result), std::move(parsed.expansion.source_location_map)};
     }

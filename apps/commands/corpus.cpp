@@ -54,7 +54,7 @@ FileOutcome examine(const fs::path& file, const CopybookOptions& copybooks) {
             outcome.messages = failure_line(loaded.read_error);
             return outcome;
         }
-        if (!loaded.copybook_error.empty()) outcome.messages = diagnostic_lines(file.string(), loaded);
+        outcome.messages = copybook_lines(file.string(), loaded);
         const ParseResult& result = *loaded.result;
         outcome.lines = result.line_count;
         outcome.errors = result.errors.size();

@@ -148,12 +148,20 @@ CommandOutcome FixturesCommand::fixtures() const {
     ProgramFixtureGenerator generator;
     std::string parent = fs::path(file).parent_path().string();
     if (parent.empty()) parent = ".";
-    std::optional<std::vector<std::string>> copybook_paths;
-    if (!copybooks.directories.empty()) copybook_paths = copybooks.directories;
+    std::error_code status_error;
+    if (!fs::is_regular_file(file, status_error)) {
+        outcome.err += fmt::format("ferrowick: {}: no such file\n", name);
+        outcome.status = EXIT_PARSE_ERRORS;
+        return outcome;
+    }
+    // Read as every command reads a program (a missing member is an error at its COPY, and the
+    // rest of the program is still planned).
+    std::optional<generators::data::StoragemapIndex> index = load_index(file, copybooks, outcome);
+    if (!index) return outcome;
     FixtureBundle bundle;
     Json plan;
     try {
-        auto analyzed = generator.analyze_from_file(file, {.copybook_paths = copybook_paths, .callee_paths = std::vector{parent}});
+        auto analyzed = generator.analyze_index(std::move(*index), {.callee_paths = std::vector{parent}});
         const std::optional<std::int64_t> given = seed_option && seed_option->count() > 0 ? std::optional(seed) : std::nullopt;
         bundle = generator.generate_with_scenarios(*analyzed.ast, analyzed.index, analyzed.report,
                                                    {.mode = "all", .seed = given});

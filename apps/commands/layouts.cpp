@@ -86,31 +86,24 @@ std::string text_report(const Json& doc) {
 std::optional<StoragemapIndex> load_index(const std::string& file, const CopybookOptions& copybooks,
                                            CommandOutcome& outcome) {
     const std::string name = support::escape_control_characters(file);
-    std::error_code ec;
-    auto status = std::filesystem::status(file, ec);
-    if (!std::filesystem::exists(status)) {
-        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name,
-                                   std::make_error_code(std::errc::no_such_file_or_directory).message());
+    // Read as every command reads a program: a missing member is an error at its COPY (status
+    // 1), and the rest of the program is still indexed.
+    const LoadedFile loaded = load_program_file(file, copybooks);
+    if (!loaded.result) {
+        outcome.err += failure_line(loaded.read_error);
         outcome.status = EXIT_CANNOT_READ;
         return std::nullopt;
     }
-    if (std::filesystem::is_directory(status)) {
-        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name,
-                                   std::make_error_code(std::errc::is_a_directory).message());
-        outcome.status = EXIT_CANNOT_READ;
-        return std::nullopt;
-    }
-    try {
-        if (copybooks.directories.empty()) return StoragemapIndex::from_file(file);
-        return StoragemapIndex::from_file(file, copybooks.directories);
-    } catch (const std::filesystem::filesystem_error& error) {
-        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name, error.code().message());
-        outcome.status = EXIT_CANNOT_READ;
-    } catch (const generators::data::StoragemapError& error) {
-        outcome.err += fmt::format("ferrowick: {}\n", support::escape_control_characters(error.what()));
+    outcome.err += copybook_lines(file, loaded);
+    if (!outcome.err.empty()) outcome.status = EXIT_PARSE_ERRORS;
+    if (!loaded.result->ast) {
+        const std::vector<std::string>& errors = loaded.result->errors;
+        outcome.err += fmt::format("ferrowick: {} did not produce a program AST: {}\n", name,
+                                   errors.empty() ? std::string("(no errors recorded)") : support::join(errors, "; "));
         outcome.status = EXIT_PARSE_ERRORS;
+        return std::nullopt;
     }
-    return std::nullopt;
+    return StoragemapIndex::build(loaded.result->ast);
 }
 
 Json layouts_document(const std::string& file, const StoragemapIndex& index) {

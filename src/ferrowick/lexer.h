@@ -459,6 +459,12 @@ struct TokenizeOptions {
 /// multiples of 8); a source without text is not fixed-format.
 bool _detect_fixed_format(std::string_view source);
 
+/// The format the lines of `source` speak for, by the same votes: true fixed, false free, and
+/// absent when no line speaks for either (every line blank, or text in columns 1-6 that either
+/// format allows), so that a caller can fall back on a format it knows (a copybook on its
+/// program's).
+std::optional<bool> detect_reference_format(std::string_view source);
+
 /// Comment tokens restored from the physical lines: one per "*", "/", "D" or "d" line, placed
 /// at column 7 of the matching empty line of `normalized`, in line order.
 std::vector<Token> _fixed_format_comment_tokens(const std::vector<std::string>& physical_lines,

@@ -337,6 +337,81 @@ Output normalize_lines(const Lines& lines, bool merge_continued_literals,
 
 }  // namespace
 
+namespace {
+
+// The format a >>SOURCE directive on `line` names: true fixed, false free; absent when the line
+// holds none. The directive stands after blanks at the line start or behind columns 1-6.
+// `unreadable` is set for a >>SOURCE whose format is neither.
+std::optional<bool> source_format_directive(std::string_view line, bool& unreadable) {
+    unreadable = false;
+    const auto directive_at = [line](std::size_t start) -> std::optional<std::string_view> {
+        std::size_t p = start;
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+        if (line.substr(p, 2) != ">>") return std::nullopt;
+        return line.substr(p + 2);
+    };
+    std::optional<std::string_view> directive = directive_at(0);
+    if (!directive && line.size() > INDICATOR) directive = directive_at(support::code_point_offset(line, INDICATOR));
+    if (!directive) return std::nullopt;
+    std::vector<std::string> words = support::split(*directive);
+    if (words.empty() || support::upper(words[0]) != "SOURCE") return std::nullopt;
+    std::size_t i = 1;
+    if (i < words.size() && support::upper(words[i]) == "FORMAT") ++i;
+    if (i < words.size() && support::upper(words[i]) == "IS") ++i;
+    const std::string format = i < words.size() ? support::upper(support::rstrip(words[i], ".")) : std::string();
+    if (format == "FREE") return false;
+    if (format == "FIXED") return true;
+    unreadable = true;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> apply_source_format_directives(std::string_view text, bool fixed_at_start,
+                                                          std::vector<std::string>* warnings) {
+    if (text.find(">>") == std::string_view::npos) return std::nullopt;
+    const std::vector<std::string_view> lines = support::split_source_line_views(text);
+    std::string out;
+    out.reserve(text.size());
+    bool fixed = fixed_at_start;
+    bool found = false;
+    std::vector<std::string> stretch;  // the fixed-format lines not yet written
+    const auto flush = [&] {
+        if (stretch.empty()) return;
+        try {
+            out += normalize_fixed_format(stretch, true, warnings);
+        } catch (const FixedFormatError&) {
+            out += normalize_fixed_format(stretch, false, warnings);
+        }
+        stretch.clear();
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        bool unreadable = false;
+        if (const std::optional<bool> format = source_format_directive(line, unreadable)) {
+            flush();
+            out += '\n';
+            fixed = *format;
+            found = true;
+            continue;
+        }
+        if (unreadable && warnings) {
+            warnings->push_back("Line " + std::to_string(i + 1) +
+                                ": >>SOURCE names no format (FREE or FIXED); the format stays as it is");
+        }
+        if (fixed) {
+            stretch.emplace_back(line);
+        } else {
+            out.append(line);
+            out += '\n';
+        }
+    }
+    flush();
+    if (!found) return std::nullopt;
+    return out;
+}
+
 support::SourceLines normalize_fixed_format_lines(std::span<const std::string_view> lines,
                                                   bool merge_continued_literals,
                                                   std::vector<std::string>* warnings) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +60,16 @@ support::SourceLines normalize_fixed_format_lines(std::span<const std::string_vi
 /// continuation is joined (none is left). An unknown indicator is reported in `warnings`.
 std::string normalize_prepared_fixed_format(const std::vector<std::string>& lines,
                                             std::vector<std::string>* warnings = nullptr);
+
+/// `text` with its >>SOURCE directives (`>>SOURCE [FORMAT] [IS] FREE|FIXED`) applied: each
+/// switches the reference format where it stands, and the result is free-format text in which
+/// every fixed-format stretch is normalized as above (columns kept, comment lines empty,
+/// continuation lines joined), every free-format stretch stands as written and each directive
+/// line is empty, so every line keeps its number. `fixed_at_start` is the format before the
+/// first directive. Absent when the text holds no >>SOURCE directive; a format that cannot be
+/// read is reported in `warnings` and changes nothing.
+std::optional<std::string> apply_source_format_directives(std::string_view text, bool fixed_at_start,
+                                                          std::vector<std::string>* warnings = nullptr);
 
 /// Tab expansion, as normalization does it (the one implementation is in support/text).
 using support::expand_tabs;

@@ -284,18 +284,18 @@ TEST_F(CommandLine, CorpusReportsInFileOrderWhateverThreadTookAFile) {
         if (i % 4 == 1) {
             write("src/" + name, "IDENTIFICATION DIVISION.\nPROGRAM-ID. P.\nDATA DIVISION.\n"
                                   "WORKING-STORAGE SECTION.\nCOPY NOSUCH.\n");
-            expected_err += "src/" + name + ": error: ";
+            expected_err += "src/" + name + ":5:1: error: ";
         } else {
             write("src/" + name, i % 4 == 2 ? FAULTY : GOOD);
         }
     }
     const Outcome first = run("corpus -I lib src");
     EXPECT_EQ(first.status, 0) << first.err;
-    // A file that ends at a missing copybook gives no program.
-    EXPECT_NE(first.out.find("files: 40\nprograms: 30\n"), std::string::npos) << first.out;
+    // A missing copybook is an error at its COPY, and the rest of the file is read.
+    EXPECT_NE(first.out.find("files: 40\nprograms: 40\n"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("errors: 20 (in 20 files)\n"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("  SEND                 10\n"), std::string::npos) << first.out;
-    // Each copybook error is one line, in file order.
+    // Each missing member is one line at its COPY, in file order.
     std::string heads;
     std::istringstream lines(first.err);
     for (std::string line; std::getline(lines, line);) heads += line.substr(0, line.find(": error: ") + 9);
@@ -306,6 +306,89 @@ TEST_F(CommandLine, CorpusReportsInFileOrderWhateverThreadTookAFile) {
     EXPECT_EQ(without_timing(second.out), without_timing(first.out));
     EXPECT_EQ(second.out.substr(0, second.out.find("seconds")), first.out.substr(0, first.out.find("seconds")));
     EXPECT_EQ(second.err, first.err);
+}
+
+// A member that no directory holds is an error at its COPY in every command, once per member;
+// the rest of the program is read and the status is 1.
+TEST_F(CommandLine, AMissingMemberNeverDropsTheProgram) {
+    fs::create_directories(dir / "cpy");
+    write("cpy/CUSTREC.cpy", "       01 CUST-REC.\n          05 CUST-ID PIC X(6).\n");
+    write("online.cbl", "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. ONLINE.\n       ENVIRONMENT DIVISION.\n"
+                        "       INPUT-OUTPUT SECTION.\n       FILE-CONTROL.\n"
+                        "           SELECT CUST-FILE ASSIGN TO CUSTF.\n       DATA DIVISION.\n       FILE SECTION.\n"
+                        "       FD CUST-FILE.\n       COPY CUSTREC.\n       WORKING-STORAGE SECTION.\n"
+                        "           COPY DFHAID.\n       01 WS-EOF PIC X.\n           COPY DFHBMSCA.\n"
+                        "           COPY DFHAID.\n       PROCEDURE DIVISION.\n       MAIN-PARA.\n"
+                        "           OPEN INPUT CUST-FILE.\n           READ CUST-FILE AT END MOVE 'Y' TO WS-EOF.\n"
+                        "           IF WS-EOF = 'Y' DISPLAY 'EMPTY' ELSE DISPLAY CUST-ID.\n"
+                        "           CLOSE CUST-FILE.\n           STOP RUN.\n");
+    const std::string aid = "online.cbl:12:12: error: Copybook 'DFHAID' not found in directories: cpy\n";
+    const std::string bms = "online.cbl:14:12: error: Copybook 'DFHBMSCA' not found in directories: cpy";
+    for (const char* command : {"parse", "analyze", "layouts", "touchpoints", "crud", "flowchart", "fixtures"}) {
+        const Outcome outcome = run(std::string(command) + " -I cpy online.cbl");
+        EXPECT_EQ(outcome.status, 1) << command << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find(aid), std::string::npos) << command << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find(bms), std::string::npos) << command << ": " << outcome.err;
+        EXPECT_EQ(outcome.err.find("DFHAID"), outcome.err.rfind("DFHAID")) << command << ": " << outcome.err;
+        EXPECT_FALSE(outcome.out.empty()) << command;
+    }
+    EXPECT_NE(run("layouts -I cpy online.cbl").out.find("CUST-REC.CUST-ID"), std::string::npos);
+    const Outcome corpus = run("corpus -I cpy .");
+    EXPECT_NE(corpus.err.find(aid), std::string::npos) << corpus.err;
+    EXPECT_NE(corpus.out.find("programs: 1\n"), std::string::npos) << corpus.out;
+    // In JSON the errors stand in the file's list beside its program.
+    const Json document = support::loads(run("parse --json -I cpy online.cbl").out);
+    const Json& file = document["files"][0];
+    EXPECT_EQ(file["programs"].size(), 1U);
+    ASSERT_EQ(file["errors"].size(), 2U);
+    EXPECT_EQ(file["errors"][0]["kind"], "copybook_not_found");
+    EXPECT_EQ(file["errors"][0]["subject"], "DFHAID");
+    EXPECT_EQ(file["errors"][1]["subject"], "DFHBMSCA");
+    EXPECT_EQ(file["warnings"].size(), 0U);
+}
+
+// Conditional compilation with -D, the code page of sources with --encoding (an EBCDIC main
+// file is detected without it, with or without -I), and copybook extensions with --copy-ext.
+TEST_F(CommandLine, DefinesEncodingsAndCopybookExtensions) {
+    write("cond.cbl", "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. COND.\n       DATA DIVISION.\n"
+                      "       WORKING-STORAGE SECTION.\n       >>EVALUATE ENV\n       >>WHEN 'PROD'\n"
+                      "       01 PROD-ITEM PIC X.\n       >>WHEN OTHER\n       01 TEST-ITEM PIC X.\n"
+                      "       >>END-EVALUATE\n       >>IF TRACE DEFINED\n       01 TRACE-ITEM PIC X.\n"
+                      "       >>END-IF\n       PROCEDURE DIVISION.\n           STOP RUN.\n");
+    const std::string plain = run("parse --json cond.cbl").out;
+    EXPECT_NE(plain.find("TEST-ITEM"), std::string::npos);
+    EXPECT_EQ(plain.find("TRACE-ITEM"), std::string::npos);
+    const std::string defined = run("parse --json -D ENV=PROD -D trace cond.cbl").out;
+    EXPECT_NE(defined.find("PROD-ITEM"), std::string::npos);
+    EXPECT_EQ(defined.find("TEST-ITEM"), std::string::npos);
+    EXPECT_NE(defined.find("TRACE-ITEM"), std::string::npos);
+    // The same program in EBCDIC (code page 037).
+    std::string ebcdic;
+    for (const char c : GOOD) {
+        static const std::string ascii = " .'-ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+        static const std::string cp037 = "\x40\x4B\x7D\x60\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xD1\xD2\xD3\xD4\xD5"
+                                         "\xD6\xD7\xD8\xD9\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\x25";
+        ebcdic += cp037[ascii.find(c)];
+    }
+    write("ebcdic.cbl", ebcdic);
+    fs::create_directories(dir / "cpy");
+    for (const char* arguments : {"parse ebcdic.cbl", "parse -I cpy ebcdic.cbl", "parse --encoding cp037 ebcdic.cbl"}) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 0) << arguments << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, "GOOD: divisions 2, paragraphs 1, statements 2, data items 0, errors 0, warnings 0\n")
+            << arguments << ": " << outcome.err;
+    }
+    EXPECT_EQ(run("parse --encoding no-such-code-page ebcdic.cbl").status, 2);
+    // A member found only under an extension given.
+    fs::create_directories(dir / "cpy" / "DCL");
+    write("cpy/DCL/DCLEMP.dcl", "       01 DCLEMP.\n          05 EMP-ID PIC X(6).\n");
+    write("dcl.cbl", "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. D.\n       DATA DIVISION.\n"
+                     "       WORKING-STORAGE SECTION.\n           COPY DCLEMP OF DCL.\n       PROCEDURE DIVISION.\n"
+                     "           STOP RUN.\n");
+    EXPECT_EQ(run("parse -I cpy dcl.cbl").status, 1);
+    const Outcome found = run("parse -I cpy --copy-ext dcl dcl.cbl");
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.out.find("data items 2"), std::string::npos) << found.out;
 }
 
 }  // namespace

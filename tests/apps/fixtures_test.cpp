@@ -147,7 +147,6 @@ TEST_F(FixturesCommandTest, FailuresAndTheirStatuses) {
     const Case cases[] = {
         {{"missing.cbl"}, 1, "ferrowick: missing.cbl: no such file\n"},
         {{"NOPROG.cbl"}, 1, "ferrowick: NOPROG.cbl did not produce a program AST: "},
-        {{"COPIES.cbl", "-I", "cpy"}, 1, "ferrowick: COPIES.cbl: unresolved copybook dependency: "},
     };
     for (const auto& c : cases) {
         const auto outcome = run(c.args);
@@ -155,6 +154,11 @@ TEST_F(FixturesCommandTest, FailuresAndTheirStatuses) {
         EXPECT_EQ(outcome.err.substr(0, c.err_start.size()), c.err_start) << outcome.err;
         EXPECT_EQ(outcome.out, "");
     }
+    // A missing member is an error at its COPY: the rest of the program is still planned.
+    const auto outcome = run({"COPIES.cbl", "-I", "cpy"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "COPIES.cbl:5:8: error: Copybook 'NOPE' not found in directories: cpy\n");
+    EXPECT_NE(outcome.out.find("program C"), std::string::npos) << outcome.out;
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ TEST(ParserDetectFixedFormat, TellsFixedFromFree) {
         {"empty", "", false},
         {"blank lines only", "\n   \n\t\n", false},
         {"sequence numbers only", "000100\n000200\n", false},
+        {"text in the sequence area", "CHG001 IDENTIFICATION DIVISION.\nCHG001 PROGRAM-ID. P.\nCHG001*A NOTE\n", true},
     };
     for (const auto& c : cases) EXPECT_EQ(_detect_fixed_format(c.source), c.fixed) << c.name;
 }

@@ -25,6 +25,17 @@ TEST(ConditionalCompilation, BranchesOnDefinedSymbols) {
          {{"B", ""}}, "\n\n\n\n\n\n\nZ\n"},
         {"directive behind a sequence area", "000100 >>IF A DEFINED\n000200 X\n000300 >>END-IF\n", {},
          "\n\n\n"},
+        {"evaluate a symbol", ">>EVALUATE ENV\n>>WHEN 'PROD'\nA\n>>WHEN 'TEST'\nB\n>>WHEN OTHER\nC\n>>END-EVALUATE\nD\n",
+         {{"ENV", "TEST"}}, "\n\n\n\nB\n\n\n\nD\n"},
+        {"evaluate falls to other", ">>EVALUATE ENV\n>>WHEN 'PROD'\nA\n>>WHEN OTHER\nC\n>>END-EVALUATE\n",
+         {{"ENV", "DEV"}}, "\n\n\n\nC\n\n"},
+        {"evaluate true takes the first that holds",
+         ">>EVALUATE TRUE\n>>WHEN A DEFINED\nX\n>>WHEN B DEFINED\nY\n>>WHEN OTHER\nZ\n>>END-EVALUATE\n",
+         {{"A", ""}, {"B", ""}}, "\n\nX\n\n\n\n\n\n"},
+        {"evaluate nested in if", ">>IF A DEFINED\n>>EVALUATE TRUE\n>>WHEN OTHER\nX\n>>END-EVALUATE\n>>ELSE\nY\n>>END-IF\n",
+         {}, "\n\n\n\n\n\nY\n\n"},
+        {"directive behind a sequence area of letters", "ABCDEF >>IF A DEFINED\nABCDEF X\nABCDEF >>END-IF\n", {},
+         "\n\n\n"},
         {"other directives stay", ">>SOURCE FORMAT FREE\nA\n", {}, ">>SOURCE FORMAT FREE\nA\n"},
         {"comment line is no directive", "      *>>IF X DEFINED\nA\n", {}, "      *>>IF X DEFINED\nA\n"},
     };
@@ -48,7 +59,9 @@ TEST(ConditionalCompilation, WarnsAboutWhatItCannotRead) {
         {"else without if", ">>ELSE\nX\n", "\nX\n", ">>ELSE at line 1 without >>IF"},
         {"end-if without if", "X\n>>END-IF\n", "X\n\n", ">>END-IF at line 2 without >>IF"},
         {"left open", ">>IF A DEFINED\nX\n", "\n\n", "1 block(s) left open"},
-        {"evaluate", ">>EVALUATE TRUE\nX\n", "\nX\n", "not supported"},
+        {"evaluate left open", ">>EVALUATE TRUE\nX\n", "\n\n", "1 block(s) left open"},
+        {"when without evaluate", ">>WHEN OTHER\nX\n", "\nX\n", ">>WHEN at line 1 without >>EVALUATE"},
+        {"end-if closes no evaluate", ">>EVALUATE TRUE\n>>END-IF\n>>END-EVALUATE\n", "\n\n\n", ">>END-IF at line 2 without >>IF"},
     };
     for (const Case& c : cases) {
         std::map<std::string, std::string> symbols;

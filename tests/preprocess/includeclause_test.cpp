@@ -175,6 +175,36 @@ TEST(ApplyReplacingClauses, MatchedByTextWords) {
     EXPECT_EQ(apply_replacing_clauses("05 A.\n", {pseudo("A", "B")}, std::nullopt), "05 B.\n");
 }
 
+TEST(ApplyReplaceStatements, EachStatementReplacesUpToTheNext) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"up to OFF, the statements blanked", " REPLACE ==A== BY ==B==.\n MOVE A TO C.\n REPLACE OFF.\n MOVE A TO C.\n",
+         "                        \n MOVE B TO C.\n             \n MOVE A TO C.\n"},
+        {"a new statement replaces the set, ALSO adds to it",
+         " REPLACE ==A== BY ==B==. MOVE A C.\n REPLACE ==C== BY ==D==. MOVE A C.\n REPLACE ALSO ==A== BY ==E==. MOVE A C.\n",
+         "                         MOVE B C.\n                         MOVE A D.\n                              MOVE E D.\n"},
+        {"literals and comment lines untouched", " REPLACE ==A== BY ==B==.\n*A\n DISPLAY 'A' A.\n",
+         "                        \n*A\n DISPLAY 'A' B.\n"},
+        {"REPLACE in a literal is no statement", " DISPLAY 'REPLACE ==A== BY ==B==.' A.\n", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> result = apply_replace_statements(c.text, "<main>");
+        if (c.expected.empty()) {
+            EXPECT_FALSE(result) << c.name;
+        } else {
+            EXPECT_EQ(result.value_or("(none)"), c.expected) << c.name;
+        }
+    }
+    std::vector<std::string> warnings;
+    EXPECT_FALSE(apply_replace_statements(" REPLACE ==A== BY ==B==\n MOVE A TO C.\n", "<main>", 0, &warnings));
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_NE(warnings[0].find("in REPLACE at line 1 of <main>"), std::string::npos) << warnings[0];
+}
+
 TEST(TextPreparation, CommentLinesSequenceAreaAndContinuations) {
     const std::string seq = "000100";
     // Comment and debugging lines become empty; the line count stays.

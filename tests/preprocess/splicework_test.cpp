@@ -3,8 +3,10 @@
 // INCLUDE, conditional compilation, the parse road, and fuzzed statements and copybooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 #include "ferrowick/models/program.h"
 #include "ferrowick/preprocess/copybookerrors.h"
@@ -15,6 +17,7 @@
 namespace ferrowick::preprocess {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::fixed;
 using testing::TempTree;
 
@@ -132,8 +135,8 @@ TEST_F(Expansion, RepeatedCopybooksUseTheCachesAndCountEveryInclusion) {
     EXPECT_EQ(get_file_cache_stats().misses, 1);
     EXPECT_EQ(get_file_cache_stats().hits, 0);
     const std::uint64_t size = fixed({"05 A-X PIC X."}).size();
-    // Read: the decoded size; hit: the size of the expanded text (stripped, so six less).
-    EXPECT_EQ(same.statistics.total_bytes_processed, size + (size - 6));
+    // Both inclusions count the text spliced in (stripped, so six less than the file).
+    EXPECT_EQ(same.statistics.total_bytes_processed, 2 * (size - 6));
 
     const CopybookExpansion replaced =
         expand(fixed(program({"01 R1. COPY A REPLACING ==A-X== BY ==B-X==.", "01 R2. COPY A."})));
@@ -210,17 +213,29 @@ TEST_F(Expansion, CyclesAndNestingLimits) {
     }
 }
 
-TEST_F(Expansion, TotalSizeLimitCountsDecodedText) {
-    tree.write("cpy/TEN.cpy", "05 A PIC X");  // 10 bytes
+TEST_F(Expansion, TotalSizeLimitCountsTheTextSplicedIn) {
+    // Free-format copybooks of a fixed main text: each is spliced behind a blank indicator.
+    tree.write("cpy/TEN.cpy", "05 A PIC X");  // 11 bytes spliced in
     tree.write("cpy/ELEVEN.cpy", "05 A PIC XX");
-    EXPECT_NO_THROW(expand(fixed({"COPY TEN."}), {.max_total_size = 10}));
+    EXPECT_NO_THROW(expand(fixed({"COPY TEN."}), {.max_total_size = 11}));
     try {
-        expand(fixed({"COPY ELEVEN."}), {.max_total_size = 10});
+        expand(fixed({"COPY ELEVEN."}), {.max_total_size = 11});
         FAIL();
     } catch (const TotalExpansionSizeExceededError& error) {
-        EXPECT_EQ(error.total, 11U);
-        EXPECT_EQ(error.limit, 10U);
+        EXPECT_EQ(error.total, 12U);
+        EXPECT_EQ(error.limit, 11U);
     }
+    // The text after REPLACING counts, not the file: a long replacement cannot multiply a
+    // small copybook past the limit.
+    try {
+        expand(fixed({"COPY TEN REPLACING ==A== BY ==" + std::string(20, 'B') + "==."}), {.max_total_size = 25});
+        FAIL();
+    } catch (const TotalExpansionSizeExceededError& error) {
+        EXPECT_EQ(error.total, 30U);
+    }
+    // A nested copybook counts at its own level, its parent's text without it at the parent's.
+    tree.write("cpy/OUTER.cpy", "COPY TEN.");
+    EXPECT_EQ(expand(fixed({"COPY OUTER."})).statistics.total_bytes_processed, 10U + 11U);
     Libfinder loose(CopybookSearchPath{.directories = {dir()}});
     EXPECT_THROW(expand(fixed({"COPY ELEVEN."}), {.max_total_size = 10, .libfinder = &loose}),
                  TotalExpansionSizeExceededError);
@@ -366,6 +381,125 @@ TEST_F(Expansion, FuzzedStatementsAndCopybooksStayInside) {
             // refused with a copybook error: fine
         }
     }
+}
+
+TEST_F(Expansion, TolerantReadingLeavesMissingMembersAndListsEachOnce) {
+    copybook("GOOD.cpy", {"05 G-A PIC X.", "COPY INNERMISS."});
+    const std::string source = fixed(program({"01 R.", "COPY NOSUCH.", "COPY GOOD.", "  COPY DFHAID.", "COPY NOSUCH."}));
+    // The library's contract: a missing member ends the expansion.
+    EXPECT_THROW(expand(source), CopybookNotFoundError);
+    const CopybookExpansion result = expand(source, {.preserve_source_locations = true, .tolerate_missing_copybooks = true});
+    ASSERT_EQ(result.missing_copybooks.size(), 3U);
+    const std::string good = tree.path("cpy/GOOD.cpy");
+    const auto at = [](const MissingCopybook& entry) {
+        return entry.member + "@" + entry.file + ":" + std::to_string(entry.line) + ":" + std::to_string(entry.column);
+    };
+    // In the order they stand, each member once, at the column of COPY in its own file.
+    EXPECT_EQ(at(result.missing_copybooks[0]), "NOSUCH@<main>:6:8");
+    EXPECT_EQ(at(result.missing_copybooks[1]), "INNERMISS@" + fs::canonical(good).string() + ":2:8");
+    EXPECT_EQ(at(result.missing_copybooks[2]), "DFHAID@<main>:8:10");
+    EXPECT_NE(result.missing_copybooks[0].message.find("Copybook 'NOSUCH' not found in directories: "), std::string::npos);
+    // The expanded line where each stands, and the COPY left as written.
+    const auto expanded_line = [&](std::int64_t n) {
+        std::istringstream lines(result.expanded_source);
+        std::string line;
+        for (std::int64_t i = 0; i < n; ++i) std::getline(lines, line);
+        return line;
+    };
+    for (const MissingCopybook& entry : result.missing_copybooks) {
+        EXPECT_NE(expanded_line(entry.expanded_line).find("COPY " + entry.member + "."), std::string::npos) << entry.member;
+    }
+    EXPECT_NE(result.expanded_source.find("COPY NOSUCH."), std::string::npos);
+    EXPECT_NE(result.expanded_source.find("05 G-A PIC X."), std::string::npos);
+    // Through the parse: one error per member at its COPY, of its own kind, instead of the
+    // front end's "skipped" warning; the rest of the program is read.
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()}, {.tolerate_missing_copybooks = true});
+    ASSERT_NE(parsed.result.ast, nullptr);
+    EXPECT_EQ(parsed.result.errors.size(), 3U);
+    std::vector<std::string> subjects;
+    for (const Diagnostic& diagnostic : parsed.result.diagnostics) {
+        EXPECT_NE(diagnostic.kind, DiagnosticKind::COPY_SKIPPED) << diagnostic.message;
+        if (diagnostic.kind == DiagnosticKind::COPYBOOK_NOT_FOUND) subjects.push_back(diagnostic.subject);
+    }
+    EXPECT_EQ(subjects, (std::vector<std::string>{"NOSUCH", "INNERMISS", "DFHAID"}));
+    EXPECT_NE(support::dumps(parsed.result.ast->to_dict()).find("G-A"), std::string::npos);
+}
+
+TEST_F(Expansion, CopybooksAreReadInTheirOwnFormat) {
+    // A fixed-format copybook whose data line starts with tabs, and one with text in columns
+    // 1-6: their comment lines stay comments, whatever they say.
+    tree.write("cpy/LICREC.cpy", "      * You may obtain a copy of the License at\n\t\t05 ST-CODE PIC X(2).\n"
+                                 "           88 ST-OK VALUE 'AA'.\n");
+    tree.write("cpy/TAGGED.cpy", "TAGGED* PROCEDURE DIVISION is named in this comment\nTAGGED     05 TG-A PIC X.\n"
+                                 "TAGGED     05 TG-B PIC X.\n");
+    // A copybook whose lines speak for no format (text in columns 1-6 on every line) takes
+    // the main text's, so TAGGED is read in a fixed-format program.
+    for (const bool main_fixed : {true, false}) {
+        std::vector<std::string> data = {"01 R.", "COPY LICREC."};
+        if (main_fixed) data.insert(data.end(), {"01 S.", "COPY TAGGED."});
+        std::string source;
+        for (const std::string& line : program(data, {"DISPLAY ST-CODE."})) source += (main_fixed ? "       " : "") + line + "\n";
+        const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()}, {.fixed_format = main_fixed});
+        ASSERT_NE(parsed.result.ast, nullptr);
+        EXPECT_TRUE(parsed.result.errors.empty()) << parsed.result.errors.front();
+        EXPECT_TRUE(parsed.result.warnings.empty()) << parsed.result.warnings.front();
+        const std::string json = support::dumps(parsed.result.ast->to_dict());
+        for (const char* name : {"ST-CODE", "ST-OK"}) EXPECT_NE(json.find(name), std::string::npos) << name;
+        if (main_fixed) {
+            for (const char* name : {"TG-A", "TG-B"}) EXPECT_NE(json.find(name), std::string::npos) << name;
+        }
+    }
+}
+
+TEST_F(Expansion, ReplaceStatementsApplyAfterCopyExpansion) {
+    copybook("TOTALS.cpy", {"01 :PFX:-COUNT PIC 9(3)."});
+    const std::string source = fixed(program({"REPLACE ==:PFX:== BY ==WS==.", "01 :PFX:-TOTAL PIC 9(5).", "COPY TOTALS.",
+                                              "REPLACE OFF.", "01 :PFX:-LEFT PIC X."}));
+    const CopybookExpansion result = expand(source);
+    EXPECT_NE(result.expanded_source.find("01 WS-TOTAL PIC 9(5)."), std::string::npos) << result.expanded_source;
+    EXPECT_NE(result.expanded_source.find("01 WS-COUNT PIC 9(3)."), std::string::npos);
+    EXPECT_NE(result.expanded_source.find("01 :PFX:-LEFT"), std::string::npos);
+    EXPECT_EQ(result.expanded_source.find("REPLACE"), std::string::npos);
+    // Line numbers stay: the statements become blank lines.
+    const std::string unreplaced = expand(source, {.apply_replace = false}).expanded_source;
+    EXPECT_EQ(std::count(result.expanded_source.begin(), result.expanded_source.end(), '\n'),
+              std::count(unreplaced.begin(), unreplaced.end(), '\n'));
+    // Without any COPY the main text is prepared for REPLACE too; without REPLACE it comes back as
+    // given; and the option leaves it for the front end.
+    const std::string plain = fixed(program({"REPLACE ==:PFX:== BY ==WS==.", "01 :PFX:-TOTAL PIC 9(5)."}));
+    const CopybookExpansion replaced = expand(plain);
+    EXPECT_TRUE(replaced.normalized);
+    EXPECT_NE(replaced.expanded_source.find("       01 WS-TOTAL PIC 9(5)."), std::string::npos) << replaced.expanded_source;
+    EXPECT_EQ(expand(plain, {.apply_replace = false}).expanded_source, plain);
+    const ExpandedParse parsed = expand_and_parse(plain, "P.cbl", {dir()});
+    ASSERT_NE(parsed.result.ast, nullptr);
+    EXPECT_TRUE(parsed.result.warnings.empty()) << parsed.result.warnings.front();
+    EXPECT_NE(support::dumps(parsed.result.ast->to_dict()).find("WS-TOTAL"), std::string::npos);
+}
+
+TEST_F(Expansion, SourceFormatDirectivesSwitchTheMainTextWithItsCopybooks) {
+    copybook("FIXEDCB.cpy", {"05 F-A PIC X.", "*a comment line", "05 F-B PIC X."});
+    const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "DATA DIVISION.",
+                                       "WORKING-STORAGE SECTION.", ">>SOURCE FORMAT FREE"}) +
+                               "01 R. COPY FIXEDCB.\n01 S PIC X(90) VALUE '" + std::string(80, 'V') + "'.\n" +
+                               ">>SOURCE FIXED\n" + fixed({"PROCEDURE DIVISION.", "DISPLAY F-A.", "STOP RUN."});
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+    EXPECT_FALSE(parsed.expansion.fixed_format);
+    ASSERT_NE(parsed.result.ast, nullptr);
+    EXPECT_TRUE(parsed.result.errors.empty()) << parsed.result.errors.front();
+    EXPECT_TRUE(parsed.result.warnings.empty()) << parsed.result.warnings.front();
+    const std::string json = support::dumps(parsed.result.ast->to_dict());
+    for (const std::string& name : {std::string("F-A"), std::string("F-B"), std::string(80, 'V')}) {
+        EXPECT_NE(json.find(name), std::string::npos) << name;
+    }
+    EXPECT_EQ(parsed.result.ast->get_all_statements()->size(), 2U);
+}
+
+TEST_F(Expansion, CopyExtensionsAddToTheSearch) {
+    tree.write("cpy/LIB/DCLEMP.dcl", fixed({"05 EMP-ID PIC X(6)."}));
+    const std::string source = fixed({"01 R.", "COPY DCLEMP OF LIB."});
+    EXPECT_THROW(expand(source), CopybookNotFoundError);
+    EXPECT_NE(expand(source, {.copy_extensions = {".dcl"}}).expanded_source.find("EMP-ID"), std::string::npos);
 }
 
 TEST_F(Expansion, ParseRoadTellsTheFrontEndTheFormatAndKeepsWarningsOnce) {

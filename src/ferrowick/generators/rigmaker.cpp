@@ -204,9 +204,12 @@ FixtureBundle ProgramFixtureGenerator::generate_with_scenarios_from_file(const f
 }
 
 AnalyzedProgram ProgramFixtureGenerator::analyze_from_file(const fs::path& path, const SourcePaths& paths) const {
-    StoragemapIndex index = StoragemapIndex::from_file(path, paths.copybook_paths, true);
     // from_file raises StoragemapError rather than give an index without its program.
-    if (!index.ast) throw std::logic_error("");
+    return analyze_index(StoragemapIndex::from_file(path, paths.copybook_paths, true), paths);
+}
+
+AnalyzedProgram ProgramFixtureGenerator::analyze_index(StoragemapIndex index, const SourcePaths& paths) const {
+    if (!index.ast) throw std::logic_error("analyze_index: the index holds no program");
     std::shared_ptr<models::CobolProgram> program = index.ast;
     CalleeMaps callees = _resolve_callees(*program, paths.callee_paths);
     analysis::CalleeIndexes callee_indexes;

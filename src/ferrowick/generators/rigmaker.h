@@ -131,6 +131,9 @@ public:
     // Parses (COPY expanded from `copybook_paths`, strictly), indexes, resolves callees and
     // takes the inventory. StoragemapError for a missing file, a failed parse or copybook.
     AnalyzedProgram analyze_from_file(const std::filesystem::path& path, const SourcePaths& paths = {}) const;
+    // The same from an index built already (its program parsed by the caller); only the callee
+    // paths are read.
+    AnalyzedProgram analyze_index(StoragemapIndex index, const SourcePaths& paths = {}) const;
 
     // With a memo, the layout of the boundary's record names is looked up and registered only
     // the first time the memo meets those names.

@@ -1,4 +1,5 @@
 // Fixed-format detection: whether a source's lines read as fixed-format records.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,11 +21,12 @@ bool is_indicator(char32_t c) noexcept {
 }
 
 /// What one line with text says: nothing, fixed format (2 with sequence numbers, 1 with a blank
-/// sequence area and an indicator), or free format (-1). `text` is the line with its tabs
+/// sequence area and an indicator), or free format (-1). `sequence_text` is set for a line with
+/// other text in columns 1-6 and an indicator, which either format allows. `text` is the line with its tabs
 /// expanded and its trailing white space removed, indexed by code point: the bytes of an ASCII
 /// line, else its decoded code points.
 template <class Text>
-int vote(const Text& text) {
+int vote(const Text& text, bool& sequence_text) {
     if (text.size() > FIXED_RECORD_WIDTH) return -1;
     if (text.size() <= 6) return 0;  // sequence number alone, or a short fragment
     const auto at = [&text](std::size_t i) { return static_cast<char32_t>(text[i]); };
@@ -37,7 +39,10 @@ int vote(const Text& text) {
         sequence_blank = sequence_blank && at(i) == U' ';
     }
     if (sequence_digits) return 2;
-    if (!sequence_blank) return 0;  // text in columns 1-6: either reading
+    if (!sequence_blank) {  // text in columns 1-6: either reading
+        sequence_text = true;
+        return 0;
+    }
     const char32_t after = text.size() > 7 ? at(7) : U' ';
     if (indicator == U'*' && after == U'>') return 0;  // "*>" comments exist in both formats
     if ((indicator == U'D' || indicator == U'd') && support::is_letter(after)) return 0;  // a word like DISPLAY
@@ -46,12 +51,19 @@ int vote(const Text& text) {
 
 }  // namespace
 
-bool _detect_fixed_format(std::string_view source) {
+namespace {
+
+struct Votes {
+    std::size_t fixed = 0;
+    std::size_t free = 0;
+    bool sequence_text = false;
+};
+
+Votes count_votes(std::string_view source) {
     // Votes for each reading. A line with an impossible indicator (a letter other than D, a
     // digit, ...) or one that runs past column 80 speaks for free format; sequence numbers in
     // columns 1-6, or a blank sequence area with an indicator in column 7, for fixed format.
-    std::size_t fixed_votes = 0;
-    std::size_t free_votes = 0;
+    Votes votes;
     std::size_t examined = 0;
     // Blank lines do not count, so read a little more than the examined number.
     for (const std::string_view physical : support::split_source_line_views(source, 4 * LINES_EXAMINED)) {
@@ -61,21 +73,37 @@ bool _detect_fixed_format(std::string_view source) {
         if (physical.find('\t') == std::string_view::npos && support::is_ascii(physical)) {
             const std::string_view text = support::rstrip_view(physical);
             if (text.empty() || support::is_space_text(physical)) continue;
-            line_vote = vote(text);
+            line_vote = vote(text, votes.sequence_text);
         } else {
             const std::string line = support::expand_tabs(physical);
             const std::u32string text = support::decode_utf8(support::rstrip_view(line));
             if (text.empty() || support::is_space_text(line)) continue;
-            line_vote = vote(text);
+            line_vote = vote(text, votes.sequence_text);
         }
         ++examined;
         if (line_vote < 0) {
-            ++free_votes;
+            ++votes.free;
         } else {
-            fixed_votes += static_cast<std::size_t>(line_vote);
+            votes.fixed += static_cast<std::size_t>(line_vote);
         }
     }
-    return fixed_votes > 0 && free_votes * 4 <= fixed_votes;
+    return votes;
+}
+
+}  // namespace
+
+std::optional<bool> detect_reference_format(std::string_view source) {
+    const Votes votes = count_votes(source);
+    if (votes.fixed == 0 && votes.free == 0) return std::nullopt;
+    return votes.fixed > 0 && votes.free * 4 <= votes.fixed;
+}
+
+bool _detect_fixed_format(std::string_view source) {
+    // A program whose lines all carry text in columns 1-6 (change tags, say) behind an
+    // indicator is fixed format: a free-format program has lines that no indicator allows.
+    const Votes votes = count_votes(source);
+    if (votes.fixed == 0 && votes.free == 0) return votes.sequence_text;
+    return votes.fixed > 0 && votes.free * 4 <= votes.fixed;
 }
 
 }  // namespace ferrowick

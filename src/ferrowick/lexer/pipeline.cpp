@@ -124,9 +124,16 @@ namespace detail {
 LexedSource lex_source(std::string_view source, const LexSourceOptions& options) {
     LexedSource out;
     out.fixed_format = options.fixed_format.value_or(_detect_fixed_format(source));
+    // >>SOURCE directives switch the format where they stand: the text is then read as free
+    // format, its fixed-format stretches normalized.
+    std::optional<std::string> switched;
+    if (!options.keep_text_past_column_72) {
+        switched = preprocess::apply_source_format_directives(source, out.fixed_format, &out.warnings);
+        if (switched) out.fixed_format = false;
+    }
     // The lexer reads the lines held in `out.lines`, which the caller gets afterwards.
     if (!out.fixed_format) {
-        out.lines = support::SourceLines(source);
+        out.lines = switched ? support::SourceLines(*switched) : support::SourceLines(source);
         out.source_line_count = out.lines.size();
         CobolLexer lexer(out.lines, options.filename, options.dialect, options.free_form);
         lexer.decimal_point_is_comma = options.decimal_point_is_comma;

@@ -43,8 +43,8 @@ constexpr Letters DIVISION_LEAD("d");
 // The division that the header at `tokens[i]` opens (none when it opens none).
 std::optional<Division> header_at(const std::vector<Token>& tokens, std::size_t i) {
     const Token& token = tokens[i];
-    const bool division_follows =
-        i + 1 < tokens.size() && may_begin_with(tokens[i + 1], DIVISION_LEAD) && word_is(tokens[i + 1], "DIVISION");
+    const bool division_follows = i + 1 < tokens.size() && may_begin_with(tokens[i + 1], DIVISION_LEAD) &&
+                                  parsers::divisions::keyword_is(tokens[i + 1], "DIVISION");
     if (!is_division_header(token.type) && !division_follows) return std::nullopt;
     return division_of_token(token);
 }
@@ -174,8 +174,10 @@ Filtered filter_tokens(std::vector<Token> tokens) {
     const auto word_at = [&](std::size_t j) -> std::optional<FilterWord> {
         if (j >= n) return std::nullopt;
         if (j != looked_up_at) {
-            looked_up = may_begin_with(tokens[j], FILTER_WORD_LEADS) ? parsers::statements::word_kind(tokens[j], FILTER_WORDS)
-                                                                     : std::nullopt;
+            // A literal is never one of these words, whatever its text.
+            looked_up = !is_literal(tokens[j].type) && may_begin_with(tokens[j], FILTER_WORD_LEADS)
+                            ? parsers::statements::word_kind(tokens[j], FILTER_WORDS)
+                            : std::nullopt;
             looked_up_at = j;
         }
         return looked_up;
@@ -513,7 +515,8 @@ std::optional<std::string> Ferrowick::current_section() const {
     }
     const std::vector<Token>& tokens = stream_->tokens();
     for (std::size_t i = section_scan_position_; i + 1 < position; ++i) {
-        if (support::equals_ci(tokens[i + 1].value, "SECTION") && tokens[i].type != TokenType::PERIOD) {
+        if (parsers::divisions::keyword_is(tokens[i + 1], "SECTION") && tokens[i].type != TokenType::PERIOD &&
+            !is_literal(tokens[i].type)) {
             section_scan_answer_ = token_value_upper(tokens[i]);
         }
     }

@@ -19,7 +19,8 @@ std::optional<std::string_view> directive_of(std::string_view line) {
         return std::nullopt;
     };
     if (auto directive = from(0)) return directive;
-    if (line.size() > 6 && line.substr(0, 6).find_first_not_of("0123456789 ") == std::string_view::npos) return from(6);
+    // Behind a sequence area, which may hold any text.
+    if (line.size() > 6) return from(support::code_point_offset(line, 6));
     return std::nullopt;
 }
 
@@ -30,16 +31,21 @@ std::string unquote(const std::string& value) {
     return value;
 }
 
+// An open >>IF or >>EVALUATE block.
 struct Frame {
     bool parent_active;
-    bool taken;   // the >>IF branch was taken
+    bool taken;  // a branch of the block was taken
     bool in_else;
+    bool evaluate = false;
+    // >>EVALUATE's subject: a symbol's name, or empty for TRUE (each >>WHEN a condition).
+    std::string subject;
 };
 
-// Evaluates an >>IF condition; absent when it cannot be read.
+// Evaluates a condition of >>IF or >>WHEN, whose words begin at `words[1]`; absent when it
+// cannot be read.
 std::optional<bool> evaluate(const std::vector<std::string>& words, const std::vector<std::string>& raw,
                              const std::map<std::string, std::string>& symbols) {
-    std::size_t i = 1;  // words[0] is IF
+    std::size_t i = 1;  // words[0] is IF or WHEN
     bool negate = false;
     if (i < words.size() && words[i] == "NOT") {
         negate = true;
@@ -128,7 +134,7 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
                 active = active && value;
             } else if (verb == "ELSE") {
                 keep = false;
-                if (frames.empty() || frames.back().in_else) {
+                if (frames.empty() || frames.back().in_else || frames.back().evaluate) {
                     warn(">>ELSE" + where + " without >>IF ignored");
                 } else {
                     frames.back().in_else = true;
@@ -136,21 +142,64 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
                 }
             } else if (verb == "END-IF") {
                 keep = false;
-                if (frames.empty()) {
+                if (frames.empty() || frames.back().evaluate) {
                     warn(">>END-IF" + where + " without >>IF ignored");
                 } else {
                     active = frames.back().parent_active;
                     frames.pop_back();
                 }
-            } else if (verb == "EVALUATE" || verb == "WHEN" || verb == "END-EVALUATE") {
+            } else if (verb == "EVALUATE") {
                 keep = false;
-                if (active) warn(">>" + verb + where + " is not supported: the directive line is left out");
+                Frame frame{active, false, false, true, {}};
+                if (words.size() < 2) {
+                    if (active) warn(">>EVALUATE without a subject" + where + ": no branch is taken");
+                    frame.taken = true;
+                } else if (words[1] != "TRUE") {
+                    frame.subject = words[1];
+                }
+                frames.push_back(std::move(frame));
+                active = false;
+            } else if (verb == "WHEN") {
+                keep = false;
+                if (frames.empty() || !frames.back().evaluate) {
+                    warn(">>WHEN" + where + " without >>EVALUATE ignored");
+                } else {
+                    Frame& frame = frames.back();
+                    bool value = false;
+                    if (!frame.parent_active || frame.taken) {
+                        value = false;
+                    } else if (words.size() == 2 && words[1] == "OTHER") {
+                        value = true;
+                    } else if (frame.subject.empty()) {
+                        const std::optional<bool> result = evaluate(words, raw, symbols);
+                        if (!result) warn(">>WHEN condition" + where + " cannot be read: taken as false");
+                        value = result.value_or(false);
+                    } else if (words.size() == 2) {
+                        const auto symbol = symbols.find(frame.subject);
+                        value = symbol != symbols.end() && unquote(symbol->second) == unquote(support::rstrip(raw[1], "."));
+                    } else {
+                        warn(">>WHEN value" + where + " cannot be read: taken as false");
+                    }
+                    frame.taken = frame.taken || value;
+                    active = value;
+                }
+            } else if (verb == "END-EVALUATE") {
+                keep = false;
+                if (frames.empty() || !frames.back().evaluate) {
+                    warn(">>END-EVALUATE" + where + " without >>EVALUATE ignored");
+                } else {
+                    active = frames.back().parent_active;
+                    frames.pop_back();
+                }
             }
         }
         if (keep) out.append(line);
         if (has_newline) out += '\n';
     }
-    if (!frames.empty()) warn(">>IF without >>END-IF at the end of the text: " + std::to_string(frames.size()) + " block(s) left open");
+    if (!frames.empty()) {
+        warn(">>IF or >>EVALUATE without its end at the end of the text: " + std::to_string(frames.size()) +
+             " block(s) left open");
+    }
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Text checks and compiler directives around COPY expansion: conditional compilation
-// (>>DEFINE, >>IF, >>ELSE, >>END-IF), and the warnings about a copybook's content and about its
+// (>>DEFINE, >>IF, >>EVALUATE), and the warnings about a copybook's content and about its
 // first level number against the entry open before its COPY statement.
 
 #include <map>
@@ -10,14 +10,17 @@
 
 namespace ferrowick::preprocess {
 
-/// `text` with its conditional compilation applied. A directive line begins with ">>" (at the
-/// line start, in column 7 or in column 8 of a fixed-format line). >>DEFINE name [AS] value
-/// (OFF undefines) enters `symbols`; >>IF reads `name [IS] [NOT] DEFINED`, `NOT name DEFINED`,
-/// `name = value`, `name <> value` and `name NOT = value`; >>ELSE and >>END-IF close it, and
-/// blocks nest. Directive lines and the lines of untaken branches become empty lines, so every
-/// other line keeps its number; other ">>" directives stay as written. What cannot be read (an
-/// unknown condition, which counts as false; >>ELSE or >>END-IF without >>IF; an >>IF left open)
-/// is reported in `warnings` when given.
+/// `text` with its conditional compilation applied. A directive line begins with ">>" (after
+/// blanks at the line start, or behind columns 1-6 of a fixed-format line, whatever they
+/// hold). >>DEFINE name [AS] value (OFF undefines) enters `symbols`; >>IF reads `name [IS] [NOT]
+/// DEFINED`, `NOT name DEFINED`, `name = value`, `name <> value` and `name NOT = value`; >>ELSE
+/// and >>END-IF close it. >>EVALUATE name takes the first >>WHEN value equal to the symbol's
+/// value, >>EVALUATE TRUE the first >>WHEN condition (read as >>IF's) that holds, and >>WHEN
+/// OTHER when none did, up to >>END-EVALUATE. Blocks nest. Directive lines and the lines of
+/// untaken branches become empty lines, so every other line keeps its number; other ">>"
+/// directives stay as written. What cannot be read (an unknown condition, which counts as
+/// false; a closing directive without its opening one; a block left open) is reported in
+/// `warnings` when given.
 std::string preprocess_conditional_compilation(std::string_view text, std::map<std::string, std::string>& symbols,
                                                std::vector<std::string>* warnings = nullptr);
 

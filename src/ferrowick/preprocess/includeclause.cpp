@@ -28,6 +28,18 @@ CopyStatementLexer::CopyStatementLexer(std::string_view text, std::string source
     : text_(text), source_name_(std::move(source_name)), indicator_position_(indicator_position) {}
 
 std::vector<CopyStatement> CopyStatementLexer::tokenize_copy_statements() {
+    std::vector<CopyStatement> statements;
+    read(&statements, nullptr);
+    return statements;
+}
+
+std::vector<ReplaceStatement> CopyStatementLexer::tokenize_replace_statements() {
+    std::vector<ReplaceStatement> statements;
+    read(nullptr, &statements);
+    return statements;
+}
+
+void CopyStatementLexer::read(std::vector<CopyStatement>* copies, std::vector<ReplaceStatement>* replaces) {
     Scanner scanner(text_, indicator_position_, true);
     std::deque<Token> pending;
     const auto take = [&] {
@@ -108,9 +120,11 @@ std::vector<CopyStatement> CopyStatementLexer::tokenize_copy_statements() {
                                                            static_cast<std::int64_t>(column) + 1, 1);
     };
 
-    // REPLACING clauses up to the first token that opens none; false when reading stopped at
-    // a fault.
-    const auto read_replacing = [&](CopyStatement& statement, const Token& copy, std::size_t& end) {
+    // REPLACING clauses (of a COPY, or the operands of a REPLACE: `owner` names it in
+    // messages, `phrase` its operand list) up to the first token that opens none; false when
+    // reading stopped at a fault.
+    const auto read_replacing = [&](std::vector<ReplacingClause>& clauses, const std::string& owner,
+                                    const std::string& phrase, const Token& at, std::size_t& end) {
         bool first_clause = true;
         while (true) {
             Token a = take();
@@ -120,49 +134,79 @@ std::vector<CopyStatement> CopyStatementLexer::tokenize_copy_statements() {
                 a = take();
             }
             if (a.kind == Token::Kind::PSEUDO_UNCLOSED) {
-                warnings.push_back("Unclosed pseudo-text in the REPLACING phrase of COPY " + statement.member_name +
-                                   where(copy) + ": the phrase is read up to it");
+                warnings.push_back("Unclosed pseudo-text in " + phrase + where(at) + ": the phrase is read up to it");
                 return false;
             }
             const std::optional<ReplacingOperand> replaced = operand_of(a);
             if (!replaced || (a.kind == Token::Kind::WORD && is_word(a, "BY"))) {
-                if (first_clause) {
-                    warnings.push_back("REPLACING without operands in COPY " + statement.member_name + where(copy));
-                }
+                if (first_clause) warnings.push_back("REPLACING without operands in " + owner + where(at));
                 pending.push_front(a);
                 return true;
             }
             const Token by = take();
             if (!is_word(by, "BY")) {
-                warnings.push_back("REPLACING operand without BY in COPY " + statement.member_name + where(copy) +
+                warnings.push_back("REPLACING operand without BY in " + owner + where(at) +
                                    ": the phrase is read up to it");
                 pending.push_front(by);
                 return false;
             }
             const Token b = take();
             if (b.kind == Token::Kind::PSEUDO_UNCLOSED) {
-                warnings.push_back("Unclosed pseudo-text in the REPLACING phrase of COPY " + statement.member_name +
-                                   where(copy) + ": the phrase is read up to it");
+                warnings.push_back("Unclosed pseudo-text in " + phrase + where(at) + ": the phrase is read up to it");
                 return false;
             }
             const std::optional<ReplacingOperand> replacement = operand_of(b);
             if (!replacement) {
-                warnings.push_back("REPLACING BY without an operand in COPY " + statement.member_name + where(copy));
+                warnings.push_back("REPLACING BY without an operand in " + owner + where(at));
                 pending.push_front(b);
                 return false;
             }
             clause.replaced = *replaced;
             clause.replacement = *replacement;
-            statement.replacing_clauses.push_back(std::move(clause));
+            clauses.push_back(std::move(clause));
             end = b.end;
             first_clause = false;
         }
     };
 
-    std::vector<CopyStatement> statements;
+    // REPLACE [ALSO] operands. and REPLACE [LAST] OFF.
+    const auto read_replace = [&](const Token& replace) {
+        ReplaceStatement statement;
+        std::size_t end = replace.end;
+        if (is_word(peek(), "LAST")) end = take().end;
+        if (is_word(peek(), "OFF")) {
+            statement.off = true;
+            end = take().end;
+        } else {
+            if (is_word(peek(), "ALSO")) {
+                statement.also = true;
+                end = take().end;
+            }
+            if (!read_replacing(statement.clauses, "REPLACE", "the REPLACE statement", replace, end) ||
+                statement.clauses.empty()) {
+                return;  // left as written: the front end reports it
+            }
+        }
+        if (peek().kind != Token::Kind::PERIOD) {
+            warnings.push_back("REPLACE" + where(replace) + " has no closing period: not applied");
+            return;
+        }
+        end = take().end;
+        statement.start_index = replace.start;
+        statement.end_index = end;
+        const auto column = support::code_point_count(text_.substr(replace.line_start, replace.start - replace.line_start));
+        statement.source_location = models::SourceLocation(static_cast<std::int64_t>(replace.line),
+                                                           static_cast<std::int64_t>(column) + 1, 1);
+        replaces->push_back(std::move(statement));
+    };
+
     while (true) {
         const Token token = take();
         if (token.kind == Token::Kind::END) break;
+        if (replaces != nullptr) {
+            if (is_word(token, "REPLACE")) read_replace(token);
+            continue;
+        }
         if (is_word(token, "COPY")) {
             const Token member = take();
             if (!is_name(member)) {
@@ -199,7 +243,10 @@ std::vector<CopyStatement> CopyStatementLexer::tokenize_copy_statements() {
                 }
                 if (is_word(next, "REPLACING")) {
                     end = next.end;
-                    if (read_replacing(statement, token, end)) continue;
+                    if (read_replacing(statement.replacing_clauses, "COPY " + statement.member_name,
+                                       "the REPLACING phrase of COPY " + statement.member_name, token, end)) {
+                        continue;
+                    }
                     break;
                 }
                 pending.push_front(next);
@@ -210,7 +257,7 @@ std::vector<CopyStatement> CopyStatementLexer::tokenize_copy_statements() {
                                    " has no closing period: the statement ends at its last word");
             }
             finish(statement, token, end);
-            statements.push_back(std::move(statement));
+            copies->push_back(std::move(statement));
             continue;
         }
         if (is_word(token, "EXEC") && is_word(peek(), "SQL")) {
@@ -230,10 +277,9 @@ std::vector<CopyStatement> CopyStatementLexer::tokenize_copy_statements() {
             std::size_t end = end_exec.end;
             if (peek().kind == Token::Kind::PERIOD) end = take().end;
             finish(statement, token, end);
-            statements.push_back(std::move(statement));
+            copies->push_back(std::move(statement));
         }
     }
-    return statements;
 }
 
 

@@ -56,6 +56,17 @@ struct CopyStatement {
     bool suppress = false;
 };
 
+/// A REPLACE statement as written, occupying [start_index, end_index) of the text read: its
+/// clauses (ALSO adds them to the ones in force), or OFF, which ends every replacement.
+struct ReplaceStatement {
+    std::vector<ReplacingClause> clauses;
+    bool also = false;
+    bool off = false;
+    std::size_t start_index = 0;
+    std::size_t end_index = 0;
+    models::SourceLocation source_location;  // line and column (code points, 1-based) of REPLACE
+};
+
 /// Finds the COPY statements of a text in one pass. COPY in comment lines, floating comments
 /// ("*>"), literals and pseudo-text is no COPY; member and library may be literals. What cannot
 /// be read (a COPY without member or period, unclosed pseudo-text) is reported in `warnings`
@@ -67,10 +78,15 @@ public:
 
     /// The statements in order of appearance (one pass; a second call reads afresh).
     std::vector<CopyStatement> tokenize_copy_statements();
+    /// The REPLACE statements, in order of appearance, read as COPY REPLACING is; one that
+    /// cannot be read is reported in `warnings` and left out.
+    std::vector<ReplaceStatement> tokenize_replace_statements();
 
     std::vector<std::string> warnings;
 
 private:
+    void read(std::vector<CopyStatement>* copies, std::vector<ReplaceStatement>* replaces);
+
     std::string_view text_;
     std::string source_name_;
     std::optional<std::size_t> indicator_position_;
@@ -102,5 +118,14 @@ std::string normalize_continuation_lines(std::string_view text, std::optional<st
 /// ":" and parentheses are words of their own, so ==:TAG:== replaces the tag inside :TAG:-NAME.
 std::string apply_replacing_clauses(std::string_view text, const std::vector<ReplacingClause>& clauses,
                                     std::optional<std::size_t> indicator_position = 0);
+
+/// `text` with its REPLACE statements applied, as COBOL does to the text after COPY
+/// expansion: each statement is blanked (its line breaks kept) and its clauses replace, as
+/// REPLACING does, in the text after it up to the next REPLACE statement (ALSO adds to the
+/// clauses in force, OFF ends them all). Absent when the text holds no REPLACE statement that
+/// could be read; what could not be read is reported in `warnings` (named `source_name`).
+std::optional<std::string> apply_replace_statements(std::string_view text, const std::string& source_name,
+                                                    std::optional<std::size_t> indicator_position = 0,
+                                                    std::vector<std::string>* warnings = nullptr);
 
 }  // namespace ferrowick::preprocess

@@ -274,6 +274,51 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
     out.append(text.substr(copied));
     return out;
 }
-
+std::optional<std::string> apply_replace_statements(std::string_view text, const std::string& source_name,
+                                                    std::optional<std::size_t> indicator_position,
+                                                    std::vector<std::string>* warnings) {
+    CopyStatementLexer lexer(text, source_name, indicator_position);
+    const std::vector<ReplaceStatement> statements = lexer.tokenize_replace_statements();
+    if (warnings) warnings->insert(warnings->end(), lexer.warnings.begin(), lexer.warnings.end());
+    if (statements.empty()) return std::nullopt;
+    std::string blanked(text);
+    for (const ReplaceStatement& statement : statements) {
+        for (std::size_t i = statement.start_index; i < statement.end_index; ++i) {
+            if (blanked[i] != '\n') blanked[i] = ' ';
+        }
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::vector<ReplacingClause> in_force;
+    // The text from `from` up to `to` under the clauses in force. A region that starts inside
+    // a line is read from the line's start with everything before it blank, so that the
+    // indicator stays where the scanner looks for it.
+    const auto region = [&](std::size_t from, std::size_t to) {
+        const std::string_view piece = std::string_view(blanked).substr(from, to - from);
+        if (in_force.empty()) {
+            out.append(piece);
+            return;
+        }
+        const std::size_t line_start = from == 0 ? 0 : blanked.rfind('\n', from - 1) + 1;
+        std::string padded(support::code_point_count(std::string_view(blanked).substr(line_start, from - line_start)), ' ');
+        const std::size_t lead = padded.size();
+        padded.append(piece);
+        out.append(std::string_view(apply_replacing_clauses(padded, in_force, indicator_position)).substr(lead));
+    };
+    std::size_t copied = 0;
+    for (const ReplaceStatement& statement : statements) {
+        region(copied, statement.end_index);
+        copied = statement.end_index;
+        if (statement.off) {
+            in_force.clear();
+        } else if (statement.also) {
+            in_force.insert(in_force.end(), statement.clauses.begin(), statement.clauses.end());
+        } else {
+            in_force = statement.clauses;
+        }
+    }
+    region(copied, blanked.size());
+    return out;
+}
 
 }  // namespace ferrowick::preprocess

@@ -62,6 +62,21 @@ struct SourceMap {
     bool operator==(const SourceMap&) const = default;
 };
 
+/// A COPY statement whose member no search directory holds, left as written by an expansion
+/// that tolerates missing members: where it stands (`file` "<main>" or the copybook's path;
+/// line and column of COPY in that file, from 1) and the not-found error's message, which
+/// names the directories searched and the close matches.
+struct MissingCopybook {
+    std::string member;
+    std::string file;
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    std::string message;
+    /// The line of the expanded text where the COPY stands (0 when the line map has none).
+    std::int64_t expanded_line = 0;
+    bool operator==(const MissingCopybook&) const = default;
+};
+
 /// An expanded copybook as the expansion cache keeps it.
 struct ExpandedCopybook {
     std::string text;
@@ -86,6 +101,13 @@ public:
     std::uint64_t max_total_size = MAX_TOTAL_EXPANSION_BYTES;
     /// The form of the main text: fixed format (indicator first after preparation) or free.
     bool fixed_format = true;
+    /// Whether a member that is not found is recorded in `missing_copybooks` (each member
+    /// once, its COPY left as written) instead of ending the expansion.
+    bool tolerate_missing = false;
+    std::vector<MissingCopybook> missing_copybooks;
+    /// What is added to a column of the text being expanded to give its column in its file
+    /// (the sequence area, and an indicator taken off or put on).
+    std::int64_t column_shift = 0;
 
     bool stack_contains(const std::string& name) const;
     void stack_push(const std::string& name) { expansion_stack.push_back(name); }
@@ -120,6 +142,8 @@ struct CopybookExpansion {
     /// The line map when asked for.
     std::optional<SourceMap> source_location_map;
     ExpansionStatistics statistics;
+    /// The members that were not found, when the expansion tolerates them, in the order met.
+    std::vector<MissingCopybook> missing_copybooks;
     /// Whether the text was prepared (the main text held a COPY statement), and its form.
     bool normalized = false;
     bool fixed_format = true;

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <unordered_set>
+#include <utility>
 
+#include "ferrowick/preprocess.h"
 #include "ferrowick/preprocess/copybookerrors.h"
 #include "ferrowick/preprocess/directives.h"
 #include "ferrowick/preprocess/includeclause.h"
@@ -160,42 +163,69 @@ std::string add_indicator(std::string_view text) {
     return out;
 }
 
-// Whether a copybook reads as free format on its own: a line longer than 80 columns, or
-// text other than digits and blanks in columns 1-6 (the sequence area). Judged on its first
-// lines with text.
-bool reads_as_free_format(std::string_view text) {
-    std::size_t examined = 0;
-    std::size_t pos = 0;
-    while (pos < text.size() && examined < 200) {
-        const std::size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view line = support::rstrip_view(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty()) continue;
-        ++examined;
-        if (support::code_point_count(line) > 80) return true;
-        const std::string_view area = line.substr(0, std::min<std::size_t>(6, line.size()));
-        if (area.find_first_not_of("0123456789 ") != std::string_view::npos) return true;
-    }
-    return false;
-}
-
 // A copybook's decoded text prepared in its own format (comment lines emptied; fixed format:
-// areas dropped, continuation lines joined) and put in the main text's form. A
-// copybook of a fixed-format program is fixed format unless it reads as free format; one of a
-// free-format program goes by the front end's detection.
-std::string prepare_copybook(const std::string& content, bool main_fixed) {
+// areas dropped, continuation lines joined) and put in the main text's form. Its format is the
+// one its lines speak for (tabs expanded, any text allowed in columns 1-6), the main text's
+// when none does. `column_shift` receives what turns a column of the result into the file's.
+std::string prepare_copybook(const std::string& content, bool main_fixed, std::int64_t& column_shift) {
     std::string text = normalize_line_ends(content);
-    const bool fixed = main_fixed ? !reads_as_free_format(text) : _detect_fixed_format(text);
+    const bool fixed = detect_reference_format(text).value_or(main_fixed);
     if (fixed) {
         // Continuation lines are joined before REPLACING, so that a word continued on the next
         // line is matched whole.
         text = normalize_continuation_lines(strip_sequence_area(remove_comment_lines(text, true)), 0);
         if (!main_fixed) text = drop_indicator(text);
+        column_shift = main_fixed ? 6 : 7;
     } else {
         text = remove_comment_lines(text, false);
         if (main_fixed) text = add_indicator(text);
+        column_shift = main_fixed ? -1 : 0;
     }
     return text;
+}
+
+// The main text in the context's form: comment lines emptied; fixed format: the areas
+// dropped and continuation lines joined.
+std::string prepare_main_text(std::string_view source_code, const ExpansionContext& context) {
+    std::string text = remove_comment_lines(normalize_line_ends(source_code), context.fixed_format);
+    if (context.fixed_format) text = strip_sequence_area(text);
+    return normalize_continuation_lines(text, indicator_of(context));
+}
+
+// Whether `text` holds the word REPLACE in any case (a quick test before the main text is
+// prepared to look for REPLACE statements).
+bool mentions_replace(std::string_view text) {
+    for (std::size_t at = text.find_first_of("Rr"); at != std::string_view::npos; at = text.find_first_of("Rr", at + 1)) {
+        if (support::upper_equals(text.substr(at, 7), "REPLACE")) return true;
+    }
+    return false;
+}
+
+// The line of the expanded text that is line `line` of `file`, the first where the map has one
+// (0 when none).
+std::int64_t expanded_line_of(const SourceMap& map, const std::string& file, std::int64_t line) {
+    for (std::size_t i = 0; i < map.runs.size(); ++i) {
+        const SourceRun& run = map.runs[i];
+        const std::int64_t last = i + 1 < map.runs.size() ? map.runs[i + 1].expanded_line - 1 : map.line_count;
+        if (run.file == file && line >= run.source_line && line - run.source_line <= last - run.expanded_line) {
+            return run.expanded_line + (line - run.source_line);
+        }
+    }
+    return 0;
+}
+
+// The missing members in the order they stand in the expanded text, each member once (at its
+// first COPY).
+std::vector<MissingCopybook> missing_in_text_order(std::vector<MissingCopybook> missing, const SourceMap& map) {
+    for (MissingCopybook& entry : missing) entry.expanded_line = expanded_line_of(map, entry.file, entry.line);
+    const auto order = [](const MissingCopybook& entry) {
+        return entry.expanded_line > 0 ? entry.expanded_line : std::numeric_limits<std::int64_t>::max();
+    };
+    std::stable_sort(missing.begin(), missing.end(),
+                     [&](const MissingCopybook& a, const MissingCopybook& b) { return order(a) < order(b); });
+    std::unordered_set<std::string> seen;
+    std::erase_if(missing, [&](const MissingCopybook& entry) { return !seen.insert(support::upper(entry.member)).second; });
+    return missing;
 }
 
 bool is_sql_area(const std::string& member) {
@@ -208,6 +238,28 @@ void count_bytes(ExpansionContext& context, ExpansionStatistics* stats, std::siz
     if (stats) stats->total_bytes_processed = context.total_bytes;
     if (context.total_bytes > context.max_total_size) {
         throw TotalExpansionSizeExceededError(context.total_bytes, context.max_total_size);
+    }
+}
+
+// Each missing member as an error at its COPY, in place of the front end's warning that the
+// COPY was skipped there.
+void report_missing(const std::vector<MissingCopybook>& missing, ParseResult& result) {
+    std::unordered_set<std::string> members;
+    for (const MissingCopybook& entry : missing) members.insert(support::upper(entry.member));
+    const auto skipped_here = [&](const Diagnostic& diagnostic) {
+        return diagnostic.kind == DiagnosticKind::COPY_SKIPPED && members.contains(support::upper(diagnostic.subject));
+    };
+    std::unordered_set<std::string> dropped;
+    for (const Diagnostic& diagnostic : result.diagnostics) {
+        if (skipped_here(diagnostic)) dropped.insert(diagnostic.message);
+    }
+    std::erase_if(result.diagnostics, skipped_here);
+    std::erase_if(result.warnings, [&](const std::string& warning) { return dropped.contains(warning); });
+    for (const MissingCopybook& entry : missing) {
+        result.errors.push_back(entry.message);
+        result.diagnostics.push_back({Diagnostic::Severity::ERROR, entry.message,
+                                      entry.expanded_line > 0 ? entry.expanded_line : entry.line, entry.column,
+                                      DiagnosticKind::COPYBOOK_NOT_FOUND, entry.member});
     }
 }
 
@@ -229,14 +281,8 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
         throw CircularReferenceError(std::move(chain));
     }
     const std::optional<std::size_t> indicator = indicator_of(context);
-    std::string normalized;
-    if (already_stripped) {
-        normalized = normalize_continuation_lines(source_code, indicator);
-    } else {
-        normalized = remove_comment_lines(normalize_line_ends(source_code), context.fixed_format);
-        if (context.fixed_format) normalized = strip_sequence_area(normalized);
-        normalized = normalize_continuation_lines(normalized, indicator);
-    }
+    std::string normalized = already_stripped ? normalize_continuation_lines(source_code, indicator)
+                                              : prepare_main_text(source_code, context);
     CopyStatementLexer lexer(normalized, source_file, indicator);
     const std::vector<CopyStatement> statements = lexer.tokenize_copy_statements();
     if (stats) stats->warnings.insert(stats->warnings.end(), lexer.warnings.begin(), lexer.warnings.end());
@@ -262,8 +308,14 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
         std::string copybook_path;
         try {
             copybook_path = libfinder.resolve(statement.member_name, statement.library_qualifier);
-        } catch (const CopybookNotFoundError&) {
-            if (!statement.sql_include || !is_sql_area(statement.member_name)) throw;
+        } catch (const CopybookNotFoundError& error) {
+            if (!statement.sql_include || !is_sql_area(statement.member_name)) {
+                if (!context.tolerate_missing) throw;
+                context.missing_copybooks.push_back({statement.member_name, source_file, statement.source_location.line,
+                                                     statement.source_location.column + context.column_shift,
+                                                     error.what(), 0});
+                continue;
+            }
             if (stats) {
                 stats->warnings.push_back("EXEC SQL INCLUDE " + statement.member_name + " at line " +
                                           std::to_string(statement.source_location.line) + " of " + source_file +
@@ -282,8 +334,8 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             const std::string content =
                 cached_read_file(real_path, config.encoding, &decode_warnings, config.encoding_errors,
                                  FileGuard{true, config.max_file_size});
-            count_bytes(context, stats, content.size());
-            std::string copybook = prepare_copybook(content, context.fixed_format);
+            std::int64_t column_shift = 0;
+            std::string copybook = prepare_copybook(content, context.fixed_format, column_shift);
             if (validate_content) {
                 std::vector<std::string> found = validate_copybook_content(copybook, copybook_path, content);
                 if (stats) stats->warnings.insert(stats->warnings.end(), found.begin(), found.end());
@@ -306,12 +358,17 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             if (!statement.replacing_clauses.empty()) {
                 copybook = apply_replacing_clauses(copybook, statement.replacing_clauses, indicator);
             }
+            // What is spliced in counts: the text after REPLACING (nested copybooks count at
+            // their own level), so that a long replacement cannot multiply past the limit.
+            count_bytes(context, stats, copybook.size());
             ++context.current_depth;
             context.current_file = copybook_path;
+            const std::int64_t outer_shift = std::exchange(context.column_shift, column_shift);
             ExpansionResult nested =
                 expand_source_recursive(copybook, copybook_path, libfinder, context, preserve_locations,
                                         included_copybooks, validate_content, validate_levels, process_conditionals,
                                         stats, true);
+            context.column_shift = outer_shift;
             --context.current_depth;
             context.current_file = source_file;
             nested_depth = nested.max_depth;
@@ -366,6 +423,12 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
                                      .max_total_size = options.max_total_size,
                                      .encoding = options.encoding,
                                      .encoding_errors = options.encoding_errors};
+    for (const std::string& extension : options.copy_extensions) {
+        if (std::find(search_config.extensions.begin(), search_config.extensions.end(), extension) ==
+            search_config.extensions.end()) {
+            search_config.extensions.push_back(extension);
+        }
+    }
     std::optional<Libfinder> own_finder;
     Libfinder& finder = options.libfinder != nullptr ? *options.libfinder : own_finder.emplace(search_config);
 
@@ -378,18 +441,47 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
                                           MAX_NESTING_DEPTH_BOUND});
     context.max_total_size = std::min(options.max_total_size, finder.search_config.max_total_size);
     context.fixed_format = options.fixed_format.value_or(_detect_fixed_format(main_text));
+    // >>SOURCE directives switch the format where they stand: the main text becomes free
+    // format, and its copybooks are put in that form.
+    std::vector<std::string> format_warnings;
+    const bool switched_format = [&] {
+        std::optional<std::string> switched =
+            apply_source_format_directives(main_text, context.fixed_format, &format_warnings);
+        if (!switched) return false;
+        main_text = std::move(*switched);
+        context.fixed_format = false;
+        return true;
+    }();
+    context.tolerate_missing = options.tolerate_missing_copybooks;
+    context.column_shift = context.fixed_format ? 6 : 0;
 
     CopybookExpansion expansion;
     ExpansionStatistics& stats = expansion.statistics;
     stats.file_count = 1;
     stats.total_bytes_processed = main_text.size();
     stats.warnings = std::move(conditional_warnings);
+    stats.warnings.insert(stats.warnings.end(), format_warnings.begin(), format_warnings.end());
 
     detail::ExpansionResult result =
-        detail::expand_source_recursive(main_text, "<main>", finder, context, options.preserve_source_locations,
-                                        expansion.included_copybooks, options.validate_content, options.validate_levels,
-                                        options.process_conditionals, &stats, false);
+        options.expand_copy_statements
+            ? detail::expand_source_recursive(main_text, "<main>", finder, context, options.preserve_source_locations,
+                                              expansion.included_copybooks, options.validate_content,
+                                              options.validate_levels, options.process_conditionals, &stats, false)
+            : detail::ExpansionResult{main_text, 0, false, whole_file_map(main_text, "<main>")};
+    if (options.apply_replace && (result.normalized || mentions_replace(result.text))) {
+        const std::string prepared = result.normalized ? std::string() : prepare_main_text(result.text, context);
+        const std::string& text = result.normalized ? result.text : prepared;
+        if (std::optional<std::string> replaced =
+                apply_replace_statements(text, "<main>", indicator_of(context), &stats.warnings)) {
+            if (replaced->size() > text.size()) count_bytes(context, &stats, replaced->size() - text.size());
+            if (!result.normalized) result.source_map = whole_file_map(*replaced, "<main>");
+            result.text = std::move(*replaced);
+            result.normalized = true;
+        }
+    }
 
+    // A switched text is prepared already: the front end must read it as free format.
+    if (switched_format) result.normalized = true;
     stats.parse_time_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     stats.total_lines = count_lines(result.text);
     stats.file_count = static_cast<std::int64_t>(expansion.included_copybooks.size()) + 1;
@@ -414,6 +506,7 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     expansion.expanded_source = std::move(result.text);
     expansion.max_depth_reached = result.max_depth;
     if (options.preserve_source_locations) expansion.source_location_map = context.source_maps;
+    expansion.missing_copybooks = missing_in_text_order(std::move(context.missing_copybooks), context.source_maps);
     expansion.normalized = result.normalized;
     expansion.fixed_format = context.fixed_format;
     return expansion;
@@ -436,6 +529,7 @@ ExpandedParse expand_and_parse(std::string_view source_code, const std::string& 
         out.result.warnings.push_back(warning);
         out.result.diagnostics.push_back({Diagnostic::Severity::WARNING, warning, 0, 0});
     }
+    if (!out.expansion.missing_copybooks.empty()) report_missing(out.expansion.missing_copybooks, out.result);
     return out;
 }
 

@@ -96,13 +96,25 @@ struct ExpandOptions {
     std::string encoding_errors = "replace";
     /// The main text's format: true fixed, false free; absent: detected.
     std::optional<bool> fixed_format;
+    /// Whether COPY statements are expanded at all; false leaves them as written (for the
+    /// front end to report), while conditional compilation and REPLACE still apply.
+    bool expand_copy_statements = true;
+    /// A member that no search directory holds: false, CopybookNotFoundError ends the
+    /// expansion; true, its COPY stays as written and it is listed in `missing_copybooks`.
+    bool tolerate_missing_copybooks = false;
+    /// Whether the REPLACE statements of the expanded text are applied (and taken out).
+    bool apply_replace = true;
+    /// Copybook file extensions searched after the default ones (each with its dot).
+    std::vector<std::string> copy_extensions;
 };
 
-/// `source_code` with its COPY statements replaced by their copybooks, recursively. A text
-/// without COPY statements comes back as given. Copybook errors (CopybookNotFoundError,
-/// PathTraversalError, CopybookSizeExceededError, NestingDepthError, CircularReferenceError,
-/// TotalExpansionSizeExceededError, EncodingError) reach the caller; nothing partial is
-/// returned.
+/// `source_code` with its COPY statements replaced by their copybooks, recursively, and then
+/// its REPLACE statements applied. A text without COPY and REPLACE statements comes back as
+/// given. The total-size limit counts the text spliced in (each copybook after REPLACING, and
+/// what REPLACE adds). Copybook errors (CopybookNotFoundError unless missing members are
+/// tolerated, PathTraversalError, CopybookSizeExceededError, NestingDepthError,
+/// CircularReferenceError, TotalExpansionSizeExceededError, EncodingError) reach the caller;
+/// nothing partial is returned.
 CopybookExpansion expand_copybooks(std::string_view source_code, const std::vector<std::string>& copybook_paths,
                                    const ExpandOptions& options = {});
 
@@ -118,6 +130,8 @@ ParseResult parse_cobol_with_expansion(std::string_view source_code, const std::
                                        ParseOptions options = {});
 
 /// The parse and the expansion it ran on (with its line map), for callers that report places.
+/// Each tolerated missing member is an error of kind COPYBOOK_NOT_FOUND (subject the member)
+/// at its COPY, in place of the front end's warning that the COPY was skipped.
 struct ExpandedParse {
     ParseResult result;
     CopybookExpansion expansion;

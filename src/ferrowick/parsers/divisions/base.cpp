@@ -37,7 +37,7 @@ const Token* meaningful_at(const core::ITokenStream& stream, std::int64_t& offse
 bool division_word_follows(const core::ITokenStream& stream, std::int64_t offset) {
     ++offset;
     const Token* next = meaningful_at(stream, offset);
-    return next != nullptr && statements::word_is(*next, "DIVISION");
+    return next != nullptr && keyword_is(*next, "DIVISION");
 }
 
 }  // namespace
@@ -56,6 +56,10 @@ void record_entry_error(core::IHostParser* host, const std::string& message, con
 
 std::shared_ptr<models::CobolDivision> make_division_node(models::Division kind, const models::SourceLocation& location) {
     return support::make_pooled<models::CobolDivision>(std::string(models::name(kind)), location);
+}
+
+bool keyword_is(const Token& token, std::string_view word) {
+    return !is_literal(token.type) && statements::word_is(token, word);
 }
 
 bool at_division_boundary(const core::ITokenStream& token_stream) {

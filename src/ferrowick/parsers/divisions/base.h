@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ferrowick/core/interfaces.h"
@@ -22,6 +23,9 @@ namespace ferrowick::parsers::divisions {
 
 /// A new, empty division node of kind `kind` (its name the header word, "DATA") at `location`.
 std::shared_ptr<models::CobolDivision> make_division_node(models::Division kind, const models::SourceLocation& location);
+
+/// True when `token` is the keyword `word` (upper case): a word, never a literal of that text.
+bool keyword_is(const Token& token, std::string_view word);
 
 /// True when the stream stands (after layout tokens, which stay) at a division header: a
 /// token of one of the four header kinds, or IDENTIFICATION, ID, ENVIRONMENT, DATA or

@@ -201,7 +201,7 @@ struct DataDivisionParser::Reader {
     bool at_section_header() const {
         const Token* token = peek();
         const Token* next = peek(1);
-        return token != nullptr && next != nullptr && is_name_token(*token) && word_is(*next, "SECTION") &&
+        return token != nullptr && next != nullptr && is_name_token(*token) && keyword_is(*next, "SECTION") &&
                !word_is(*token, "SECTION");
     }
 
@@ -216,6 +216,7 @@ struct DataDivisionParser::Reader {
             const Token* next = stream.peek(1);
             if (next != nullptr && !is_layout(next->type)) {
                 if (!may_begin_with(*next, STOP_WORD_LEADS)) return false;
+                if (is_literal(next->type)) return false;
                 if (!word_is(*next, "DIVISION") && !word_is(*next, "PROGRAM") && !word_is(*next, "SECTION")) return false;
             }
         }
@@ -241,7 +242,7 @@ struct DataDivisionParser::Reader {
         const Token* token = peek();
         if (token == nullptr) return true;
         if (token->type == TokenType::PERIOD) return true;
-        return at_hard_stop() || (may_begin_with(*token, FILE_ENTRY_LEADS) && (word_is(*token, "FD") || word_is(*token, "SD"))) ||
+        return at_hard_stop() || (may_begin_with(*token, FILE_ENTRY_LEADS) && (keyword_is(*token, "FD") || keyword_is(*token, "SD"))) ||
                token->type == TokenType::EXEC || at_next_entry_start();
     }
 
@@ -602,9 +603,11 @@ struct DataDivisionParser::Reader {
         (void)level_token;
         while (!at_entry_end()) {
             const Token& token = *peek();
-            const std::optional<EntryClause> clause = statements::word_kind(token, ENTRY_CLAUSES);
+            // A literal is never a clause word, whatever its text.
+            const bool literal = is_literal(token);
+            const std::optional<EntryClause> clause = literal ? std::nullopt : statements::word_kind(token, ENTRY_CLAUSES);
             if (!clause) {
-                if (USAGE_WORDS().contains(UpperWord(token.value))) {
+                if (!literal && USAGE_WORDS().contains(UpperWord(token.value))) {
                     item.set_usage(normalize_usage(stream.consume().value));
                     usage_written = true;
                 } else if (token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) {
@@ -749,7 +752,7 @@ struct DataDivisionParser::Reader {
         while (!at_entry_end()) {
             const Token& token = *peek();
             const UpperWord word(token.value);
-            if (is_clause_word(word) && word != "IS") break;
+            if (!is_literal(token) && is_clause_word(word) && word != "IS") break;
             stream.consume();
             if (token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) continue;
             if (first == nullptr) first = &token;
@@ -789,11 +792,12 @@ struct DataDivisionParser::Reader {
             const Token& token = *peek();
             const UpperWord upper(token.value);
             const std::string_view word = upper;  // compared as a view: lengths first, no strlen
-            if ((is_clause_word(word) && word != "IS") || word == "FALSE" || word == "WHEN") break;
+            if (!is_literal(token) && ((is_clause_word(word) && word != "IS") || word == "FALSE" || word == "WHEN")) break;
             stream.consume();
             if (token.type == TokenType::COMMA || token.type == TokenType::SEMICOLON) continue;
-            const bool thru = word == "THRU" || word == "THROUGH";
-            const bool sign = token.type == TokenType::PLUS || token.type == TokenType::MINUS || word == "ALL";
+            const bool thru = !is_literal(token) && (word == "THRU" || word == "THROUGH");
+            const bool sign = token.type == TokenType::PLUS || token.type == TokenType::MINUS ||
+                              (!is_literal(token) && word == "ALL");
             if (groups.empty() || (!joining && !thru)) {
                 groups.emplace_back();
             }
@@ -928,13 +932,13 @@ struct DataDivisionParser::Reader {
             stream.consume();
         } else if (at_section_header()) {
             start_section();
-        } else if (token.type == TokenType::FD || token.type == TokenType::SD || word_is(token, "FD") ||
-                   word_is(token, "SD")) {
+        } else if (token.type == TokenType::FD || token.type == TokenType::SD || keyword_is(token, "FD") ||
+                   keyword_is(token, "SD")) {
             read_file_description();
         } else if (token.type == TokenType::LEVEL_NUMBER ||
                    (token.type == TokenType::NUMERIC_LITERAL && support::parse_int(token.value))) {
             read_entry();
-        } else if (token.type == TokenType::EXEC || word_is(token, "EXEC")) {
+        } else if (token.type == TokenType::EXEC || keyword_is(token, "EXEC")) {
             read_exec();
         } else {
             warn("Unexpected '" + token.value + "'" + line_text(token) + " in the DATA DIVISION skipped to its period");

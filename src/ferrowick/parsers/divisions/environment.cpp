@@ -36,10 +36,10 @@ std::optional<models::SourceLocation> location_of(const Json& map) {
 bool at_end_program(const core::ITokenStream& token_stream) {
     std::int64_t offset = 0;
     const Token* token = meaningful(token_stream, offset);
-    if (token == nullptr || !word_is(*token, "END")) return false;
+    if (token == nullptr || !keyword_is(*token, "END")) return false;
     ++offset;
     const Token* next = meaningful(token_stream, offset);
-    return next != nullptr && word_is(*next, "PROGRAM");
+    return next != nullptr && keyword_is(*next, "PROGRAM");
 }
 
 EnvironmentDivisionParser::EnvironmentDivisionParser(core::IHostParser* host, SectionListener on_section)
@@ -60,7 +60,7 @@ EnvironmentDivisionContent EnvironmentDivisionParser::parse_division(core::IToke
         if (token == nullptr || at_division_boundary(token_stream) || at_end_program(token_stream)) break;
         const std::string word = token_value_upper(*token);
         const Token* next = detail::peek_before_end(token_stream, 1);
-        const bool section_header = next != nullptr && word_is(*next, "SECTION");
+        const bool section_header = next != nullptr && keyword_is(*next, "SECTION");
         const std::size_t before = content.sections.size();
         if (word == "CONFIGURATION" && section_header) {
             enter_section("CONFIGURATION");

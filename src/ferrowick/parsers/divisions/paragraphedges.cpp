@@ -1,6 +1,7 @@
 #include "ferrowick/parsers/divisions/paragraphedges.h"
 
 #include "ferrowick/lexer.h"
+#include "ferrowick/parsers/divisions/base.h"
 #include "ferrowick/parsers/statements/_utils.h"
 #include "ferrowick/support/text.h"
 
@@ -28,7 +29,7 @@ bool continues_its_line(const core::ITokenStream& token_stream, const Token& nam
 
 // What may follow a procedure name: its period, or SECTION.
 bool ends_procedure_header(const Token& token) {
-    return token.value == "." || (!token.value.empty() && statements::word_is(token, "SECTION"));
+    return token.value == "." || (!token.value.empty() && keyword_is(token, "SECTION"));
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ bool is_section_marker(const core::ITokenStream& token_stream) {
     if (token_stream.is_empty() || token_stream.peek(0) == nullptr) return false;
     for (std::int64_t offset = 1; offset <= 2; ++offset) {
         const Token* token = token_stream.peek(offset);
-        if (token != nullptr && statements::word_is(*token, "SECTION")) return true;
+        if (token != nullptr && keyword_is(*token, "SECTION")) return true;
     }
     return false;
 }

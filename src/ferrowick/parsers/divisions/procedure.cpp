@@ -194,7 +194,7 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
         if (word == "END") {
             const Token* next = token_stream.peek(1);
             if (next != nullptr && !next->value.empty()) {
-                if (statements::word_is(*next, "PROGRAM") || statements::word_is(*next, "DIVISION")) break;
+                if (keyword_is(*next, "PROGRAM") || keyword_is(*next, "DIVISION")) break;
             }
         }
         if (word == "ELSE" || word == "WHEN" || word == "END-IF" || word == "END-PERFORM" || word == "END-EVALUATE" ||
@@ -209,7 +209,7 @@ ProcedureDivisionContent ProcedureDivisionParser::parse_division(core::ITokenStr
             token_stream.consume();
             while (!token_stream.is_empty()) {
                 const Token* part = token_stream.peek(0);
-                if (part == nullptr || part->value.empty() || statements::word_is(*part, "SECTION")) break;
+                if (part == nullptr || part->value.empty() || keyword_is(*part, "SECTION")) break;
                 token_stream.consume();
             }
             if (!token_stream.is_empty()) token_stream.consume();

@@ -219,7 +219,7 @@ std::optional<models::Division> division_of_token(const Token& token) {
     // words differ in length, so the length names the one word to compare. Other values take
     // the full mapping.
     const std::string_view text = token.value;
-    if (text.empty()) return std::nullopt;
+    if (text.empty() || is_literal(token.type)) return std::nullopt;
     if (static_cast<unsigned char>(text.front()) < 0x80 && detail::DIVISION_FIRST.find(text.front()) == std::string_view::npos) {
         return std::nullopt;
     }

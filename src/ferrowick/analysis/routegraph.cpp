@@ -359,10 +359,22 @@ private:
         report_.edges.push_back(std::move(edge));
     }
 
-    void mark_target(const std::string& name, bool in_sequence) {
-        auto it = by_name_.find(name);
-        if (it == by_name_.end()) return;
-        (in_sequence ? procedures_[it->second].entered_in_sequence : procedures_[it->second].performed) = true;
+    void mark_performed(const std::string& name) {
+        if (auto it = by_name_.find(name); it != by_name_.end()) procedures_[it->second].performed = true;
+    }
+
+    // A GO TO or ALTER target, entered in sequence unless the jump stays inside the range it
+    // is made in (decided once every range is known).
+    void mark_jump(std::size_t from, const std::string& name) {
+        if (auto it = by_name_.find(name); it != by_name_.end()) jumps_.emplace_back(from, it->second);
+    }
+
+    // Whether a jump from `from` to `to` stays inside a PERFORM ... THRU range that holds
+    // both (`range_end[i]`: the furthest end of the ranges that start at or before i and reach
+    // i). Control then returns at the range's end instead of running on past it.
+    static bool stays_in_range(std::size_t from, std::size_t to, const std::vector<std::size_t>& range_end) {
+        const std::size_t low = std::min(from, to);
+        return range_end[low] != NONE && range_end[low] >= std::max(from, to);
     }
 
     // An edge to `first` (with its THRU range when `thru` is set) and one to `thru`.
@@ -371,7 +383,7 @@ private:
                              const std::string& condition = {}, bool is_loop = false) {
         if (!is_set(first)) return;
         const std::string target = target_name(*first, type, statement);
-        mark_target(target, false);
+        mark_performed(target);
         add_edge(holder_name(), target, type, condition, is_loop);
         if (!is_set(thru)) return;
         const std::string thru_target = target_name(*thru, thru_type, statement);
@@ -425,7 +437,7 @@ private:
             for (const std::string& target : targets) {
                 if (target.empty()) continue;
                 std::string name = target_name(target, type, statement);
-                mark_target(name, true);
+                mark_jump(holder_, name);
                 add_edge(holder_name(), std::move(name), type);
             }
         } else if (const auto* alter = dynamic_cast<const AlterStatement*>(&statement)) {
@@ -433,7 +445,7 @@ private:
                 if (alteration.from_paragraph.empty() || alteration.to_paragraph.empty()) continue;
                 std::string from = target_name(alteration.from_paragraph, FlowEdgeType::ALTER, statement);
                 std::string to = target_name(alteration.to_paragraph, FlowEdgeType::ALTER, statement);
-                mark_target(to, true);
+                mark_jump(holder_, to);
                 alterations_.emplace_back(holder_, to);
                 add_edge(std::move(from), std::move(to), FlowEdgeType::ALTER);
             }
@@ -553,7 +565,8 @@ private:
     }
 
     // Control passes from a procedure into the next only where it can arrive in sequence:
-    // from the entry, a GO TO or ALTER target or ENTRY point on through procedures that do not
+    // from the entry, a GO TO or ALTER target (unless the jump stays inside the PERFORM range
+    // it is made in, which returns at its end) or ENTRY point on through procedures that do not
     // end control; through the paragraphs of a section that is performed or a handler, up to
     // the section's end; and through the inside of a PERFORM ... THRU range. A procedure
     // reached only by PERFORM returns at its end. Declaratives never pass into the main part.
@@ -563,6 +576,18 @@ private:
         for (const Range& range : ranges_) {
             ++in_range[range.first];
             --in_range[range.last];
+        }
+        std::vector<std::size_t> range_end(n, NONE);
+        for (const Range& range : ranges_) {
+            if (range_end[range.first] == NONE || range_end[range.first] < range.last) range_end[range.first] = range.last;
+        }
+        for (std::size_t i = 1; i < n; ++i) {
+            if (range_end[i - 1] != NONE && range_end[i - 1] >= i && (range_end[i] == NONE || range_end[i] < range_end[i - 1])) {
+                range_end[i] = range_end[i - 1];
+            }
+        }
+        for (const auto& [from, to] : jumps_) {
+            if (!stays_in_range(from, to, range_end)) procedures_[to].entered_in_sequence = true;
         }
         int ranges_open = 0;
         bool open = false;    // arrived in sequence, with no PERFORM to return to
@@ -656,6 +681,7 @@ private:
     std::vector<Range> ranges_;
     std::vector<std::pair<std::size_t, std::string>> alterations_;  // ALTER's procedure, new target
     std::vector<std::size_t> handled_;  // procedures named by EXEC CICS HANDLE
+    std::vector<std::pair<std::size_t, std::size_t>> jumps_;  // GO TO and ALTER: procedure, target
     std::size_t main_ = NONE;
     std::size_t entry_ = NONE;
     std::size_t holder_ = NONE;

@@ -355,15 +355,20 @@ TEST(RoutegraphAnalyzer, ParagraphsAreKeyedByTheirSection) {
         "    GO TO X.",
         "X.",
         "    GO TO A1.",
+        "S3 SECTION.",
+        "C1.",
+        "    PERFORM X OF S2.",
+        "    GO TO X IN S1.",
     });
     const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
     Names names;
     for (const FlowNode& node : report.nodes) names.push_back(node.name + "/" + node.section);
-    EXPECT_EQ(names, (Names{"S1/", "A1/S1", "X OF S1/S1", "A2/S1", "S2/", "B1/S2", "X OF S2/S2"}));
-    EXPECT_EQ(edges_of(report, {FlowEdgeType::GOTO}),
-              (Names{"A1>X OF S1", "X OF S1>A2", "B1>X OF S2", "X OF S2>A1"}));
+    EXPECT_EQ(names, (Names{"S1/", "A1/S1", "X OF S1/S1", "A2/S1", "S2/", "B1/S2", "X OF S2/S2", "S3/", "C1/S3"}));
+    // A qualified name means the paragraph of the section it names.
+    EXPECT_EQ(edges_of(report, {FlowEdgeType::GOTO, FlowEdgeType::PERFORM}),
+              (Names{"A1>X OF S1", "X OF S1>A2", "B1>X OF S2", "X OF S2>A1", "C1>X OF S2", "C1>X OF S1"}));
     EXPECT_TRUE(report.cycle_details.empty());
-    EXPECT_EQ(report.unreachable_nodes, (Names{"S2", "B1", "X OF S2"}));
+    EXPECT_EQ(report.unreachable_nodes, (Names{"S2", "B1", "X OF S2", "S3", "C1"}));
     EXPECT_EQ(report.nodes[2].statement_count, 1);
 }
 

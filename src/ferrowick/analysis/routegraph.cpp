@@ -308,7 +308,14 @@ private:
     // The name of the node `written` stands for; a name that no procedure bears stays as
     // written (upper case) and is listed among the missing procedures.
     std::string target_name(const std::string& written, FlowEdgeType type, const ASTNode& statement) {
-        const std::size_t index = resolve(written, holder_);
+        // "X OF S" as the parser noted it.
+        const Json sections = statement.get_metadata("procedure_sections");
+        std::string qualified = written;
+        if (sections.is_object()) {
+            auto it = sections.find(support::upper(support::strip_view(written)));
+            if (it != sections.end() && it->is_string()) qualified += " OF " + it->get<std::string>();
+        }
+        const std::size_t index = resolve(qualified, holder_);
         if (index != NONE) return report_.nodes[index].name;
         const std::string name = support::upper(support::strip_view(written));
         Json missing = Json::object();

@@ -289,8 +289,9 @@ TEST(ProfilerContextAnalyses, AnalysisEntryPointsAreGuarded) {
         analysis::ReentryhazardAnalyzer().analyze(program);
     });
     const ProfilingResult& result = *context.result;
-    // Calls made by other analyses count too: redundancy and the control-flow report each run
-    // the unreachable-code analysis, and the hazard analysis runs the tracker and the report.
+    // Calls made by other analyses count too: redundancy runs the unreachable-code analysis,
+    // which reads the control-flow report, and the hazard analysis runs the tracker and the
+    // report.
     const std::pair<const char*, std::int64_t> rows[] = {
         {"ferrowick::analysis::Assignfit::check", 1},
         {"ferrowick::analysis::DynamicCallAnalyzer::analyze", 2},
@@ -300,8 +301,8 @@ TEST(ProfilerContextAnalyses, AnalysisEntryPointsAreGuarded) {
         {"ferrowick::analysis::Hierdbprobe::analyze", 1},
         {"ferrowick::analysis::UnusedVariableAnalyzer::analyze", 2},
         {"ferrowick::analysis::RedundancyAnalyzer::analyze", 1},
-        {"ferrowick::analysis::UnreachablesAnalyzer::analyze", 2},
-        {"ferrowick::analysis::routegraph::RoutegraphAnalyzer::analyze", 1},
+        {"ferrowick::analysis::UnreachablesAnalyzer::analyze", 1},
+        {"ferrowick::analysis::routegraph::RoutegraphAnalyzer::analyze", 2},
         {"ferrowick::analysis::ReentryhazardAnalyzer::analyze", 1},
     };
     for (const auto& [name, calls] : rows) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ferrowick/analysis/assignwatch.h"
 #include "ferrowick/analysis/routegraph.h"
 #include "ferrowick/generators/flowchart.h"
 #include "ferrowick/models/program.h"
@@ -32,7 +33,7 @@ int FlowchartCommand::run() const {
     print_diagnostics(file, loaded);
     const int status = result.errors.empty() ? EXIT_OK : EXIT_PARSE_ERRORS;
     std::vector<std::string> others;
-    const models::CobolProgram* first = nullptr;
+    models::CobolProgram* first = nullptr;
     for (const auto& program : result.programs) {
         if (!program) continue;
         if (first == nullptr) {
@@ -46,14 +47,19 @@ int FlowchartCommand::run() const {
         fmt::print(stderr, "ferrowick: note: {} also holds {}, not drawn\n", support::escape_control_characters(file),
                    support::join(others, ", "));
     }
+    // The dynamic CALL targets are drawn as `analyze` reports them: the tracker writes them first.
+    analysis::DynamicCallAnalyzer().analyze(*first);
     auto report = analysis::RoutegraphAnalyzer().analyze(*first);
     // With COPY expanded, the labels carry the lines of the files the procedures stand in.
+    auto origin = [&](std::optional<models::SourceLocation>& location) {
+        if (location) location->line = CopybookOptions::origin_line(loaded.source_map, location->line);
+    };
     for (auto& node : report.nodes) {
         node.line = CopybookOptions::origin_line(loaded.source_map, node.line);
-        if (node.exit_statement_location) {
-            node.exit_statement_location->line =
-                CopybookOptions::origin_line(loaded.source_map, node.exit_statement_location->line);
-        }
+        origin(node.exit_statement_location);
+    }
+    for (auto& branch : report.branch_nodes) {
+        for (auto& arm : branch.arms) origin(arm.exit_statement_location);
     }
     const std::string document = format == "dot" ? generators::DotFlowchartGenerator().generate(report)
                                                  : generators::MermaidFlowchartGenerator().generate(report);

@@ -267,8 +267,8 @@ TEST(ReentryhazardAnalyzer, BadInputGivesAReport) {
         {"PERFORM of no procedure", {"A.", "    PERFORM NOWHERE.", "    GO TO A."}, {"GOTO MEDIUM"}},
         {"only a section header", {"S SECTION."}, {}},
         {"no procedure at all", {"    DISPLAY 'X'.", "    STOP RUN."}, {}},
-        {"loops everywhere", {"A.", "    GO TO A.", "B.", "    GO TO B.", "C.", "    PERFORM C."},
-         {"GOTO HIGH", "GOTO HIGH", "PERFORM HIGH"}},
+        // B and C are never reached: a run cannot take their loops.
+        {"loops everywhere", {"A.", "    GO TO A.", "B.", "    GO TO B.", "C.", "    PERFORM C."}, {"GOTO HIGH"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,9 +158,10 @@ TEST(RoutegraphAnalyzer, NodesEdgesAndBranchesOfASmallProgram) {
     EXPECT_EQ(support::dumps(report.branch_nodes[0].to_dict()),
               R"({"node_id": "B1", "branch_type": "IF", "guardphrase": "WS-CODE = \"A\"", "location": {"line": 12, "column": 12}, )"
               R"("procedure": "MAIN-PARA", "arms": [{"arm_id": "B1-THEN", "label": "THEN", "arm_type": "THEN", )"
-              R"("summary": "CALL SUBA", "statement_count": 2, "nested_call_targets": ["SUBA", "WS-PGM"]}, )"
+              R"("summary": "CALL SUBA", "statement_count": 2, "nested_call_targets": ["SUBA", "WS-PGM"], )"
+              R"("exit_statement_kind": null, "exit_statement_location": null}, )"
               R"({"arm_id": "B1-ELSE", "label": "ELSE", "arm_type": "ELSE", "summary": "DISPLAY \"NO\"", )"
-              R"("statement_count": 1, "nested_call_targets": []}]})");
+              R"("statement_count": 1, "nested_call_targets": [], "exit_statement_kind": null, "exit_statement_location": null}]})");
     const BranchNode& inner = report.branch_nodes[1];
     EXPECT_EQ(inner.guardphrase, "WS-I = 1");
     ASSERT_EQ(inner.arms.size(), 2u);
@@ -190,6 +193,217 @@ TEST(RoutegraphAnalyzer, NodesEdgesAndBranchesOfASmallProgram) {
                             R"(MIXED:["MAIN-PARA", "INIT-PARA", "INIT-MID", "INIT-EXIT", "WORK-PARA", "DISPATCH-PARA", "END-PARA"])"}));
     // Every THRU range of the report shares the one procedure order.
     EXPECT_EQ(report.edges[0].range_members[2], "INIT-EXIT");
+}
+
+// Names of the report's edges of the given kinds, as "SOURCE>TARGET".
+Names edges_of(const RoutegraphReport& report, std::initializer_list<FlowEdgeType> types) {
+    Names out;
+    for (const FlowEdge& edge : report.edges) {
+        if (std::find(types.begin(), types.end(), edge.edge_type) != types.end()) out.push_back(edge.source + ">" + edge.target);
+    }
+    return out;
+}
+
+Names cycle_texts(const RoutegraphReport& report) {
+    Names out;
+    for (const Json& cycle : report.cycle_details) out.push_back(cycle["kind"].get<std::string>() + ":" + support::dumps(cycle["nodes"]));
+    return out;
+}
+
+const Lines MAIN_LINE_STORAGE{"01  WS-X     PIC 9.", "01  WS-OK    PIC X.", "    88 EMP-OK VALUE 'Y'."};
+
+// The statements before the first paragraph are the program's entry.
+TEST(RoutegraphAnalyzer, TheMainLineIsTheEntry) {
+    auto program = cobol_program({
+        "    READ F1.",                            // 10
+        "    PERFORM INIT-P.",                     // 11
+        "    IF WS-X = 1 PERFORM WORK-P END-IF.",  // 12
+        "    STOP RUN.",                           // 13
+        "INIT-P.",                                 // 14
+        "    MOVE 0 TO WS-X.",
+        "WORK-P.",
+        "    DISPLAY 'W'.",
+        "UNUSED-P.",
+        "    DISPLAY 'U'.",
+    }, MAIN_LINE_STORAGE);
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
+    ASSERT_EQ(report.nodes.size(), 4u);
+    const FlowNode& main = report.nodes[0];
+    EXPECT_EQ(main.name, "(main)");
+    EXPECT_TRUE(main.is_entry_point);
+    EXPECT_FALSE(report.nodes[1].is_entry_point);
+    EXPECT_EQ(main.statement_count, 5);
+    EXPECT_EQ(main.exit_statement_kind, "STOP RUN");
+    EXPECT_TRUE(main.is_exit_point);
+    EXPECT_EQ(edges_of(report, {FlowEdgeType::PERFORM, FlowEdgeType::IF_BRANCH}),
+              (Names{"(main)>INIT-P", "(main)>B1", "(main)>WORK-P"}));
+    ASSERT_EQ(report.branch_nodes.size(), 1u);
+    EXPECT_EQ(report.branch_nodes[0].procedure, "(main)");
+    // INIT-P and WORK-P are only performed: they return and pass nothing on.
+    EXPECT_EQ(edges_of(report, {FlowEdgeType::FALL_THROUGH}), Names{});
+    EXPECT_EQ(report.unreachable_nodes, Names{"UNUSED-P"});
+    EXPECT_TRUE(report.cycle_details.empty());
+}
+
+// A terminating statement ends the arm it stands in; the procedure goes on.
+TEST(RoutegraphAnalyzer, ATerminalInABranchEndsThatArmOnly) {
+    auto program = cobol_program({
+        "MAIN-P.",                                  // 9
+        "    IF WS-X = 1",                          // 10
+        "        DISPLAY 'OPEN FAILED'",            // 11
+        "        STOP RUN",                         // 12
+        "    ELSE",
+        "        EVALUATE WS-X",                    // 14
+        "            WHEN 2 EXEC CICS XCTL PROGRAM('NEXT') END-EXEC",  // 15
+        "            WHEN 3 CALL 'CEE3ABD'",        // 16
+        "        END-EVALUATE",
+        "    END-IF.",
+        "    PERFORM NEXT-P.",
+        "NEXT-P.",                                  // 20
+        "    GOBACK.",                              // 21
+    }, MAIN_LINE_STORAGE);
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
+    const FlowNode& main = report.nodes[0];
+    EXPECT_FALSE(main.is_exit_point);
+    EXPECT_EQ(main.exit_statement_kind, std::nullopt);
+    EXPECT_TRUE(main.has_stop_run && main.has_return && main.has_abend);  // ways out of a loop
+    ASSERT_EQ(report.branch_nodes.size(), 2u);
+    const auto& arms = report.branch_nodes[0].arms;
+    EXPECT_EQ(arms[0].exit_statement_kind, "STOP RUN");
+    EXPECT_EQ(arms[0].exit_statement_location->line, 12);
+    EXPECT_EQ(arms[1].exit_statement_kind, std::nullopt);
+    const auto& whens = report.branch_nodes[1].arms;
+    EXPECT_EQ(whens[0].exit_statement_kind, "EXEC CICS XCTL");
+    EXPECT_EQ(whens[1].exit_statement_kind, "CALL CEE3ABD");
+    EXPECT_EQ(edges_of(report, {FlowEdgeType::FALL_THROUGH}), Names{"MAIN-P>NEXT-P"});
+    EXPECT_EQ(report.nodes[1].exit_statement_kind, "GOBACK");
+    EXPECT_TRUE(report.unreachable_nodes.empty());
+}
+
+// Declarative sections run when their USE condition arises: reached, but neither the entry
+// nor a way into the main procedures.
+TEST(RoutegraphAnalyzer, DeclarativesAreHandlers) {
+    auto program = cobol_program({
+        "DECLARATIVES.",
+        "IN-ERROR SECTION.",
+        "    USE AFTER ERROR PROCEDURE ON F1.",
+        "IN-ERROR-P.",
+        "    DISPLAY 'ERROR'.",
+        "IN-ERROR-EXIT.",
+        "    EXIT.",
+        "END DECLARATIVES.",
+        "MAIN SECTION.",
+        "MAIN-P.",
+        "    PERFORM WORK-P.",
+        "    STOP RUN.",
+        "WORK-P.",
+        "    DISPLAY 'W'.",
+    });
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
+    Names names, handlers, entries;
+    for (const FlowNode& node : report.nodes) {
+        names.push_back(node.name);
+        if (node.is_handler) handlers.push_back(node.name);
+        if (node.is_entry_point) entries.push_back(node.name);
+    }
+    EXPECT_EQ(names, (Names{"IN-ERROR", "IN-ERROR-P", "IN-ERROR-EXIT", "MAIN", "MAIN-P", "WORK-P"}));
+    EXPECT_EQ(handlers, (Names{"IN-ERROR", "IN-ERROR-P", "IN-ERROR-EXIT"}));
+    EXPECT_EQ(entries, Names{"MAIN"});
+    EXPECT_EQ(edges_of(report, {FlowEdgeType::FALL_THROUGH}),
+              (Names{"IN-ERROR>IN-ERROR-P", "IN-ERROR-P>IN-ERROR-EXIT", "MAIN>MAIN-P"}));
+    EXPECT_TRUE(report.unreachable_nodes.empty());
+}
+
+// A paragraph reached only by PERFORM returns at its end: no loop runs through its
+// fall-through, while one entered by GO TO does fall into the next.
+TEST(RoutegraphAnalyzer, OnlyLoopsARunCanTake) {
+    auto program = cobol_program({
+        "MAIN-P.",
+        "    PERFORM SEND-SCREEN.",
+        "    GO TO LOOP-A.",
+        "SEND-SCREEN.",
+        "    PERFORM POPULATE-HEADER.",
+        "POPULATE-HEADER.",
+        "    PERFORM READ-USER.",
+        "READ-USER.",
+        "    DISPLAY 'R'.",
+        "LOOP-A.",
+        "    IF WS-X = 1 STOP RUN END-IF.",
+        "LOOP-B.",
+        "    GO TO LOOP-A.",
+    }, MAIN_LINE_STORAGE);
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
+    EXPECT_EQ(edges_of(report, {FlowEdgeType::FALL_THROUGH}), (Names{"LOOP-A>LOOP-B"}));
+    EXPECT_EQ(cycle_texts(report), (Names{R"(MIXED:["LOOP-A", "LOOP-B"])"}));
+    ASSERT_EQ(report.cycle_components.size(), 1u);
+    EXPECT_EQ(support::dumps(report.cycle_components[0]),
+              R"({"nodes": ["LOOP-A", "LOOP-B"], "size": 2, "cycles_shown": 1, "closing_edges": 1})");
+}
+
+// A paragraph is known by its section: an unqualified GO TO X means the referring section's X.
+TEST(RoutegraphAnalyzer, ParagraphsAreKeyedByTheirSection) {
+    auto program = cobol_program({
+        "S1 SECTION.",
+        "A1.",
+        "    GO TO X.",
+        "X.",
+        "    GO TO A2.",
+        "A2.",
+        "    STOP RUN.",
+        "S2 SECTION.",
+        "B1.",
+        "    GO TO X.",
+        "X.",
+        "    GO TO A1.",
+        "S3 SECTION.",
+        "C1.",
+        "    PERFORM X OF S2.",
+        "    GO TO X IN S1.",
+    });
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
+    Names names;
+    for (const FlowNode& node : report.nodes) names.push_back(node.name + "/" + node.section);
+    EXPECT_EQ(names, (Names{"S1/", "A1/S1", "X OF S1/S1", "A2/S1", "S2/", "B1/S2", "X OF S2/S2", "S3/", "C1/S3"}));
+    // A qualified name means the paragraph of the section it names.
+    EXPECT_EQ(edges_of(report, {FlowEdgeType::GOTO, FlowEdgeType::PERFORM}),
+              (Names{"A1>X OF S1", "X OF S1>A2", "B1>X OF S2", "X OF S2>A1", "C1>X OF S2", "C1>X OF S1"}));
+    EXPECT_TRUE(report.cycle_details.empty());
+    EXPECT_EQ(report.unreachable_nodes, (Names{"S2", "B1", "X OF S2", "S3", "C1"}));
+    EXPECT_EQ(report.nodes[2].statement_count, 1);
+}
+
+// Conditions read as written; a reference to no procedure is listed with where it stands.
+TEST(RoutegraphAnalyzer, ConditionsAndMissingProcedures) {
+    auto program = cobol_program({
+        "MAIN-P.",                                         // 9
+        "    IF NOT EMP-OK DISPLAY 'A' END-IF.",           // 10
+        "    IF NOT (WS-X = 1 OR WS-X = 2) DISPLAY 'B' END-IF.",
+        "    PERFORM GHOST-P.",                            // 12
+        "    STOP RUN.",
+    }, MAIN_LINE_STORAGE);
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
+    ASSERT_EQ(report.branch_nodes.size(), 2u);
+    EXPECT_EQ(report.branch_nodes[0].guardphrase, "NOT EMP-OK");
+    EXPECT_EQ(report.branch_nodes[1].guardphrase, "NOT (WS-X = 1 OR WS-X = 2)");
+    EXPECT_EQ(support::dumps(Json(report.missing_procedures)),
+              R"([{"name": "GHOST-P", "source": "MAIN-P", "edge_type": "PERFORM", "line": 12}])");
+}
+
+// Each paragraph of a web of GO TOs jumps to three others: the loops are reported as one
+// component with a bounded sample, not one loop per transfer.
+TEST(RoutegraphAnalyzer, AWebOfGoTosGivesOneComponent) {
+    const int n = 3000;
+    Lines lines;
+    for (int i = 0; i < n; ++i) {
+        lines.push_back("P" + std::to_string(i) + ".");
+        lines.push_back("    GO TO P" + std::to_string((i + 1) % n) + " P" + std::to_string((i * 7 + 3) % n) + " P" +
+                        std::to_string((i * 13 + 5) % n) + " DEPENDING ON WS-X.");
+    }
+    const RoutegraphReport report = RoutegraphAnalyzer().analyze(*cobol_program(lines, MAIN_LINE_STORAGE));
+    ASSERT_EQ(report.cycle_components.size(), 1u);
+    EXPECT_EQ(report.cycle_components[0]["size"], n);
+    EXPECT_LE(report.cycle_details.size(), MAX_CYCLES_PER_COMPONENT);
+    EXPECT_GT(report.cycle_components[0]["closing_edges"].get<std::size_t>(), MAX_CYCLES_PER_COMPONENT);
 }
 
 TEST(RoutegraphAnalyzer, DynamicCallsFollowTheValuesATrackerRunLeft) {
@@ -232,10 +446,10 @@ TEST(RoutegraphAnalyzer, SectionsSortProceduresAndExits) {
     const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
     expect_nodes(report, {
                              {"MAIN", "SECTION", 9, 5, true, std::nullopt, std::nullopt},
-                             {"M1", "PARAGRAPH", 10, 5, false, "EXIT PROGRAM", 16},
+                             {"M1", "PARAGRAPH", 10, 5, false, "EXEC CICS RETURN", 17},
                              {"WORK", "SECTION", 18, 3, false, std::nullopt, std::nullopt},
                              {"S1", "PARAGRAPH", 19, 1, false, std::nullopt, std::nullopt},
-                             {"S2", "PARAGRAPH", 21, 1, false, "EXEC CICS RETURN", 22},
+                             {"S2", "PARAGRAPH", 21, 1, false, "EXEC CICS XCTL", 22},
                              {"O1", "PARAGRAPH", 23, 1, false, "GOBACK", 24},
                          });
     const FlowNode& m1 = report.nodes[1];
@@ -251,14 +465,11 @@ TEST(RoutegraphAnalyzer, SectionsSortProceduresAndExits) {
                              {"M1", "B1", "IF_BRANCH"},
                              {"B1", "B1-THEN", "IF_THEN"},
                              {"B1", "B1-ELSE", "IF_ELSE"},
-                             // A section header always falls into its first paragraph; M1 does
-                             // not end control at its top level, S2 does not by the
-                             // unreachable-code rule either (EXEC CICS is no terminator there).
+                             // The entry section falls into its first paragraph; M1 and S2 end
+                             // with EXEC CICS RETURN and XCTL; S1 falls into S2 inside the SORT's
+                             // THRU range, while WORK itself is never entered in sequence.
                              {"MAIN", "M1", "FALL_THROUGH"},
-                             {"M1", "WORK", "FALL_THROUGH"},
-                             {"WORK", "S1", "FALL_THROUGH"},
                              {"S1", "S2", "FALL_THROUGH"},
-                             {"S2", "O1", "FALL_THROUGH"},
                          });
 }
 
@@ -279,7 +490,7 @@ TEST(RoutegraphAnalyzer, BadInputGivesAReportWithoutCrashing) {
         {"duplicate paragraph names", {"A.", "    DISPLAY 1.", "A.", "    GO TO A."}, 1, 1},
         {"paragraph named like a section", {"S SECTION.", "S.", "    GO TO S."}, 1, 1},
         {"only a section header", {"S SECTION."}, 1, 0},
-        {"no procedure at all", {"    DISPLAY 'X'.", "    STOP RUN."}, 0, 0},
+        {"only the main line", {"    DISPLAY 'X'.", "    STOP RUN."}, 1, 0},
     };
     for (const Case& c : cases) {
         auto program = cobol_program(c.procedure);

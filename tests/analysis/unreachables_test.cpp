@@ -71,10 +71,10 @@ TEST(UnreachablesAnalyzer, Cases) {
          {"MAIN.", "    GO TO X Y Z DEPENDING ON WS-I.", "NEXT-P.", "    STOP RUN.", "X.", "    GOBACK.", "Y.",
           "    GOBACK.", "Z.", "    GOBACK."},
          {}, 5},
-        {"ALTER marks the new target, not the altered paragraph",
+        {"ALTER marks the new target, not the altered paragraph; a GO TO in dead code marks nothing",
          {"MAIN.", "    ALTER P1 TO PROCEED TO P5.", "    STOP RUN.", "P1.", "    GO TO P2.", "P2.", "    GOBACK.",
           "P5.", "    GOBACK."},
-         {"P1"}, 4},
+         {"P1", "P2"}, 4},
         {"SORT procedures with THRU; MERGE output only",
          {"MAIN.", "    SORT SF ON ASCENDING KEY K", "        INPUT PROCEDURE S1 THRU S3", "        OUTPUT PROCEDURE O1.",
           "    MERGE MF ON ASCENDING KEY K USING F1 F2", "        OUTPUT PROCEDURE O2.", "    STOP RUN.", "S1.", "    GOBACK.",
@@ -92,9 +92,27 @@ TEST(UnreachablesAnalyzer, Cases) {
          {"S", "S1"}, 6},
         {"two paragraphs of one name count once",
          {"MAIN.", "    STOP RUN.", "DUP.", "    GOBACK.", "DUP.", "    DISPLAY 'X'."}, {"DUP"}, 2},
+        {"the main line is the entry and is not counted",
+         {"    PERFORM INIT-P.", "    IF WS-X = 1 PERFORM WORK-P END-IF.", "    STOP RUN.", "INIT-P.", "    EXIT.",
+          "WORK-P.", "    EXIT.", "UNUSED-P.", "    EXIT."},
+         {"UNUSED-P"}, 3},
+        {"a performed paragraph returns: it passes nothing on",
+         {"MAIN.", "    PERFORM P1.", "    STOP RUN.", "P1.", "    DISPLAY 'A'.", "P2.", "    DISPLAY 'B'."}, {"P2"}, 3},
+        {"a GO TO inside a PERFORM THRU range returns at the range's end",
+         {"MAIN.", "    PERFORM F1 THRU F-EX.", "    STOP RUN.", "F1.", "    IF WS-X = 1 GO TO F2 END-IF.", "    GO TO F-EX.",
+          "F2.", "    DISPLAY 'F2'.", "F-EX.", "    EXIT.", "AFTER-P.", "    DISPLAY 'A'."},
+         {"AFTER-P"}, 5},
+        {"a GO TO out of a performed paragraph runs on in sequence",
+         {"MAIN.", "    PERFORM P1.", "    STOP RUN.", "P1.", "    GO TO P3.", "P2.", "    DISPLAY 'B'.", "P3.",
+          "    DISPLAY 'C'.", "P4.", "    DISPLAY 'D'."},
+         {"P2"}, 5},
+        {"declarative sections are reached, and their STOP RUN hides nothing",
+         {"DECLARATIVES.", "D1 SECTION.", "    USE AFTER ERROR PROCEDURE ON F1.", "D1-P.", "    STOP RUN.",
+          "END DECLARATIVES.", "M SECTION.", "M1.", "    PERFORM M2.", "    STOP RUN.", "M2.", "    EXIT."},
+         {}, 5},
     };
     for (const Case& c : cases) {
-        auto program = cobol_program(c.procedure);
+        auto program = cobol_program(c.procedure, {"01  WS-X  PIC 9."});
         ASSERT_TRUE(program) << c.name;
         const UnreachablesReport report = UnreachablesAnalyzer().analyze(*program);
         EXPECT_EQ(dead_names(report), c.dead) << c.name;
@@ -122,7 +140,8 @@ TEST(UnreachablesAnalyzer, ItemMapsAndFindUnreachables) {
     EXPECT_EQ(report.to_dict()["summary"]["dead_procedures"], 1);
 }
 
-// Hand-built models: "." paragraphs, a PERFORM in a contained program, and reuse of one analyzer.
+// Hand-built models: "." paragraphs, a PERFORM in a contained program (which cannot run the
+// outer program's paragraphs), and reuse of one analyzer.
 TEST(UnreachablesAnalyzer, HandBuiltModels) {
     using namespace models;
     auto build = [](const std::string& name, bool with_contained) {
@@ -152,8 +171,7 @@ TEST(UnreachablesAnalyzer, HandBuiltModels) {
     const UnreachablesReport plain = analyzer.analyze(*build("A", false));
     EXPECT_EQ(dead_names(plain), Names{"TARGET"});
     EXPECT_EQ(plain.total_procedures, 2);  // "." is neither counted nor reported
-    // A PERFORM of the contained program marks the outer procedure of that name.
-    EXPECT_TRUE(analyzer.analyze(*build("B", true)).dead_items.empty());
+    EXPECT_EQ(dead_names(analyzer.analyze(*build("B", true))), Names{"TARGET"});
     EXPECT_EQ(analyzer.analyze(*build("A", false)), UnreachablesAnalyzer().analyze(*build("A", false)));
 }
 

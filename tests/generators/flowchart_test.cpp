@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/cobolkit.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::generators {
@@ -408,6 +412,82 @@ TEST(Flowcharts, KeywordNamesGetIdsTheRenderersAccept) {
                              R"~(    "edge" [label=)~", R"~(    "STRICT" [label=)~", R"~(    ENDING [label=)~",
                              "    END -> END_EXIT;", R"~(    END -> "NODE";)~", R"~(    ENDING -> "STRICT";)~"}) {
         EXPECT_NE(dot.find(line), std::string::npos) << line << "\n" << dot;
+    }
+}
+
+// The ids a document declares and the ids its edges name, in both formats.
+struct DocumentIds {
+    std::set<std::string> declared;
+    std::set<std::string> linked;
+};
+
+DocumentIds ids_of(const std::string& document, bool dot) {
+    static const std::regex mermaid_node(R"(^    ([A-Za-z0-9_]+)[\[\(\{])");
+    static const std::regex mermaid_edge(R"(^    ([A-Za-z0-9_]+) (-->|==>|-\.->)(\|"[^"]*"\|)? ([A-Za-z0-9_]+)$)");
+    static const std::regex dot_node(R"(^    ("?[A-Za-z0-9_]+"?) \[label=)");
+    static const std::regex dot_edge(R"(^    ("?[A-Za-z0-9_]+"?) -> ("?[A-Za-z0-9_]+"?)[ ;])");
+    DocumentIds ids;
+    std::istringstream lines(document);
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, match, dot ? dot_edge : mermaid_edge)) {
+            ids.linked.insert(match[1]);
+            ids.linked.insert(match[dot ? 2 : 4]);
+        } else if (std::regex_search(line, match, dot ? dot_node : mermaid_node)) {
+            ids.declared.insert(match[1]);
+        }
+    }
+    return ids;
+}
+
+bool has_line(const std::string& document, const std::string& line) {
+    return ("\n" + document + "\n").find("\n" + line + "\n") != std::string::npos;
+}
+
+// Parsed programs: the main line as the entry, a STOP RUN in an arm, declaratives, paragraphs
+// of one name in two sections, a procedure that does not exist and called programs with
+// characters that Mermaid reads as markup. Every edge of either document ends at a declared id.
+TEST(Flowcharts, ParsedProgramsDrawAsTheyRun) {
+    using testing::analysis::cobol_program;
+    struct Case {
+        const char* name;
+        testing::analysis::Lines procedure;
+        Strings mermaid_lines;
+        Strings dot_lines;
+    };
+    const Case cases[] = {
+        {"main line",
+         {"    READ F1.", "    PERFORM INIT-P.", "    IF WS-X = 1", "        PERFORM WORK-P", "        STOP RUN",
+          "    END-IF.", "    CALL 'SUB\"1'.", "    CALL \"S|B<x>\".", "    PERFORM GHOST-P.", "    STOP RUN.",
+          "INIT-P.", "    MOVE 0 TO WS-X.", "WORK-P.", "    DISPLAY 'W'.", "UNUSED-P.", "    DISPLAY 'U'."},
+         {"    _main_[\"(main)\\n(9 stmts)\"]", "    class _main_ entry", "    _main_ --> INIT_P", "    _main_ --> WORK_P",
+          "    class UNUSED_P unreachable", "    _main__EXIT(((\"STOP RUN @ 16\")))", "    B1_THEN --> B1_THEN_EXIT",
+          "    B1_THEN_EXIT(((\"STOP RUN @ 11\")))", "    EXT_SUB_1([\"SUB'1\"])", "    EXT_S_B_X_([\"S|B#lt;X#gt;\"])",
+          "    MISSING_GHOST_P[/\"missing procedure\\nGHOST-P\"/]", "    _main_ --> MISSING_GHOST_P"},
+         {"    _main_ -> INIT_P;", "    B1_THEN -> B1_THEN_EXIT;", "    _main_ -> MISSING_GHOST_P;",
+          "    EXT_SUB_1 [label=\"SUB\\\"1\", shape=ellipse, fillcolor=\"#6a0dad\", fontcolor=\"white\"];"}},
+        {"declaratives and sections",
+         {"DECLARATIVES.", "IO-ERR SECTION.", "    USE AFTER ERROR PROCEDURE ON F1.", "IO-ERR-P.",
+          "    DISPLAY 'IO ERROR'.", "END DECLARATIVES.", "S1 SECTION.", "A1.", "    GO TO X.", "X.", "    GO TO A2.",
+          "A2.", "    STOP RUN.", "S2 SECTION.", "B1.", "    GO TO X.", "X.", "    GO TO A1."},
+         {"    class IO_ERR handler", "    class IO_ERR_P handler", "    class S1 entry", "    A1 ==>|\"GO TO\"| X_OF_S1",
+          "    X_OF_S2 ==>|\"GO TO\"| A1", "    class X_OF_S2 unreachable"},
+         {"    IO_ERR [label=\"IO-ERR\\n(2 stmts)\", shape=ellipse, fillcolor=\"#fde2e4\", fontcolor=\"#333333\"];"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto program = cobol_program(c.procedure, {"01  WS-X  PIC 9."});
+        ASSERT_TRUE(program);
+        const RoutegraphReport report = analysis::RoutegraphAnalyzer().analyze(*program);
+        const std::string mermaid = MermaidFlowchartGenerator().generate(report);
+        const std::string dot = DotFlowchartGenerator().generate(report);
+        for (const std::string& line : c.mermaid_lines) EXPECT_TRUE(has_line(mermaid, line)) << line << "\n" << mermaid;
+        for (const std::string& line : c.dot_lines) EXPECT_TRUE(has_line(dot, line)) << line << "\n" << dot;
+        for (const auto& [document, is_dot] : {std::pair{&mermaid, false}, std::pair{&dot, true}}) {
+            const DocumentIds ids = ids_of(*document, is_dot);
+            for (const std::string& id : ids.linked) EXPECT_TRUE(ids.declared.contains(id)) << id << "\n" << *document;
+        }
     }
 }
 

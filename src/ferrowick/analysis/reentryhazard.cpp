@@ -40,7 +40,7 @@ constexpr std::string_view SELF_CALL_SENTENCE =
     "runtime-enforced bound.";
 
 bool terminates_program(const FlowNode& node) {
-    return node.has_stop_run || node.has_goback || node.has_exit_program || node.has_return;
+    return node.has_stop_run || node.has_goback || node.has_exit_program || node.has_return || node.has_abend;
 }
 
 // What the escape test reads of one report, indexed once: a number for every name that a node

@@ -1,8 +1,15 @@
 #pragma once
 // The control-flow report of one program: a node per paragraph and section (upper-cased
-// names, procedure order), the PERFORM, GO TO, ALTER, SORT / MERGE procedure, CALL and
-// fall-through edges between them, the IF and EVALUATE branch nodes with their arms and the
-// classified loops. The flowcharts, the loop hazard analysis and the scenario planner read it.
+// names, procedure order) with the main line, the statements before the first procedure, as
+// the entry node "(main)"; the PERFORM, GO TO, ALTER, SORT / MERGE procedure, CALL and
+// fall-through edges between them, the IF and EVALUATE branch nodes with their arms, the
+// procedures no run reaches and the classified loops. The flowcharts, the unreachable-code
+// and loop hazard analyses and the scenario planner all read it.
+//
+// A paragraph is known by its section and name: a name written in a section means that
+// section's paragraph first. Declarative sections are handlers: entered when their USE
+// condition arises, never by falling into or out of them. A procedure reached only by PERFORM
+// returns at its end, so only a procedure that control can enter in sequence falls through.
 //
 //     RoutegraphReport report = RoutegraphAnalyzer().analyze(program);
 //
@@ -22,8 +29,7 @@ class RoutegraphAnalyzer {
 public:
     RoutegraphAnalyzer() = default;
 
-    // A new report. Statements outside any named procedure (those before the first paragraph
-    // of a division without sections) belong to no node and give no edges or branches.
+    // A new report.
     RoutegraphReport analyze(const models::CobolProgram& program) const;
 };
 

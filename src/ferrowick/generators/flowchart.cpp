@@ -87,7 +87,7 @@ struct RoleColors {
 constexpr RoleColors DOT_COLORS[] = {
     {"entry", "#2d6a4f", "white"},         {"exit", "#c1121f", "white"},     {"unreachable", "#adb5bd", "#333333"},
     {"external", "#6a0dad", "white"},      {"branch", "#ffd60a", "#333333"}, {"arm", "#caf0f8", "#333333"},
-    {"default", "#e9ecef", "#212529"},
+    {"handler", "#fde2e4", "#333333"},     {"default", "#e9ecef", "#212529"},
 };
 
 const RoleColors& colors_of(std::string_view role) noexcept {
@@ -245,12 +245,35 @@ bool ends_with_thru(std::string_view etype) { return etype.ends_with("_THRU"); }
 
 bool is_call(std::string_view etype) { return etype == "CALL" || etype == "CALL_DYNAMIC"; }
 
-bool has_terminal(const FlowNode& node) {
-    return node.exit_statement_kind && !node.exit_statement_kind->empty() && node.exit_statement_location;
+// A procedure or arm with a terminating statement of its own, drawn as a terminal behind it.
+template <class Holder>
+bool has_terminal(const Holder& holder) {
+    return holder.exit_statement_kind && !holder.exit_statement_kind->empty() && holder.exit_statement_location;
 }
 
-std::string terminal_text(const FlowNode& node) {
-    return *node.exit_statement_kind + " @ " + std::to_string(node.exit_statement_location->line);
+template <class Holder>
+std::string terminal_text(const Holder& holder) {
+    return *holder.exit_statement_kind + " @ " + std::to_string(holder.exit_statement_location->line);
+}
+
+// The procedures that statements name but the program lacks, drawn as nodes of their own.
+std::set<std::string> missing_of(const RoutegraphReport& report) {
+    std::set<std::string> names;
+    for (const Json& missing : report.missing_procedures) {
+        if (missing.is_object() && missing.contains("name") && missing["name"].is_string()) {
+            names.insert(missing["name"].get<std::string>());
+        }
+    }
+    return names;
+}
+
+std::string missing_id(const std::string& name) { return "MISSING_" + _sanitize_id(name); }
+
+bool is_procedure_edge(std::string_view etype) { return is_perform_edge_type(etype) || is_goto_edge_type(etype); }
+
+// The sanitised id of an edge's source: a missing procedure's own node for an ALTER of one.
+std::string source_id(std::string_view etype, const FlowEdge& edge, const std::set<std::string>& missing) {
+    return etype == "ALTER" && missing.contains(edge.source) ? missing_id(edge.source) : _sanitize_id(edge.source);
 }
 
 // The type label of an edge when labels are shown: the condition or short label of a verbose
@@ -285,13 +308,15 @@ bool hidden(const FlowNode& node, const FlowchartOptions& options, const std::un
 template <class IdOf>
 std::optional<std::string> drawn_target(std::string_view etype, const FlowEdge& edge, const FlowchartOptions& options,
                                         const std::unordered_set<std::string>& unreachable,
-                                        const std::unordered_set<std::string>& skipped_arm_ids, IdOf&& id_of) {
+                                        const std::unordered_set<std::string>& skipped_arm_ids,
+                                        const std::set<std::string>& missing, IdOf&& id_of) {
     if (etype == "FALL_THROUGH" && !options.show_fall_through) return std::nullopt;
     if (ends_with_thru(etype)) return std::nullopt;
     if (is_call(etype)) {
         if (!options.show_external_calls) return std::nullopt;
         return "EXT_" + _sanitize_id(edge.target);
     }
+    if (is_procedure_edge(etype) && missing.contains(edge.target)) return id_of(missing_id(edge.target));
     if (!options.show_unreachable && unreachable.contains(edge.target)) return std::nullopt;
     const std::string target = _sanitize_id(edge.target);
     if (skipped_arm_ids.contains(target)) return std::nullopt;
@@ -337,6 +362,11 @@ std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
          }) {
         lines.add(definition);
     }
+    const std::set<std::string> missing = missing_of(report);
+    if (std::any_of(report.nodes.begin(), report.nodes.end(), [](const FlowNode& node) { return node.is_handler; })) {
+        lines.add("    classDef handler fill:#fde2e4,stroke:#9d0208,color:#333");
+    }
+    if (!missing.empty()) lines.add("    classDef missing fill:#fff,stroke:#c1121f,color:#c1121f,stroke-dasharray:4 4");
     if (report.nodes.empty() && report.external_calls.empty()) {
         lines.add("    EMPTY[No procedures found]");
         return lines.take();
@@ -352,11 +382,18 @@ std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
         lines.add("    " + nid + (node.procedure_type == "SECTION" ? "(" + label + ")" : "[" + label + "]"));
         if (node.is_entry_point) {
             class_line(nid, "entry");
+        } else if (node.is_handler) {
+            class_line(nid, "handler");
         } else if (node.is_exit_point) {
             class_line(nid, "exit");
         } else if (unreachable.contains(node.name)) {
             class_line(nid, "unreachable");
         }
+    }
+    for (const std::string& name : missing) {
+        const std::string mid = mermaid_id(missing_id(name));
+        lines.add("    " + mid + "[/\"missing procedure\\n" + _escape_mermaid_label(name) + "\"/]");
+        class_line(mid, "missing");
     }
     std::unordered_set<std::string> paragraph_ids;
     for (const FlowNode& node : report.nodes) paragraph_ids.insert(mermaid_id(_sanitize_id(node.name)));
@@ -376,7 +413,7 @@ std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
             const std::string target = _external_call_target(ext);
             if (target.empty() || !seen_ext.insert(target).second) continue;
             const std::string eid = "EXT_" + _sanitize_id(target);
-            lines.add("    " + eid + "([\"" + target + "\"])");
+            lines.add("    " + eid + "([\"" + _escape_mermaid_label(target) + "\"])");
             class_line(eid, "external");
         }
     }
@@ -399,6 +436,12 @@ std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
             const std::string arm_id = mermaid_id(sanitized);
             lines.add("    " + arm_id + "[\"" + label + "\"]");
             class_line(arm_id, "arm");
+            if (!has_terminal(arm)) continue;
+            const std::string exit_id = mermaid_id(sanitized + "_EXIT");
+            lines.add("    " + exit_id + "(((\"" + terminal_text(arm) + "\")))");
+            lines.add("    " + arm_id + " --> " + exit_id);
+            class_line(exit_id, "terminal");
+            ++terminal_link_count;
         }
     }
     const auto recursion_pairs = _recursion_pairs(report);
@@ -406,10 +449,10 @@ std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
     std::size_t link_index = terminal_link_count;
     for (const FlowEdge& edge : report.edges) {
         const std::string etype = etype_of(edge);
-        const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids,
+        const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids, missing,
                                          [](const std::string& id) { return mermaid_id(id); });
         if (!tgt_id) continue;
-        const std::string src_id = mermaid_id(_sanitize_id(edge.source));
+        const std::string src_id = mermaid_id(source_id(etype, edge, missing));
         const EdgeStyle style = _edge_style(etype, edge, options);
         if (style.parts.empty()) {
             lines.add("    " + src_id + " " + style.arrow + " " + *tgt_id);
@@ -450,6 +493,7 @@ const std::string* DotAttributes::find(std::string_view key) const {
 std::string DotFlowchartGenerator::_node_role(const FlowNode& node,
                                               const std::unordered_set<std::string>& unreachable_set) {
     if (node.is_entry_point) return "entry";
+    if (node.is_handler) return "handler";
     if (node.is_exit_point) return "exit";
     if (unreachable_set.contains(node.name)) return "unreachable";
     return "default";
@@ -469,6 +513,8 @@ std::string dot_escaped(std::string_view text) {
 }
 
 }  // namespace
+
+constexpr const char* TERMINAL_STYLE = ", shape=doublecircle, fillcolor=\"#1b1b1b\", fontcolor=\"#c1121f\"];";
 
 std::string DotFlowchartGenerator::_dot_str(std::string_view text) { return "\"" + dot_escaped(text) + "\""; }
 
@@ -526,14 +572,18 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
         lines.add("    " + dot_id(_sanitize_id(node.name)) + " [label=" + _node_label_dot(node, options) +
                   ", shape=" + shape + colored(_node_role(node, unreachable)));
     }
+    const std::set<std::string> missing = missing_of(report);
+    for (const std::string& name : missing) {
+        lines.add("    " + dot_id(missing_id(name)) + " [label=\"missing procedure\\n" + dot_escaped(name) +
+                  "\", shape=box, style=\"dashed\", color=\"#c1121f\", fontcolor=\"#c1121f\"];");
+    }
     std::unordered_set<std::string> paragraph_ids;
     for (const FlowNode& node : report.nodes) paragraph_ids.insert(_sanitize_id(node.name));
     for (const FlowNode& node : report.nodes) {
         if (!has_terminal(node) || hidden(node, options, unreachable)) continue;
         const std::string nid = _sanitize_id(node.name);
         const std::string exit_id = dot_id(_unique_exit_id(nid, paragraph_ids));
-        lines.add("    " + exit_id + " [label=" + _dot_str(terminal_text(node)) +
-                  ", shape=doublecircle, fillcolor=\"#1b1b1b\", fontcolor=\"#c1121f\"];");
+        lines.add("    " + exit_id + " [label=" + _dot_str(terminal_text(node)) + TERMINAL_STYLE);
         lines.add("    " + dot_id(nid) + " -> " + exit_id + ";");
     }
     if (options.show_external_calls) {
@@ -561,13 +611,17 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
                 text += " (+" + std::to_string(arm.statement_count - 1) + " more)";
             }
             lines.add("    " + dot_id(arm_id) + " [label=" + _dot_str(text) + ", shape=box" + colored("arm"));
+            if (!has_terminal(arm)) continue;
+            const std::string exit_id = dot_id(arm_id + "_EXIT");
+            lines.add("    " + exit_id + " [label=" + _dot_str(terminal_text(arm)) + TERMINAL_STYLE);
+            lines.add("    " + dot_id(arm_id) + " -> " + exit_id + ";");
         }
     }
     lines.add("");
     const auto recursion_pairs = _recursion_pairs(report);
     for (const FlowEdge& edge : report.edges) {
         const std::string etype = etype_of(edge);
-        const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids,
+        const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids, missing,
                                          [](const std::string& id) { return dot_id(id); });
         if (!tgt_id) continue;
         DotAttributes attrs = _edge_attrs(etype, edge, options);
@@ -583,7 +637,7 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
             attr_str += (attr_str.empty() ? " [" : ", ") + key + "=" + _dot_str(value);
         }
         if (!attr_str.empty()) attr_str += "]";
-        lines.add("    " + dot_id(_sanitize_id(edge.source)) + " -> " + *tgt_id + attr_str + ";");
+        lines.add("    " + dot_id(source_id(etype, edge, missing)) + " -> " + *tgt_id + attr_str + ";");
     }
     lines.add("}");
     return lines.take();

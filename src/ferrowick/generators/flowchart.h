@@ -52,7 +52,7 @@ bool is_verbose_edge_type(std::string_view etype) noexcept;  // type label shown
 bool is_perform_edge_type(std::string_view etype) noexcept;  // procedure calls (recursion style)
 bool is_goto_edge_type(std::string_view etype) noexcept;     // GO TO, GO TO DEPENDING, ALTER
 
-// Fill and font colour of a DOT node role ("entry", "exit", "unreachable", "external",
+// Fill and font colour of a DOT node role ("entry", "handler", "exit", "unreachable", "external",
 // "branch", "arm", "default"); an unknown role gets the default colours.
 std::string_view dot_color(std::string_view role) noexcept;
 std::string_view dot_font_color(std::string_view role) noexcept;
@@ -115,7 +115,7 @@ public:
     // The DOT document; default options when none are given.
     std::string generate(const RoutegraphReport& report, const std::optional<FlowchartOptions>& options = {}) const;
 
-    // "entry", "exit", "unreachable" or "default", the first that holds.
+    // "entry", "handler", "exit", "unreachable" or "default", the first that holds.
     static std::string _node_role(const FlowNode& node, const std::unordered_set<std::string>& unreachable_set);
     // The DOT quoted string: backslashes doubled, then a backslash before each double quote.
     static std::string _dot_str(std::string_view text);

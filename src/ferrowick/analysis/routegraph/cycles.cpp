@@ -72,10 +72,73 @@ std::uint64_t pair_key(std::uint32_t source, std::uint32_t target) {
     return (static_cast<std::uint64_t>(source) << 32) | target;
 }
 
+// The strongly connected component of every node reachable from the roots (Tarjan's
+// algorithm with its own stack); nodes not reached keep NONE.
+std::vector<std::size_t> components_of(const std::vector<std::vector<std::size_t>>& adj, const std::vector<std::size_t>& roots) {
+    constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    const std::size_t n = adj.size();
+    std::vector<std::size_t> component(n, NONE);
+    std::vector<std::size_t> order(n, NONE);
+    std::vector<std::size_t> low(n, 0);
+    std::vector<bool> on_stack(n, false);
+    std::vector<std::size_t> stack;
+    struct Frame {
+        std::size_t node;
+        std::size_t cursor;
+    };
+    std::vector<Frame> frames;
+    std::size_t counter = 0;
+    std::size_t components = 0;
+    for (std::size_t root : roots) {
+        if (order[root] != NONE) continue;
+        auto open = [&](std::size_t v) {
+            order[v] = low[v] = counter++;
+            stack.push_back(v);
+            on_stack[v] = true;
+            frames.push_back(Frame{v, 0});
+        };
+        open(root);
+        while (!frames.empty()) {
+            Frame& top = frames.back();
+            const std::size_t v = top.node;
+            if (top.cursor < adj[v].size()) {
+                const std::size_t w = adj[v][top.cursor++];
+                if (order[w] == NONE) {
+                    open(w);
+                } else if (on_stack[w]) {
+                    low[v] = std::min(low[v], order[w]);
+                }
+                continue;
+            }
+            frames.pop_back();
+            if (!frames.empty()) low[frames.back().node] = std::min(low[frames.back().node], low[v]);
+            if (low[v] != order[v]) continue;
+            std::size_t w = NONE;
+            do {
+                w = stack.back();
+                stack.pop_back();
+                on_stack[w] = false;
+                component[w] = components;
+            } while (w != v);
+            ++components;
+        }
+    }
+    return component;
+}
+
 }  // namespace
 
-std::vector<Cycle> detect_cycles(const FlowNodeMap& nodes, const std::vector<FlowEdge>& edges,
-                                 const std::vector<std::string>& ordered_procedures) {
+Json CycleComponent::to_dict() const {
+    Json out = Json::object();
+    out["nodes"] = Json(nodes);
+    out["size"] = nodes.size();
+    out["cycles_shown"] = cycles.size();
+    out["closing_edges"] = closing_edges;
+    return out;
+}
+
+CycleSearch search_cycles(const FlowNodeMap& nodes, const std::vector<FlowEdge>& edges,
+                          const std::vector<std::string>& ordered_procedures) {
     std::vector<std::string_view> names;
     std::unordered_map<std::string_view, std::size_t> index;
     names.reserve(nodes.size());
@@ -91,11 +154,18 @@ std::vector<Cycle> detect_cycles(const FlowNodeMap& nodes, const std::vector<Flo
         if (source == index.end() || target == index.end()) continue;
         adj[source->second].push_back(target->second);
     }
+    std::vector<std::size_t> roots;
+    for (const std::string& name : ordered_procedures) {
+        if (auto it = index.find(name); it != index.end()) roots.push_back(it->second);
+    }
+    const std::vector<std::size_t> component = components_of(adj, roots);
 
     std::vector<Color> color(names.size(), Color::WHITE);
     std::vector<std::size_t> stack_pos(names.size(), 0);
     SeenSets seen_keys;
+    std::vector<CycleComponent> found;
     std::vector<Cycle> cycles;
+    std::unordered_map<std::size_t, std::size_t> found_of;  // component -> its entry in `found`
     std::vector<std::size_t> path;
     struct Frame {
         std::size_t node;
@@ -103,13 +173,12 @@ std::vector<Cycle> detect_cycles(const FlowNodeMap& nodes, const std::vector<Flo
     };
     std::vector<Frame> frame_stack;
 
-    for (const std::string& start_name : ordered_procedures) {
-        auto start = index.find(start_name);
-        if (start == index.end() || color[start->second] != Color::WHITE) continue;
-        path.assign(1, start->second);
-        stack_pos[start->second] = 0;
-        frame_stack.assign(1, Frame{start->second, 0});
-        color[start->second] = Color::GRAY;
+    for (std::size_t start : roots) {
+        if (color[start] != Color::WHITE) continue;
+        path.assign(1, start);
+        stack_pos[start] = 0;
+        frame_stack.assign(1, Frame{start, 0});
+        color[start] = Color::GRAY;
         while (!frame_stack.empty()) {
             Frame& top = frame_stack.back();
             const std::vector<std::size_t>& successors = adj[top.node];
@@ -122,11 +191,17 @@ std::vector<Cycle> detect_cycles(const FlowNodeMap& nodes, const std::vector<Flo
             }
             const std::size_t next = successors[top.cursor++];
             if (color[next] == Color::GRAY) {
+                auto [entry, added] = found_of.emplace(component[next], found.size());
+                if (added) found.emplace_back();
+                CycleComponent& holder = found[entry->second];
+                ++holder.closing_edges;
+                if (holder.cycles.size() >= MAX_CYCLES_PER_COMPONENT) continue;
                 std::vector<std::size_t> members(path.begin() + static_cast<std::ptrdiff_t>(stack_pos[next]), path.end());
                 if (seen_keys.insert(members)) {
                     Cycle cycle;
                     cycle.reserve(members.size());
                     for (std::size_t member : members) cycle.emplace_back(names[member]);
+                    holder.cycles.push_back(cycle);
                     cycles.push_back(std::move(cycle));
                 }
             } else if (color[next] == Color::WHITE) {
@@ -137,7 +212,17 @@ std::vector<Cycle> detect_cycles(const FlowNodeMap& nodes, const std::vector<Flo
             }
         }
     }
-    return cycles;
+    for (std::size_t node = 0; node < names.size(); ++node) {
+        if (component[node] == static_cast<std::size_t>(-1)) continue;
+        auto it = found_of.find(component[node]);
+        if (it != found_of.end()) found[it->second].nodes.emplace_back(names[node]);
+    }
+    return CycleSearch{std::move(found), std::move(cycles)};
+}
+
+std::vector<Cycle> detect_cycles(const FlowNodeMap& nodes, const std::vector<FlowEdge>& edges,
+                                 const std::vector<std::string>& ordered_procedures) {
+    return search_cycles(nodes, edges, ordered_procedures).cycles;
 }
 
 std::vector<Json> classify_cycles(const std::vector<Cycle>& cycles, const std::vector<FlowEdge>& edges) {

@@ -99,6 +99,13 @@ void steps_of(const CobolExpression& expr, std::size_t start, std::vector<Step>&
         if (wrap) steps.push_back(emit(")"));
     };
     if (const auto* logical = dynamic_cast<const LogicalExpression*>(&expr)) {
+        // NOT reads before its one operand, which the condition parser keeps on the left.
+        if (logical->operator_ == "NOT" && !(logical->left_condition && logical->right_condition)) {
+            steps.insert(steps.end(), {emit("NOT"), emit(" ")});
+            side(logical->left_condition ? logical->left_condition.get() : logical->right_condition.get());
+            steps.push_back({Step::Kind::STRIP, {}, nullptr, start});
+            return;
+        }
         side(logical->left_condition.get());
         steps.insert(steps.end(), {emit(" "), emit(logical->operator_), emit(" ")});
         side(logical->right_condition.get());

@@ -10,6 +10,11 @@ namespace {
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
+void add_exit(Json& out, const std::optional<std::string>& kind, const std::optional<SourceLocation>& location) {
+    out["exit_statement_kind"] = optional_text(kind);
+    out["exit_statement_location"] = location ? location->to_dict() : Json(nullptr);
+}
+
 template <class Records>
 Json dicts(const Records& records) {
     Json out = Json::array();
@@ -28,15 +33,17 @@ Json FlowNode::to_dict() const {
     out["name"] = name;
     out["procedure_type"] = procedure_type;
     out["line"] = line;
+    out["section"] = section;
     out["statement_count"] = statement_count;
     out["is_entry_point"] = is_entry_point;
+    out["is_handler"] = is_handler;
     out["is_exit_point"] = is_exit_point;
     out["has_stop_run"] = has_stop_run;
     out["has_goback"] = has_goback;
     out["has_exit_program"] = has_exit_program;
     out["has_return"] = has_return;
-    out["exit_statement_kind"] = optional_text(exit_statement_kind);
-    out["exit_statement_location"] = exit_statement_location ? exit_statement_location->to_dict() : Json(nullptr);
+    out["has_abend"] = has_abend;
+    add_exit(out, exit_statement_kind, exit_statement_location);
     return out;
 }
 
@@ -60,6 +67,7 @@ Json BranchArm::to_dict() const {
     out["summary"] = optional_text(summary);
     out["statement_count"] = statement_count;
     out["nested_call_targets"] = Json(nested_call_targets);
+    add_exit(out, exit_statement_kind, exit_statement_location);
     return out;
 }
 
@@ -81,8 +89,10 @@ Json RoutegraphReport::to_dict() const {
     out["edges"] = dicts(edges);
     out["branch_nodes"] = dicts(branch_nodes);
     out["unreachable_nodes"] = Json(unreachable_nodes);
+    out["missing_procedures"] = Json(missing_procedures);
     out["external_calls"] = Json(external_calls);
     out["cycle_details"] = Json(cycle_details);
+    out["cycle_components"] = Json(cycle_components);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ferrowick/analysis/namemap.h"
@@ -51,26 +52,37 @@ private:
     std::size_t end_ = 0;
 };
 
-// One paragraph or section.
+// The node of the statements before the first paragraph or section: the program's entry.
+inline constexpr std::string_view MAIN_LINE_NAME = "(main)";
+
+// One paragraph or section, or the main line. A paragraph whose name other sections repeat is
+// named "X OF S"; every other procedure by its upper-cased name alone.
 struct FlowNode {
     std::string name;             // upper case
-    std::string procedure_type;   // "SECTION" or "PARAGRAPH"
+    std::string procedure_type;   // "SECTION" or "PARAGRAPH" (the main line is a paragraph)
     std::int64_t line = 0;
+    std::int64_t column = 0;      // of the procedure's header; not in the map
+    std::string section;          // the section that holds a paragraph, else empty
     std::int64_t statement_count = 0;  // every depth; a section counts its paragraphs'
     bool is_entry_point = false;
-    bool is_exit_point = false;
+    bool is_handler = false;      // a declarative section or one of its paragraphs
+    bool is_exit_point = false;   // a terminating statement at its top level ends it
+    // Whether the procedure holds a terminating statement of the kind, at any depth.
     bool has_stop_run = false;
     bool has_goback = false;
     bool has_exit_program = false;
     bool has_return = false;  // EXEC CICS RETURN or XCTL
-    // "STOP RUN", "GOBACK", "EXIT PROGRAM" or "EXEC CICS RETURN", of the first such statement.
+    bool has_abend = false;   // a CALL of an abend service
+    // The first terminating statement outside any IF or EVALUATE arm (arms keep their own):
+    // "STOP RUN", "GOBACK", "EXIT PROGRAM", "EXEC CICS RETURN", "EXEC CICS XCTL" or "CALL " and
+    // the abend service.
     std::optional<std::string> exit_statement_kind;
     std::optional<SourceLocation> exit_statement_location;
 
     bool operator==(const FlowNode&) const = default;
-    // {"name", "procedure_type", "line", "statement_count", "is_entry_point", "is_exit_point",
-    // "has_stop_run", "has_goback", "has_exit_program", "has_return", "exit_statement_kind",
-    // "exit_statement_location" (map or null)}
+    // {"name", "procedure_type", "line", "section", "statement_count", "is_entry_point",
+    // "is_handler", "is_exit_point", "has_stop_run", "has_goback", "has_exit_program",
+    // "has_return", "has_abend", "exit_statement_kind", "exit_statement_location" (map or null)}
     Json to_dict() const;
 };
 
@@ -98,9 +110,14 @@ struct BranchArm {
     std::optional<std::string> summary;  // of the first statement; absent for an empty arm
     std::int64_t statement_count = 0;    // top-level statements of the arm
     std::vector<std::string> nested_call_targets;  // CALL targets at any depth, upper case, once
+    // The first terminating statement of the arm itself (not of an arm nested in it): the
+    // path through this arm ends there, the other arms go on.
+    std::optional<std::string> exit_statement_kind;
+    std::optional<SourceLocation> exit_statement_location;
 
     bool operator==(const BranchArm&) const = default;
-    // {"arm_id", "label", "arm_type", "summary", "statement_count", "nested_call_targets"}
+    // {"arm_id", "label", "arm_type", "summary", "statement_count", "nested_call_targets",
+    // "exit_statement_kind", "exit_statement_location" (map or null)}
     Json to_dict() const;
 };
 
@@ -127,15 +144,22 @@ struct RoutegraphReport {
     std::vector<FlowNode> nodes;  // procedure order
     std::vector<FlowEdge> edges;
     std::vector<BranchNode> branch_nodes;
-    std::vector<std::string> unreachable_nodes;
+    std::vector<std::string> unreachable_nodes;  // procedure order; never the main line
+    // One map per reference to a procedure that does not exist: "name", "source", "edge_type",
+    // "line" (of the statement).
+    std::vector<Json> missing_procedures;
     // One map per CALL: "program" (as written), "is_dynamic", "line", "source".
     std::vector<Json> external_calls;
     // The classified cycles: maps with "nodes", "kind", "length", "self_recursive",
     // "edge_types".
     std::vector<Json> cycle_details;
+    // The strongly connected components that hold them: "nodes", "size", "cycles_shown" (the
+    // loops of the component in `cycle_details`, at most MAX_CYCLES_PER_COMPONENT),
+    // "closing_edges".
+    std::vector<Json> cycle_components;
 
     // {"program_name", "nodes", "edges", "branch_nodes", "unreachable_nodes",
-    // "external_calls", "cycle_details"}
+    // "missing_procedures", "external_calls", "cycle_details", "cycle_components"}
     Json to_dict() const;
 };
 

@@ -5,7 +5,9 @@
 
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/support/json.h"
 #include "ferrowick/support/nodepool.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::parsers::statements {
 
@@ -28,15 +30,26 @@ bool is_procedure_name(const Token* token) {
     return std::all_of(token->value.begin(), token->value.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void skip_section_qualifier(core::ITokenStream& stream) {
-    if (!is_qualifier_word(stream.peek(0)) || !is_procedure_name(stream.peek(1))) return;
+std::optional<std::string> skip_section_qualifier(core::ITokenStream& stream) {
+    if (!is_qualifier_word(stream.peek(0)) || !is_procedure_name(stream.peek(1))) return std::nullopt;
     stream.consume();
+    std::string section = stream.peek(0)->value;
     stream.consume();
+    return section;
+}
+
+void note_section_qualifier(models::ASTNode& node, const std::string& name, const std::optional<std::string>& section) {
+    if (!section) return;
+    Json sections = node.get_metadata("procedure_sections");
+    if (!sections.is_object()) sections = Json::object();
+    sections[support::upper(name)] = support::upper(*section);
+    node.set_metadata("procedure_sections", std::move(sections));
 }
 
 }  // namespace detail::jumpverb
 
 using detail::jumpverb::is_procedure_name;
+using detail::jumpverb::note_section_qualifier;
 using detail::jumpverb::skip_section_qualifier;
 
 void GoStatementParser::_parse_depending_on_clause(core::ITokenStream& stream, models::statements::GoStatement& stmt) {
@@ -91,9 +104,10 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
     // GO TO. : the target is supplied by an ALTER statement; the period ends the statement.
     if (token->type == TokenType::PERIOD) return node;
 
-    node->set_target_paragraph(token->value);
+    const std::string target = token->value;
+    node->set_target_paragraph(target);
     token_stream.consume();
-    skip_section_qualifier(token_stream);
+    note_section_qualifier(*node, target, skip_section_qualifier(token_stream));
 
     // Further targets (each with an optional section qualifier) count only when DEPENDING
     // follows them.
@@ -124,9 +138,10 @@ models::NodePtr GoStatementParser::parse(core::ITokenStream& token_stream, core:
                 token_stream.consume();
                 continue;
             }
-            node->add_target_paragraph(next->value);
+            const std::string extra = next->value;
+            node->add_target_paragraph(extra);
             token_stream.consume();
-            skip_section_qualifier(token_stream);
+            note_section_qualifier(*node, extra, skip_section_qualifier(token_stream));
             ++taken;
         }
         while (!token_stream.is_empty()) {

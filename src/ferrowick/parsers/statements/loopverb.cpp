@@ -7,6 +7,7 @@
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/parsers/statements/_conditions.h"
 #include "ferrowick/parsers/statements/_utils.h"
+#include "ferrowick/parsers/statements/jumpverb.h"
 #include "ferrowick/support/integers.h"
 #include "ferrowick/support/logging.h"
 #include "ferrowick/support/nodepool.h"
@@ -86,8 +87,9 @@ bool subscripted_count_follows(const core::ITokenStream& stream) {
     return offset > 1 && is_times_word(detail::loopverb::_peek_next_meaningful(stream, offset));
 }
 
-// "OF section" / "IN section" after a procedure name: consumed; the name stays unqualified.
-void skip_section_qualifier(core::ITokenStream& stream) {
+// "OF section" / "IN section" after a procedure name: consumed, and noted on the node; the
+// name stays unqualified.
+void take_section_qualifier(core::ITokenStream& stream, models::ASTNode& node, const std::string& name) {
     skip_whitespace(stream);
     const Token* word = stream.peek(0);
     if (word == nullptr || (word->type != TokenType::OF && word->type != TokenType::IN)) return;
@@ -95,6 +97,7 @@ void skip_section_qualifier(core::ITokenStream& stream) {
     const Token* section = stream.peek(offset);
     while (section != nullptr && is_layout(section->type)) section = stream.peek(++offset);
     if (!detail::loopverb::_is_procedure_name_token(section)) return;
+    detail::jumpverb::note_section_qualifier(node, name, section->value);
     for (std::int64_t i = 0; i <= offset; ++i) stream.consume();
     skip_whitespace(stream);
 }
@@ -256,13 +259,14 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
 
     // Out-of-line: the target procedure and its phrases.
     if (_is_procedure_name_token(token)) {
-        node->set_target_paragraph(token->value);
+        const std::string target = token->value;
+        node->set_target_paragraph(target);
         try {
             token_stream.consume();
         } catch (const core::TokenMismatch&) {
         } catch (const core::UnexpectedEndOfInput&) {
         }
-        skip_section_qualifier(token_stream);
+        take_section_qualifier(token_stream, *node, target);
         token = token_stream.peek(0);
 
         if (is_identifier_word(token, "THRU") || is_identifier_word(token, "THROUGH")) {
@@ -271,9 +275,10 @@ models::NodePtr PerformStatementParser::parse(core::ITokenStream& token_stream, 
                 skip_whitespace(token_stream);
                 token = token_stream.peek(0);
                 if (_is_procedure_name_token(token)) {
-                    node->set_thru_paragraph(token->value);
+                    const std::string thru = token->value;
+                    node->set_thru_paragraph(thru);
                     token_stream.consume();
-                    skip_section_qualifier(token_stream);
+                    take_section_qualifier(token_stream, *node, thru);
                 } else {
                     report_parse_error(ctx, "PERFORM THRU requires an ending paragraph name", location);
                 }

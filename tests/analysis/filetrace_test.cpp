@@ -45,7 +45,7 @@ P1.
         WHERE ID = :WS-ID END-EXEC.
     OPEN I-O MASTER.
     OPEN EXTEND LOG-FILE.
-    OPEN INPUT IN-A OUTPUT OUT-B.
+    OPEN INPUT IN-A I-O OUT-B EXTEND EXT-C.
     READ IN-A INTO WS-REC.
     CLOSE IN-A OUT-B.
     DELETE MASTER.
@@ -86,7 +86,8 @@ TEST(Filetrace, OperationsInGroupsAndStatementOrder) {
         {"FILE-IO", "OPEN I-O", "BIDIRECTIONAL", {}, "MASTER", 28},
         {"FILE-IO", "OPEN EXTEND", "OUTPUT", {}, "LOG-FILE", 29},
         {"FILE-IO", "OPEN INPUT", "INPUT", {}, "IN-A", 30},
-        {"FILE-IO", "OPEN INPUT", "INPUT", {}, "OUT-B", 30},
+        {"FILE-IO", "OPEN I-O", "BIDIRECTIONAL", {}, "OUT-B", 30},
+        {"FILE-IO", "OPEN EXTEND", "OUTPUT", {}, "EXT-C", 30},
         {"FILE-IO", "READ", "INPUT", {"WS-REC"}, "IN-A", 31},
         {"FILE-IO", "CLOSE", "BIDIRECTIONAL", {}, "IN-A", 32},
         {"FILE-IO", "CLOSE", "BIDIRECTIONAL", {}, "OUT-B", 32},
@@ -119,18 +120,19 @@ TEST(Filetrace, OperationsInGroupsAndStatementOrder) {
     EXPECT_EQ(ops[9].details.size(), 3U);
     EXPECT_EQ(ops[11].details.dump(), R"({"sql_type":"COMMIT","sql_text":"COMMIT"})");
     EXPECT_EQ(ops[13].details.dump(), R"({"open_mode":"I-O"})");
-    EXPECT_EQ(ops[18].details, Json::object());
-    EXPECT_EQ(ops[23].details.dump(), R"({"from_source":"DATE"})");
-    EXPECT_EQ(ops[24].details.dump(), R"({"output_device":"CONSOLE"})");
+    EXPECT_EQ(ops[17].details.dump(), R"({"open_mode":"EXTEND"})");
+    EXPECT_EQ(ops[19].details, Json::object());
+    EXPECT_EQ(ops[24].details.dump(), R"({"from_source":"DATE"})");
+    EXPECT_EQ(ops[25].details.dump(), R"({"output_device":"CONSOLE"})");
 
     EXPECT_EQ(log.calls().size(), 9U);
     EXPECT_EQ(log.sql_operations().size(), 4U);
-    EXPECT_EQ(log.file_operations().size(), 10U);
+    EXPECT_EQ(log.file_operations().size(), 11U);
     EXPECT_EQ(log.console_operations().size(), 2U);
     EXPECT_EQ(log.inputs().size() + log.outputs().size() + log.bidirectional().size(), wanted.size());
     const Json summary = log.to_dict()["summary"];
-    EXPECT_EQ(summary.dump(), R"({"total":25,"inputs":9,"outputs":5,"bidirectional":11,)"
-                              R"("by_category":{"CALL":6,"ENTRY":3,"SQL":4,"FILE-IO":10,"CONSOLE-IO":2}})");
+    EXPECT_EQ(summary.dump(), R"({"total":26,"inputs":8,"outputs":6,"bidirectional":12,)"
+                              R"("by_category":{"CALL":6,"ENTRY":3,"SQL":4,"FILE-IO":11,"CONSOLE-IO":2}})");
 }
 
 TEST(Filetrace, SqlIntoFromTheTextAndKindDirections) {

@@ -196,8 +196,7 @@ void AccessgridGenerator::_collect_open_modes(const List& statements) {
         const auto* open = dynamic_cast<const st::IOOpenStatement*>(statement.get());
         if (open == nullptr) continue;
         for (const std::string& name : open->file_names) {
-            const std::string* own = open->file_modes.find(name);
-            const std::optional<std::string> mode = own && !own->empty() ? std::optional(*own) : open->open_mode;
+            const std::optional<std::string> mode = detail::open_mode_of(*open, name);
             if (!present(mode)) continue;
             append_unique(_get_or_create_file_entry(support::upper(name)).open_modes, support::upper(*mode));
         }

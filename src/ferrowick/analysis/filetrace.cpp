@@ -255,8 +255,10 @@ void Filetrace::_collect_file_io_operations(const List& statements) {
             add("WRITE", OUTPUT, one_if_present(write->from_clause, write->record_name), write->file_name,
                 detail("from_clause", write->from_clause));
         } else if (const auto* open = dynamic_cast<const st::IOOpenStatement*>(node)) {
-            const std::string mode = present(open->open_mode) ? *open->open_mode : "UNKNOWN";
+            // Each file with the mode of its own group: OPEN INPUT A I-O B logs B as I-O.
             for (const std::string& file : open->file_names) {
+                const std::optional<std::string> own = detail::open_mode_of(*open, file);
+                const std::string mode = present(own) ? *own : "UNKNOWN";
                 add("OPEN " + mode, open_mode_direction(mode), {}, file, detail("open_mode", mode));
             }
         } else if (const auto* close = dynamic_cast<const st::IOCloseStatement*>(node)) {

@@ -28,7 +28,7 @@ FILE-CONTROL.
         ACCESS MODE IS DYNAMIC
         RECORD KEY IS CUST-ID
         FILE STATUS IS WS-FS.
-    SELECT OUT-FILE ASSIGN TO OUTDD.
+    SELECT OUT-FILE ASSIGN TO OUTDD FILE STATUS IS WS-OUT-FS.
 DATA DIVISION.
 FILE SECTION.
 FD CUST-FILE.
@@ -40,6 +40,7 @@ FD OUT-FILE.
 01 OUT-REC PIC X(80).
 WORKING-STORAGE SECTION.
 01 WS-FS     PIC XX.
+01 WS-OUT-FS PIC XX.
 01 WS-REC.
    05 WS-NAME  PIC X(20).
    05 WS-AMT   PIC 9(5)V99.
@@ -64,6 +65,7 @@ MAIN-PARA.
     END-READ
     WRITE OUT-REC
     WRITE NO-SUCH-REC
+    REWRITE CUST-REC
     DELETE CUST-FILE RECORD
     ACCEPT WS-REPLY
     ACCEPT ws-reply FROM CONSOLE
@@ -111,12 +113,14 @@ TEST(Edgeledger, EveryTouchpointKindWithItsKeyDirectionRecordsStatusAndHandlers)
     EXPECT_EQ(lines_of(r.report),
               (std::vector<std::string>{
                   "OPEN CUST-FILE STATUS_ONLY [] WS-FS {}",
-                  "OPEN OUT-FILE STATUS_ONLY [] - {}",
+                  "OPEN OUT-FILE STATUS_ONLY [] WS-OUT-FS {}",
                   "READ CUST-FILE IN [WS-REC] WS-FS {AT_END}",
                   "CALL ENDPGM  [] - {}",  // nested in AT END, after its READ
                   "READ CUST-FILE IN [CUST-REC,CUST-ALT-REC] WS-FS {INVALID_KEY}",
-                  "WRITE OUT-REC OUT [OUT-REC] - {}",
+                  // WRITE and REWRITE carry their file's status field, for the tests after them.
+                  "WRITE OUT-REC OUT [OUT-REC] WS-OUT-FS {}",
                   "WRITE NO-SUCH-REC OUT [] - {}",
+                  "REWRITE CUST-REC OUT [CUST-REC] WS-FS {}",
                   "DELETE CUST-FILE STATUS_ONLY [CUST-ID] WS-FS {}",
                   "ACCEPT WS-REPLY IN [WS-REPLY] - {}",
                   "ACCEPT WS-REPLY IN [WS-REPLY] - {}",
@@ -138,12 +142,12 @@ TEST(Edgeledger, EveryTouchpointKindWithItsKeyDirectionRecordsStatusAndHandlers)
                                        "SQL host variable NOPE-VAR not resolvable in layout index",
                                        "dynamic CALL WS-OTHER: no possible target values resolved",
                                    }));
-    const auto& cics_return = r.report.boundaries[14];
+    const auto& cics_return = r.report.boundaries[15];
     EXPECT_EQ(cics_return.unresolved,
               (std::vector<std::string>{"CICS command data-transfer operand not resolvable (best-effort v1: no fixed "
                                         "INTO/FROM attribute to key off)"}));
     EXPECT_EQ(r.report.boundaries[0].ref.paragraph, "MAIN-PARA");
-    EXPECT_EQ(r.report.boundaries[0].ref.line, 37);
+    EXPECT_EQ(r.report.boundaries[0].ref.line, 38);
 }
 
 TEST(Edgeledger, MapsKeepTheirKeyOrder) {

@@ -366,7 +366,11 @@ void EdgeledgerAnalyzer::_classify_file_op(const ASTNode& statement, const std::
         } else {
             report.unresolved.push_back(category + " " + record_name + ": record not resolvable in layout index");
         }
-        report.boundaries.push_back({ref(category, support::upper(record_name)), "OUT", names, std::nullopt, handlers});
+        // The file of the record (the parser names it) gives the status field its tests read.
+        const std::string file_name = text_or_empty(statement, "file_name");
+        auto facts = file_name.empty() ? std::nullopt : index.file_facts(file_name);
+        report.boundaries.push_back({ref(category, support::upper(record_name)), "OUT", names,
+                                     facts ? facts->file_status_field : std::nullopt, handlers});
         return;
     }
     std::string file_name = text_or_empty(statement, "file_name");

@@ -119,6 +119,29 @@ TEST(Accessgrid, MatrixOfFilesAndTables) {
               "CRUDPGM,TABLE,PAY,,,U,D,--UD,,\r\n");
 }
 
+// A cursor declared in WORKING-STORAGE, opened and fetched in the PROCEDURE DIVISION.
+TEST(Accessgrid, CursorDeclaredInTheDataDivisionIsRead) {
+    auto program = parse_fixture(R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. CURS.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 WS-NAME PIC X(20).
+    EXEC SQL DECLARE C1 CURSOR FOR
+        SELECT NAME FROM CUSTOMER END-EXEC.
+PROCEDURE DIVISION.
+P1.
+    EXEC SQL OPEN C1 END-EXEC.
+    EXEC SQL FETCH C1 INTO :WS-NAME END-EXEC.
+    EXEC SQL CLOSE C1 END-EXEC.
+    GOBACK.
+)");
+    const Accessgrid grid = AccessgridGenerator().analyze(*program);
+    ASSERT_EQ(grid.table_entries.size(), 1U) << grid.to_json();
+    EXPECT_EQ(grid.table_entries[0].table_name, "CUSTOMER");
+    EXPECT_EQ(grid.table_entries[0].crud.as_string(), "-R--");
+    EXPECT_EQ(grid.table_entries[0].cursors, Strings{"C1"});
+}
+
 TEST(Accessgrid, ProgramWithoutFilesOrSqlAndRepeatedRuns) {
     auto bare = parse_fixture("IDENTIFICATION DIVISION.\nPROGRAM-ID. BARE.\n");
     auto full = parse_fixture(PROGRAM);

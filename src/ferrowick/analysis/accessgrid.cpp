@@ -143,11 +143,17 @@ Accessgrid AccessgridGenerator::analyze(const models::CobolProgram& ast) {
     _record_to_file.clear();
     _program_name = ast.program_name;
     const auto& statements = detail::statements_of(ast);
+    // Cursors are often declared in WORKING-STORAGE: those blocks count as declarations too,
+    // ahead of the PROCEDURE DIVISION's.
+    models::NodeList declared;
+    if (const auto data = ast.get_division("DATA")) declared = data->find_all_by_type("Statement");
     _collect_file_metadata(ast);
     _collect_record_to_file_mapping(ast);
     _collect_open_modes(statements);
+    _collect_cursor_declarations(declared);
     _collect_cursor_declarations(statements);
     _mark_file_crud(statements);
+    _mark_sql_crud(declared);
     _mark_sql_crud(statements);
     Accessgrid grid{_program_name};
     for (const auto& [key, entry] : _file_entries) grid.file_entries.push_back(entry);

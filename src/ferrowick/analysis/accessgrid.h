@@ -7,7 +7,8 @@
 //
 // Files: WRITE marks create, READ read, REWRITE update, DELETE delete; OPEN records the open
 // modes, SELECT the organization and access mode. Tables: INSERT, SELECT, UPDATE and DELETE
-// mark their letter; DECLARE CURSOR and FETCH mark read on the cursor's tables. Files, records,
+// mark their letter; DECLARE CURSOR (in the PROCEDURE or the DATA DIVISION) and FETCH mark
+// read on the cursor's tables. Files, records,
 // tables and cursors are keyed by their names upper-cased. The model is only read.
 
 #include <map>

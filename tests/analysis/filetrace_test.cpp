@@ -143,10 +143,14 @@ P1.
     EXEC SQL DELETE FROM T1 END-EXEC.
     EXEC SQL OPEN C1 END-EXEC.
     EXEC SQL FETCH C1 END-EXEC.
+    EXEC SQL FETCH C1 INTO :WS-A, :WS-B :WS-B-IND END-EXEC.
     STOP RUN.
 )");
     const IOLogReport log = Filetrace().analyze(*program);
-    ASSERT_EQ(log.operations.size(), 3U) << log.to_json();
+    ASSERT_EQ(log.operations.size(), 4U) << log.to_json();
+    // The null indicator of an INTO item is written by DB2 with it.
+    EXPECT_EQ(log.operations[3].direction, "OUTPUT");
+    EXPECT_EQ(log.operations[3].variables, (Strings{"WS-A", "WS-B", "WS-B-IND"}));
     EXPECT_EQ(log.operations[0].direction, "INPUT");
     EXPECT_EQ(log.operations[1].direction, "BIDIRECTIONAL");
     EXPECT_EQ(log.operations[1].target, "C1");

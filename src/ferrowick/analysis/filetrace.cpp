@@ -218,7 +218,21 @@ void Filetrace::_collect_sql_operations(const List& statements) {
         if (present(sql->cursor_name)) details["cursor_name"] = *sql->cursor_name;
         const std::optional<std::string> target = !sql->tables.empty() ? std::optional(sql->tables.front()) : sql->cursor_name;
         std::vector<std::string> into = sql->into_variables;
-        if (into.empty() && !sql->sql_text.empty()) into = into_from_text(sql->sql_text);
+        if (!sql->sql_text.empty()) {
+            const std::vector<std::string> written = into_from_text(sql->sql_text);
+            if (into.empty()) {
+                into = written;
+            } else {
+                // DB2 writes the null indicators that follow INTO items, as it writes the items.
+                for (const std::string& name : written) {
+                    const auto& indicators = sql->null_indicators;
+                    if (std::find(indicators.begin(), indicators.end(), name) != indicators.end() &&
+                        std::find(into.begin(), into.end(), name) == into.end()) {
+                        into.push_back(name);
+                    }
+                }
+            }
+        }
         const auto line = line_of(*sql);
         auto add = [&](const char* direction, std::vector<std::string> variables) {
             _operations.push_back({"SQL", kind, direction, std::move(variables), target, line, details});

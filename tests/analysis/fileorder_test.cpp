@@ -306,6 +306,24 @@ TEST(FileorderWalk, ChainOfTenThousandPerformsKeepsTheStack) {
     EXPECT_EQ(report.violations.size(), static_cast<std::size_t>(N + 1));
 }
 
+// A long PERFORM cycle: every performance reaches a running range, so replaying them by the
+// ranges running at the time costs N^2. The cycle touches no file and ends no path: it is
+// passed over, and the main line's file statements are checked as usual.
+TEST(FileorderWalk, LongPerformCycleWithoutFileStatementsIsPassedOver) {
+    constexpr int N = 20000;
+    std::string text = "    OPEN INPUT F.\n    PERFORM P0.\n    READ F.\n    CLOSE F.\n    READ F.\n    STOP RUN.\n";
+    for (int i = 0; i < N; ++i) {
+        text += "P" + std::to_string(i) + ".\n    MOVE 1 TO X.\n    PERFORM P" + std::to_string((i + 1) % N) + ".\n";
+    }
+    auto program = parse_fixture(program_text(text));
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(findings(FileorderAnalyzer().analyze(*program)), (std::vector<Want>{{Kind::READ_BEFORE_OPEN, "F", 8}}));
+    // A cycle that reaches a file statement still runs at every PERFORM.
+    auto active = parse_fixture(program_text("    PERFORM P0.\n    STOP RUN.\nP0.\n    PERFORM P1.\nP1.\n    READ F.\n"
+                                             "    PERFORM P0.\n"));
+    EXPECT_EQ(findings(FileorderAnalyzer().analyze(*active)), (std::vector<Want>{{Kind::READ_BEFORE_OPEN, "F", 9}}));
+}
+
 // ---------------------------------------------------------------- records and open-state rules
 
 TEST(FileorderRecords, MapsAndMessages) {

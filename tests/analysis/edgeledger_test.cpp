@@ -78,7 +78,8 @@ MAIN-PARA.
         FROM ACCOUNT WHERE ID = :NOPE-VAR END-EXEC
     EXEC SQL COMMIT END-EXEC
     EXEC CICS RETURN END-EXEC
-    EXEC CICS READ FILE('X') INTO(WS-REC) END-EXEC
+    EXEC CICS READ FILE('X') INTO(WS-REC) RESP(WS-FS) END-EXEC
+    EXEC CICS SEND FROM(WS-REC) END-EXEC
     MOVE 'X' TO ARG-A
     CALL 'SUBA' USING ARG-A BY CONTENT ARG-B
         BY REFERENCE ARG-C RETURNING RES-R
@@ -128,8 +129,10 @@ TEST(Edgeledger, EveryTouchpointKindWithItsKeyDirectionRecordsStatusAndHandlers)
                   "SQL SELECT NAME IN [WS-REC.WS-NAME,WS-REC.WS-AMT,WS-REC.WS-ID] SQLCODE {}",
                   "SQL SELECT BALANCE IN [WS-REC.WS-AMT] SQLCODE {}",
                   "SQL COMMIT STATUS_ONLY [] SQLCODE {}",
+                  // CICS reads come in, sends go out; RESP is the status field.
                   "CICS RETURN BIDIRECTIONAL [] - {}",
-                  "CICS READ BIDIRECTIONAL [WS-REC] - {}",
+                  "CICS READ IN [WS-REC,WS-FS] WS-FS {}",
+                  "CICS SEND OUT [WS-REC] - {}",
                   "CALL SUBA  [] - {} ARG-A:REFERENCE:BIDIRECTIONAL:caller-dataflow ARG-B:CONTENT:OUT:by-content-rule "
                   "ARG-C:REFERENCE:IN:caller-dataflow RES-R:REFERENCE:IN:giving-parameter",
                   "DYNCALL WS-PGM  [] - {}",

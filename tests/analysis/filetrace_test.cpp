@@ -64,6 +64,21 @@ struct Want {
     std::int64_t line;
 };
 
+// The operations of a log against the wanted ones, field by field.
+void expect_operations(const IOLogReport& log, const std::vector<Want>& wanted) {
+    ASSERT_EQ(log.operations.size(), wanted.size()) << log.to_json();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const IOOperation& op = log.operations[i];
+        SCOPED_TRACE("operation " + std::to_string(i) + ": " + op.to_dict().dump());
+        EXPECT_EQ(op.category, wanted[i].category);
+        EXPECT_EQ(op.operation, wanted[i].operation);
+        EXPECT_EQ(op.direction, wanted[i].direction);
+        EXPECT_EQ(op.variables, wanted[i].variables);
+        EXPECT_EQ(op.target, wanted[i].target);
+        EXPECT_EQ(op.line, wanted[i].line);
+    }
+}
+
 TEST(Filetrace, OperationsInGroupsAndStatementOrder) {
     auto program = parse_fixture(PROGRAM);
     ASSERT_NE(program, nullptr);
@@ -97,17 +112,8 @@ TEST(Filetrace, OperationsInGroupsAndStatementOrder) {
         {"CONSOLE-IO", "ACCEPT", "INPUT", {"WS-DATE"}, "DATE", 36},
         {"CONSOLE-IO", "DISPLAY", "OUTPUT", {"\"TOTAL\"", "WS-TOTAL"}, "CONSOLE", 37},
     };
-    ASSERT_EQ(log.operations.size(), wanted.size()) << log.to_json();
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const IOOperation& op = log.operations[i];
-        SCOPED_TRACE("operation " + std::to_string(i) + ": " + op.to_dict().dump());
-        EXPECT_EQ(op.category, wanted[i].category);
-        EXPECT_EQ(op.operation, wanted[i].operation);
-        EXPECT_EQ(op.direction, wanted[i].direction);
-        EXPECT_EQ(op.variables, wanted[i].variables);
-        EXPECT_EQ(op.target, wanted[i].target);
-        EXPECT_EQ(op.line, wanted[i].line);
-    }
+    expect_operations(log, wanted);
+    if (log.operations.size() != wanted.size()) return;
     const auto& ops = log.operations;
     EXPECT_EQ(ops[0].details.dump(), R"({"is_dynamic":false})");
     EXPECT_EQ(ops[1].details.dump(), R"({"is_dynamic":false,"passing_mode":"REFERENCE"})");
@@ -156,6 +162,31 @@ P1.
     EXPECT_EQ(log.operations[1].target, "C1");
     EXPECT_EQ(log.operations[1].details["cursor_name"], "C1");
     EXPECT_EQ(log.operations[2].direction, "OUTPUT");
+}
+
+TEST(Filetrace, CicsFileCommandsAreFileOperationsOnTheirDataset) {
+    auto program = parse_fixture(R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. T.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 WS-REC PIC X(80).
+01 WS-KEY PIC X(8).
+01 WS-RESP PIC S9(8) COMP.
+PROCEDURE DIVISION.
+P1.
+    EXEC CICS READ FILE('CUSTFILE') INTO(WS-REC) RIDFLD(WS-KEY)
+        RESP(WS-RESP) END-EXEC.
+    EXEC CICS WRITE DATASET('AUDIT') FROM(WS-REC) RIDFLD(WS-KEY)
+        END-EXEC.
+    EXEC CICS RETURN END-EXEC.
+)");
+    const IOLogReport log = Filetrace().analyze(*program);
+    expect_operations(log, {
+                               {"FILE-IO", "CICS READ", "INPUT", {"WS-REC"}, "CUSTFILE", 10},
+                               {"FILE-IO", "CICS WRITE", "OUTPUT", {"WS-REC"}, "AUDIT", 12},
+                           });
+    ASSERT_FALSE(log.operations.empty());
+    EXPECT_EQ(log.operations[0].details.dump(), R"({"resp":"WS-RESP"})");
 }
 
 TEST(FiletraceRecords, ViewsCountsAndJson) {

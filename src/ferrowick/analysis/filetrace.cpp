@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <map>
 
+#include "ferrowick/analysis/datasetverbs.h"
 #include "ferrowick/analysis/programreads.h"
 #include "ferrowick/models/embedquery.h"
 #include "ferrowick/analysis/textvalues.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/data.h"
+#include "ferrowick/models/statements/hostcommands.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/support/regex.h"
 
@@ -285,6 +287,16 @@ void Filetrace::_collect_file_io_operations(const List& statements) {
             add("START", INPUT, {}, start->file_name, detail("key_condition", start->key_condition));
         } else if (const auto* unlock = dynamic_cast<const st::IOUnlockStatement*>(node)) {
             add("UNLOCK", BIDIRECTIONAL, {}, unlock->file_name, detail("record_scope", unlock->record_scope));
+        } else if (const auto* cics = dynamic_cast<const st::ExecCicsStatement*>(node)) {
+            // A CICS file command reads its dataset INTO an item or writes one FROM an item.
+            const auto access = detail::cics_file_access(*cics);
+            if (!access) continue;
+            const bool reads = access->access == detail::DatasetAccess::READ;
+            const std::string* item = cics->options.find(reads ? "INTO" : "FROM");
+            const std::string* resp = cics->options.find("RESP");
+            add("CICS " + cics->cics_command, reads ? INPUT : OUTPUT,
+                item != nullptr && !item->empty() ? std::vector<std::string>{*item} : std::vector<std::string>{},
+                access->dataset, detail("resp", resp ? std::optional<std::string>(*resp) : std::nullopt));
         }
     }
 }

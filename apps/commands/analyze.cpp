@@ -270,9 +270,8 @@ struct SectionBuilder {
     void crud(const models::CobolProgram& program) {
         const analysis::Accessgrid grid = analysis::AccessgridGenerator().analyze(program);
         for (const auto& entry : grid.entries()) {
-            const auto& flags = entry.file ? entry.file->crud : entry.table->crud;
             finding(std::nullopt, "crud",
-                    fmt::format("{} {} {}", entry.file ? "FILE" : "TABLE", entry.resource_name(), flags.as_string()));
+                    fmt::format("{} {} {}", entry.resource_type(), entry.resource_name(), entry.crud().as_string()));
         }
         out.report["crud"] = grid.to_dict();
     }

@@ -119,6 +119,73 @@ TEST(Accessgrid, MatrixOfFilesAndTables) {
               "CRUDPGM,TABLE,PAY,,,U,D,--UD,,\r\n");
 }
 
+// A cursor declared in WORKING-STORAGE, opened and fetched in the PROCEDURE DIVISION.
+TEST(Accessgrid, CursorDeclaredInTheDataDivisionIsRead) {
+    auto program = parse_fixture(R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. CURS.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 WS-NAME PIC X(20).
+    EXEC SQL DECLARE C1 CURSOR FOR
+        SELECT NAME FROM CUSTOMER END-EXEC.
+PROCEDURE DIVISION.
+P1.
+    EXEC SQL OPEN C1 END-EXEC.
+    EXEC SQL FETCH C1 INTO :WS-NAME END-EXEC.
+    EXEC SQL CLOSE C1 END-EXEC.
+    GOBACK.
+)");
+    const Accessgrid grid = AccessgridGenerator().analyze(*program);
+    ASSERT_EQ(grid.table_entries.size(), 1U) << grid.to_json();
+    EXPECT_EQ(grid.table_entries[0].table_name, "CUSTOMER");
+    EXPECT_EQ(grid.table_entries[0].crud.as_string(), "-R--");
+    EXPECT_EQ(grid.table_entries[0].cursors, Strings{"C1"});
+}
+
+// An online program's datasets and an IMS program's segments: EXEC CICS file commands mark
+// their dataset, DL/I calls the segment of their last SSA.
+TEST(Accessgrid, CicsDatasetsAndDliSegments) {
+    auto program = parse_fixture(R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. ONLINE.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 WS-REC PIC X(80).
+01 WS-KEY PIC X(8).
+01 WS-RESP PIC S9(8) COMP.
+01 FUNC-GU PIC X(4) VALUE 'GU  '.
+01 FUNC-REPL PIC X(4) VALUE 'REPL'.
+01 FUNC-DLET PIC X(4) VALUE 'DLET'.
+01 ROOT-SSA PIC X(9) VALUE 'ROOT     '.
+01 LEAF-SSA PIC X(9) VALUE 'LEAF     '.
+LINKAGE SECTION.
+01 DB-PCB PIC X(40).
+PROCEDURE DIVISION.
+P1.
+    EXEC CICS STARTBR FILE('ACCTS') RIDFLD(WS-KEY) END-EXEC.
+    EXEC CICS READNEXT FILE('ACCTS') INTO(WS-REC) RIDFLD(WS-KEY)
+        END-EXEC.
+    EXEC CICS WRITE DATASET('LOG') FROM(WS-REC) RIDFLD(WS-KEY)
+        END-EXEC.
+    EXEC CICS REWRITE FILE('ACCTS') FROM(WS-REC) RESP(WS-RESP)
+        END-EXEC.
+    EXEC CICS DELETE FILE('LOG') RIDFLD(WS-KEY) END-EXEC.
+    EXEC CICS SEND MAP('M1') FROM(WS-REC) END-EXEC.
+    CALL 'CBLTDLI' USING FUNC-GU DB-PCB WS-REC ROOT-SSA.
+    CALL 'CBLTDLI' USING FUNC-REPL DB-PCB WS-REC
+        ROOT-SSA LEAF-SSA.
+    CALL 'CBLTDLI' USING FUNC-DLET DB-PCB WS-REC ROOT-SSA.
+    GOBACK.
+)");
+    const Accessgrid grid = AccessgridGenerator().analyze(*program);
+    std::vector<std::string> rows;
+    for (const auto& entry : grid.entries()) {
+        rows.push_back(entry.resource_type() + " " + entry.resource_name() + " " + entry.crud().as_string());
+    }
+    EXPECT_EQ(rows, (Strings{"CICS-FILE ACCTS -RU-", "SEGMENT LEAF --U-", "CICS-FILE LOG C--D", "SEGMENT ROOT -R-D"}))
+        << grid.to_json();
+    EXPECT_EQ(grid.to_dict()["files"][0]["resource_type"], "CICS-FILE");
+}
+
 TEST(Accessgrid, ProgramWithoutFilesOrSqlAndRepeatedRuns) {
     auto bare = parse_fixture("IDENTIFICATION DIVISION.\nPROGRAM-ID. BARE.\n");
     auto full = parse_fixture(PROGRAM);

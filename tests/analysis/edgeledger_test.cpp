@@ -28,7 +28,7 @@ FILE-CONTROL.
         ACCESS MODE IS DYNAMIC
         RECORD KEY IS CUST-ID
         FILE STATUS IS WS-FS.
-    SELECT OUT-FILE ASSIGN TO OUTDD.
+    SELECT OUT-FILE ASSIGN TO OUTDD FILE STATUS IS WS-OUT-FS.
 DATA DIVISION.
 FILE SECTION.
 FD CUST-FILE.
@@ -40,6 +40,7 @@ FD OUT-FILE.
 01 OUT-REC PIC X(80).
 WORKING-STORAGE SECTION.
 01 WS-FS     PIC XX.
+01 WS-OUT-FS PIC XX.
 01 WS-REC.
    05 WS-NAME  PIC X(20).
    05 WS-AMT   PIC 9(5)V99.
@@ -64,6 +65,7 @@ MAIN-PARA.
     END-READ
     WRITE OUT-REC
     WRITE NO-SUCH-REC
+    REWRITE CUST-REC
     DELETE CUST-FILE RECORD
     ACCEPT WS-REPLY
     ACCEPT ws-reply FROM CONSOLE
@@ -76,7 +78,8 @@ MAIN-PARA.
         FROM ACCOUNT WHERE ID = :NOPE-VAR END-EXEC
     EXEC SQL COMMIT END-EXEC
     EXEC CICS RETURN END-EXEC
-    EXEC CICS READ FILE('X') INTO(WS-REC) END-EXEC
+    EXEC CICS READ FILE('X') INTO(WS-REC) RESP(WS-FS) END-EXEC
+    EXEC CICS SEND FROM(WS-REC) END-EXEC
     MOVE 'X' TO ARG-A
     CALL 'SUBA' USING ARG-A BY CONTENT ARG-B
         BY REFERENCE ARG-C RETURNING RES-R
@@ -111,12 +114,14 @@ TEST(Edgeledger, EveryTouchpointKindWithItsKeyDirectionRecordsStatusAndHandlers)
     EXPECT_EQ(lines_of(r.report),
               (std::vector<std::string>{
                   "OPEN CUST-FILE STATUS_ONLY [] WS-FS {}",
-                  "OPEN OUT-FILE STATUS_ONLY [] - {}",
+                  "OPEN OUT-FILE STATUS_ONLY [] WS-OUT-FS {}",
                   "READ CUST-FILE IN [WS-REC] WS-FS {AT_END}",
                   "CALL ENDPGM  [] - {}",  // nested in AT END, after its READ
                   "READ CUST-FILE IN [CUST-REC,CUST-ALT-REC] WS-FS {INVALID_KEY}",
-                  "WRITE OUT-REC OUT [OUT-REC] - {}",
+                  // WRITE and REWRITE carry their file's status field, for the tests after them.
+                  "WRITE OUT-REC OUT [OUT-REC] WS-OUT-FS {}",
                   "WRITE NO-SUCH-REC OUT [] - {}",
+                  "REWRITE CUST-REC OUT [CUST-REC] WS-FS {}",
                   "DELETE CUST-FILE STATUS_ONLY [CUST-ID] WS-FS {}",
                   "ACCEPT WS-REPLY IN [WS-REPLY] - {}",
                   "ACCEPT WS-REPLY IN [WS-REPLY] - {}",
@@ -124,8 +129,10 @@ TEST(Edgeledger, EveryTouchpointKindWithItsKeyDirectionRecordsStatusAndHandlers)
                   "SQL SELECT NAME IN [WS-REC.WS-NAME,WS-REC.WS-AMT,WS-REC.WS-ID] SQLCODE {}",
                   "SQL SELECT BALANCE IN [WS-REC.WS-AMT] SQLCODE {}",
                   "SQL COMMIT STATUS_ONLY [] SQLCODE {}",
+                  // CICS reads come in, sends go out; RESP is the status field.
                   "CICS RETURN BIDIRECTIONAL [] - {}",
-                  "CICS READ BIDIRECTIONAL [WS-REC] - {}",
+                  "CICS READ IN [WS-REC,WS-FS] WS-FS {}",
+                  "CICS SEND OUT [WS-REC] - {}",
                   "CALL SUBA  [] - {} ARG-A:REFERENCE:BIDIRECTIONAL:caller-dataflow ARG-B:CONTENT:OUT:by-content-rule "
                   "ARG-C:REFERENCE:IN:caller-dataflow RES-R:REFERENCE:IN:giving-parameter",
                   "DYNCALL WS-PGM  [] - {}",
@@ -138,12 +145,12 @@ TEST(Edgeledger, EveryTouchpointKindWithItsKeyDirectionRecordsStatusAndHandlers)
                                        "SQL host variable NOPE-VAR not resolvable in layout index",
                                        "dynamic CALL WS-OTHER: no possible target values resolved",
                                    }));
-    const auto& cics_return = r.report.boundaries[14];
+    const auto& cics_return = r.report.boundaries[15];
     EXPECT_EQ(cics_return.unresolved,
               (std::vector<std::string>{"CICS command data-transfer operand not resolvable (best-effort v1: no fixed "
                                         "INTO/FROM attribute to key off)"}));
     EXPECT_EQ(r.report.boundaries[0].ref.paragraph, "MAIN-PARA");
-    EXPECT_EQ(r.report.boundaries[0].ref.line, 37);
+    EXPECT_EQ(r.report.boundaries[0].ref.line, 38);
 }
 
 TEST(Edgeledger, MapsKeepTheirKeyOrder) {

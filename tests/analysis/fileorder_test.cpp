@@ -92,9 +92,37 @@ const WalkCase WALK_CASES[] = {
     {"exit_program_ends_the_walk_without_a_report_of_its_own",
      "P1.\n    OPEN INPUT F.\n    EXIT PROGRAM.\nP2.\n    READ Y.\n",
      {{Kind::FILE_LEFT_OPEN, "F", 0}}},
-    {"nested_stop_run_forgets_the_files_and_the_walk_goes_on",
+    // A STOP RUN ends its arm only: the path that passes the IF still has F open.
+    {"nested_stop_run_ends_its_arm_and_the_walk_goes_on",
      "P1.\n    OPEN INPUT F.\n    IF X = 1\n        STOP RUN\n    END-IF.\n    CLOSE F.\n    READ F.\n",
-     {{Kind::FILE_LEFT_OPEN, "F", 7}, {Kind::CLOSE_NOT_OPEN, "F", 9}, {Kind::READ_BEFORE_OPEN, "F", 10}}},
+     {{Kind::FILE_LEFT_OPEN, "F", 7}, {Kind::READ_BEFORE_OPEN, "F", 10}}},
+    {"an_ending_arm_leaves_no_trace_on_the_else_arm_or_after",
+     "P1.\n    OPEN INPUT F.\n    IF X = 1\n        CLOSE F\n        GOBACK\n    ELSE\n        READ F\n    END-IF.\n"
+     "    READ F.\n    CLOSE F.\n    STOP RUN.\n",
+     {}},
+    {"when_every_arm_ends_nothing_after_the_branch_runs",
+     "P1.\n    OPEN INPUT F.\n    IF X = 1\n        STOP RUN\n    ELSE\n        CLOSE F\n        GOBACK\n    END-IF.\n"
+     "    READ G.\n",
+     {{Kind::FILE_LEFT_OPEN, "F", 7}}},
+    {"evaluate_without_when_other_can_be_passed_over",
+     "P1.\n    OPEN INPUT F.\n    EVALUATE X\n        WHEN 1 STOP RUN\n        WHEN 2 CLOSE F GOBACK\n    END-EVALUATE.\n"
+     "    READ F.\n    EVALUATE TRUE\n        WHEN X = 1 CLOSE F STOP RUN\n        WHEN OTHER CLOSE F GOBACK\n"
+     "    END-EVALUATE.\n    READ G.\n",
+     {{Kind::FILE_LEFT_OPEN, "F", 7}}},
+    {"an_end_in_an_exception_phrase_ends_that_phrase",
+     "P1.\n    OPEN INPUT F.\n    READ F AT END\n        CLOSE F\n        STOP RUN\n    END-READ.\n    READ F.\n"
+     "    CLOSE F.\n    STOP RUN.\n",
+     {}},
+    // The performed paragraph's path ends only where X = 1; the performing path goes on.
+    {"an_arm_ending_inside_a_performed_paragraph_ends_that_path_only",
+     "P1.\n    OPEN INPUT F.\n    PERFORM P2.\n    READ F.\n    CLOSE F.\n    STOP RUN.\nP2.\n    IF X = 1\n"
+     "        STOP RUN\n    END-IF.\n",
+     {{Kind::FILE_LEFT_OPEN, "F", 12}}},
+    {"an_abend_call_or_cics_return_in_an_arm_ends_that_path",
+     "P1.\n    OPEN INPUT F.\n    IF X = 1\n        PERFORM ABEND-P\n    END-IF.\n    IF X = 2\n        CLOSE F\n"
+     "        EXEC CICS RETURN END-EXEC\n    END-IF.\n    READ F.\n    CLOSE F.\n    GOBACK.\nABEND-P.\n"
+     "    CLOSE F.\n    CALL 'CEE3ABD' USING ABEND-CODE TIMING.\n",
+     {}},
     {"perform_thru_runs_the_range_at_the_call_and_again_by_fall_through",
      "P1.\n    PERFORM P5 THRU P7.\n    CLOSE F.\nP5.\n    OPEN INPUT F.\nP6.\n    READ F.\nP7.\n    CLOSE F.\n",
      {{Kind::DOUBLE_CLOSE, "F", 6}}},
@@ -144,6 +172,8 @@ const WalkCase WALK_CASES[] = {
       {Kind::CLOSE_NOT_OPEN, "C", 6},
       {Kind::DOUBLE_CLOSE, "D", 9},
       {Kind::READ_BEFORE_OPEN, "E", 14}}},
+    {"close_reel_or_unit_keeps_the_file_open",
+     "P1.\n    OPEN OUTPUT F.\n    CLOSE F UNIT.\n    WRITE F.\n    CLOSE F REEL.\n    CLOSE F.\n    STOP RUN.\n", {}},
     {"open_names_compare_upper_cased_and_keep_their_form_in_messages",
      "P1.\n    OPEN INPUT cust.\n    OPEN INPUT CUST.\n    READ Cust.\n    CLOSE cUST.\n    WRITE rec.\n",
      {{Kind::DOUBLE_OPEN, "CUST", 6}}},
@@ -186,6 +216,48 @@ P1.
     EXPECT_EQ(findings(report), (std::vector<Want>{{Kind::WRITE_BEFORE_OPEN, "OUT-FILE", 13},
                                                    {Kind::REWRITE_BEFORE_OPEN, "OUT-FILE", 14}}));
     EXPECT_EQ(report.violations[0].message, "WRITE on file 'OUT-FILE' before it was OPENed");
+}
+
+// Declarative sections run when their USE condition arises: the walk enters at the main
+// program, and a handler is walked only where it is PERFORMed. The main line before the first
+// paragraph name is the entry when there is one.
+TEST(FileorderWalk, EntersAtTheMainProgramNotAtItsHandlers) {
+    const std::string environment =
+        "IDENTIFICATION DIVISION.\nPROGRAM-ID. T.\nENVIRONMENT DIVISION.\nINPUT-OUTPUT SECTION.\nFILE-CONTROL.\n"
+        "    SELECT F ASSIGN TO FDD.\n    SELECT G ASSIGN TO GDD.\nDATA DIVISION.\nFILE SECTION.\nFD F.\n"
+        "01 F-REC PIC X(80).\nFD G.\n01 G-REC PIC X(80).\nPROCEDURE DIVISION.\n";
+    struct Case {
+        const char* name;
+        std::string procedure;
+        std::vector<Want> want;
+    };
+    const Case cases[] = {
+        // Lines from 15 on.
+        {"a_handler_ending_in_stop_run_hides_nothing",
+         "DECLARATIVES.\nF-ERROR SECTION.\n    USE AFTER ERROR PROCEDURE ON F.\nF-ERROR-PARA.\n    DISPLAY 'F FAILED'\n"
+         "    STOP RUN.\nEND DECLARATIVES.\nMAIN SECTION.\nMAIN-PARA.\n    READ F.\n    OPEN INPUT F.\n    CLOSE F.\n"
+         "    STOP RUN.\n",
+         {{Kind::READ_BEFORE_OPEN, "F", 24}}},
+        {"a_handlers_write_is_no_access_in_program_order",
+         "DECLARATIVES.\nG-ERROR SECTION.\n    USE AFTER ERROR PROCEDURE ON G.\nG-ERROR-PARA.\n    WRITE G-REC.\n"
+         "END DECLARATIVES.\nMAIN SECTION.\nMAIN-PARA.\n    OPEN OUTPUT G.\n    WRITE G-REC.\n    CLOSE G.\n"
+         "    STOP RUN.\n",
+         {}},
+        {"a_performed_handler_runs_at_the_perform",
+         "DECLARATIVES.\nG-ERROR SECTION.\n    USE AFTER ERROR PROCEDURE ON G.\nG-ERROR-PARA.\n    WRITE G-REC.\n"
+         "END DECLARATIVES.\nMAIN SECTION.\nMAIN-PARA.\n    PERFORM G-ERROR.\n    STOP RUN.\n",
+         {{Kind::WRITE_BEFORE_OPEN, "G", 19}}},
+        {"the_main_line_is_the_entry",
+         "    OPEN INPUT F.\n    PERFORM READ-P.\n    CLOSE F.\n    STOP RUN.\nREAD-P.\n    READ F.\nLAST-P.\n"
+         "    READ G.\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        auto program = parse_fixture(environment + c.procedure);
+        ASSERT_NE(program, nullptr) << c.name;
+        const FileorderReport report = FileorderAnalyzer().analyze(*program);
+        EXPECT_EQ(findings(report), c.want) << c.name << "\n" << report.to_dict().dump(2);
+    }
 }
 
 TEST(FileorderWalk, OneAnalyzerServesRunsOneAfterAnother) {
@@ -232,6 +304,24 @@ TEST(FileorderWalk, ChainOfTenThousandPerformsKeepsTheStack) {
     const FileorderReport report = FileorderAnalyzer().analyze(*program);
     // The read runs once under the PERFORM chain from every paragraph, and once by fall-through.
     EXPECT_EQ(report.violations.size(), static_cast<std::size_t>(N + 1));
+}
+
+// A long PERFORM cycle: every performance reaches a running range, so replaying them by the
+// ranges running at the time costs N^2. The cycle touches no file and ends no path: it is
+// passed over, and the main line's file statements are checked as usual.
+TEST(FileorderWalk, LongPerformCycleWithoutFileStatementsIsPassedOver) {
+    constexpr int N = 20000;
+    std::string text = "    OPEN INPUT F.\n    PERFORM P0.\n    READ F.\n    CLOSE F.\n    READ F.\n    STOP RUN.\n";
+    for (int i = 0; i < N; ++i) {
+        text += "P" + std::to_string(i) + ".\n    MOVE 1 TO X.\n    PERFORM P" + std::to_string((i + 1) % N) + ".\n";
+    }
+    auto program = parse_fixture(program_text(text));
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(findings(FileorderAnalyzer().analyze(*program)), (std::vector<Want>{{Kind::READ_BEFORE_OPEN, "F", 8}}));
+    // A cycle that reaches a file statement still runs at every PERFORM.
+    auto active = parse_fixture(program_text("    PERFORM P0.\n    STOP RUN.\nP0.\n    PERFORM P1.\nP1.\n    READ F.\n"
+                                             "    PERFORM P0.\n"));
+    EXPECT_EQ(findings(FileorderAnalyzer().analyze(*active)), (std::vector<Want>{{Kind::READ_BEFORE_OPEN, "F", 9}}));
 }
 
 // ---------------------------------------------------------------- records and open-state rules

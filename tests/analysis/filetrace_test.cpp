@@ -45,7 +45,7 @@ P1.
         WHERE ID = :WS-ID END-EXEC.
     OPEN I-O MASTER.
     OPEN EXTEND LOG-FILE.
-    OPEN INPUT IN-A OUTPUT OUT-B.
+    OPEN INPUT IN-A I-O OUT-B EXTEND EXT-C.
     READ IN-A INTO WS-REC.
     CLOSE IN-A OUT-B.
     DELETE MASTER.
@@ -63,6 +63,21 @@ struct Want {
     std::optional<std::string> target;
     std::int64_t line;
 };
+
+// The operations of a log against the wanted ones, field by field.
+void expect_operations(const IOLogReport& log, const std::vector<Want>& wanted) {
+    ASSERT_EQ(log.operations.size(), wanted.size()) << log.to_json();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const IOOperation& op = log.operations[i];
+        SCOPED_TRACE("operation " + std::to_string(i) + ": " + op.to_dict().dump());
+        EXPECT_EQ(op.category, wanted[i].category);
+        EXPECT_EQ(op.operation, wanted[i].operation);
+        EXPECT_EQ(op.direction, wanted[i].direction);
+        EXPECT_EQ(op.variables, wanted[i].variables);
+        EXPECT_EQ(op.target, wanted[i].target);
+        EXPECT_EQ(op.line, wanted[i].line);
+    }
+}
 
 TEST(Filetrace, OperationsInGroupsAndStatementOrder) {
     auto program = parse_fixture(PROGRAM);
@@ -86,7 +101,8 @@ TEST(Filetrace, OperationsInGroupsAndStatementOrder) {
         {"FILE-IO", "OPEN I-O", "BIDIRECTIONAL", {}, "MASTER", 28},
         {"FILE-IO", "OPEN EXTEND", "OUTPUT", {}, "LOG-FILE", 29},
         {"FILE-IO", "OPEN INPUT", "INPUT", {}, "IN-A", 30},
-        {"FILE-IO", "OPEN INPUT", "INPUT", {}, "OUT-B", 30},
+        {"FILE-IO", "OPEN I-O", "BIDIRECTIONAL", {}, "OUT-B", 30},
+        {"FILE-IO", "OPEN EXTEND", "OUTPUT", {}, "EXT-C", 30},
         {"FILE-IO", "READ", "INPUT", {"WS-REC"}, "IN-A", 31},
         {"FILE-IO", "CLOSE", "BIDIRECTIONAL", {}, "IN-A", 32},
         {"FILE-IO", "CLOSE", "BIDIRECTIONAL", {}, "OUT-B", 32},
@@ -96,17 +112,8 @@ TEST(Filetrace, OperationsInGroupsAndStatementOrder) {
         {"CONSOLE-IO", "ACCEPT", "INPUT", {"WS-DATE"}, "DATE", 36},
         {"CONSOLE-IO", "DISPLAY", "OUTPUT", {"\"TOTAL\"", "WS-TOTAL"}, "CONSOLE", 37},
     };
-    ASSERT_EQ(log.operations.size(), wanted.size()) << log.to_json();
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const IOOperation& op = log.operations[i];
-        SCOPED_TRACE("operation " + std::to_string(i) + ": " + op.to_dict().dump());
-        EXPECT_EQ(op.category, wanted[i].category);
-        EXPECT_EQ(op.operation, wanted[i].operation);
-        EXPECT_EQ(op.direction, wanted[i].direction);
-        EXPECT_EQ(op.variables, wanted[i].variables);
-        EXPECT_EQ(op.target, wanted[i].target);
-        EXPECT_EQ(op.line, wanted[i].line);
-    }
+    expect_operations(log, wanted);
+    if (log.operations.size() != wanted.size()) return;
     const auto& ops = log.operations;
     EXPECT_EQ(ops[0].details.dump(), R"({"is_dynamic":false})");
     EXPECT_EQ(ops[1].details.dump(), R"({"is_dynamic":false,"passing_mode":"REFERENCE"})");
@@ -119,18 +126,19 @@ TEST(Filetrace, OperationsInGroupsAndStatementOrder) {
     EXPECT_EQ(ops[9].details.size(), 3U);
     EXPECT_EQ(ops[11].details.dump(), R"({"sql_type":"COMMIT","sql_text":"COMMIT"})");
     EXPECT_EQ(ops[13].details.dump(), R"({"open_mode":"I-O"})");
-    EXPECT_EQ(ops[18].details, Json::object());
-    EXPECT_EQ(ops[23].details.dump(), R"({"from_source":"DATE"})");
-    EXPECT_EQ(ops[24].details.dump(), R"({"output_device":"CONSOLE"})");
+    EXPECT_EQ(ops[17].details.dump(), R"({"open_mode":"EXTEND"})");
+    EXPECT_EQ(ops[19].details, Json::object());
+    EXPECT_EQ(ops[24].details.dump(), R"({"from_source":"DATE"})");
+    EXPECT_EQ(ops[25].details.dump(), R"({"output_device":"CONSOLE"})");
 
     EXPECT_EQ(log.calls().size(), 9U);
     EXPECT_EQ(log.sql_operations().size(), 4U);
-    EXPECT_EQ(log.file_operations().size(), 10U);
+    EXPECT_EQ(log.file_operations().size(), 11U);
     EXPECT_EQ(log.console_operations().size(), 2U);
     EXPECT_EQ(log.inputs().size() + log.outputs().size() + log.bidirectional().size(), wanted.size());
     const Json summary = log.to_dict()["summary"];
-    EXPECT_EQ(summary.dump(), R"({"total":25,"inputs":9,"outputs":5,"bidirectional":11,)"
-                              R"("by_category":{"CALL":6,"ENTRY":3,"SQL":4,"FILE-IO":10,"CONSOLE-IO":2}})");
+    EXPECT_EQ(summary.dump(), R"({"total":26,"inputs":8,"outputs":6,"bidirectional":12,)"
+                              R"("by_category":{"CALL":6,"ENTRY":3,"SQL":4,"FILE-IO":11,"CONSOLE-IO":2}})");
 }
 
 TEST(Filetrace, SqlIntoFromTheTextAndKindDirections) {
@@ -141,15 +149,44 @@ P1.
     EXEC SQL DELETE FROM T1 END-EXEC.
     EXEC SQL OPEN C1 END-EXEC.
     EXEC SQL FETCH C1 END-EXEC.
+    EXEC SQL FETCH C1 INTO :WS-A, :WS-B :WS-B-IND END-EXEC.
     STOP RUN.
 )");
     const IOLogReport log = Filetrace().analyze(*program);
-    ASSERT_EQ(log.operations.size(), 3U) << log.to_json();
+    ASSERT_EQ(log.operations.size(), 4U) << log.to_json();
+    // The null indicator of an INTO item is written by DB2 with it.
+    EXPECT_EQ(log.operations[3].direction, "OUTPUT");
+    EXPECT_EQ(log.operations[3].variables, (Strings{"WS-A", "WS-B", "WS-B-IND"}));
     EXPECT_EQ(log.operations[0].direction, "INPUT");
     EXPECT_EQ(log.operations[1].direction, "BIDIRECTIONAL");
     EXPECT_EQ(log.operations[1].target, "C1");
     EXPECT_EQ(log.operations[1].details["cursor_name"], "C1");
     EXPECT_EQ(log.operations[2].direction, "OUTPUT");
+}
+
+TEST(Filetrace, CicsFileCommandsAreFileOperationsOnTheirDataset) {
+    auto program = parse_fixture(R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. T.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 WS-REC PIC X(80).
+01 WS-KEY PIC X(8).
+01 WS-RESP PIC S9(8) COMP.
+PROCEDURE DIVISION.
+P1.
+    EXEC CICS READ FILE('CUSTFILE') INTO(WS-REC) RIDFLD(WS-KEY)
+        RESP(WS-RESP) END-EXEC.
+    EXEC CICS WRITE DATASET('AUDIT') FROM(WS-REC) RIDFLD(WS-KEY)
+        END-EXEC.
+    EXEC CICS RETURN END-EXEC.
+)");
+    const IOLogReport log = Filetrace().analyze(*program);
+    expect_operations(log, {
+                               {"FILE-IO", "CICS READ", "INPUT", {"WS-REC"}, "CUSTFILE", 10},
+                               {"FILE-IO", "CICS WRITE", "OUTPUT", {"WS-REC"}, "AUDIT", 12},
+                           });
+    ASSERT_FALSE(log.operations.empty());
+    EXPECT_EQ(log.operations[0].details.dump(), R"({"resp":"WS-RESP"})");
 }
 
 TEST(FiletraceRecords, ViewsCountsAndJson) {

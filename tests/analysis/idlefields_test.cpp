@@ -75,6 +75,28 @@ TEST(UnusedVariableAnalyzer, ClauseFieldsReference) {
     EXPECT_EQ(unused_names(UnusedVariableAnalyzer().analyze(*program)), Names{"WS-IDLE"});
 }
 
+// A subprogram's parameters are used by its caller even when its own statements never name
+// them; a LINKAGE item outside the USING list still counts as unused.
+TEST(UnusedVariableAnalyzer, ProcedureDivisionUsingItemsAreUsed) {
+    const std::string text = testing::analysis::fixed_format({
+        "IDENTIFICATION DIVISION.",
+        "PROGRAM-ID. SUBPGM.",
+        "DATA DIVISION.",
+        "LINKAGE SECTION.",
+        "01  LK-REQUEST.",
+        "    05  LK-CODE PIC X(4).",
+        "01  LK-REPLY    PIC X(80).",
+        "01  LK-SPARE    PIC X.",
+        "PROCEDURE DIVISION USING LK-REQUEST LK-REPLY.",
+        "MAIN-PARA.",
+        "    GOBACK.",
+    });
+    ParseResult result = parse_cobol(text);
+    ASSERT_NE(result.ast, nullptr);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_EQ(unused_names(UnusedVariableAnalyzer().analyze(*result.ast)), Names{"LK-SPARE"});
+}
+
 TEST(UnusedVariableAnalyzer, ProgramsWithoutDataDivision) {
     auto program = std::make_shared<models::CobolProgram>("EMPTY", models::SourceLocation(1, 8));
     const UnusedVariableReport report = UnusedVariableAnalyzer().analyze(*program);

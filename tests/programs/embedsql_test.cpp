@@ -2,6 +2,7 @@
 // WORKING-STORAGE; OPEN, FETCH, UPDATE, CLOSE and COMMIT in the PROCEDURE DIVISION.
 #include <gtest/gtest.h>
 
+#include "ferrowick/analysis/accessgrid.h"
 #include "ferrowick/models/embedquery.h"
 #include "programs/programkit.h"
 
@@ -85,6 +86,15 @@ TEST_F(EmbeddedSqlProgram, ProcedureSqlStatements) {
     ASSERT_NE(update, updates.end());
     EXPECT_EQ((*update)->tables, (std::vector<std::string>{"PROD.CUSTOMER"}));
     EXPECT_TRUE((*update)->where_present);
+}
+
+// The cursor is declared in WORKING-STORAGE: its FETCH reads the table the UPDATE changes.
+TEST_F(EmbeddedSqlProgram, CrudMatrixReadsTheCursorOfTheDataDivision) {
+    const analysis::Accessgrid grid = analysis::AccessgridGenerator().analyze(program());
+    ASSERT_EQ(grid.table_entries.size(), 1U) << grid.to_json();
+    EXPECT_EQ(grid.table_entries[0].table_name, "PROD.CUSTOMER");
+    EXPECT_EQ(grid.table_entries[0].crud.as_string(), "-RU-");
+    EXPECT_EQ(grid.table_entries[0].cursors, (std::vector<std::string>{"CUST-CUR"}));
 }
 
 // A DECLARE TABLE with an invalid column is an error on that block; the entries around it,

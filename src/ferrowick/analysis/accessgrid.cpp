@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "ferrowick/analysis/datasetverbs.h"
+#include "ferrowick/analysis/hierdbprobe.h"
 #include "ferrowick/analysis/programreads.h"
 #include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/fielddefs.h"
@@ -38,6 +40,16 @@ void append_unique(std::vector<std::string>& list, std::string value) {
     if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(std::move(value));
 }
 
+bool CRUDFlags::*flag_of(detail::DatasetAccess access) {
+    switch (access) {
+        case detail::DatasetAccess::READ: return &CRUDFlags::read;
+        case detail::DatasetAccess::CREATE: return &CRUDFlags::create;
+        case detail::DatasetAccess::UPDATE: return &CRUDFlags::update;
+        case detail::DatasetAccess::DELETE: return &CRUDFlags::delete_;
+    }
+    return &CRUDFlags::read;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------ records
@@ -59,7 +71,7 @@ Json CRUDFlags::to_dict() const {
 Json FileEntry::to_dict() const {
     Json out = Json::object();
     out["program_name"] = program_name;
-    out["resource_type"] = "FILE";
+    out["resource_type"] = resource_type;
     out["resource_name"] = file_name;
     out["crud"] = crud.to_dict();
     out["open_modes"] = distinct_sorted(open_modes);
@@ -71,7 +83,7 @@ Json FileEntry::to_dict() const {
 Json TableEntry::to_dict() const {
     Json out = Json::object();
     out["program_name"] = program_name;
-    out["resource_type"] = "TABLE";
+    out["resource_type"] = resource_type;
     out["resource_name"] = table_name;
     out["crud"] = crud.to_dict();
     out["cursors"] = distinct_sorted(cursors);
@@ -118,11 +130,11 @@ std::string accessgrid_csv_header() {
 
 void Accessgrid::append_csv_rows(std::string& out) const {
     for (const Entry& entry : entries()) {
-        const CRUDFlags& crud = entry.file ? entry.file->crud : entry.table->crud;
+        const CRUDFlags& crud = entry.crud();
         const std::string extra =
             support::join(distinct_sorted(entry.file ? entry.file->open_modes : entry.table->cursors), "|");
         const std::string organization = entry.file ? entry.file->organization.value_or("") : "";
-        support::append_csv_row(out, {entry.program_name(), entry.file ? "FILE" : "TABLE", entry.resource_name(),
+        support::append_csv_row(out, {entry.program_name(), entry.resource_type(), entry.resource_name(),
                                       crud.create ? "C" : "", crud.read ? "R" : "", crud.update ? "U" : "",
                                       crud.delete_ ? "D" : "", crud.as_string(), extra, organization});
     }
@@ -143,26 +155,50 @@ Accessgrid AccessgridGenerator::analyze(const models::CobolProgram& ast) {
     _record_to_file.clear();
     _program_name = ast.program_name;
     const auto& statements = detail::statements_of(ast);
+    // Cursors are often declared in WORKING-STORAGE: those blocks count as declarations too,
+    // ahead of the PROCEDURE DIVISION's.
+    models::NodeList declared;
+    if (const auto data = ast.get_division("DATA")) declared = data->find_all_by_type("Statement");
     _collect_file_metadata(ast);
     _collect_record_to_file_mapping(ast);
     _collect_open_modes(statements);
+    _collect_cursor_declarations(declared);
     _collect_cursor_declarations(statements);
     _mark_file_crud(statements);
+    _mark_sql_crud(declared);
     _mark_sql_crud(statements);
+    _mark_cics_crud(statements);
+    _mark_dli_crud(ast);
     Accessgrid grid{_program_name};
     for (const auto& [key, entry] : _file_entries) grid.file_entries.push_back(entry);
     for (const auto& [key, entry] : _table_entries) grid.table_entries.push_back(entry);
     return grid;
 }
 
-FileEntry& AccessgridGenerator::_get_or_create_file_entry(const std::string& file_name) {
-    if (FileEntry* entry = _file_entries.find(file_name)) return *entry;
-    return _file_entries.set(file_name, FileEntry{_program_name.value_or(""), file_name});
+namespace {
+
+// The entry of `name` and `resource_type`: an entry of another resource type than the list's
+// own is keyed by both, so that it never merges with one of the list's own kind.
+template <class Entry>
+Entry& get_or_create(NameMap<Entry>& entries, const std::string& name, std::string_view resource_type,
+                     std::string_view own_type, const std::string& program_name) {
+    const std::string key = resource_type == own_type ? name : std::string(resource_type) + " " + name;
+    if (Entry* entry = entries.find(key)) return *entry;
+    Entry entry{program_name, name};
+    entry.resource_type = resource_type;
+    return entries.set(key, std::move(entry));
 }
 
-TableEntry& AccessgridGenerator::_get_or_create_table_entry(const std::string& table_name) {
-    if (TableEntry* entry = _table_entries.find(table_name)) return *entry;
-    return _table_entries.set(table_name, TableEntry{_program_name.value_or(""), table_name});
+}  // namespace
+
+FileEntry& AccessgridGenerator::_get_or_create_file_entry(const std::string& file_name,
+                                                          std::string_view resource_type) {
+    return get_or_create(_file_entries, file_name, resource_type, "FILE", _program_name.value_or(""));
+}
+
+TableEntry& AccessgridGenerator::_get_or_create_table_entry(const std::string& table_name,
+                                                            std::string_view resource_type) {
+    return get_or_create(_table_entries, table_name, resource_type, "TABLE", _program_name.value_or(""));
 }
 
 void AccessgridGenerator::_collect_file_metadata(const models::CobolProgram& ast) {
@@ -196,8 +232,7 @@ void AccessgridGenerator::_collect_open_modes(const List& statements) {
         const auto* open = dynamic_cast<const st::IOOpenStatement*>(statement.get());
         if (open == nullptr) continue;
         for (const std::string& name : open->file_names) {
-            const std::string* own = open->file_modes.find(name);
-            const std::optional<std::string> mode = own && !own->empty() ? std::optional(*own) : open->open_mode;
+            const std::optional<std::string> mode = detail::open_mode_of(*open, name);
             if (!present(mode)) continue;
             append_unique(_get_or_create_file_entry(support::upper(name)).open_modes, support::upper(*mode));
         }
@@ -285,6 +320,45 @@ void AccessgridGenerator::_mark_sql_crud(const List& statements) {
                 TableEntry& entry = _get_or_create_table_entry(table);
                 entry.crud.read = true;
                 append_unique(entry.cursors, cursor);
+            }
+        }
+    }
+}
+
+template <class List>
+void AccessgridGenerator::_mark_cics_crud(const List& statements) {
+    for (const auto& statement : statements) {
+        const auto* cics = dynamic_cast<const st::ExecCicsStatement*>(statement.get());
+        if (cics == nullptr) continue;
+        const auto access = detail::cics_file_access(*cics);
+        if (!access) continue;
+        _get_or_create_file_entry(access->dataset, "CICS-FILE").crud.*flag_of(access->access) = true;
+    }
+}
+
+void AccessgridGenerator::_mark_dli_crud(const models::CobolProgram& ast) {
+    struct Function {
+        std::string_view code;
+        detail::DatasetAccess access;
+    };
+    using detail::DatasetAccess;
+    static constexpr Function FUNCTIONS[] = {
+        {"GU", DatasetAccess::READ},     {"GN", DatasetAccess::READ},     {"GNP", DatasetAccess::READ},
+        {"GHU", DatasetAccess::READ},    {"GHN", DatasetAccess::READ},    {"GHNP", DatasetAccess::READ},
+        {"ISRT", DatasetAccess::CREATE}, {"REPL", DatasetAccess::UPDATE}, {"DLET", DatasetAccess::DELETE},
+    };
+    for (const IMSDLICall& call : Hierdbprobe().analyze(ast)) {
+        // The last segment search argument names the segment the call works on.
+        const auto segment = std::find_if(call.segment_names.rbegin(), call.segment_names.rend(),
+                                          [](const auto& name) { return present(name); });
+        if (segment == call.segment_names.rend() || !call.function_code) continue;
+        // A function code that may take several values marks each of them.
+        for (const std::string& code : support::split(*call.function_code, "/")) {
+            const auto function = std::find_if(std::begin(FUNCTIONS), std::end(FUNCTIONS),
+                                               [&](const Function& f) { return f.code == code; });
+            if (function == std::end(FUNCTIONS)) continue;
+            for (const std::string& name : support::split(**segment, "/")) {
+                _get_or_create_table_entry(support::upper(name), "SEGMENT").crud.*flag_of(function->access) = true;
             }
         }
     }

@@ -7,13 +7,18 @@
 //
 // Files: WRITE marks create, READ read, REWRITE update, DELETE delete; OPEN records the open
 // modes, SELECT the organization and access mode. Tables: INSERT, SELECT, UPDATE and DELETE
-// mark their letter; DECLARE CURSOR and FETCH mark read on the cursor's tables. Files, records,
+// mark their letter; DECLARE CURSOR (in the PROCEDURE or the DATA DIVISION) and FETCH mark
+// read on the cursor's tables. EXEC CICS file commands mark their dataset (a "CICS-FILE"
+// entry: READ, READNEXT, READPREV, STARTBR read, WRITE create, REWRITE update, DELETE delete),
+// and DL/I calls the segment of their last segment search argument (a "SEGMENT" entry among
+// the tables: GU, GN, GNP, GHU, GHN, GHNP read, ISRT create, REPL update, DLET delete). Files, records,
 // tables and cursors are keyed by their names upper-cased. The model is only read.
 
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ferrowick/analysis/namemap.h"
@@ -48,10 +53,12 @@ struct FileEntry {
     std::vector<std::string> open_modes{};
     std::optional<std::string> organization{};
     std::optional<std::string> access_mode{};
+    // "FILE" for a COBOL file, "CICS-FILE" for a dataset that EXEC CICS file commands use.
+    std::string resource_type = "FILE";
 
     bool operator==(const FileEntry&) const = default;
-    // {"program_name", "resource_type": "FILE", "resource_name", "crud", "open_modes"
-    // (distinct, sorted), "organization", "access_mode"}
+    // {"program_name", "resource_type", "resource_name", "crud", "open_modes" (distinct,
+    // sorted), "organization", "access_mode"}
     Json to_dict() const;
 };
 
@@ -60,10 +67,11 @@ struct TableEntry {
     std::string table_name;
     CRUDFlags crud{};
     std::vector<std::string> cursors{};
+    // "TABLE" for a DB2 table, "SEGMENT" for an IMS segment that DL/I calls use.
+    std::string resource_type = "TABLE";
 
     bool operator==(const TableEntry&) const = default;
-    // {"program_name", "resource_type": "TABLE", "resource_name", "crud", "cursors" (distinct,
-    // sorted)}
+    // {"program_name", "resource_type", "resource_name", "crud", "cursors" (distinct, sorted)}
     Json to_dict() const;
 };
 
@@ -78,6 +86,8 @@ struct Accessgrid {
         const TableEntry* table = nullptr;
         const std::string& program_name() const { return file ? file->program_name : table->program_name; }
         const std::string& resource_name() const { return file ? file->file_name : table->table_name; }
+        const std::string& resource_type() const { return file ? file->resource_type : table->resource_type; }
+        const CRUDFlags& crud() const { return file ? file->crud : table->crud; }
     };
 
     bool operator==(const Accessgrid&) const = default;
@@ -122,10 +132,14 @@ private:
     void _mark_file_crud(const List& statements);
     template <class List>
     void _mark_sql_crud(const List& statements);
+    template <class List>
+    void _mark_cics_crud(const List& statements);
+    void _mark_dli_crud(const models::CobolProgram& ast);
     std::optional<std::string> _resolve_file_name(const std::optional<std::string>& file_name,
                                                   const std::optional<std::string>& record_name) const;
-    FileEntry& _get_or_create_file_entry(const std::string& file_name);
-    TableEntry& _get_or_create_table_entry(const std::string& table_name);
+    // Entries of another resource type than "FILE" or "TABLE" are keyed apart from those.
+    FileEntry& _get_or_create_file_entry(const std::string& file_name, std::string_view resource_type = "FILE");
+    TableEntry& _get_or_create_table_entry(const std::string& table_name, std::string_view resource_type = "TABLE");
 };
 
 }  // namespace ferrowick::analysis

@@ -366,7 +366,11 @@ void EdgeledgerAnalyzer::_classify_file_op(const ASTNode& statement, const std::
         } else {
             report.unresolved.push_back(category + " " + record_name + ": record not resolvable in layout index");
         }
-        report.boundaries.push_back({ref(category, support::upper(record_name)), "OUT", names, std::nullopt, handlers});
+        // The file of the record (the parser names it) gives the status field its tests read.
+        const std::string file_name = text_or_empty(statement, "file_name");
+        auto facts = file_name.empty() ? std::nullopt : index.file_facts(file_name);
+        report.boundaries.push_back({ref(category, support::upper(record_name)), "OUT", names,
+                                     facts ? facts->file_status_field : std::nullopt, handlers});
         return;
     }
     std::string file_name = text_or_empty(statement, "file_name");
@@ -602,14 +606,34 @@ Boundary EdgeledgerAnalyzer::operand_boundary(const std::string& category, const
     return boundary;
 }
 
+namespace {
+
+// The data direction of a CICS command, seen from the program: what it reads or receives
+// comes in, what it writes or sends goes out.
+std::string_view cics_direction(std::string_view command) {
+    static constexpr std::string_view IN[] = {"READ", "READNEXT", "READPREV", "READQ", "RECEIVE"};
+    static constexpr std::string_view OUT[] = {"WRITE", "REWRITE", "WRITEQ", "SEND"};
+    if (std::find(std::begin(IN), std::end(IN), command) != std::end(IN)) return "IN";
+    if (std::find(std::begin(OUT), std::end(OUT), command) != std::end(OUT)) return "OUT";
+    return "BIDIRECTIONAL";
+}
+
+}  // namespace
+
 void EdgeledgerAnalyzer::_classify_cics(const ASTNode& statement, const Ref& ref, Walk& walk) {
     const auto& cics = dynamic_cast<const st::ExecCicsStatement&>(statement);
     std::vector<std::string> values;
     for (const auto& [option, value] : cics.options)
         if (!value.empty()) values.push_back(value);
-    walk.report.boundaries.push_back(operand_boundary(
+    Boundary boundary = operand_boundary(
         "CICS", values, cics.cics_command, cics.cics_text, ref, walk,
-        "CICS command data-transfer operand not resolvable (best-effort v1: no fixed INTO/FROM attribute to key off)"));
+        "CICS command data-transfer operand not resolvable (best-effort v1: no fixed INTO/FROM attribute to key off)");
+    boundary.direction = cics_direction(cics.cics_command);
+    // RESP receives the command's condition, as FILE STATUS does a file verb's.
+    if (const std::string* resp = cics.options.find("RESP"); resp != nullptr && !resp->empty()) {
+        boundary.status_field = *resp;
+    }
+    walk.report.boundaries.push_back(std::move(boundary));
 }
 
 void EdgeledgerAnalyzer::_classify_dli(const ASTNode& statement, const Ref& ref, Walk& walk) {

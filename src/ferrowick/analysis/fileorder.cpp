@@ -18,9 +18,12 @@
 #include <unordered_set>
 #include <variant>
 
+#include "ferrowick/analysis/modelreads.h"
 #include "ferrowick/analysis/textvalues.h"
 #include "ferrowick/models/program.h"
+#include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/control.h"
+#include "ferrowick/models/statements/hostcommands.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/models/statements/misc.h"
 #include "ferrowick/support/addressset.h"
@@ -46,10 +49,91 @@ bool reports_open_files(const ASTNode& node) {
     return stop != nullptr && stop->stop_type == "RUN";
 }
 
-bool is_program_end(const ASTNode& stmt) {
+// The services a CALL of which abends the run unit.
+bool is_abend_service(std::string_view name) { return name == "CEE3ABD" || name == "ILBOABN0"; }
+
+// A statement after which its path goes nowhere: STOP RUN, GOBACK, EXIT PROGRAM, EXEC CICS
+// RETURN or XCTL, and a CALL of an abend service (a dynamic one when every target it may
+// take is one).
+bool ends_path(const ASTNode& stmt) {
     if (reports_open_files(stmt)) return true;
-    const auto* exit = dynamic_cast<const st::ExitStatement*>(&stmt);
-    return exit != nullptr && exit->exit_type == "PROGRAM";
+    if (const auto* exit = dynamic_cast<const st::ExitStatement*>(&stmt)) return exit->exit_type == "PROGRAM";
+    if (const auto* cics = dynamic_cast<const st::ExecCicsStatement*>(&stmt)) {
+        return cics->cics_command == "RETURN" || cics->cics_command == "XCTL";
+    }
+    const auto* call = dynamic_cast<const st::CallStatement*>(&stmt);
+    if (call == nullptr || !present(call->called_program)) return false;
+    if (!call->is_dynamic) return is_abend_service(called_name(*call->called_program));
+    return !call->possible_values.empty() && !call->has_metadata("possible_values_incomplete") &&
+           std::all_of(call->possible_values.begin(), call->possible_values.end(),
+                       [](const std::string& value) { return is_abend_service(called_name(value)); });
+}
+
+// The statements whose effect the open-state checks see.
+bool touches_files(const ASTNode& node) {
+    return dynamic_cast<const st::IOOpenStatement*>(&node) != nullptr ||
+           dynamic_cast<const st::IOCloseStatement*>(&node) != nullptr ||
+           dynamic_cast<const st::IOReadStatement*>(&node) != nullptr ||
+           dynamic_cast<const st::IOWriteStatement*>(&node) != nullptr ||
+           dynamic_cast<const st::IORewriteStatement*>(&node) != nullptr ||
+           dynamic_cast<const st::IODeleteStatement*>(&node) != nullptr ||
+           dynamic_cast<const st::IOStartStatement*>(&node) != nullptr;
+}
+
+// The alternative statement lists of a branch, and whether control can pass the statement
+// without running any of them.
+struct Arms {
+    std::vector<const models::NodeList*> lists;
+    bool can_be_passed_over = true;
+    // The arms' statements and the WHEN clauses holding them: the children that are no plain
+    // nested nodes.
+    support::AddressSet members;
+};
+
+// The exception phrases of a statement, each an arm that may run or not.
+constexpr st::ClauseName EXCEPTION_CLAUSES[] = {
+    st::ClauseName::AT_END_CLAUSE,  st::ClauseName::NOT_AT_END_CLAUSE, st::ClauseName::INVALID_KEY_CLAUSE,
+    st::ClauseName::NOT_INVALID_KEY_CLAUSE, st::ClauseName::AT_EOP_CLAUSE, st::ClauseName::NOT_AT_EOP_CLAUSE,
+    st::ClauseName::ON_EXCEPTION,   st::ClauseName::NOT_ON_EXCEPTION,  st::ClauseName::ON_OVERFLOW,
+    st::ClauseName::NOT_ON_OVERFLOW, st::ClauseName::ON_SIZE_ERROR,    st::ClauseName::NOT_ON_SIZE_ERROR,
+};
+
+// IF: THEN and ELSE; EVALUATE: each WHEN and WHEN OTHER; SEARCH: each WHEN and AT END; any
+// other statement: its exception phrases. An inline PERFORM's body is no arm: it runs in place.
+Arms branch_arms(const ASTNode& node) {
+    Arms arms;
+    auto add = [&arms](const models::NodeList& list) {
+        arms.lists.push_back(&list);
+        for (const auto& stmt : list) arms.members.insert(stmt.get());
+    };
+    if (const auto* branch = dynamic_cast<const st::IfStatement*>(&node)) {
+        add(branch->then_statements);
+        add(branch->else_statements);
+        arms.can_be_passed_over = false;
+    } else if (const auto* evaluate = dynamic_cast<const st::EvaluateStatement*>(&node)) {
+        for (const auto& when : evaluate->when_clauses) {
+            if (!when) continue;
+            add(when->statements);
+            arms.members.insert(when.get());
+        }
+        if (evaluate->default_when) {
+            add(evaluate->default_when->statements);
+            arms.members.insert(evaluate->default_when.get());
+            arms.can_be_passed_over = false;
+        }
+    } else if (const auto* search = dynamic_cast<const st::SearchStatement*>(&node)) {
+        for (const auto& when : search->when_clauses) add(when.statements);
+        if (const models::NodeList* at_end = search->clause(st::ClauseName::AT_END_CLAUSE)) {
+            add(*at_end);
+            arms.can_be_passed_over = false;
+        }
+    } else if (const auto* statement = dynamic_cast<const st::CobolStatement*>(&node)) {
+        for (st::ClauseName name : EXCEPTION_CLAUSES) {
+            const models::NodeList* list = statement->clause(name);
+            if (list != nullptr && !list->empty()) add(*list);
+        }
+    }
+    return arms;
 }
 
 // The target of a GO TO that moves the walk: one that names a target and has no DEPENDING ON.
@@ -145,6 +229,9 @@ Json FileorderReport::to_dict() const {
 // The walk
 
 struct FileorderAnalyzer::Walk {
+    // How a paragraph ended: it ran to its end, its path ended, or it went to another one.
+    enum class Outcome : std::uint8_t { FALL, END, GOTO };
+
     // A run of paragraphs: the chain from the entry paragraph (`chain`), or one performance.
     struct RangeFrame {
         bool chain = false;
@@ -152,37 +239,55 @@ struct FileorderAnalyzer::Walk {
         std::size_t last = 0;
         std::size_t current = 0;
         std::unordered_set<std::size_t> visited;
-        // How the last paragraph run ended, when one just ended.
-        std::optional<std::pair<char, std::string>> result;  // 'f'all, 's'top, 'g'oto + target
+        // How the last paragraph run ended, when one just ended, with a GO TO's target.
+        std::optional<std::pair<Outcome, std::string>> result;
         // Performances only: the memory key and where its violations begin.
         std::string key;
         std::size_t violations_start = 0;
         std::size_t component = 0;
     };
-    struct ParagraphFrame {
-        const CobolParagraph* para = nullptr;
+    // Statements run one after the other: a paragraph's (where a plain GO TO moves the walk)
+    // or those nested in one statement or in one arm of a branch.
+    struct SequenceFrame {
+        std::vector<const ASTNode*> nodes;
         std::size_t next = 0;
-        bool stop_after = false;  // the statement just visited was a program end
+        bool paragraph = false;
     };
-    struct StatementFrame {
-        std::vector<const ASTNode*> pending;  // a stack: the next node to visit is last
-        std::unordered_set<const ASTNode*> visited;
+    // One node: dispatched, its PERFORM run, its plain nested nodes, then its arms.
+    struct NodeFrame {
+        const ASTNode* node = nullptr;
+        std::uint8_t stage = 0;
     };
-    using Frame = std::variant<RangeFrame, ParagraphFrame, StatementFrame>;
+    // The arms of a branch, each run from the state that reaches it. An arm whose path ends
+    // leaves no trace on the state; the next arm and the statements after the branch go on
+    // from the state of the last arm that ran to its end (or from the state before the branch).
+    struct BranchFrame {
+        Arms arms;
+        std::size_t next = 0;
+        bool any_arm_ran_through = false;
+        std::set<std::string> open_files;
+        std::set<std::string> closed_files;
+        // The state in which the last arm whose path ended left the files.
+        std::set<std::string> ended_open;
+        std::set<std::string> ended_closed;
+    };
+    using Frame = std::variant<RangeFrame, SequenceFrame, NodeFrame, BranchFrame>;
 
     struct Effect {
         std::set<std::string> open_files;
         std::set<std::string> closed_files;
-        bool terminated = false;
+        bool path_ended = false;
         std::vector<FileorderViolation> violations;
     };
 
     FileorderAnalyzer& a;
     std::vector<Frame> frames;
-    // Ranges known from the program's PERFORMs, each with its component id.
+    // Ranges known from the program's PERFORMs, each with its component id; a component
+    // none of whose ranges can reach a file statement or a path's end is inert.
     std::unordered_map<Range, std::size_t, RangeHash> range_id;
     std::vector<Range> ranges;
     std::vector<std::size_t> component_of;
+    std::vector<bool> component_inert;
     // The ranges running now, and those of each component.
     std::unordered_set<Range, RangeHash> running;
     std::unordered_map<std::size_t, std::vector<Range>> running_in_component;
@@ -211,10 +316,9 @@ struct FileorderAnalyzer::Walk {
         return Range{*first, std::max(last, *first)};
     }
 
-    // Visits the statements a paragraph's walk reaches (its statements and their children)
-    // and hands each out-of-line PERFORM to `each`.
+    // Hands every node of a paragraph (its statements and their children) to `each`.
     template <class Each>
-    static void each_perform(const CobolParagraph& para, Each&& each) {
+    static void each_node(const CobolParagraph& para, Each&& each) {
         std::vector<const ASTNode*> stack;
         for (auto it = para.statements.rbegin(); it != para.statements.rend(); ++it) {
             if (*it) stack.push_back(it->get());
@@ -224,24 +328,32 @@ struct FileorderAnalyzer::Walk {
             const ASTNode* node = stack.back();
             stack.pop_back();
             if (!seen.insert(node)) continue;
-            if (const auto* perform = out_of_line_perform(*node)) each(*perform);
+            each(*node);
             for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
                 if (*it) stack.push_back(it->get());
             }
         }
     }
 
-    // The ranges of every PERFORM, and their strongly connected components (iterative Tarjan).
+    // The ranges of every PERFORM, their strongly connected components (iterative Tarjan) and
+    // which components are inert.
     void build_range_graph() {
         std::vector<std::vector<std::size_t>> performed_by_paragraph(a._linear.size());
+        // active_before[i]: how many of the paragraphs before i hold a file statement or an end.
+        std::vector<std::size_t> active_before(a._linear.size() + 1, 0);
         for (std::size_t i = 0; i < a._linear.size(); ++i) {
-            each_perform(*a._linear[i], [&](const st::PerformStatement& perform) {
-                const auto range = resolve(*perform.target_paragraph, perform.thru_paragraph);
+            bool active = false;
+            each_node(*a._linear[i], [&](const ASTNode& node) {
+                active = active || touches_files(node) || ends_path(node);
+                const auto* perform = out_of_line_perform(node);
+                if (perform == nullptr) return;
+                const auto range = resolve(*perform->target_paragraph, perform->thru_paragraph);
                 if (!range) return;
                 auto [it, added] = range_id.emplace(*range, ranges.size());
                 if (added) ranges.push_back(*range);
                 performed_by_paragraph[i].push_back(it->second);
             });
+            active_before[i + 1] = active_before[i] + (active ? 1 : 0);
         }
         const std::size_t n = ranges.size();
         constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
@@ -249,8 +361,10 @@ struct FileorderAnalyzer::Walk {
         std::vector<bool> on_stack(n, false);
         std::vector<std::size_t> tarjan_stack;
         component_of.assign(n, NONE);
+        // Tarjan completes a component after every component it reaches, so a component is
+        // inert when its own paragraphs are and every edge leaves for an inert one.
+        component_inert.clear();
         std::size_t counter = 0;
-        std::size_t components = 0;
         // A range being explored, and where the enumeration of its successors stands (the
         // ranges performed from its paragraphs, in order), so that each edge is found once.
         struct Visit {
@@ -258,6 +372,7 @@ struct FileorderAnalyzer::Walk {
             std::size_t paragraph;
             std::size_t offset;
         };
+        std::vector<std::pair<std::size_t, std::size_t>> edges;
         for (std::size_t root = 0; root < n; ++root) {
             if (index[root] != NONE) continue;
             std::vector<Visit> calls{{root, ranges[root].first, 0}};
@@ -279,6 +394,7 @@ struct FileorderAnalyzer::Walk {
                     call.offset = 0;
                 }
                 if (w) {
+                    edges.emplace_back(v, *w);
                     if (index[*w] == NONE) {
                         index[*w] = low[*w] = counter++;
                         tarjan_stack.push_back(*w);
@@ -290,18 +406,30 @@ struct FileorderAnalyzer::Walk {
                     continue;
                 }
                 if (low[v] == index[v]) {
+                    bool inert = true;
                     std::size_t member;
+                    const std::size_t id = component_inert.size();
                     do {
                         member = tarjan_stack.back();
                         tarjan_stack.pop_back();
                         on_stack[member] = false;
-                        component_of[member] = components;
+                        component_of[member] = id;
+                        const std::size_t end = std::min(ranges[member].second + 1, a._linear.size());
+                        inert = inert && active_before[end] == active_before[ranges[member].first];
                     } while (member != v);
-                    ++components;
+                    component_inert.push_back(inert);
                 }
                 calls.pop_back();
                 if (!calls.empty()) low[calls.back().v] = std::min(low[calls.back().v], low[v]);
             }
+        }
+        // Edges in discovery order do not follow the components' order: settle them by
+        // component, the reached ones first.
+        std::sort(edges.begin(), edges.end(), [&](const auto& x, const auto& y) {
+            return component_of[x.first] < component_of[y.first];
+        });
+        for (const auto& [from, to] : edges) {
+            if (!component_inert[component_of[to]]) component_inert[component_of[from]] = false;
         }
     }
 
@@ -310,6 +438,8 @@ struct FileorderAnalyzer::Walk {
         // Every performed range is known; the fallback keeps an unknown one on its own.
         return it == range_id.end() ? std::numeric_limits<std::size_t>::max() - 1 : component_of[it->second];
     }
+
+    bool inert(std::size_t comp) const { return comp < component_inert.size() && component_inert[comp]; }
 
     std::string memory_key(const Range& range, std::size_t comp) const {
         std::string key = std::to_string(range.first) + "," + std::to_string(range.second) + "|";
@@ -325,18 +455,19 @@ struct FileorderAnalyzer::Walk {
         return key;
     }
 
-    // PERFORM target THRU thru at its call site: replays a remembered performance, or pushes
-    // a frame that runs it.
+    // PERFORM target THRU thru at its call site: nothing for an inert range, a replay of a
+    // remembered performance, or a frame that runs it.
     void start_perform(const st::PerformStatement& perform) {
         const auto range = resolve(*perform.target_paragraph, perform.thru_paragraph);
         if (!range || running.contains(*range)) return;
         const std::size_t comp = component(*range);
+        if (inert(comp)) return;
         std::string key = memory_key(*range, comp);
         if (auto it = memory.find(key); it != memory.end()) {
             const Effect& effect = it->second;
             a._open_files = effect.open_files;
             a._closed_files = effect.closed_files;
-            a._terminated = a._terminated || effect.terminated;
+            a._path_ended = a._path_ended || effect.path_ended;
             a._violations.insert(a._violations.end(), effect.violations.begin(), effect.violations.end());
             return;
         }
@@ -354,7 +485,7 @@ struct FileorderAnalyzer::Walk {
 
     void finish_range(RangeFrame& frame) {
         if (!frame.chain) {
-            Effect effect{a._open_files, a._closed_files, a._terminated,
+            Effect effect{a._open_files, a._closed_files, a._path_ended,
                           {a._violations.begin() + static_cast<std::ptrdiff_t>(frame.violations_start),
                            a._violations.end()}};
             memory.emplace(std::move(frame.key), std::move(effect));
@@ -370,8 +501,8 @@ struct FileorderAnalyzer::Walk {
         if (frame.result) {
             auto [outcome, target] = std::move(*frame.result);
             frame.result.reset();
-            if (a._terminated || outcome == 's') return finish_range(frame);
-            if (outcome == 'g') {
+            if (a._path_ended || outcome == Outcome::END) return finish_range(frame);
+            if (outcome == Outcome::GOTO) {
                 const auto next = first_index(target);
                 if (!next) return finish_range(frame);
                 if (!frame.chain && (*next < frame.first || *next > frame.last)) return finish_range(frame);
@@ -380,47 +511,106 @@ struct FileorderAnalyzer::Walk {
                 ++frame.current;
             }
         }
-        const bool beyond = frame.chain ? frame.current >= a._linear.size() : frame.current > frame.last;
-        if (beyond || a._terminated || !frame.visited.insert(frame.current).second) return finish_range(frame);
-        frames.emplace_back(ParagraphFrame{a._linear[frame.current]});
+        // The chain never falls into a handler.
+        const bool beyond = frame.chain ? frame.current >= a._linear.size() || a._handler[frame.current]
+                                        : frame.current > frame.last;
+        if (beyond || a._path_ended || !frame.visited.insert(frame.current).second) return finish_range(frame);
+        SequenceFrame paragraph;
+        paragraph.paragraph = true;
+        for (const auto& stmt : a._linear[frame.current]->statements) {
+            if (stmt) paragraph.nodes.push_back(stmt.get());
+        }
+        frames.emplace_back(std::move(paragraph));
     }
 
-    void end_paragraph(char outcome, std::string target = {}) {
+    // Ends a paragraph's sequence and hands its outcome to the range below it.
+    void end_paragraph(Outcome outcome, std::string target = {}) {
         frames.pop_back();
         std::get<RangeFrame>(frames.back()).result.emplace(outcome, std::move(target));
     }
 
-    void step_paragraph(ParagraphFrame& frame) {
-        if (frame.stop_after) {
-            a._terminated = true;
-            return end_paragraph('s');
-        }
-        const auto& statements = frame.para->statements;
-        if (frame.next >= statements.size() || a._terminated) return end_paragraph('f');
-        const ASTNode* stmt = statements[frame.next++].get();
-        if (stmt == nullptr) return;
-        if (const auto* go = moving_goto(*stmt)) return end_paragraph('g', support::upper(*go->target_paragraph));
-        frame.stop_after = is_program_end(*stmt);
-        StatementFrame visit;
-        visit.pending.push_back(stmt);
-        frames.emplace_back(std::move(visit));
-    }
-
-    void step_statement(StatementFrame& frame) {
-        if (frame.pending.empty() || a._terminated) {
+    void step_sequence(SequenceFrame& frame) {
+        const bool done = a._path_ended || frame.next >= frame.nodes.size();
+        if (done && frame.paragraph) return end_paragraph(a._path_ended ? Outcome::END : Outcome::FALL);
+        if (done) {
             frames.pop_back();
             return;
         }
-        const ASTNode* node = frame.pending.back();
-        frame.pending.pop_back();
-        if (!frame.visited.insert(node).second) return;
-        a._dispatch(*node);
-        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
-            if (*it) frame.pending.push_back(it->get());
+        const ASTNode* node = frame.nodes[frame.next++];
+        if (frame.paragraph) {
+            if (const auto* go = moving_goto(*node)) return end_paragraph(Outcome::GOTO, support::upper(*go->target_paragraph));
         }
-        // Last: the performance runs before the PERFORM's own children, and pushing its frame
-        // moves the frames (`frame` is not used afterwards).
-        if (const auto* perform = out_of_line_perform(*node)) start_perform(*perform);
+        frames.emplace_back(NodeFrame{node});
+    }
+
+    void step_node(NodeFrame& frame) {
+        if (a._path_ended) {
+            frames.pop_back();
+            return;
+        }
+        const ASTNode& node = *frame.node;
+        switch (frame.stage++) {
+            case 0:
+                a._dispatch(node);
+                // Pushing a frame moves the frames: `frame` is not used afterwards.
+                if (const auto* perform = out_of_line_perform(node)) start_perform(*perform);
+                return;
+            case 1: {
+                Arms arms = branch_arms(node);
+                SequenceFrame nested;
+                for (const auto& child : node.children) {
+                    if (child && !arms.members.contains(child.get())) nested.nodes.push_back(child.get());
+                }
+                // The branch runs after the plain nested nodes: it goes below them on the stack.
+                if (!arms.lists.empty()) frames.emplace_back(BranchFrame{std::move(arms)});
+                if (!nested.nodes.empty()) frames.emplace_back(std::move(nested));
+                return;
+            }
+            default:
+                if (ends_path(node)) a._path_ended = true;
+                frames.pop_back();
+        }
+    }
+
+    void step_branch(BranchFrame& frame) {
+        if (frame.next == 0) {
+            if (a._path_ended) {
+                frames.pop_back();
+                return;
+            }
+            frame.open_files = a._open_files;
+            frame.closed_files = a._closed_files;
+        } else {
+            // An arm just finished.
+            if (a._path_ended) {
+                a._path_ended = false;
+                frame.ended_open.swap(a._open_files);
+                frame.ended_closed.swap(a._closed_files);
+            } else {
+                frame.any_arm_ran_through = true;
+                frame.open_files = a._open_files;
+                frame.closed_files = a._closed_files;
+            }
+            a._open_files = frame.open_files;
+            a._closed_files = frame.closed_files;
+        }
+        if (frame.next < frame.arms.lists.size()) {
+            SequenceFrame arm;
+            for (const auto& stmt : *frame.arms.lists[frame.next]) {
+                if (stmt) arm.nodes.push_back(stmt.get());
+            }
+            ++frame.next;
+            frames.emplace_back(std::move(arm));
+            return;
+        }
+        // Every arm's path ended and no arm can be passed over: so does the path of the branch,
+        // with the state the last arm ended in.
+        if (!frame.any_arm_ran_through && !frame.arms.can_be_passed_over) {
+            a._path_ended = true;
+            a._open_files.swap(frame.ended_open);
+            a._closed_files.swap(frame.ended_closed);
+        }
+        frames.pop_back();
     }
 
     void run_chain(std::size_t start_idx) {
@@ -432,10 +622,12 @@ struct FileorderAnalyzer::Walk {
             Frame& top = frames.back();
             if (auto* range = std::get_if<RangeFrame>(&top)) {
                 step_range(*range);
-            } else if (auto* para = std::get_if<ParagraphFrame>(&top)) {
-                step_paragraph(*para);
+            } else if (auto* sequence = std::get_if<SequenceFrame>(&top)) {
+                step_sequence(*sequence);
+            } else if (auto* node = std::get_if<NodeFrame>(&top)) {
+                step_node(*node);
             } else {
-                step_statement(std::get<StatementFrame>(top));
+                step_branch(std::get<BranchFrame>(top));
             }
         }
     }
@@ -451,17 +643,20 @@ void FileorderAnalyzer::_reset() {
     _linear.clear();
     _name_first.clear();
     _name_last.clear();
-    _terminated = false;
+    _handler.clear();
+    _path_ended = false;
 }
 
 FileorderReport FileorderAnalyzer::analyze(const models::CobolProgram& ast) {
     _reset();
     if (const auto division = ast.procedure_division()) {
         _collect_procedures(*division);
-        if (!_linear.empty()) {
+        // The entry is the first paragraph that is no handler: the main line, when there is one.
+        const auto entry = std::find(_handler.begin(), _handler.end(), false);
+        if (entry != _handler.end()) {
             Walk walk(*this);
             walk.build_range_graph();
-            walk.run_chain(0);
+            walk.run_chain(static_cast<std::size_t>(entry - _handler.begin()));
         }
     }
     _report_open_files(std::nullopt, true);
@@ -482,8 +677,10 @@ void FileorderAnalyzer::_collect_procedures(const models::CobolDivision& proc_di
         if (const auto* section = dynamic_cast<const models::CobolSection*>(candidate)) {
             const std::string name = support::upper(section->section_name().value_or(""));
             const std::size_t start = _linear.size();
+            // A declarative section runs when its USE condition arises, never in program order.
+            const bool handler = section->get_metadata("declaratives") == true;
             for (const auto& para : section->paragraphs) {
-                if (para) _register_paragraph(*para);
+                if (para) _register_paragraph(*para, handler);
             }
             if (!name.empty() && !section->paragraphs.empty() && _linear.size() > start) {
                 _name_first.emplace(name, start);
@@ -496,9 +693,10 @@ void FileorderAnalyzer::_collect_procedures(const models::CobolDivision& proc_di
     }
 }
 
-void FileorderAnalyzer::_register_paragraph(const CobolParagraph& para) {
+void FileorderAnalyzer::_register_paragraph(const CobolParagraph& para, bool handler) {
     const std::size_t index = _linear.size();
     _linear.push_back(&para);
+    _handler.push_back(handler);
     const std::string name = support::upper(para.paragraph_name);
     if (!name.empty()) {
         _name_first.emplace(name, index);
@@ -559,8 +757,15 @@ void FileorderAnalyzer::_handle_open(const st::IOOpenStatement& node, const std:
 }
 
 void FileorderAnalyzer::_handle_close(const st::IOCloseStatement& node, const std::optional<SourceLocation>& loc) {
-    for (const std::string& name : _get_close_files(node)) {
+    const std::vector<std::string> names = _get_close_files(node);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
         if (is_blank(name)) continue;
+        // CLOSE REEL or UNIT ends one volume of the file; the file stays open.
+        if (i < node.files.size() && node.files[i].file_name == name &&
+            (node.files[i].flags.reel || node.files[i].flags.unit)) {
+            continue;
+        }
         std::string key = support::upper(name);
         if (auto it = _open_files.find(key); it != _open_files.end()) {
             _open_files.erase(it);

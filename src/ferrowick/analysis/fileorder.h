@@ -5,13 +5,18 @@
 //     FileorderReport report = FileorderAnalyzer().analyze(program);
 //     for (const auto& v : report.violations) puts(v.message.c_str());
 //
-// The walk enters at the first paragraph in source order, falls through, follows plain GO TOs
-// that stand directly in a paragraph, runs every out-of-line PERFORM's range once at its call
-// site and ends at a top-level STOP RUN, GOBACK or EXIT PROGRAM. Branches are not forked: the
-// statements of every arm are visited in turn and share one open-file state. Files are tracked
-// by their names upper-cased. The walk keeps its own stacks (no recursion), and a performance
-// of a range is remembered by what it depends on and replayed, so deep PERFORM hierarchies
-// cost time linear in their size. The model is only read.
+// The walk enters at the first paragraph in source order that is no DECLARATIVES handler (the
+// main line before the first paragraph name, when there is one), falls through (never into a
+// handler), follows plain GO TOs that stand directly in a paragraph and runs every out-of-line
+// PERFORM's range once at its call site. The arms of a branch are visited in turn and share
+// one open-file state, except that a STOP RUN, GOBACK, EXIT PROGRAM, EXEC CICS RETURN or XCTL
+// or a CALL of an abend service ends the path it stands on: an arm that ends leaves no trace
+// on the state the other arms and the statements after the branch see, and an end outside any
+// arm ends the walk. Files are tracked by their names upper-cased. The walk keeps its own
+// stacks (no recursion); a performance of a range is remembered by what it depends on and
+// replayed, and one that can reach no file statement and no end is passed over, so deep
+// PERFORM hierarchies and long PERFORM cycles cost time linear in their size. The model is
+// only read.
 
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +102,7 @@ public:
     void _handle_open(const models::statements::IOOpenStatement& node,
                       const std::optional<models::SourceLocation>& loc);
     // CLOSE: closes each open name; DOUBLE_CLOSE for a closed one, CLOSE_NOT_OPEN otherwise.
+    // A name closed REEL or UNIT stays as it is.
     void _handle_close(const models::statements::IOCloseStatement& node,
                        const std::optional<models::SourceLocation>& loc);
     // An access by `verb`: records its kind when the (non-empty) file is not open.
@@ -121,11 +127,15 @@ private:
     std::vector<const models::CobolParagraph*> _linear;
     std::unordered_map<std::string, std::size_t> _name_first;
     std::unordered_map<std::string, std::size_t> _name_last;
-    bool _terminated = false;
+    // Per paragraph of `_linear`: whether it belongs to a declarative section.
+    std::vector<bool> _handler;
+    // The path being walked has ended (a STOP RUN or the like): set until the branch whose
+    // other arms go on.
+    bool _path_ended = false;
 
     void _reset();
     void _collect_procedures(const models::CobolDivision& proc_division);
-    void _register_paragraph(const models::CobolParagraph& para);
+    void _register_paragraph(const models::CobolParagraph& para, bool handler = false);
     void _dispatch(const models::ASTNode& node);
     void _report_open_files(const std::optional<models::SourceLocation>& loc, bool at_program_end);
     void _add(IOViolationKind kind, std::string file_name, std::optional<models::SourceLocation> loc,

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <map>
 
+#include "ferrowick/analysis/datasetverbs.h"
 #include "ferrowick/analysis/programreads.h"
 #include "ferrowick/models/embedquery.h"
 #include "ferrowick/analysis/textvalues.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/data.h"
+#include "ferrowick/models/statements/hostcommands.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/support/regex.h"
 
@@ -218,7 +220,21 @@ void Filetrace::_collect_sql_operations(const List& statements) {
         if (present(sql->cursor_name)) details["cursor_name"] = *sql->cursor_name;
         const std::optional<std::string> target = !sql->tables.empty() ? std::optional(sql->tables.front()) : sql->cursor_name;
         std::vector<std::string> into = sql->into_variables;
-        if (into.empty() && !sql->sql_text.empty()) into = into_from_text(sql->sql_text);
+        if (!sql->sql_text.empty()) {
+            const std::vector<std::string> written = into_from_text(sql->sql_text);
+            if (into.empty()) {
+                into = written;
+            } else {
+                // DB2 writes the null indicators that follow INTO items, as it writes the items.
+                for (const std::string& name : written) {
+                    const auto& indicators = sql->null_indicators;
+                    if (std::find(indicators.begin(), indicators.end(), name) != indicators.end() &&
+                        std::find(into.begin(), into.end(), name) == into.end()) {
+                        into.push_back(name);
+                    }
+                }
+            }
+        }
         const auto line = line_of(*sql);
         auto add = [&](const char* direction, std::vector<std::string> variables) {
             _operations.push_back({"SQL", kind, direction, std::move(variables), target, line, details});
@@ -255,8 +271,10 @@ void Filetrace::_collect_file_io_operations(const List& statements) {
             add("WRITE", OUTPUT, one_if_present(write->from_clause, write->record_name), write->file_name,
                 detail("from_clause", write->from_clause));
         } else if (const auto* open = dynamic_cast<const st::IOOpenStatement*>(node)) {
-            const std::string mode = present(open->open_mode) ? *open->open_mode : "UNKNOWN";
+            // Each file with the mode of its own group: OPEN INPUT A I-O B logs B as I-O.
             for (const std::string& file : open->file_names) {
+                const std::optional<std::string> own = detail::open_mode_of(*open, file);
+                const std::string mode = present(own) ? *own : "UNKNOWN";
                 add("OPEN " + mode, open_mode_direction(mode), {}, file, detail("open_mode", mode));
             }
         } else if (const auto* close = dynamic_cast<const st::IOCloseStatement*>(node)) {
@@ -269,6 +287,16 @@ void Filetrace::_collect_file_io_operations(const List& statements) {
             add("START", INPUT, {}, start->file_name, detail("key_condition", start->key_condition));
         } else if (const auto* unlock = dynamic_cast<const st::IOUnlockStatement*>(node)) {
             add("UNLOCK", BIDIRECTIONAL, {}, unlock->file_name, detail("record_scope", unlock->record_scope));
+        } else if (const auto* cics = dynamic_cast<const st::ExecCicsStatement*>(node)) {
+            // A CICS file command reads its dataset INTO an item or writes one FROM an item.
+            const auto access = detail::cics_file_access(*cics);
+            if (!access) continue;
+            const bool reads = access->access == detail::DatasetAccess::READ;
+            const std::string* item = cics->options.find(reads ? "INTO" : "FROM");
+            const std::string* resp = cics->options.find("RESP");
+            add("CICS " + cics->cics_command, reads ? INPUT : OUTPUT,
+                item != nullptr && !item->empty() ? std::vector<std::string>{*item} : std::vector<std::string>{},
+                access->dataset, detail("resp", resp ? std::optional<std::string>(*resp) : std::nullopt));
         }
     }
 }

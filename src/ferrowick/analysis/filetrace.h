@@ -6,6 +6,8 @@
 //     IOLogReport log = Filetrace().analyze(program);
 //     for (const IOOperation& op : log.inputs()) ...
 //
+// EXEC CICS file commands (READ, READNEXT, READPREV, STARTBR, WRITE, REWRITE, DELETE) are
+// FILE-IO operations on their dataset, labelled "CICS READ" and so on.
 // Operations stand in five groups, CALL, ENTRY, SQL, FILE-IO, CONSOLE-IO; within a group they
 // follow the program's statement list. Nothing is merged or sorted. The dynamic CALL targets
 // are read from the model when an earlier dynamic-call analysis left them there.

@@ -85,6 +85,10 @@ public:
                 for (const auto& key : item->occurs_clause->key_clauses) add(key.keys);
             }
         }
+        // PROCEDURE DIVISION USING names the items the caller passes.
+        if (const auto* division = dynamic_cast<const models::CobolDivision*>(&node)) {
+            add_json(division->get_metadata("using_parameters"));
+        }
         if (const auto* renames = dynamic_cast<const models::RenamesItem*>(&node)) {
             add(renames->renames_from);
             add(renames->renames_through);

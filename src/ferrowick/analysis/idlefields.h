@@ -5,7 +5,7 @@
 // conditions, subscripts, WHEN selectors, SEARCH conditions, VARYING phrases, COMPUTE
 // expressions, EXEC SQL host variables, EXEC CICS options) or for a data or file entry
 // (REDEFINES, OCCURS DEPENDING ON, KEY and INDEXED BY, RENAMES, SELECT keys and status, FD
-// clauses). A group counts as used when a descendant is, a descendant when its group is, and
+// clauses), or when the PROCEDURE DIVISION header's USING names it. A group counts as used when a descendant is, a descendant when its group is, and
 // an item when one of its level-88 names is.
 //
 //     UnusedVariableReport report = UnusedVariableAnalyzer().analyze(program);

@@ -17,6 +17,7 @@
 #include "ferrowick/support/errors.h"
 #include "ferrowick/support/random.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/profiler.h"
 
 namespace ferrowick::generators::rigmaker {
 
@@ -147,6 +148,7 @@ void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, const
 
 FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast, StoragemapIndex& index,
                                                 const BoundaryReport& report, std::optional<std::int64_t> seed) const {
+    FERROWICK_PROFILE_FUNCTION();
     const std::int64_t bundle_seed = choose_seed(seed);
     Scenario scenario{.name = std::string(_SCENARIO_NAME),
                       .intent = "layout-valid values for every boundary, no branch targeting",
@@ -165,6 +167,7 @@ FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast,
 FixtureBundle ProgramFixtureGenerator::generate_with_scenarios(const models::CobolProgram& ast, StoragemapIndex& index,
                                                                const BoundaryReport& report,
                                                                const ScenarioRun& run) const {
+    FERROWICK_PROFILE_FUNCTION();
     if (std::find(std::begin(_SCENARIO_MODES), std::end(_SCENARIO_MODES), run.mode) == std::end(_SCENARIO_MODES)) {
         throw ValueError("unknown scenario mode: " + support::repr(run.mode) + " (expected one of " + mode_list() + ")");
     }

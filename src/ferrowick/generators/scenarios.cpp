@@ -13,6 +13,7 @@
 #include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/profiler.h"
 
 namespace ferrowick::generators::scenarios {
 
@@ -344,6 +345,7 @@ Json ScenarioPlan::to_dict() const {
 
 ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, const RoutegraphReport& flow_report,
                                    const BoundaryReport& boundary_report, std::string_view mode) const {
+    FERROWICK_PROFILE_FUNCTION();
     using detail::scenarios::_base_arm_id;
     std::map<std::pair<std::int64_t, std::int64_t>, const BranchNode*> nodes_by_loc;
     for (const auto& node : flow_report.branch_nodes) nodes_by_loc[{node.location.line, node.location.column}] = &node;

@@ -333,7 +333,7 @@ TEST(ProfilerContextAnalyses, TestDataChainStepsAreGuarded) {
     for (const char* name : {"ferrowick::generators::data::StoragemapIndex::build",
                              "ferrowick::analysis::EdgeledgerAnalyzer::analyze",
                              "ferrowick::analysis::ConstraintExtractor::extract", "ferrowick::analysis::solve",
-                             "ferrowick::analysis::ConstantFolder::fold",
+                             "ferrowick::analysis::ProgramFold::fold",
                              "ferrowick::generators::scenarios::ScenarioPlanner::plan",
                              "ferrowick::generators::rigmaker::ProgramFixtureGenerator::generate_with_scenarios"}) {
         EXPECT_NE(row_named(result, name), nullptr) << name << " in " << result.to_json();

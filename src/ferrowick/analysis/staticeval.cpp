@@ -1024,17 +1024,32 @@ private:
 
 }  // namespace
 
-ConstantFoldResult ConstantFolder::fold(const models::CobolProgram& ast, StoragemapIndex& index, const FoldOptions& options) const {
+struct ProgramFold::Shared {
+    const models::CobolProgram& ast;
+    StoragemapIndex& index;
+    Directory dir;
+    numbers::StorageExtents storage;
+    const CobolParagraph* entry;
+};
+
+ProgramFold::ProgramFold(const models::CobolProgram& ast, StoragemapIndex& index) {
+    const auto division = ast.get_division("PROCEDURE");
+    shared_ = std::make_unique<Shared>(Shared{ast, index, division ? ordered_paragraphs(*division) : Directory{},
+                                              numbers::StorageExtents(index),
+                                              division ? entry_paragraph(*division) : nullptr});
+}
+
+ProgramFold::~ProgramFold() = default;
+ProgramFold::ProgramFold(ProgramFold&&) noexcept = default;
+
+ConstantFoldResult ProgramFold::fold(const FoldOptions& options) const {
     FERROWICK_PROFILE_FUNCTION();
     ConstantFoldResult result;
-    const auto division = ast.get_division("PROCEDURE");
-    const Directory dir = division ? ordered_paragraphs(*division) : Directory{};
-    const numbers::StorageExtents storage(index);
-    Fold walk(index, dir, storage);
+    Fold walk(shared_->index, shared_->dir, shared_->storage);
     if (options.seed_values) {
         for (const auto& [name, raw] : *options.seed_values) walk.seed(name, raw);
     }
-    const CobolParagraph* entry = division ? entry_paragraph(*division) : nullptr;
+    const CobolParagraph* entry = shared_->entry;
     if (!entry) return result;
     walk.walk(*entry);
     if (!walk.stopped && !walk.exhausted) walk.fall_through(*entry);
@@ -1043,6 +1058,11 @@ ConstantFoldResult ConstantFolder::fold(const models::CobolProgram& ast, Storage
         if (auto value = walk.render(name, spec)) result.known.emplace_back(name, std::move(*value));
     }
     return result;
+}
+
+ConstantFoldResult ConstantFolder::fold(const models::CobolProgram& ast, StoragemapIndex& index, const FoldOptions& options) const {
+    FERROWICK_PROFILE_FUNCTION();
+    return ProgramFold(ast, index).fold(options);
 }
 
 }  // namespace ferrowick::analysis

@@ -128,7 +128,7 @@ namespace {
 
 // The fixtures and expectations of one scenario, every boundary in report order; the reasons
 // the builds add go to `unresolved`.
-void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, const models::CobolProgram& ast,
+void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, const analysis::ProgramFold& fold,
                    StoragemapIndex& index, const BoundaryReport& report, std::int64_t bundle_seed, Layouts& layouts,
                    std::vector<std::string>& unresolved, const PlannedScenario* override_, LayoutMemo& memo) {
     for (const auto& boundary : report.boundaries) {
@@ -139,7 +139,7 @@ void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, const
         unresolved.insert(unresolved.end(), std::make_move_iterator(build.unresolved.begin()),
                           std::make_move_iterator(build.unresolved.end()));
     }
-    auto folded = ProgramFixtureGenerator::_tier2_expectations(ast, index, scenario);
+    auto folded = ProgramFixtureGenerator::_tier2_expectations(fold, scenario);
     scenario.expectations.insert(scenario.expectations.end(), std::make_move_iterator(folded.begin()),
                                  std::make_move_iterator(folded.end()));
 }
@@ -156,7 +156,8 @@ FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast,
     FixtureBundle bundle;
     bundle.unresolved = report.unresolved;
     LayoutMemo memo;
-    fill_scenario(*this, scenario, ast, index, report, bundle_seed, bundle.layouts, bundle.unresolved, nullptr, memo);
+    const analysis::ProgramFold fold(ast, index);
+    fill_scenario(*this, scenario, fold, index, report, bundle_seed, bundle.layouts, bundle.unresolved, nullptr, memo);
     bundle.program_name = program_name_of(ast);
     bundle.seed = bundle_seed;
     bundle.scenarios.push_back(std::move(scenario));
@@ -181,9 +182,10 @@ FixtureBundle ProgramFixtureGenerator::generate_with_scenarios(const models::Cob
     FixtureBundle bundle;
     bundle.unresolved = report.unresolved;
     LayoutMemo memo;
+    const analysis::ProgramFold fold(ast, index);
     for (const auto& planned : plan.scenarios) {
         Scenario scenario{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
-        fill_scenario(*this, scenario, ast, index, report, bundle_seed, bundle.layouts, bundle.unresolved, &planned,
+        fill_scenario(*this, scenario, fold, index, report, bundle_seed, bundle.layouts, bundle.unresolved, &planned,
                       memo);
         bundle.scenarios.push_back(std::move(scenario));
     }
@@ -464,8 +466,7 @@ std::optional<fs::path> ProgramFixtureGenerator::_find_callee_file(const std::st
 
 // ---------------------------------------------------------------- expectations
 
-std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(const models::CobolProgram& ast,
-                                                                      StoragemapIndex& index,
+std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(const analysis::ProgramFold& fold,
                                                                       const Scenario& scenario) {
     support::OrderedMap<std::string> seeds;
     for (const auto& fixture : scenario.fixtures) {
@@ -479,7 +480,7 @@ std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(const mode
     std::vector<std::pair<std::string, std::string>> seed_values;
     seed_values.reserve(seeds.size());
     for (const auto& [name, value] : seeds) seed_values.emplace_back(name, value);
-    const auto folded = analysis::ConstantFolder().fold(ast, index, {.seed_values = std::move(seed_values)});
+    const auto folded = fold.fold({.seed_values = std::move(seed_values)});
     std::vector<Expectation> out;
     out.reserve(folded.known.size());
     for (const auto& [name, value] : folded.known) {

@@ -16,6 +16,7 @@
 #include "ferrowick/analysis/assignwatch.h"
 #include "ferrowick/analysis/callableservices.h"
 #include "ferrowick/analysis/callargaudit.h"
+#include "ferrowick/analysis/edgeledger.h"
 #include "ferrowick/analysis/embedbinding.h"
 #include "ferrowick/analysis/hierdbprobe.h"
 #include "ferrowick/analysis/idlefields.h"
@@ -24,6 +25,8 @@
 #include "ferrowick/analysis/routegraph.h"
 #include "ferrowick/analysis/unreachables.h"
 #include "ferrowick/core/exceptions.h"
+#include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/generators/rigmaker.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/support/alloctrace.h"
 #include "ferrowick/support/json.h"
@@ -309,6 +312,32 @@ TEST(ProfilerContextAnalyses, AnalysisEntryPointsAreGuarded) {
         const FunctionProfile* row = row_named(result, name);
         ASSERT_NE(row, nullptr) << name << " in " << result.to_json();
         EXPECT_EQ(row->calls, calls) << name;
+    }
+}
+
+// Each step of the test-data chain shows as its own row when a bundle is generated.
+TEST(ProfilerContextAnalyses, TestDataChainStepsAreGuarded) {
+    const ParseResult parsed = parse_cobol(
+        "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. SMALL.\n       DATA DIVISION.\n"
+        "       WORKING-STORAGE SECTION.\n       01 WS-Q PIC 9(3).\n       PROCEDURE DIVISION.\n"
+        "       MAIN-PARA.\n           ACCEPT WS-Q\n           IF WS-Q > 5 DISPLAY WS-Q END-IF\n"
+        "           STOP RUN.\n");
+    ASSERT_NE(parsed.ast, nullptr);
+    ProfilerContext context(100);
+    context.run([&] {
+        auto index = generators::data::StoragemapIndex::build(parsed.ast);
+        auto report = analysis::EdgeledgerAnalyzer().analyze(*parsed.ast, index);
+        generators::rigmaker::ProgramFixtureGenerator().generate_with_scenarios(*parsed.ast, index, report,
+                                                                                {.mode = "all", .seed = 1});
+    });
+    const ProfilingResult& result = *context.result;
+    for (const char* name : {"ferrowick::generators::data::StoragemapIndex::build",
+                             "ferrowick::analysis::EdgeledgerAnalyzer::analyze",
+                             "ferrowick::analysis::ConstraintExtractor::extract", "ferrowick::analysis::solve",
+                             "ferrowick::analysis::ProgramFold::fold",
+                             "ferrowick::generators::scenarios::ScenarioPlanner::plan",
+                             "ferrowick::generators::rigmaker::ProgramFixtureGenerator::generate_with_scenarios"}) {
+        EXPECT_NE(row_named(result, name), nullptr) << name << " in " << result.to_json();
     }
 }
 

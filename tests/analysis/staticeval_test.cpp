@@ -202,6 +202,114 @@ INSTANTIATE_TEST_SUITE_P(
                  {"MAIN-PARA.", "    MOVE 1 TO WS-A", "    DISPLAY WS-A", "    GOBACK.", "NEXT-PARA.", "    MOVE 2 TO WS-A."},
                  {{"WS.WS-A", "1"}}}));
 
+// Storage shared by several names: groups, a REDEFINES and a RENAMES alias, a table.
+const Lines SHARED_STORAGE = {
+    "01 WS-SRC   PIC 9(4) VALUE 1234.",
+    "01 WS-GRP.",
+    "   05 WS-G1 PIC 99.",
+    "   05 WS-G2 PIC 99.",
+    "   05 WS-G3 PIC 9(3).",
+    "   66 WS-G12 RENAMES WS-G1 THRU WS-G2.",
+    "01 WS-OTHER REDEFINES WS-GRP.",
+    "   05 WS-O1 PIC 9(3).",
+    "   05 WS-O2 PIC 9(4).",
+    "01 WS-FLAGS.",
+    "   05 WS-F1 PIC X.",
+    "   05 WS-F2 PIC X.",
+    "01 WS-TAB.",
+    "   05 WS-ROW OCCURS 3.",
+    "      10 WS-CELL PIC 9.",
+    "01 WS-AFTER PIC 9.",
+};
+
+TEST(FoldStorage, AWriteForgetsEveryFieldItsStorageOverlaps) {
+    struct Case {
+        const char* name;
+        Lines body;
+        const char* shown;
+        Known want;
+    } cases[] = {
+        {"group MOVE", {"MOVE 5 TO WS-G1 WS-G3", "MOVE WS-SRC TO WS-GRP"}, "WS-G1 WS-G3", {}},
+        {"MOVE into a record leaves other records alone", {"MOVE 5 TO WS-G1 WS-AFTER", "MOVE SPACES TO WS-FLAGS"},
+         "WS-G1 WS-AFTER", {{"WS-GRP.WS-G1", "5"}, {"WS-AFTER", "5"}}},
+        {"INITIALIZE a group", {"MOVE 5 TO WS-G2", "INITIALIZE WS-GRP"}, "WS-G2", {}},
+        {"STRING into a group", {"MOVE 'A' TO WS-F1", "STRING 'XY' DELIMITED BY SIZE INTO WS-FLAGS"}, "WS-F1", {}},
+        {"UNSTRING into a group", {"MOVE 'A' TO WS-F2", "UNSTRING 'X,Y' DELIMITED BY ',' INTO WS-F1 WS-FLAGS"}, "WS-F2", {}},
+        {"MOVE CORRESPONDING", {"MOVE 5 TO WS-G1", "MOVE CORRESPONDING WS-OTHER TO WS-GRP"}, "WS-G1", {}},
+        {"REDEFINES alias written", {"MOVE 5 TO WS-G1 WS-G3", "MOVE 123 TO WS-O1"}, "WS-G1 WS-G3 WS-O1",
+         {{"WS-GRP.WS-G3", "5"}, {"WS-OTHER.WS-O1", "123"}}},
+        {"the redefined field written", {"MOVE 123 TO WS-O1", "MOVE 7 TO WS-G2"}, "WS-O1 WS-G2", {{"WS-GRP.WS-G2", "7"}}},
+        {"RENAMES alias written", {"MOVE 5 TO WS-G1 WS-G3", "MOVE '0102' TO WS-G12"}, "WS-G1 WS-G3",
+         {{"WS-GRP.WS-G3", "5"}}},
+        {"reference-modified target", {"MOVE 12 TO WS-G1", "MOVE '9' TO WS-G1(2:1)"}, "WS-G1", {}},
+        {"reference-modified source gives no value", {"MOVE 12 TO WS-G1", "MOVE WS-G1(1:1) TO WS-G2"}, "WS-G2", {}},
+        {"subscripted target", {"MOVE 5 TO WS-AFTER", "MOVE 1 TO WS-CELL(2)", "ADD 1 TO WS-CELL(3)"}, "WS-AFTER WS-CELL",
+         {{"WS-AFTER", "5"}}},
+        {"EXEC CICS INTO a group", {"MOVE 'A' TO WS-F1", "EXEC CICS RECEIVE INTO(WS-FLAGS) LENGTH(WS-AFTER) END-EXEC"},
+         "WS-F1", {}},
+        {"EXEC SQL INTO a group", {"MOVE 'A' TO WS-F1", "EXEC SQL SELECT A, B INTO :WS-FLAGS FROM T END-EXEC"}, "WS-F1", {}},
+        {"arithmetic on a field its group overwrote",
+         {"MOVE 5 TO WS-G1", "MOVE WS-SRC TO WS-GRP", "ADD 1 TO WS-G1"}, "WS-G1", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fold_of(prog(c.body, c.shown), {}, SHARED_STORAGE), c.want) << c.name;
+    }
+}
+
+TEST(FoldPaths, JumpsAndSectionsFollowTheRunThatHappens) {
+    struct Case {
+        const char* name;
+        Lines procedure;
+        Known want;
+    } cases[] = {
+        {"PERFORM of a SECTION walks its paragraphs",
+         {"MAIN-PARA.", "    MOVE 1 TO WS-A", "    PERFORM WORK-SEC", "    DISPLAY WS-A WS-U", "    STOP RUN.",
+          "WORK-SEC SECTION.", "W1.", "    MOVE 2 TO WS-A.", "W2.", "    MOVE 3 TO WS-U."},
+         {{"WS.WS-A", "2"}, {"WS.WS-U", "3"}}},
+        {"a looping PERFORM of a SECTION poisons its paragraphs",
+         {"MAIN-PARA.", "    MOVE 1 TO WS-A", "    PERFORM WORK-SEC 2 TIMES", "    DISPLAY WS-A", "    STOP RUN.",
+          "WORK-SEC SECTION.", "W1.", "    MOVE 2 TO WS-A."},
+         {}},
+        {"GO TO the exit of a THRU range skips what lies between",
+         {"MAIN-PARA.", "    PERFORM P1 THRU P1-EXIT", "    DISPLAY WS-A WS-U", "    STOP RUN.", "P1.", "    MOVE 1 TO WS-A",
+          "    GO TO P1-EXIT.", "P2.", "    MOVE 2 TO WS-A.", "P1-EXIT.", "    MOVE 3 TO WS-U."},
+         {{"WS.WS-A", "1"}, {"WS.WS-U", "3"}}},
+        {"a conditional GO TO in a THRU range makes the skipped part unknown",
+         {"MAIN-PARA.", "    PERFORM P1 THRU P1-EXIT", "    DISPLAY WS-A WS-U", "    STOP RUN.", "P1.", "    MOVE 1 TO WS-A",
+          "    IF WS-X = 1 GO TO P1-EXIT END-IF", "    MOVE 2 TO WS-A.", "P1-EXIT.", "    MOVE 3 TO WS-U."},
+         {{"WS.WS-U", "3"}}},
+        {"GO TO out of the walk poisons where it lands",
+         {"MAIN-PARA.", "    MOVE 1 TO WS-A WS-U", "    DISPLAY WS-A WS-U", "    GO TO FINISH.", "OTHER-PARA.",
+          "    MOVE 9 TO WS-U.", "FINISH.", "    MOVE 2 TO WS-A", "    STOP RUN."},
+         {{"WS.WS-U", "1"}}},
+        {"a conditional GO TO out of the walk ends it and poisons where it lands",
+         {"MAIN-PARA.", "    MOVE 1 TO WS-A WS-U", "    DISPLAY WS-A WS-U", "    IF WS-X = 1 GO TO FINISH END-IF",
+          "    MOVE 2 TO WS-U", "    STOP RUN.", "FINISH.", "    MOVE 5 TO WS-A", "    STOP RUN."},
+         {}},
+        {"a handler's GO TO ends the walk",
+         {"MAIN-PARA.", "    MOVE 1 TO WS-A", "    DISPLAY WS-A", "    PERFORM P1", "    STOP RUN.", "P1.",
+          "    ADD 1 TO WS-U ON SIZE ERROR GO TO FINISH END-ADD.", "FINISH.", "    MOVE 5 TO WS-A", "    STOP RUN."},
+         {}},
+        {"EXIT PARAGRAPH skips the rest of its paragraph",
+         {"MAIN-PARA.", "    PERFORM P1 THRU P2", "    DISPLAY WS-A WS-U", "    STOP RUN.", "P1.", "    MOVE 1 TO WS-A",
+          "    EXIT PARAGRAPH", "    MOVE 2 TO WS-A.", "P2.", "    MOVE 3 TO WS-U."},
+         {{"WS.WS-A", "1"}, {"WS.WS-U", "3"}}},
+        {"a conditional EXIT PARAGRAPH makes the rest of its paragraph unknown",
+         {"MAIN-PARA.", "    PERFORM P1 THRU P2", "    DISPLAY WS-A WS-U", "    STOP RUN.", "P1.", "    MOVE 1 TO WS-A",
+          "    IF WS-X = 1 EXIT PARAGRAPH END-IF", "    MOVE 2 TO WS-A.", "P2.", "    MOVE 3 TO WS-U."},
+         {{"WS.WS-U", "3"}}},
+        {"a GO TO out of a paragraph PERFORMed in an IF arm ends the walk",
+         {"MAIN-PARA.", "    MOVE 1 TO WS-A", "    DISPLAY WS-A", "    IF WS-X = 1 PERFORM P1 END-IF", "    STOP RUN.",
+          "P1.", "    GO TO FINISH.", "FINISH.", "    MOVE 7 TO WS-A", "    STOP RUN."},
+         {}},
+        {"EXIT PERFORM inside a loop body stays in the loop",
+         {"MAIN-PARA.", "    MOVE 1 TO WS-U", "    PERFORM UNTIL WS-X > 3", "    IF WS-X = 2 EXIT PERFORM END-IF",
+          "    ADD 1 TO WS-X", "    END-PERFORM", "    DISPLAY WS-U", "    STOP RUN."},
+         {{"WS.WS-U", "1"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fold_of(c.procedure, {}), c.want) << c.name;
+}
+
 const Lines FILE_PROGRAM = {
     "IDENTIFICATION DIVISION.",
     "PROGRAM-ID. FILES.",

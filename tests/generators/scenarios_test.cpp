@@ -187,7 +187,7 @@ TEST(ScenarioFamilies, EmptyInputAndErrorStatusesFromTheBoundaries) {
           boundary("DYNCALL", "WS-P", "", {"ON_EXCEPTION"}), boundary("OPEN", "A", "STATUS_ONLY", {}, "FS-A"),
           boundary("OPEN", "B", "STATUS_ONLY", {}, ""), boundary("OPEN", "C", "STATUS_ONLY")},
          {"error status: WRITE R INVALID KEY | WRITE R fails with an INVALID KEY status the program declares a "
-          "handler for | WRITE:R->23",
+          "handler for | WRITE:R->22",
           "error status: CALL SUB ON EXCEPTION | CALL SUB returns a non-zero RETURN-CODE | CALL:SUB->12",
           "error status: OPEN A not found | OPEN A fails with FILE STATUS 35 | OPEN:A->35"}},
         {"two equal boundaries give two scenarios of one name",

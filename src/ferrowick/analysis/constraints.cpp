@@ -15,6 +15,7 @@
 #include "ferrowick/models/statements/data.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/profiler.h"
 
 namespace ferrowick::analysis {
 
@@ -296,6 +297,7 @@ struct Extraction {
 
 ConstraintReport ConstraintExtractor::extract(const models::CobolProgram& ast, StoragemapIndex& index,
                                               const BoundaryReport& boundary_report) const {
+    FERROWICK_PROFILE_FUNCTION();
     ConstraintReport report;
     const auto division = ast.get_division("PROCEDURE");
     if (!division) return report;

@@ -11,6 +11,7 @@
 #include "ferrowick/generators/data/values.h"
 #include "ferrowick/support/random.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/profiler.h"
 
 namespace ferrowick::analysis {
 
@@ -261,6 +262,7 @@ std::optional<std::string> EnumDomain::pick() const {
 }
 
 SolveResult solve(const FieldSpec& spec, const std::vector<FieldConstraint>& constraints) {
+    FERROWICK_PROFILE_FUNCTION();
     using detail::domains::Domain;
     const bool any_set = std::any_of(constraints.begin(), constraints.end(),
                                      [](const FieldConstraint& c) { return c.op == "in_set" || c.op == "not_in_set"; });

@@ -14,6 +14,7 @@
 #include "ferrowick/models/statements/hostcommands.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/profiler.h"
 
 namespace ferrowick::analysis {
 
@@ -180,6 +181,7 @@ struct EdgeledgerAnalyzer::Walk {
 
 BoundaryReport EdgeledgerAnalyzer::analyze(models::CobolProgram& ast, StoragemapIndex& index,
                                            const CalleeIndexes* callee_indexes, const CalleeAsts* callee_asts) {
+    FERROWICK_PROFILE_FUNCTION();
     BoundaryReport report{ast.program_name, {}, index.unresolved};
     auto procedure = ast.get_division("PROCEDURE");
     if (!procedure) return report;

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "ferrowick/analysis/staticeval/numbers.h"
+#include "ferrowick/analysis/staticeval/storage.h"
 #include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/fielddefs.h"
@@ -21,6 +22,7 @@
 #include "ferrowick/models/statements/data.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/models/statements/misc.h"
+#include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::analysis {
@@ -87,6 +89,8 @@ struct Directory {
     std::vector<std::string> ordered_names;
     std::unordered_map<std::string, std::size_t> position;
     std::vector<const CobolParagraph*> paragraphs;  // by position
+    // Upper-case section name -> the positions of its first and last paragraph.
+    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> sections;
 
     void add(const CobolParagraph& paragraph) {
         if (paragraph.paragraph_name.empty()) return;
@@ -101,17 +105,23 @@ struct Directory {
         if (it == position.end()) return std::nullopt;
         return it->second;
     }
+    // The positions a procedure name covers: a paragraph its own, a section its paragraphs'.
+    std::optional<std::pair<std::size_t, std::size_t>> procedure(const std::string& upper_name) const {
+        if (auto at = find(upper_name)) return std::pair{*at, *at};
+        if (auto it = sections.find(upper_name); it != sections.end()) return it->second;
+        return std::nullopt;
+    }
     // The positions [first, last] a PERFORM target [THRU end] covers, in source order: none
     // for an unknown target or a backward range; the target alone when the end is unknown.
     std::optional<std::pair<std::size_t, std::size_t>> span(const std::optional<std::string>& target,
                                                             const std::optional<std::string>& thru) const {
         if (!present(target)) return std::nullopt;
-        auto start = find(support::upper(*target));
+        auto start = procedure(support::upper(*target));
         if (!start) return std::nullopt;
-        auto end = present(thru) ? find(support::upper(*thru)) : start;
-        if (!end) return std::pair{*start, *start};
-        if (*end < *start) return std::nullopt;
-        return std::pair{*start, *end};
+        auto end = present(thru) ? procedure(support::upper(*thru)) : start;
+        if (!end) return start;
+        if (end->second < start->first) return std::nullopt;
+        return std::pair{start->first, end->second};
     }
     std::vector<std::size_t> range(const std::optional<std::string>& target, const std::optional<std::string>& thru) const {
         std::vector<std::size_t> out;
@@ -144,9 +154,17 @@ Directory ordered_paragraphs(const models::CobolDivision& division) {
             dir.add(*item.paragraph);
             continue;
         }
+        std::optional<std::pair<std::size_t, std::size_t>> covered;
         for (const auto& paragraph : item.section->paragraphs) {
-            if (paragraph) dir.add(*paragraph);
+            if (!paragraph) continue;
+            const std::size_t before = dir.paragraphs.size();
+            dir.add(*paragraph);
+            if (dir.paragraphs.size() == before) continue;
+            if (!covered) covered = std::pair{before, before};
+            covered->second = before;
         }
+        const auto name = item.section->section_name();
+        if (covered && name && !name->empty()) dir.sections.try_emplace(support::upper(*name), *covered);
     }
     return dir;
 }
@@ -167,8 +185,30 @@ struct Fill {
 };
 
 class Fold {
+    struct Request {
+        std::optional<std::string> name;
+        std::vector<const NodeList*> lists;
+        std::vector<std::size_t> positions;  // the paragraph of each list; empty for inline bodies
+    };
+    // A statement list being walked: a PERFORMed range (one list per paragraph, with their
+    // positions), an inline body or the entry paragraph.
+    struct Frame {
+        std::vector<const NodeList*> lists;
+        std::vector<std::size_t> positions;
+        std::size_t list = 0;
+        std::size_t next = 0;
+        std::optional<std::string> name;
+    };
+    // What a conditionally run body can do to the walk's path besides writing fields.
+    struct Exits {
+        std::vector<const GoStatement*> go_tos;
+        bool paragraph = false;  // EXIT PARAGRAPH of the paragraph being walked
+        bool other = false;      // EXIT SECTION or EXIT PERFORM
+    };
+
 public:
-    Fold(StoragemapIndex& index, const Directory& dir) : index_(index), dir_(dir) {}
+    Fold(StoragemapIndex& index, const Directory& dir, const numbers::StorageExtents& storage)
+        : index_(index), dir_(dir), storage_(storage) {}
 
     std::unordered_map<std::string, Value> env;
     std::unordered_map<std::string, Value> seeds;
@@ -176,10 +216,10 @@ public:
     bool stopped = false;
     bool exhausted = false;
 
+    // The one field a name stands for whole: none for a stray "." operand, and none for a
+    // subscripted or reference-modified name, which stands for a part of its field.
     std::optional<ResolvedField> safe_resolve(const std::optional<std::string>& name) {
-        if (!name || name->empty()) return std::nullopt;
-        const auto first = name->find_first_not_of(" .");
-        if (first == std::string::npos) return std::nullopt;
+        if (!name || !writable(*name) || partial(*name)) return std::nullopt;
         return index_.resolve(*name);
     }
 
@@ -194,25 +234,20 @@ public:
 
     // Walks the entry paragraph's statements; PERFORMed bodies on an explicit frame stack.
     void walk(const CobolParagraph& entry) {
-        struct Frame {
-            std::vector<const NodeList*> lists;
-            std::size_t list = 0;
-            std::size_t next = 0;
-            std::optional<std::string> name;
-        };
         std::unordered_set<std::string> visiting;
         if (!entry.paragraph_name.empty()) visiting.insert(support::upper(entry.paragraph_name));
-        std::vector<Frame> stack;
-        stack.push_back({{&entry.statements}});
-        while (!stack.empty() && !stopped && !exhausted) {
-            Frame& top = stack.back();
+        frames_.clear();
+        frames_.push_back({{&entry.statements}, {}});
+        if (auto at = entry_position(entry)) frames_.back().positions.push_back(*at);
+        while (!frames_.empty() && !stopped && !exhausted) {
+            Frame& top = frames_.back();
             while (top.list < top.lists.size() && top.next >= top.lists[top.list]->size()) {
                 ++top.list;
                 top.next = 0;
             }
             if (top.list >= top.lists.size()) {
                 if (top.name) visiting.erase(*top.name);
-                stack.pop_back();
+                frames_.pop_back();
                 continue;
             }
             const models::NodePtr node = (*top.lists[top.list])[top.next++];
@@ -225,18 +260,21 @@ public:
                 if (visiting.contains(*request->name)) continue;
                 visiting.insert(*request->name);
             }
-            stack.push_back({std::move(request->lists), 0, 0, request->name});
+            frames_.push_back({std::move(request->lists), std::move(request->positions), 0, 0, request->name});
         }
+    }
+
+    std::optional<std::size_t> entry_position(const CobolParagraph& entry) const {
+        if (entry.paragraph_name.empty()) return std::nullopt;
+        auto at = dir_.find(support::upper(entry.paragraph_name));
+        if (at && dir_.paragraphs[*at] != &entry) at.reset();
+        return at;
     }
 
     // Control falls through from the entry paragraph: whatever the paragraphs after it could
     // write is unknown.
     void fall_through(const CobolParagraph& entry) {
-        std::optional<std::size_t> at;
-        if (!entry.paragraph_name.empty()) {
-            at = dir_.find(support::upper(entry.paragraph_name));
-            if (at && dir_.paragraphs[*at] != &entry) at.reset();
-        }
+        const std::optional<std::size_t> at = entry_position(entry);
         std::vector<std::size_t> rest;
         for (std::size_t i = at ? *at + 1 : 0; i < dir_.paragraphs.size(); ++i) {
             if (dir_.paragraphs[i] != &entry) rest.push_back(i);
@@ -252,13 +290,10 @@ public:
     }
 
 private:
-    struct Request {
-        std::optional<std::string> name;
-        std::vector<const NodeList*> lists;
-    };
-
     StoragemapIndex& index_;
     const Directory& dir_;
+    const numbers::StorageExtents& storage_;
+    std::vector<Frame> frames_;
     std::size_t walked_ = 0;
     std::unordered_set<std::string> observed_names_;
 
@@ -283,10 +318,128 @@ private:
 
     std::optional<Request> walk_one(const CobolStatement& stmt) {
         auto request = dispatch(stmt);
+        std::vector<const NodeList*> handlers;
         for (ClauseName clause : HANDLER_BODY_CLAUSES) {
-            if (const NodeList* body = stmt.clause(clause); body && !body->empty()) poison_lists({body});
+            if (const NodeList* body = stmt.clause(clause); body && !body->empty()) handlers.push_back(body);
         }
+        if (!handlers.empty()) poison_conditional(std::move(handlers));
         return request;
+    }
+
+    // ------------------------------------------------------------ leaving the straight path
+
+    // Bodies that may or may not run: what they write is unknown, and where they may jump
+    // the walk follows only when every jump lands later in the paragraphs being walked.
+    // `loop_body`: the lists are the body of an inline PERFORM, which an EXIT PERFORM leaves.
+    void poison_conditional(std::vector<const NodeList*> lists, bool loop_body = false) {
+        Exits exits;
+        poison(std::move(lists), {}, &exits, loop_body);
+        settle(exits);
+    }
+
+    void poison_conditional_paragraphs(const std::vector<std::size_t>& positions) {
+        Exits exits;
+        poison_paragraphs(positions, &exits);
+        settle(exits);
+    }
+
+    void settle(const Exits& exits) {
+        if (exits.go_tos.empty() && !exits.paragraph && !exits.other) return;
+        Frame& top = frames_.back();
+        std::optional<std::size_t> land;
+        bool inside = !exits.other && !top.positions.empty();
+        if (exits.paragraph) land = top.list + 1;
+        for (const GoStatement* go : exits.go_tos) {
+            auto at = later_list(top, *go);
+            if (!at) inside = false;
+            if (!inside) break;
+            land = std::max(land.value_or(0), *at);
+        }
+        if (!inside || !land) {
+            for (const GoStatement* go : exits.go_tos) poison_paragraphs(from_targets(*go));
+            transfer();
+            return;
+        }
+        // Every path meets again at the latest landing; what lies before it may not run.
+        poison_frame_rest(top, *land);
+        top.list = *land;
+        top.next = 0;
+    }
+
+    // The list of `frame` that a GO TO of one paragraph lands on, when that is a later one.
+    std::optional<std::size_t> later_list(const Frame& frame, const GoStatement& go) const {
+        const auto targets = go_targets(go);
+        if (targets.size() != 1) return std::nullopt;
+        auto at = dir_.find(support::upper(targets.front()));
+        if (!at) return std::nullopt;
+        for (std::size_t j = frame.list + 1; j < frame.positions.size(); ++j) {
+            if (frame.positions[j] == *at) return j;
+        }
+        return std::nullopt;
+    }
+
+    static std::vector<std::string> go_targets(const GoStatement& go) {
+        if (!go.target_paragraphs.empty()) return go.target_paragraphs;
+        if (present(go.target_paragraph)) return {*go.target_paragraph};
+        return {};
+    }
+
+    // Poisons what `frame` still holds from its next statement up to list `end` (exclusive).
+    void poison_frame_rest(const Frame& frame, std::size_t end) {
+        std::vector<const NodeList*> lists;
+        NodeList rest;
+        if (frame.list < frame.lists.size() && frame.list < end) {
+            const NodeList& current = *frame.lists[frame.list];
+            rest.assign(current.begin() + static_cast<std::ptrdiff_t>(std::min(frame.next, current.size())), current.end());
+            lists.push_back(&rest);
+        }
+        for (std::size_t j = frame.list + 1; j < std::min(end, frame.lists.size()); ++j) lists.push_back(frame.lists[j]);
+        poison_lists(std::move(lists));
+    }
+
+    // Control leaves the path the walk can follow: everything still to run on the frames may
+    // or may not run, and the walk ends.
+    void transfer() {
+        for (const Frame& frame : frames_) poison_frame_rest(frame, frame.lists.size());
+        stopped = true;
+    }
+
+    // An unconditional GO TO: followed when it lands later in the paragraphs being walked;
+    // otherwise the paragraphs from its target on may run, and the walk ends.
+    void go_to(const GoStatement& go) {
+        Frame& top = frames_.back();
+        if (auto at = later_list(top, go)) {
+            top.list = *at;
+            top.next = 0;
+            return;
+        }
+        poison_paragraphs(from_targets(go));
+        transfer();
+    }
+
+    // The positions from the first target of a GO TO to the last paragraph; every position
+    // for a GO TO without a known target (an ALTERed one).
+    std::vector<std::size_t> from_targets(const GoStatement& go) const {
+        std::optional<std::size_t> first;
+        for (const auto& target : go_targets(go)) {
+            auto span = dir_.span(target, std::nullopt);
+            if (span) first = std::min(first.value_or(span->first), span->first);
+        }
+        std::vector<std::size_t> out;
+        for (std::size_t i = first.value_or(0); i < dir_.paragraphs.size(); ++i) out.push_back(i);
+        return out;
+    }
+
+    // An unconditional EXIT PARAGRAPH goes on with the next paragraph of the range; other
+    // exits leave the path the walk follows.
+    void exit_statement(const std::string& kind) {
+        Frame& top = frames_.back();
+        if (kind == "PARAGRAPH" && !top.positions.empty()) {
+            top.list += 1;
+            top.next = 0;
+            return;
+        }
+        transfer();
     }
 
     std::optional<Request> dispatch(const CobolStatement& stmt) {
@@ -311,16 +464,19 @@ private:
         } else if (const auto* perform = dynamic_cast<const PerformStatement*>(&stmt)) {
             return walk_perform(*perform);
         } else if (const auto* branch = dynamic_cast<const IfStatement*>(&stmt)) {
-            poison_lists({&branch->then_statements, &branch->else_statements});
+            poison_conditional({&branch->then_statements, &branch->else_statements});
         } else if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(&stmt)) {
-            poison_lists(evaluate_arms(*evaluate));
+            poison_conditional(evaluate_arms(*evaluate));
         } else if (const auto* search = dynamic_cast<const SearchStatement*>(&stmt)) {
-            poison_lists(search_arms(*search));
-        } else if (dynamic_cast<const GoStatement*>(&stmt) || dynamic_cast<const StopStatement*>(&stmt) ||
-                   dynamic_cast<const GobackStatement*>(&stmt)) {
+            poison_conditional(search_arms(*search));
+        } else if (const auto* go = dynamic_cast<const GoStatement*>(&stmt)) {
+            go_to(*go);
+        } else if (dynamic_cast<const StopStatement*>(&stmt) || dynamic_cast<const GobackStatement*>(&stmt)) {
             stopped = true;
         } else if (const auto* exit = dynamic_cast<const ExitStatement*>(&stmt); exit && exit->exit_type == "PROGRAM") {
             stopped = true;
+        } else if (exit && exit->exit_type && *exit->exit_type != "PROGRAM") {
+            exit_statement(*exit->exit_type);
         } else {
             // CALL, EXEC SQL, SORT, MERGE and every verb not modelled: what they could write
             // becomes unknown; fields filled from outside go back to their seeds.
@@ -335,9 +491,9 @@ private:
     std::optional<Request> walk_perform(const PerformStatement& perform) {
         if (perform.perform_type != "SIMPLE") {
             if (!perform.inline_statements.empty()) {
-                poison_lists({&perform.inline_statements});
+                poison_conditional({&perform.inline_statements}, true);
             } else {
-                poison_paragraphs(dir_.range(perform.target_paragraph, perform.thru_paragraph));
+                poison_conditional_paragraphs(dir_.range(perform.target_paragraph, perform.thru_paragraph));
             }
             return std::nullopt;
         }
@@ -349,6 +505,7 @@ private:
         for (std::size_t i : dir_.range(perform.target_paragraph, perform.thru_paragraph)) {
             if (!charge()) return std::nullopt;
             request.lists.push_back(&dir_.paragraphs[i]->statements);
+            request.positions.push_back(i);
         }
         return request;
     }
@@ -363,9 +520,30 @@ private:
 
     // ------------------------------------------------------------ poisoning
 
+    // A text made only of blanks and full stops (a stray "." operand) names nothing.
+    static bool writable(const std::string& name) { return name.find_first_not_of(" .") != std::string::npos; }
+
+    // The field and every field sharing its storage become unknown.
+    void forget_field(const std::string& qualified_name) {
+        for (const std::string* overlapped : storage_.overlapping_field(qualified_name)) env.erase(*overlapped);
+        env.erase(qualified_name);
+    }
+
+    // The field takes the value; every other field sharing its storage becomes unknown.
+    void assign(const std::string& qualified_name, Value value) {
+        forget_field(qualified_name);
+        env[qualified_name] = std::move(value);
+    }
+
+    // A name written in part (a subscript or a reference modifier) or as a group: whatever
+    // its storage holds becomes unknown.
+    static bool partial(const std::string& name) { return name.find('(') != std::string::npos; }
+
     void poison_names(const std::vector<std::string>& names) {
         for (const auto& name : names) {
-            if (auto field = safe_resolve(name)) env.erase(field->spec.qualified_name);
+            if (!writable(name)) continue;
+            for (const std::string* overlapped : storage_.overlapping_name(name)) env.erase(*overlapped);
+            if (auto field = safe_resolve(name)) forget_field(field->spec.qualified_name);
         }
     }
 
@@ -435,21 +613,37 @@ private:
 
     void poison_lists(std::vector<const NodeList*> lists) { poison(std::move(lists), {}); }
 
-    void poison_paragraphs(const std::vector<std::size_t>& positions) {
+    void poison_paragraphs(const std::vector<std::size_t>& positions, Exits* exits = nullptr) {
         std::vector<const NodeList*> lists;
         std::unordered_set<std::size_t> entered;
         for (std::size_t i : positions) {
             if (entered.insert(i).second) lists.push_back(&dir_.paragraphs[i]->statements);
         }
-        poison(std::move(lists), std::move(entered));
+        poison(std::move(lists), std::move(entered), exits);
     }
 
     // Removes from `env` every field the lists, their nested lists and the paragraphs they
-    // PERFORM could write. Each paragraph is entered once per call: removal is idempotent, so
-    // a second route through it would change nothing.
-    void poison(std::vector<const NodeList*> lists, std::unordered_set<std::size_t> entered) {
-        std::vector<std::pair<const NodeList*, std::size_t>> stack;
-        for (auto it = lists.rbegin(); it != lists.rend(); ++it) stack.emplace_back(*it, 0);
+    // PERFORM or GO TO could write. Each paragraph is entered once per call: removal is
+    // idempotent, so a second route through it would change nothing. With `exits`, records the
+    // GO TOs and EXITs of the lists themselves (not of the paragraphs they PERFORM) and marks
+    // a GO TO out of a PERFORMed range as leaving for good.
+    void poison(std::vector<const NodeList*> lists, std::unordered_set<std::size_t> entered, Exits* exits = nullptr,
+                bool loop_body = false) {
+        using Span = std::optional<std::pair<std::size_t, std::size_t>>;
+        struct Item {
+            const NodeList* list;
+            std::size_t next;
+            Span span;        // the PERFORMed range the list belongs to
+            bool performed;   // inside a paragraph entered here
+            bool inline_body; // inside an inline PERFORM body met here
+        };
+        std::vector<Item> stack;
+        // Lists given with their paragraphs' positions are paragraphs themselves.
+        Span given;
+        if (!entered.empty()) {
+            given = std::pair{*std::min_element(entered.begin(), entered.end()), *std::max_element(entered.begin(), entered.end())};
+        }
+        for (auto it = lists.rbegin(); it != lists.rend(); ++it) stack.push_back({*it, 0, given, given.has_value(), loop_body});
         // next_open[i]: a position at or after i that may not be entered yet (path-halving
         // skips), so a THRU range met again costs only its new paragraphs.
         std::unordered_map<std::size_t, std::size_t> next_open;
@@ -463,46 +657,66 @@ private:
             }
         };
         for (std::size_t i : entered) next_open[i] = i + 1;
-        auto enter_span = [&](const std::optional<std::pair<std::size_t, std::size_t>>& span) {
+        auto enter_span = [&](const Span& span) {
             if (!span) return;
             for (std::size_t i = open_from(span->first); i <= span->second; i = open_from(i + 1)) {
                 next_open[i] = i + 1;
-                stack.emplace_back(&dir_.paragraphs[i]->statements, 0);
+                stack.push_back({&dir_.paragraphs[i]->statements, 0, span, true, false});
             }
         };
         auto enter = [&](const std::vector<std::size_t>& positions) {
             for (std::size_t i : positions) enter_span(std::pair{i, i});
         };
         while (!stack.empty()) {
-            auto& [list, next] = stack.back();
-            if (next >= list->size()) {
+            Item& top = stack.back();
+            if (top.next >= top.list->size()) {
                 stack.pop_back();
                 continue;
             }
-            const models::NodePtr node = (*list)[next++];
+            const models::NodePtr node = (*top.list)[top.next++];
+            const Item here = top;
             if (!charge()) return;
             const auto* stmt = dynamic_cast<const CobolStatement*>(node.get());
             if (!stmt) continue;
             if (const auto* perform = dynamic_cast<const PerformStatement*>(stmt)) {
                 if (!perform->inline_statements.empty()) {
-                    stack.emplace_back(&perform->inline_statements, 0);
+                    stack.push_back({&perform->inline_statements, 0, here.span, here.performed, true});
                 } else {
                     enter_span(dir_.span(perform->target_paragraph, perform->thru_paragraph));
                 }
                 continue;
             }
+            if (const auto* go = dynamic_cast<const GoStatement*>(stmt)) {
+                if (!here.performed && exits) {
+                    exits->go_tos.push_back(go);
+                    continue;
+                }
+                // Within its own PERFORMed range a GO TO changes nothing here; out of it,
+                // control runs on from the target and does not come back.
+                const auto targets = from_targets(*go);
+                const bool within = here.span && !targets.empty() && targets.front() >= here.span->first &&
+                                    targets.front() <= here.span->second && go_targets(*go).size() == 1;
+                if (within) continue;
+                if (!targets.empty()) enter_span(std::pair{targets.front(), targets.back()});
+                if (exits) exits->other = true;
+                continue;
+            }
+            if (const auto* exit = dynamic_cast<const ExitStatement*>(stmt); exit && exit->exit_type && !here.performed) {
+                const std::string& kind = *exit->exit_type;
+                if (exits && kind == "PARAGRAPH") exits->paragraph = true;
+                if (exits && (kind == "SECTION" || (!here.inline_body && kind.starts_with("PERFORM")))) exits->other = true;
+            }
             poison_names(write_targets(*stmt));
-            const Fill fill = fill_of(*stmt);
-            for (const auto& field : fill.exact) env.erase(field.spec.qualified_name);
-            for (const auto& name : fill.loose) env.erase(name);
+            forget(fill_of(*stmt));
             enter(procedure_positions(*stmt));
+            auto nest = [&](const NodeList* nested) { stack.push_back({nested, 0, here.span, here.performed, here.inline_body}); };
             for (ClauseName clause : NESTED_CLAUSES) {
-                if (const NodeList* nested = stmt->clause(clause)) stack.emplace_back(nested, 0);
+                if (const NodeList* nested = stmt->clause(clause)) nest(nested);
             }
             if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(stmt)) {
-                for (const NodeList* arm : evaluate_arms(*evaluate)) stack.emplace_back(arm, 0);
+                for (const NodeList* arm : evaluate_arms(*evaluate)) nest(arm);
             } else if (const auto* search = dynamic_cast<const SearchStatement*>(stmt)) {
-                for (const NodeList* arm : search_arms(*search)) stack.emplace_back(arm, 0);
+                for (const NodeList* arm : search_arms(*search)) nest(arm);
             }
         }
     }
@@ -520,20 +734,8 @@ private:
             fill.exact.insert(fill.exact.end(), fields.begin(), fields.end());
             return;
         }
-        // A group inside a record: every field below a group of that name, wherever it is.
-        std::string group = support::upper(support::strip(*name));
-        if (auto cut = group.find(' '); cut != std::string::npos) group.resize(cut);
-        for (std::string_view section : {"file", "working_storage", "local_storage", "linkage"}) {
-            for (const auto& record : index_.section_records(section)) {
-                if (!record) continue;
-                for (const auto& field : index_.fields_of(*record)) {
-                    const auto& path = field.spec.path;
-                    if (std::any_of(path.begin(), path.end(), [&](const std::string& p) { return support::upper(p) == group; })) {
-                        fill.loose.push_back(field.spec.qualified_name);
-                    }
-                }
-            }
-        }
+        // A group inside a record, or a name written in part: what its storage holds.
+        for (const std::string* overlapped : storage_.overlapping_name(*name)) fill.loose.push_back(*overlapped);
     }
 
     Fill fill_of(const CobolStatement& stmt) {
@@ -567,15 +769,17 @@ private:
     // The fields a statement fills go back to their seeds: the seeds stand for what the test
     // doubles deliver there, so an earlier MOVE does not survive.
     void refill(const CobolStatement& stmt) {
-        Fill fill = fill_of(stmt);
+        const Fill fill = fill_of(stmt);
+        forget(fill);
         for (const auto& field : fill.exact) {
             const auto& name = field.spec.qualified_name;
-            if (auto it = seeds.find(name); it != seeds.end()) {
-                env[name] = it->second;
-            } else {
-                env.erase(name);
-            }
+            if (auto it = seeds.find(name); it != seeds.end()) env[name] = it->second;
         }
+    }
+
+    // What the fields a statement fills held, and everything sharing their storage, is gone.
+    void forget(const Fill& fill) {
+        for (const auto& field : fill.exact) forget_field(field.spec.qualified_name);
         for (const auto& name : fill.loose) env.erase(name);
     }
 
@@ -593,11 +797,10 @@ private:
 
     void write_numeric(const std::string& name, const Decimal& value) {
         auto field = safe_resolve(name);
-        if (!field) return;
-        if (numbers::fits_exactly(value, field->spec)) {
-            env[field->spec.qualified_name] = value;
+        if (field && numbers::fits_exactly(value, field->spec)) {
+            assign(field->spec.qualified_name, value);
         } else {
-            env.erase(field->spec.qualified_name);
+            poison_names({name});
         }
     }
 
@@ -609,19 +812,22 @@ private:
         std::optional<Value> source;
         if (present(move.source)) source = move_source(*move.source);
         for (const auto& target : move.targets) {
+            // A group, a record or a part of a field: whatever its storage holds is unknown.
             auto field = safe_resolve(target);
-            if (!field) continue;
+            if (!field) {
+                poison_names({target});
+                continue;
+            }
             const auto& spec = field->spec;
             const Decimal* number = source ? std::get_if<Decimal>(&*source) : nullptr;
             const std::string* text = source ? std::get_if<std::string>(&*source) : nullptr;
             if (number && spec.category == FieldCategory::NUMERIC && numbers::fits_exactly(*number, spec)) {
-                env[spec.qualified_name] = *number;
+                assign(spec.qualified_name, *number);
             } else if (text && is_text_category(spec.category)) {
                 const auto size = static_cast<std::size_t>(std::max<std::int64_t>(spec.size, 0));
-                env[spec.qualified_name] =
-                    size > 0 ? text->substr(0, support::code_point_offset(*text, size)) : *text;
+                assign(spec.qualified_name, size > 0 ? text->substr(0, support::code_point_offset(*text, size)) : *text);
             } else {
-                env.erase(spec.qualified_name);
+                forget_field(spec.qualified_name);
             }
         }
     }
@@ -818,15 +1024,32 @@ private:
 
 }  // namespace
 
-ConstantFoldResult ConstantFolder::fold(const models::CobolProgram& ast, StoragemapIndex& index, const FoldOptions& options) const {
-    ConstantFoldResult result;
+struct ProgramFold::Shared {
+    const models::CobolProgram& ast;
+    StoragemapIndex& index;
+    Directory dir;
+    numbers::StorageExtents storage;
+    const CobolParagraph* entry;
+};
+
+ProgramFold::ProgramFold(const models::CobolProgram& ast, StoragemapIndex& index) {
     const auto division = ast.get_division("PROCEDURE");
-    const Directory dir = division ? ordered_paragraphs(*division) : Directory{};
-    Fold walk(index, dir);
+    shared_ = std::make_unique<Shared>(Shared{ast, index, division ? ordered_paragraphs(*division) : Directory{},
+                                              numbers::StorageExtents(index),
+                                              division ? entry_paragraph(*division) : nullptr});
+}
+
+ProgramFold::~ProgramFold() = default;
+ProgramFold::ProgramFold(ProgramFold&&) noexcept = default;
+
+ConstantFoldResult ProgramFold::fold(const FoldOptions& options) const {
+    FERROWICK_PROFILE_FUNCTION();
+    ConstantFoldResult result;
+    Fold walk(shared_->index, shared_->dir, shared_->storage);
     if (options.seed_values) {
         for (const auto& [name, raw] : *options.seed_values) walk.seed(name, raw);
     }
-    const CobolParagraph* entry = division ? entry_paragraph(*division) : nullptr;
+    const CobolParagraph* entry = shared_->entry;
     if (!entry) return result;
     walk.walk(*entry);
     if (!walk.stopped && !walk.exhausted) walk.fall_through(*entry);
@@ -835,6 +1058,11 @@ ConstantFoldResult ConstantFolder::fold(const models::CobolProgram& ast, Storage
         if (auto value = walk.render(name, spec)) result.known.emplace_back(name, std::move(*value));
     }
     return result;
+}
+
+ConstantFoldResult ConstantFolder::fold(const models::CobolProgram& ast, StoragemapIndex& index, const FoldOptions& options) const {
+    FERROWICK_PROFILE_FUNCTION();
+    return ProgramFold(ast, index).fold(options);
 }
 
 }  // namespace ferrowick::analysis

@@ -19,6 +19,7 @@
 // is reported as known); the poisoning enters each paragraph once per call; PERFORM chains use
 // explicit stacks; `**` gives no value past 1,000 digits or for a non-integral exponent.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,6 +51,23 @@ struct FoldOptions {
     // Field name -> raw cell text, applied in order before the walk (a later entry for the
     // same field wins); absent or empty: no seeds.
     std::optional<std::vector<std::pair<std::string, std::string>>> seed_values;
+};
+
+// What every fold of one program shares (its paragraph directory and the storage extents of
+// its data), built once, so that a bundle folds each scenario without building them again.
+// Keeps references to the program and the index: keep both alive.
+class ProgramFold {
+public:
+    ProgramFold(const models::CobolProgram& ast, generators::data::StoragemapIndex& index);
+    ~ProgramFold();
+    ProgramFold(ProgramFold&&) noexcept;
+
+    // One forward walk with these seeds; the same answer as ConstantFolder::fold.
+    ConstantFoldResult fold(const FoldOptions& options = {}) const;
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
 };
 
 // Forward-walks a program's entry paragraph chain, folding what it can.

@@ -17,6 +17,7 @@
 #include "ferrowick/support/errors.h"
 #include "ferrowick/support/random.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/profiler.h"
 
 namespace ferrowick::generators::rigmaker {
 
@@ -127,7 +128,7 @@ namespace {
 
 // The fixtures and expectations of one scenario, every boundary in report order; the reasons
 // the builds add go to `unresolved`.
-void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, const models::CobolProgram& ast,
+void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, const analysis::ProgramFold& fold,
                    StoragemapIndex& index, const BoundaryReport& report, std::int64_t bundle_seed, Layouts& layouts,
                    std::vector<std::string>& unresolved, const PlannedScenario* override_, LayoutMemo& memo) {
     for (const auto& boundary : report.boundaries) {
@@ -138,7 +139,7 @@ void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, const
         unresolved.insert(unresolved.end(), std::make_move_iterator(build.unresolved.begin()),
                           std::make_move_iterator(build.unresolved.end()));
     }
-    auto folded = ProgramFixtureGenerator::_tier2_expectations(ast, index, scenario);
+    auto folded = ProgramFixtureGenerator::_tier2_expectations(fold, scenario);
     scenario.expectations.insert(scenario.expectations.end(), std::make_move_iterator(folded.begin()),
                                  std::make_move_iterator(folded.end()));
 }
@@ -147,6 +148,7 @@ void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, const
 
 FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast, StoragemapIndex& index,
                                                 const BoundaryReport& report, std::optional<std::int64_t> seed) const {
+    FERROWICK_PROFILE_FUNCTION();
     const std::int64_t bundle_seed = choose_seed(seed);
     Scenario scenario{.name = std::string(_SCENARIO_NAME),
                       .intent = "layout-valid values for every boundary, no branch targeting",
@@ -154,7 +156,8 @@ FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast,
     FixtureBundle bundle;
     bundle.unresolved = report.unresolved;
     LayoutMemo memo;
-    fill_scenario(*this, scenario, ast, index, report, bundle_seed, bundle.layouts, bundle.unresolved, nullptr, memo);
+    const analysis::ProgramFold fold(ast, index);
+    fill_scenario(*this, scenario, fold, index, report, bundle_seed, bundle.layouts, bundle.unresolved, nullptr, memo);
     bundle.program_name = program_name_of(ast);
     bundle.seed = bundle_seed;
     bundle.scenarios.push_back(std::move(scenario));
@@ -165,6 +168,7 @@ FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast,
 FixtureBundle ProgramFixtureGenerator::generate_with_scenarios(const models::CobolProgram& ast, StoragemapIndex& index,
                                                                const BoundaryReport& report,
                                                                const ScenarioRun& run) const {
+    FERROWICK_PROFILE_FUNCTION();
     if (std::find(std::begin(_SCENARIO_MODES), std::end(_SCENARIO_MODES), run.mode) == std::end(_SCENARIO_MODES)) {
         throw ValueError("unknown scenario mode: " + support::repr(run.mode) + " (expected one of " + mode_list() + ")");
     }
@@ -178,9 +182,10 @@ FixtureBundle ProgramFixtureGenerator::generate_with_scenarios(const models::Cob
     FixtureBundle bundle;
     bundle.unresolved = report.unresolved;
     LayoutMemo memo;
+    const analysis::ProgramFold fold(ast, index);
     for (const auto& planned : plan.scenarios) {
         Scenario scenario{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
-        fill_scenario(*this, scenario, ast, index, report, bundle_seed, bundle.layouts, bundle.unresolved, &planned,
+        fill_scenario(*this, scenario, fold, index, report, bundle_seed, bundle.layouts, bundle.unresolved, &planned,
                       memo);
         bundle.scenarios.push_back(std::move(scenario));
     }
@@ -464,8 +469,7 @@ std::optional<fs::path> ProgramFixtureGenerator::_find_callee_file(const std::st
 
 // ---------------------------------------------------------------- expectations
 
-std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(const models::CobolProgram& ast,
-                                                                      StoragemapIndex& index,
+std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(const analysis::ProgramFold& fold,
                                                                       const Scenario& scenario) {
     support::OrderedMap<std::string> seeds;
     for (const auto& fixture : scenario.fixtures) {
@@ -479,7 +483,7 @@ std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(const mode
     std::vector<std::pair<std::string, std::string>> seed_values;
     seed_values.reserve(seeds.size());
     for (const auto& [name, value] : seeds) seed_values.emplace_back(name, value);
-    const auto folded = analysis::ConstantFolder().fold(ast, index, {.seed_values = std::move(seed_values)});
+    const auto folded = fold.fold({.seed_values = std::move(seed_values)});
     std::vector<Expectation> out;
     out.reserve(folded.known.size());
     for (const auto& [name, value] : folded.known) {

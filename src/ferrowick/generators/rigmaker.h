@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ferrowick/analysis/edgeledger.h"
+#include "ferrowick/analysis/staticeval.h"
 #include "ferrowick/generators/data/bundle.h"
 #include "ferrowick/generators/data/options.h"
 #include "ferrowick/generators/data/storagemap.h"
@@ -155,8 +156,9 @@ public:
     static std::optional<std::string> _resolve_status_field(const Boundary& boundary, const StoragemapIndex& index);
     static data::StatusMap _status_dict(const Boundary& boundary, const StoragemapIndex& index,
                                         const PlannedScenario* override_ = nullptr);
-    static std::vector<Expectation> _tier2_expectations(const models::CobolProgram& ast, StoragemapIndex& index,
-                                                        const Scenario& scenario);
+    // The field expectations of one scenario: the program folded once per bundle, seeded with
+    // the scenario's single-row fixtures.
+    static std::vector<Expectation> _tier2_expectations(const analysis::ProgramFold& fold, const Scenario& scenario);
     static std::optional<std::string> _entry_paragraph(const models::CobolProgram& ast);
     CalleeMaps _resolve_callees(const models::CobolProgram& ast,
                                 const std::optional<std::vector<std::string>>& callee_paths) const;

@@ -13,6 +13,7 @@
 #include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/profiler.h"
 
 namespace ferrowick::generators::scenarios {
 
@@ -186,10 +187,12 @@ std::vector<PlannedScenario> _error_status_scenarios(const BoundaryReport& repor
     for (const auto& b : report.boundaries) {
         const std::string& c = b.ref.category;
         const std::string& k = b.ref.key;
+        // A WRITE meets INVALID KEY on a duplicate key ("22"); READ, START, REWRITE and DELETE
+        // on a record that is not there ("23").
         if (contains(b.handlers, "INVALID_KEY"))
             out.push_back(status_scenario("error status: " + c + " " + k + " INVALID KEY",
                                           c + " " + k + " fails with an INVALID KEY status the program declares a handler for",
-                                          b.ref, "23"));
+                                          b.ref, c == "WRITE" ? "22" : "23"));
         if (c == "CALL" && contains(b.handlers, "ON_EXCEPTION"))
             out.push_back(status_scenario("error status: CALL " + k + " ON EXCEPTION",
                                           "CALL " + k + " returns a non-zero RETURN-CODE", b.ref, "12"));
@@ -344,6 +347,7 @@ Json ScenarioPlan::to_dict() const {
 
 ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, const RoutegraphReport& flow_report,
                                    const BoundaryReport& boundary_report, std::string_view mode) const {
+    FERROWICK_PROFILE_FUNCTION();
     using detail::scenarios::_base_arm_id;
     std::map<std::pair<std::int64_t, std::int64_t>, const BranchNode*> nodes_by_loc;
     for (const auto& node : flow_report.branch_nodes) nodes_by_loc[{node.location.line, node.location.column}] = &node;

@@ -15,6 +15,7 @@
 #include "ferrowick/preprocess/splicework.h"
 #include "ferrowick/support/regex.h"
 #include "ferrowick/support/text.h"
+#include "ferrowick/support/profiler.h"
 
 namespace ferrowick::generators::data {
 
@@ -120,6 +121,7 @@ StoragemapIndex::StoragemapIndex() {
 }
 
 StoragemapIndex StoragemapIndex::build(std::shared_ptr<models::CobolProgram> program) {
+    FERROWICK_PROFILE_FUNCTION();
     StoragemapIndex index;
     index._build(std::move(program));
     return index;

@@ -27,7 +27,6 @@ std::string misfit(StoragemapIndex& index, const FieldSpec& spec, const std::str
     auto found = items.find(spec.qualified_name);
     if (found == items.end() || found->second.size() != 1) return "";
     const models::CobolDataItem& item = *found->second.front();
-    if (declares_text_value(item)) return "";
     switch (spec.category) {
         case data::FieldCategory::FLOAT: return "";
         case data::FieldCategory::NUMERIC:

@@ -53,11 +53,12 @@ std::string text_report(const Json& doc) {
         for (const Json& record : records) {
             out += fmt::format("  record {}\n", record["record"].get<std::string>());
             for (const Json& f : record["fields"]) {
-                std::string line =
-                    fmt::format("    {} {} size {} digits {}.{} {}", f["qualified_name"].get<std::string>(),
-                                f["category"].get<std::string>(), f["size"].get<std::int64_t>(),
-                                f["integer_digits"].get<std::int64_t>(), f["decimal_digits"].get<std::int64_t>(),
-                                f["is_signed"].get<bool>() ? "signed" : "unsigned");
+                std::string line = fmt::format(
+                    "    {} {} size {} usage {} bytes {} offset {} digits {}.{} {}", f["qualified_name"].get<std::string>(),
+                    f["category"].get<std::string>(), f["size"].get<std::int64_t>(), f["usage"].get<std::string>(),
+                    f["storage_size"].get<std::int64_t>(), f["offset"].get<std::int64_t>(),
+                    f["integer_digits"].get<std::int64_t>(), f["decimal_digits"].get<std::int64_t>(),
+                    f["is_signed"].get<bool>() ? "signed" : "unsigned");
                 if (f["occurs"].get<std::int64_t>() != 1)
                     line += fmt::format(" occurs {}", f["occurs"].get<std::int64_t>());
                 if (!f["condition_values"].empty())
@@ -125,6 +126,9 @@ Json layouts_document(const std::string& file, const StoragemapIndex& index) {
                 f["column"] = s.column;
                 f["category"] = std::string(generators::data::category_name(s.category));
                 f["size"] = s.size;
+                f["usage"] = s.usage;
+                f["storage_size"] = s.storage_size;
+                f["offset"] = s.offset;
                 f["integer_digits"] = s.integer_digits;
                 f["decimal_digits"] = s.decimal_digits;
                 f["is_signed"] = s.is_signed;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
+#include "ferrowick/support/decimal.h"
 #include "ferrowick/support/json.h"
 
 namespace ferrowick::analysis {
@@ -40,12 +42,18 @@ const Lines HEAD = {
     "   05 IN-NAME PIC X(5).",
     "   05 IN-TAB OCCURS 5 INDEXED BY IX.",
     "      10 IN-KEY PIC X(2).",
+    "   05 IN-LVL  PIC 9.",
+    "      88 IN-MID  VALUE 3 THRU 7.",
+    "      88 IN-FIVE VALUE 5.",
+    "   05 IN-FLAG PIC X.",
+    "      88 IN-ON   VALUE 'Y'.",
+    "      88 IN-FIG  VALUE SPACES HIGH-VALUES.",
     "WORKING-STORAGE SECTION.",
     "01 WS-EOF   PIC X.",
     "01 WS-COUNT PIC 9(3).",
     "PROCEDURE DIVISION.",
 };
-constexpr int FIRST_LINE = 22;  // the first procedure line
+constexpr int FIRST_LINE = 28;  // the first procedure line
 
 struct Parsed {
     std::shared_ptr<models::CobolProgram> program;
@@ -130,8 +138,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"! IF@" + L + ": unsupported relational comparison against figurative constant",
                     "! IF@" + L + "/ELSE: unsupported relational comparison against figurative constant"}},
         BranchCase{"two fields", {"IF IN-AMT = IN-CODE CONTINUE END-IF"},
-                   {"! IF@" + L + ": comparison between two resolved fields not supported in v1: IN-REC.IN-AMT vs IN-REC.IN-CODE",
-                    "! IF@" + L + "/ELSE: comparison between two resolved fields not supported in v1: IN-REC.IN-AMT vs IN-REC.IN-CODE"}},
+                   {"! IF@" + L + ": comparison between two resolved fields not supported: IN-REC.IN-AMT vs IN-REC.IN-CODE",
+                    "! IF@" + L + "/ELSE: comparison between two resolved fields not supported: IN-REC.IN-AMT vs IN-REC.IN-CODE"}},
+        BranchCase{"NOT of a condition name", {"IF NOT IN-OK CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-CODE not_in_set [Y]", "ELSE: IN-REC.IN-CODE in_set [Y]"}},
+        BranchCase{"NOT of a conjunction", {"IF NOT (IN-AMT > 5 AND IN-CODE = 'A') CONTINUE END-IF"},
+                   {"THEN#1: IN-REC.IN-AMT le [5]", "THEN#2: IN-REC.IN-CODE ne [A]",
+                    "ELSE: IN-REC.IN-AMT gt [5] IN-REC.IN-CODE eq [A]"}},
+        BranchCase{"NOT twice", {"IF NOT (NOT IN-OK) CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-CODE in_set [Y]", "ELSE: IN-REC.IN-CODE not_in_set [Y]"}},
+        BranchCase{"a signed literal is one number", {"IF IN-AMT < -99.5 CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-AMT lt [-99.5]", "ELSE: IN-REC.IN-AMT ge [-99.5]"}},
+        BranchCase{"88 with THRU is an interval", {"IF IN-MID CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-LVL ge [3] IN-REC.IN-LVL le [7]", "ELSE#1: IN-REC.IN-LVL lt [3]",
+                    "ELSE#2: IN-REC.IN-LVL gt [7]"}},
+        BranchCase{"88 values read as cells, HIGH-VALUES left out", {"IF IN-FIG CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-FLAG in_set []", "ELSE: IN-REC.IN-FLAG not_in_set []"}},
         BranchCase{"neither side resolves", {"IF NOPE = 'Z' CONTINUE END-IF"},
                    {"! IF@" + L + ": unresolvable operand(s) in comparison: 'NOPE' / '\"Z\"'",
                     "! IF@" + L + "/ELSE: unresolvable operand(s) in comparison: 'NOPE' / '\"Z\"'"}}));
@@ -141,19 +163,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BranchCase{"literal, range and OTHER",
                    {"EVALUATE IN-CODE", "WHEN 'A' CONTINUE", "WHEN 'B' THRU 'D' CONTINUE", "WHEN OTHER CONTINUE", "END-EVALUATE"},
-                   {"WHEN_1: IN-REC.IN-CODE eq [A]", "WHEN_2: IN-REC.IN-CODE ge [B] IN-REC.IN-CODE le [D]", "WHEN_OTHER:"}},
+                   {"WHEN_1: IN-REC.IN-CODE eq [A]", "WHEN_2: IN-REC.IN-CODE ge [B] IN-REC.IN-CODE le [D] IN-REC.IN-CODE ne [A]",
+                    "WHEN_OTHER#1: IN-REC.IN-CODE ne [A] IN-REC.IN-CODE lt [B]",
+                    "WHEN_OTHER#2: IN-REC.IN-CODE ne [A] IN-REC.IN-CODE gt [D]"}},
         BranchCase{"figurative selector", {"EVALUATE IN-NAME", "WHEN SPACES CONTINUE", "END-EVALUATE"},
                    {"WHEN_1: IN-REC.IN-NAME figurative [SPACES]"}},
         BranchCase{"TRUE form with a condition name and a relation",
                    {"EVALUATE TRUE", "WHEN IN-OK CONTINUE", "WHEN IN-AMT > 10 CONTINUE", "WHEN ANY CONTINUE", "END-EVALUATE"},
-                   {"WHEN_1: IN-REC.IN-CODE in_set [Y]", "WHEN_2: IN-REC.IN-AMT gt [10]", "WHEN_3:"}},
+                   {"WHEN_1: IN-REC.IN-CODE in_set [Y]", "WHEN_2: IN-REC.IN-AMT gt [10] IN-REC.IN-CODE not_in_set [Y]",
+                    "WHEN_3: IN-REC.IN-CODE not_in_set [Y] IN-REC.IN-AMT le [10]"}},
+        BranchCase{"an arm after ANY is never taken",
+                   {"EVALUATE TRUE", "WHEN ANY CONTINUE", "WHEN OTHER CONTINUE", "END-EVALUATE"},
+                   {"WHEN_1:", "! EVALUATE@" + L + "/OTHER: never taken: a prior WHEN arm always holds"}},
         BranchCase{"ALSO", {"EVALUATE IN-CODE ALSO IN-AMT", "WHEN 'A' ALSO 1 CONTINUE", "END-EVALUATE"},
-                   {"! multi-subject EVALUATE (ALSO) not supported in v1"}},
+                   {"! multi-subject EVALUATE (ALSO) not supported"}},
         BranchCase{"unfed subject, then OTHER",
                    {"EVALUATE WS-COUNT", "WHEN 1 CONTINUE", "WHEN 2 CONTINUE", "WHEN OTHER CONTINUE", "END-EVALUATE"},
-                   {"WHEN_OTHER:", "! EVALUATE@" + L + "/WHEN#1: field not boundary-fed: WS-COUNT",
+                   {"! EVALUATE@" + L + "/WHEN#1: field not boundary-fed: WS-COUNT",
                     "! EVALUATE@" + L + "/WHEN#2: field not boundary-fed: WS-COUNT",
-                    "! WHEN OTHER: not modeled because a prior WHEN arm was itself unsupported"}},
+                    "! EVALUATE@" + L + "/OTHER: not guaranteed: a prior WHEN arm is not modelled"}},
+        BranchCase{"a fed WHEN after an unfed one",
+                   {"EVALUATE TRUE", "WHEN WS-COUNT = 1 CONTINUE", "WHEN IN-AMT > 1 CONTINUE", "END-EVALUATE"},
+                   {"! EVALUATE@" + L + "/WHEN#1: field not boundary-fed: WS-COUNT",
+                    "! EVALUATE@" + L + "/WHEN#2: not guaranteed: a prior WHEN arm is not modelled"}},
         BranchCase{"SEARCH", {"SEARCH IN-TAB AT END CONTINUE", "WHEN IN-KEY (IX) = 'AB' CONTINUE", "END-SEARCH"},
                    {"AT_END:", "! SEARCH@" + L + "/WHEN#1: unresolvable operand(s) in comparison: 'IN-KEY ( IX )' / '\"AB\"'"}}));
 
@@ -178,7 +210,7 @@ TEST(ConstraintLoops, EndOfFileFlagGivesASequenceConstraint) {
          true, {},
          {"PERFORM-UNTIL@" + std::to_string(FIRST_LINE + 1) +
           ": condition touches a boundary-fed field but matches no recognized EOF/loop-flag pattern; not modeled as a "
-          "sequence constraint in v1"}},
+          "sequence constraint"}},
         {"a SET in the AT END marks nothing",
          {"MAIN-PARA.", "    READ IN-FILE AT END SET IN-OK TO TRUE END-READ", "    PERFORM UNTIL WS-EOF = 'Y'", "        CONTINUE",
           "    END-PERFORM", "    STOP RUN."},
@@ -210,6 +242,67 @@ TEST(ConstraintWalk, NestedDecisionsInWalkOrderAndInternalFieldsLeftOut) {
                                              "SECOND-PARA@" + at(7, 12)}));
     EXPECT_TRUE(report.branches[2].arms.empty());
     EXPECT_EQ(report.branches[2].unsupported.size(), 2u);
+}
+
+// A decision inside an arm carries that arm's conjuncts; inside an arm that is not modelled it
+// registers nothing, since no data can be shown to reach it.
+TEST(ConstraintWalk, NestedDecisionsCarryTheirEnclosingArms) {
+    auto parsed = parse({"MAIN-PARA.", "    IF IN-AMT > 1", "        IF IN-CODE = 'A' CONTINUE END-IF", "    ELSE",
+                         "        IF IN-CODE = 'B' CONTINUE END-IF", "    END-IF", "    IF WS-COUNT = 1",
+                         "        IF IN-CODE = 'C' CONTINUE END-IF", "    END-IF", "    STOP RUN."});
+    auto report = ConstraintExtractor().extract(*parsed.program, parsed.index, parsed.boundaries);
+    ASSERT_EQ(report.branches.size(), 5u);
+    EXPECT_EQ(rendered(report.branches[1]),
+              (Lines{"THEN: IN-REC.IN-AMT gt [1] IN-REC.IN-CODE eq [A]", "ELSE: IN-REC.IN-AMT gt [1] IN-REC.IN-CODE ne [A]"}));
+    EXPECT_EQ(rendered(report.branches[2]),
+              (Lines{"THEN: IN-REC.IN-AMT le [1] IN-REC.IN-CODE eq [B]", "ELSE: IN-REC.IN-AMT le [1] IN-REC.IN-CODE ne [B]"}));
+    const std::string outer = "IF@" + std::to_string(FIRST_LINE + 6);
+    const std::string inner = "IF@" + std::to_string(FIRST_LINE + 7);
+    EXPECT_EQ(rendered(report.branches[4]),
+              (Lines{"! " + inner + ": not guaranteed: the enclosing arm " + outer + " is not modelled",
+                     "! " + inner + "/ELSE: not guaranteed: the enclosing arm " + outer + " is not modelled"}));
+}
+
+// Each arm's witness makes the program take that arm: earlier WHENs fail, the ELSE of a THRU
+// range and of a level-88 list gets a value outside them, NOT NUMERIC gets no number.
+TEST(ConstraintSolving, WitnessesReachTheirArms) {
+    auto number = [](const std::string& w) { return support::Decimal::from_text(w).value(); };
+    auto dec = [](const char* t) { return support::Decimal::from_text(t).value(); };
+    struct Case {
+        const char* name;
+        Lines statements;
+        const char* arm;
+        std::function<bool(const std::string&)> holds;
+    } cases[] = {
+        {"second WHEN below the first", {"EVALUATE TRUE", "WHEN IN-AMT > 500 CONTINUE", "WHEN IN-AMT > 100 CONTINUE", "WHEN OTHER CONTINUE", "END-EVALUATE"},
+         "WHEN_2", [&](const std::string& w) { return dec("100") < number(w) && !(dec("500") < number(w)); }},
+        {"OTHER below both", {"EVALUATE TRUE", "WHEN IN-AMT > 500 CONTINUE", "WHEN IN-AMT > 100 CONTINUE", "WHEN OTHER CONTINUE", "END-EVALUATE"},
+         "WHEN_OTHER", [&](const std::string& w) { return !(dec("100") < number(w)); }},
+        {"below a THRU range", {"IF IN-MID CONTINUE ELSE CONTINUE END-IF"}, "ELSE#1", [&](const std::string& w) { return number(w) < dec("3"); }},
+        {"above a THRU range", {"IF IN-MID CONTINUE ELSE CONTINUE END-IF"}, "ELSE#2", [&](const std::string& w) { return dec("7") < number(w); }},
+        {"outside a single 88 value", {"IF IN-FIVE CONTINUE ELSE CONTINUE END-IF"}, "ELSE", [](const std::string& w) { return w != "5"; }},
+        {"the only 88 value of a text field", {"IF IN-ON CONTINUE ELSE CONTINUE END-IF"}, "ELSE", [](const std::string& w) { return w != "Y"; }},
+        {"NOT NUMERIC", {"IF IN-NAME IS NOT NUMERIC CONTINUE END-IF"}, "THEN",
+         [](const std::string& w) { return w.find_first_not_of("0123456789") != std::string::npos; }},
+    };
+    for (const auto& c : cases) {
+        Lines procedure{"MAIN-PARA."};
+        for (const auto& line : c.statements) procedure.push_back("    " + line);
+        procedure.push_back("    STOP RUN.");
+        auto parsed = parse(procedure);
+        auto report = ConstraintExtractor().extract(*parsed.program, parsed.index, parsed.boundaries);
+        ASSERT_FALSE(report.branches.empty()) << c.name;
+        const auto* arm = report.branches.front().arm(c.arm);
+        ASSERT_TRUE(arm) << c.name;
+        std::vector<FieldConstraint> own;
+        for (const auto& conjunct : *arm) {
+            if (conjunct.field->spec.qualified_name == arm->front().field->spec.qualified_name) own.push_back(conjunct);
+        }
+        auto result = solve(arm->front().field->spec, own);
+        const auto* witness = std::get_if<Witness>(&result);
+        ASSERT_TRUE(witness) << c.name << ": " << std::get<Unsatisfiable>(result).reason;
+        EXPECT_TRUE(c.holds(witness->value)) << c.name << ": " << witness->value;
+    }
 }
 
 using namespace models::statements;
@@ -287,15 +380,16 @@ TEST(ConstraintBuilders, RelationTextsAndQuotes) {
         {"IN-NAME = ''", "eq "},
         {"IN-OK", "in_set Y"},
         {"IN-AMT", "bare condition name resolves to a non-condition field: IN-REC.IN-AMT"},
-        {"IN-OK OR IN-BAD", "SEARCH WHEN condition text not structurally parseable in v1: IN-OK OR IN-BAD"},
-        {"= 5", "SEARCH WHEN condition text not structurally parseable in v1: = 5"},
+        {"IN-OK OR IN-BAD", "SEARCH WHEN condition text not structurally parseable: IN-OK OR IN-BAD"},
+        {"= 5", "SEARCH WHEN condition text not structurally parseable: = 5"},
         {"  ", "SEARCH WHEN has no condition text"},
         {"IN-NAME = ALL SPACES", "eq ALL SPACES"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> unsupported;
         auto got = detail::constraints::parse_relational_text(std::string(c.text), {parsed.index, fed, origin, unsupported});
-        const std::string text = got ? got->op + " " + (got->values.empty() ? "" : got->values.front())
+        const FieldConstraint* first = got.empty() || got.front().empty() ? nullptr : &got.front().front();
+        const std::string text = first ? first->op + " " + (first->values.empty() ? "" : first->values.front())
                                      : (unsupported.empty() ? "?" : unsupported.front().substr(origin.size() + 2));
         EXPECT_EQ(text, c.want) << c.text;
     }

@@ -84,7 +84,7 @@ TEST(NumericDomainPick, PictureBounds) {
     EXPECT_EQ(s18.hi.to_plain_string(), std::string(18, '9'));
     EXPECT_EQ(detail::domains::epsilon(2).to_plain_string(), "0.01");
     EXPECT_EQ(detail::domains::epsilon(0).to_plain_string(), "1");
-    EXPECT_EQ(detail::domains::epsilon(-1).to_plain_string(), "1");
+    EXPECT_EQ(detail::domains::epsilon(-3).to_plain_string(), "1000");
 }
 
 TEST(TextAndEnumDomainPick, AllowedSetsLettersAndLists) {
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SolveCase{"level-88 in_set ignores case", text(1, {"N", "Y"}), {c("in_set", {"y"})}, Witness{"Y"}},
         SolveCase{"in_set without level-88 values", text(1), {c("in_set", {"Y"})}, emptied("in_set")},
-        SolveCase{"not_in_set keeps the rest", text(1, {"A", "B"}), {c("not_in_set", {"A"})}, Witness{"B"}},
+        SolveCase{"not_in_set leaves every other text", text(1, {"A"}), {c("not_in_set", {"A"})}, Witness{"X"}},
         SolveCase{"gt on a level-88 list is refused", text(1, {"A"}), {c("in_set", {"A"}), c("gt", {"A"})}, refused("gt")},
         SolveCase{"eq then ne", numeric(2), {c("eq", {"5"}), c("ne", {"5"})}, emptied("ne")},
         SolveCase{"ne outside the range", numeric(1), {c("ne", {"7"})}, Witness{"4"}},

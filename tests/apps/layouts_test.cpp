@@ -57,11 +57,11 @@ TEST_F(ReportCommands, LayoutsLinesAndDocument) {
                             ": program SHOWN\n"
                             "section file\n"
                             "  record IN-REC\n"
-                            "    IN-REC.IN-CODE ALPHANUMERIC size 2 digits 0.0 unsigned 88: OK\n"
-                            "    IN-REC.IN-AMT NUMERIC size 7 digits 5.2 signed\n"
+                            "    IN-REC.IN-CODE ALPHANUMERIC size 2 usage DISPLAY bytes 2 offset 0 digits 0.0 unsigned 88: OK\n"
+                            "    IN-REC.IN-AMT NUMERIC size 7 usage DISPLAY bytes 7 offset 2 digits 5.2 signed\n"
                             "section working_storage\n"
                             "  record WS-FS\n"
-                            "    WS-FS ALPHANUMERIC size 2 digits 0.0 unsigned\n"
+                            "    WS-FS ALPHANUMERIC size 2 usage DISPLAY bytes 2 offset 0 digits 0.0 unsigned\n"
                             "file IN-FILE FD: organization -, access -, record key -, status WS-FS, records [IN-REC], "
                             "record contains 10 (min -, max -), recording mode -\n");
     command.json = true;
@@ -69,6 +69,8 @@ TEST_F(ReportCommands, LayoutsLinesAndDocument) {
     Json doc = support::loads(json.out);
     EXPECT_EQ(doc["program_name"], "SHOWN");
     EXPECT_EQ(doc["sections"]["file"][0]["fields"][1]["decimal_digits"], 2);
+    EXPECT_EQ(doc["sections"]["file"][0]["fields"][1]["storage_size"], 7);
+    EXPECT_EQ(doc["sections"]["file"][0]["fields"][1]["offset"], 2);
     EXPECT_EQ(doc["files"][0]["record_contains"], 10);
     EXPECT_EQ(doc["unresolved"], Json::array());
     std::vector<std::string> keys;

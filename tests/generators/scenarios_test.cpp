@@ -94,18 +94,18 @@ TEST(ScenarioPlanner, PlansMergesAndAccountsForEveryArm) {
     const auto reports = analyse(PLANS);
     const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
     // ELSE sorts before THEN; THEN shares IN-AMT with ELSE and opens its own scenario; WHEN_1 and
-    // the second IF's ELSE merge into the first; WHEN OTHER has no conjuncts and stays alone;
-    // IN-QTY > 99 cannot hold for PIC 9(2).
+    // the second IF's ELSE merge into the first; WHEN OTHER (IN-CODE not 'A') merges into the
+    // second; IN-QTY > 99 cannot hold for PIC 9(2).
     const Lines expected = {
         "MAIN-PARA: ELSE | targets 3 branch arms: MAIN-PARA@21:12/ELSE, MAIN-PARA@26:12/WHEN_1, MAIN-PARA@30:12/ELSE |"
         " IN-REC.IN-AMT=-450.00 IN-REC.IN-CODE=A IN-REC.IN-QTY=49",
-        "MAIN-PARA: THEN | targets branch arm MAIN-PARA@21:12/THEN | IN-REC.IN-AMT=550.00",
-        "MAIN-PARA: WHEN OTHER | targets branch arm MAIN-PARA@26:12/WHEN_OTHER |",
+        "MAIN-PARA: THEN | targets 2 branch arms: MAIN-PARA@21:12/THEN, MAIN-PARA@26:12/WHEN_OTHER |"
+        " IN-REC.IN-AMT=550.00 IN-REC.IN-CODE=X",
         "MAIN-PARA@30:12/THEN missed unsatisfiable: IN-REC.IN-QTY: empty domain after applying gt from IF@30",
         "MAIN-PARA@21:12/ELSE targeted ",
         "MAIN-PARA@21:12/THEN targeted ",
         "MAIN-PARA@26:12/WHEN_1 merged MAIN-PARA: ELSE",
-        "MAIN-PARA@26:12/WHEN_OTHER targeted ",
+        "MAIN-PARA@26:12/WHEN_OTHER merged MAIN-PARA: THEN",
         "MAIN-PARA@30:12/ELSE merged MAIN-PARA: ELSE",
     };
     EXPECT_EQ(rendered(plan), expected);

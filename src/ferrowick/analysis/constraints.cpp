@@ -3,6 +3,7 @@
 
 #include "ferrowick/analysis/constraints.h"
 
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -110,6 +111,17 @@ std::shared_ptr<const BoundaryRef> read_boundary_ref(const BoundaryReport& repor
     return nullptr;
 }
 
+// What holds on the way into a list of statements: the alternatives of the conjuncts of the
+// arms that enclose it, or the origin of an enclosing arm that is not modelled (then nothing
+// inside can be shown to be reached by the data).
+struct Reach {
+    dc::Variants prefix{{}};
+    std::optional<std::string> unmodelled;
+};
+
+// The statement lists that are arms of a decision, with what holds inside each.
+using ArmReaches = std::vector<std::pair<const NodeList*, Reach>>;
+
 struct Extraction {
     StoragemapIndex& index;
     const std::unordered_set<std::string>& fed;
@@ -137,98 +149,147 @@ struct Extraction {
         report.branches.push_back(std::move(branch));
     }
 
-    void extract_if(const IfStatement& stmt, const std::string& paragraph) const {
+    // Registers arm `id` as its own variants joined with those of the enclosing arms, and gives
+    // what holds inside it. An arm whose own condition or whose way in is not modelled is not
+    // registered: no data can be shown to reach it.
+    Reach arm(BranchConstraints& branch, const std::string& id, const std::string& origin, const dc::Variants& own,
+              const Reach& outer) const {
+        if (outer.unmodelled) {
+            if (!own.empty()) {
+                branch.unsupported.push_back(origin + ": not guaranteed: the enclosing arm " + *outer.unmodelled +
+                                             " is not modelled");
+            }
+            return {{}, outer.unmodelled};
+        }
+        if (own.empty()) return {{}, origin};
+        auto joined = dc::conjoin(outer.prefix, own);
+        if (!joined) {
+            branch.unsupported.push_back(origin + ": condition has more than 256 alternatives; not modelled");
+            return {{}, origin};
+        }
+        dc::register_variants(branch, id, *joined);
+        return {std::move(*joined), std::nullopt};
+    }
+
+    ArmReaches extract_if(const IfStatement& stmt, const std::string& paragraph, const Reach& outer) const {
         BranchConstraints branch = start(stmt, paragraph);
         const std::string then_origin = "IF@" + line_text(stmt);
         const std::string else_origin = then_origin + "/ELSE";
-        dc::register_variants(branch, "THEN", dc::extract_expr(stmt.condition.get(), false, scope(then_origin, branch.unsupported)));
-        dc::register_variants(branch, "ELSE", dc::extract_expr(stmt.condition.get(), true, scope(else_origin, branch.unsupported)));
+        auto then_arm = dc::extract_expr(stmt.condition.get(), false, scope(then_origin, branch.unsupported));
+        auto else_arm = dc::extract_expr(stmt.condition.get(), true, scope(else_origin, branch.unsupported));
+        ArmReaches reaches;
+        reaches.emplace_back(&stmt.then_statements, arm(branch, "THEN", then_origin, then_arm, outer));
+        reaches.emplace_back(&stmt.else_statements, arm(branch, "ELSE", else_origin, else_arm, outer));
         finish(std::move(branch));
+        return reaches;
     }
 
-    void extract_evaluate(const EvaluateStatement& stmt, const std::string& paragraph) const {
+    // WHEN n is taken when its selector holds and no earlier one did; WHEN OTHER when none did.
+    ArmReaches extract_evaluate(const EvaluateStatement& stmt, const std::string& paragraph, const Reach& outer) const {
         BranchConstraints branch = start(stmt, paragraph);
+        ArmReaches reaches;
         if (stmt.subjects.size() != 1) {
-            branch.unsupported.push_back("multi-subject EVALUATE (ALSO) not supported in v1");
+            branch.unsupported.push_back("multi-subject EVALUATE (ALSO) not supported");
             report.branches.push_back(std::move(branch));
-            return;
+            return reaches;
         }
         const EvaluateSubject& subject = stmt.subjects.front();
         const auto* subject_text = std::get_if<std::string>(&subject);
         const bool true_form = subject_text && support::upper(support::strip_view(*subject_text)) == "TRUE";
-        bool any_unsupported = false;
+        const std::string head = "EVALUATE@" + line_text(stmt);
+        std::optional<dc::Variants> none_before = dc::Variants{{}};  // nullopt once an earlier WHEN is not modelled
+        auto not_taken = [&](const std::string& origin) -> Reach {
+            branch.unsupported.push_back(origin + ": not guaranteed: a prior WHEN arm is not modelled");
+            return {{}, origin};
+        };
         for (std::size_t n = 0; n < stmt.when_clauses.size(); ++n) {
-            const std::string origin = "EVALUATE@" + line_text(stmt) + "/WHEN#" + std::to_string(n + 1);
+            const std::string origin = head + "/WHEN#" + std::to_string(n + 1);
             const auto& clause = stmt.when_clauses[n];
-            auto arm = clause ? selector(clause->selectors, subject_text, true_form, scope(origin, branch.unsupported))
-                              : selector(nullptr, subject_text, true_form, scope(origin, branch.unsupported));
-            if (!arm) {
-                any_unsupported = true;
-                continue;
+            auto own = selector(clause ? clause->selectors : nullptr, subject_text, true_form, scope(origin, branch.unsupported));
+            Reach inside;
+            if (!none_before) {
+                inside = own.empty() ? Reach{{}, origin} : not_taken(origin);
+            } else if (own.empty()) {
+                inside = {{}, origin};
+                none_before.reset();
+            } else {
+                auto taken = dc::conjoin(own, *none_before);
+                auto not_this = dc::negation(own);
+                auto still_none = not_this ? dc::conjoin(*none_before, *not_this) : std::nullopt;
+                inside = arm(branch, "WHEN_" + std::to_string(n + 1), origin, taken.value_or(dc::Variants{}), outer);
+                if (!taken) branch.unsupported.push_back(origin + ": condition has more than 256 alternatives; not modelled");
+                none_before = std::move(still_none);
+                if (!none_before) branch.unsupported.push_back(origin + ": later arms have more than 256 alternatives; not modelled");
             }
-            branch.set_arm("WHEN_" + std::to_string(n + 1), std::move(*arm));
+            if (clause) reaches.emplace_back(&clause->statements, std::move(inside));
         }
         if (stmt.default_when) {
-            if (any_unsupported) branch.unsupported.push_back("WHEN OTHER: not modeled because a prior WHEN arm was itself unsupported");
-            branch.set_arm("WHEN_OTHER", {});
+            const std::string origin = head + "/OTHER";
+            Reach inside;
+            if (!none_before) {
+                inside = not_taken(origin);
+            } else if (none_before->empty()) {
+                branch.unsupported.push_back(origin + ": never taken: a prior WHEN arm always holds");
+                inside = {{}, origin};
+            } else {
+                inside = arm(branch, "WHEN_OTHER", origin, *none_before, outer);
+            }
+            reaches.emplace_back(&stmt.default_when->statements, std::move(inside));
         }
         finish(std::move(branch));
+        return reaches;
     }
 
-    // One WHEN clause's conjuncts, or nullopt with a reason. Literal and Range values lose one
-    // pair of quotes, as relation texts do; a figurative literal becomes a figurative test.
-    std::optional<std::vector<FieldConstraint>> selector(const SelectorList& selectors, const std::string* subject,
-                                                         bool true_form, const dc::Scope& s) const {
-        auto fail = [&](const std::string& message) -> std::optional<std::vector<FieldConstraint>> {
+    // One WHEN clause's variants, or none with a reason. Literal and Range values lose one pair
+    // of quotes, as relation texts do; a figurative literal becomes a figurative test; ANY is
+    // one variant without conjuncts.
+    dc::Variants selector(const SelectorList& selectors, const std::string* subject, bool true_form, const dc::Scope& s) const {
+        auto fail = [&](const std::string& message) {
             s.unsupported.push_back(s.origin + ": " + message);
-            return std::nullopt;
+            return dc::Variants{};
         };
         if (!selectors || selectors->empty()) return fail("WHEN clause has no selectors");
         const Json& first = selectors->front();
         if (!first.is_object()) return fail("malformed selector");
         const std::string type = first.contains("type") && first["type"].is_string() ? first["type"].get<std::string>() : "";
-        if (type == "Any") return std::vector<FieldConstraint>{};
+        if (type == "Any") return {{}};
         if (true_form) {
-            std::optional<FieldConstraint> c;
-            if (type == "Literal") {
-                c = dc::condition_name_value(json_text(first, "value"), false, s);
-            } else if (type == "Condition" && !first.contains("operator")) {
-                c = dc::parse_relational_text(json_text(first, "text"), s);
-            } else {
-                return fail("EVALUATE TRUE selector type " + type_text(first) + " not supported in v1");
-            }
-            if (!c) return std::nullopt;
-            return std::vector<FieldConstraint>{std::move(*c)};
+            if (type == "Literal") return dc::condition_name_value(json_text(first, "value"), false, s);
+            if (type == "Condition" && !first.contains("operator")) return dc::parse_relational_text(json_text(first, "text"), s);
+            return fail("EVALUATE TRUE selector type " + type_text(first) + " not supported");
         }
-        if (type == "Condition") return fail("compound WHEN condition text not structurally parseable in v1");
+        if (type == "Condition") return fail("compound WHEN condition text not structurally parseable");
         if (!subject) return fail("EVALUATE subject is a computed expression, not a bare field reference");
         auto resolved = index.resolve(support::strip_view(*subject));
         if (!resolved) return fail("unresolvable EVALUATE subject: " + *subject);
         if (!dc::is_boundary_fed(*resolved, fed)) return fail("field not boundary-fed: " + resolved->spec.qualified_name);
+        const std::string qualified = resolved->spec.qualified_name;
         auto field = std::make_shared<const generators::data::ResolvedField>(std::move(*resolved));
-        auto eq = [&](const std::string& value) {
-            if (auto name = dc::figurative_name(value)) return FieldConstraint{field, "figurative", {*name}, s.origin};
-            return FieldConstraint{field, "eq", {dc::strip_quotes(value)}, s.origin};
-        };
-        if (type == "Literal") return std::vector<FieldConstraint>{eq(json_text(first, "value"))};
+        if (type == "Literal") {
+            // A selector literal is a relation against the subject, read as IF subject = literal is.
+            if (auto c = dc::build_relational(qualified, "eq", support::strip(json_text(first, "value")), s)) return {{std::move(*c)}};
+            return {};
+        }
         if (type == "Range") {
-            return std::vector<FieldConstraint>{
-                FieldConstraint{field, "ge", {dc::strip_quotes(json_text(first, "start"))}, s.origin},
-                FieldConstraint{field, "le", {dc::strip_quotes(json_text(first, "end"))}, s.origin}};
+            return {{FieldConstraint{field, "ge", {dc::strip_quotes(json_text(first, "start"))}, s.origin},
+                     FieldConstraint{field, "le", {dc::strip_quotes(json_text(first, "end"))}, s.origin}}};
         }
         return fail("unrecognized selector type: " + type_text(first));
     }
 
-    void extract_search(const SearchStatement& stmt, const std::string& paragraph) const {
+    ArmReaches extract_search(const SearchStatement& stmt, const std::string& paragraph, const Reach& outer) const {
         BranchConstraints branch = start(stmt, paragraph);
+        ArmReaches reaches;
         for (std::size_t n = 0; n < stmt.when_clauses.size(); ++n) {
             const std::string origin = "SEARCH@" + line_text(stmt) + "/WHEN#" + std::to_string(n + 1);
-            if (auto c = dc::parse_relational_text(stmt.when_clauses[n].condition, scope(origin, branch.unsupported))) {
-                branch.set_arm("WHEN_" + std::to_string(n + 1), {std::move(*c)});
-            }
+            auto own = dc::parse_relational_text(stmt.when_clauses[n].condition, scope(origin, branch.unsupported));
+            reaches.emplace_back(&stmt.when_clauses[n].statements, arm(branch, "WHEN_" + std::to_string(n + 1), origin, own, outer));
         }
-        if (const NodeList* at_end = stmt.at_end_clause(); at_end && !at_end->empty()) branch.set_arm("AT_END", {});
+        if (const NodeList* at_end = stmt.at_end_clause(); at_end && !at_end->empty()) {
+            reaches.emplace_back(at_end, arm(branch, "AT_END", "SEARCH@" + line_text(stmt) + "/AT-END", {{}}, outer));
+        }
         finish(std::move(branch));
+        return reaches;
     }
 
     void extract_perform_until(const PerformStatement& stmt) const {
@@ -252,7 +313,7 @@ struct Extraction {
         if (!dc::extract_expr(tree, false, scope(origin, local)).empty()) {
             report.unsupported.push_back(origin +
                                          ": condition touches a boundary-fed field but matches no recognized EOF/loop-flag "
-                                         "pattern; not modeled as a sequence constraint in v1");
+                                         "pattern; not modeled as a sequence constraint");
             return;
         }
         for (auto& reason : local) {
@@ -262,33 +323,52 @@ struct Extraction {
         }
     }
 
-    void visit(const CobolStatement& stmt, const std::string& paragraph) const {
+    ArmReaches visit(const CobolStatement& stmt, const std::string& paragraph, const Reach& outer) const {
         if (const auto* branch = dynamic_cast<const IfStatement*>(&stmt)) {
-            if (branch->condition) extract_if(*branch, paragraph);
+            if (branch->condition) return extract_if(*branch, paragraph, outer);
         } else if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(&stmt)) {
-            extract_evaluate(*evaluate, paragraph);
+            return extract_evaluate(*evaluate, paragraph, outer);
         } else if (const auto* search = dynamic_cast<const SearchStatement*>(&stmt)) {
-            extract_search(*search, paragraph);
+            return extract_search(*search, paragraph, outer);
         } else if (const auto* perform = dynamic_cast<const PerformStatement*>(&stmt)) {
             if (perform->perform_type == "UNTIL" && perform->until_condition) extract_perform_until(*perform);
         }
+        return {};
     }
 
-    // Pre-order over a paragraph's statements and everything nested in them.
+    // Pre-order over a paragraph's statements and everything nested in them; a list that is an
+    // arm of a decision is walked with what holds inside that arm, any other with what holds
+    // around its statement.
     void walk(const models::CobolParagraph& paragraph) const {
-        std::vector<std::pair<const NodeList*, std::size_t>> stack{{&paragraph.statements, 0}};
+        std::deque<Reach> reaches(1);
+        struct Entry {
+            const NodeList* list;
+            std::size_t next;
+            const Reach* reach;
+        };
+        std::vector<Entry> stack{{&paragraph.statements, 0, &reaches.front()}};
         while (!stack.empty()) {
-            auto& [list, next] = stack.back();
-            if (next >= list->size()) {
+            Entry& top = stack.back();
+            if (top.next >= top.list->size()) {
                 stack.pop_back();
                 continue;
             }
-            const models::NodePtr node = (*list)[next++];
+            const models::NodePtr node = (*top.list)[top.next++];
+            const Reach* around = top.reach;
             const auto* stmt = dynamic_cast<const CobolStatement*>(node.get());
             if (!stmt) continue;
-            visit(*stmt, paragraph.paragraph_name);
+            ArmReaches arms = visit(*stmt, paragraph.paragraph_name, *around);
             auto lists = nested_lists(*stmt);
-            for (auto it = lists.rbegin(); it != lists.rend(); ++it) stack.emplace_back(*it, 0);
+            for (auto it = lists.rbegin(); it != lists.rend(); ++it) {
+                const Reach* inside = around;
+                for (auto& [list, reach] : arms) {
+                    if (list == *it) {
+                        inside = &reaches.emplace_back(std::move(reach));
+                        break;
+                    }
+                }
+                stack.push_back({*it, 0, inside});
+            }
         }
     }
 };

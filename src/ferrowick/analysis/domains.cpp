@@ -33,6 +33,10 @@ const std::unordered_map<std::string, std::string>& figurative_values() {
 
 bool is_zero_figurative(std::string_view name) { return name == "ZERO" || name == "ZEROS" || name == "ZEROES"; }
 
+bool is_byte_figurative(std::string_view name) {
+    return name.starts_with("HIGH-VALUE") || name.starts_with("LOW-VALUE") || name == "NULL" || name == "NULLS";
+}
+
 bool is_relational(std::string_view op) {
     return op == "eq" || op == "ne" || op == "lt" || op == "le" || op == "gt" || op == "ge";
 }
@@ -82,6 +86,14 @@ bool apply_numeric(NumericDomain& domain, const FieldConstraint& c) {
         FieldConstraint zero{c.field, c.negated ? "ne" : "eq", {"0"}, c.origin};
         return apply_numeric(domain, zero);
     }
+    if (c.op == "not_in_set") {
+        // A number never equals a value that is no number, so those exclude nothing.
+        for (const auto& value : c.values) {
+            FieldConstraint one{c.field, "ne", {value}, c.origin};
+            if (numeric_value(one)) apply_numeric(domain, one);
+        }
+        return domain.lo < domain.hi || !domain.excluded.contains(domain.lo);
+    }
     if (!is_relational(c.op)) return true;
     auto v = numeric_value(c);
     if (!v) return true;
@@ -130,18 +142,21 @@ bool apply_text(TextDomain& domain, const FieldConstraint& c) {
 }
 
 // Whether the domain can honour `c` at all: numbers take relations on decimal values, ZERO,
-// NUMERIC and NOT ALPHABETIC (a numeric witness always has a digit); texts and level-88 lists
-// take equality and sets (and class tests, checked on the rendering); nothing orders text.
+// NUMERIC, NOT ALPHABETIC (a numeric witness always has a digit) and exclusions; texts take
+// equality, sets and the figuratives a cell can carry (and class tests, checked on the
+// rendering); nothing orders text.
 bool enforceable(const detail::domains::Domain& domain, const FieldConstraint& c) {
     if (std::holds_alternative<NumericDomain>(domain)) {
         if (c.op == "figurative") return is_zero_figurative(first_value_upper(c));
         if (is_relational(c.op)) return numeric_value(c).has_value();
         if (c.op == "class_numeric") return !c.negated;
         if (c.op == "class_alphabetic") return c.negated;
-        return false;
+        return c.op == "not_in_set";
     }
     if (is_ordering(c.op)) return false;
     if (std::holds_alternative<EnumDomain>(domain)) return c.op != "figurative";
+    // HIGH-VALUES, LOW-VALUES and NULL are bytes X'FF' and X'00' that no text cell carries.
+    if (c.op == "figurative" && !c.negated) return !is_byte_figurative(first_value_upper(c));
     return true;
 }
 
@@ -188,12 +203,12 @@ bool rendering_in_domain(const std::string& rendered, const detail::domains::Dom
 
 namespace detail::domains {
 
-Decimal epsilon(std::int64_t decimals) { return decimals > 0 ? Decimal::power_of_ten(-decimals) : Decimal::from_int(1); }
+Decimal epsilon(std::int64_t decimals) { return Decimal::power_of_ten(-decimals); }
 
 NumericDomain initial_numeric_domain(const FieldSpec& spec) {
-    const std::int64_t decimals = std::max<std::int64_t>(spec.decimal_digits, 0);
-    Decimal ceiling = Decimal::power_of_ten(std::max<std::int64_t>(spec.integer_digits, 0)) - epsilon(decimals);
-    if (decimals == 0) ceiling = ceiling.quantize(0);
+    const std::int64_t decimals = -generators::data::grid_exponent(spec);
+    Decimal ceiling = generators::data::largest_value(spec);
+    if (decimals <= 0) ceiling = ceiling.quantize(0);
     NumericDomain domain{spec.is_signed ? -ceiling : Decimal(), ceiling, decimals, {}};
     return domain;
 }
@@ -215,7 +230,7 @@ bool rendered_numeric_ok(const std::string& rendered, const NumericDomain& domai
 
 std::optional<std::string> NumericDomain::pick() const {
     if (hi < lo) return std::nullopt;
-    const std::int64_t places = std::max<std::int64_t>(decimals, 0);
+    const std::int64_t places = decimals;
     const Decimal scale = Decimal::power_of_ten(places);
     const Decimal lo_units = (lo * scale).quantize(0, Rounding::CEILING);
     const Decimal hi_units = (hi * scale).quantize(0, Rounding::FLOOR);
@@ -238,7 +253,8 @@ std::optional<std::string> NumericDomain::pick() const {
     auto units = first_free(mid_units, hi_units);
     if (!units) units = first_free(lo_units, mid_units - one);
     if (!units) return std::nullopt;
-    return (*units * Decimal::power_of_ten(-places)).to_scientific_string();
+    const Decimal value = *units * Decimal::power_of_ten(-places);
+    return (places < 0 ? value.quantize(0) : value).to_scientific_string();
 }
 
 std::optional<std::string> TextDomain::pick() const {
@@ -261,16 +277,20 @@ std::optional<std::string> EnumDomain::pick() const {
     return values.front();
 }
 
+<<<<<<< HEAD
 SolveResult solve(const FieldSpec& spec, const std::vector<FieldConstraint>& constraints) {
     FERROWICK_PROFILE_FUNCTION();
+=======
+namespace {
+
+// The witness in the field's own domain (numbers or texts) under constraints without "in_set".
+SolveResult solve_in_field_domain(const FieldSpec& spec, const std::vector<FieldConstraint>& constraints) {
+>>>>>>> dataa
     using detail::domains::Domain;
-    const bool any_set = std::any_of(constraints.begin(), constraints.end(),
-                                     [](const FieldConstraint& c) { return c.op == "in_set" || c.op == "not_in_set"; });
     const bool numeric = spec.category == FieldCategory::NUMERIC || spec.category == FieldCategory::NUMERIC_EDITED ||
                          spec.category == FieldCategory::FLOAT;
-    Domain domain = any_set   ? Domain(EnumDomain{spec.condition_values})
-                    : numeric ? Domain(detail::domains::initial_numeric_domain(spec))
-                              : Domain(TextDomain{std::nullopt, {}, std::max<std::int64_t>(spec.size, 1)});
+    Domain domain = numeric ? Domain(detail::domains::initial_numeric_domain(spec))
+                            : Domain(TextDomain{std::nullopt, {}, std::max<std::int64_t>(spec.size, 1)});
     for (const auto& c : constraints) {
         if (!enforceable(domain, c)) return Unsatisfiable{"cannot enforce " + c.op + " from " + c.origin};
         if (!detail::domains::apply(domain, c)) return Unsatisfiable{"empty domain after applying " + c.op + " from " + c.origin};
@@ -290,6 +310,35 @@ SolveResult solve(const FieldSpec& spec, const std::vector<FieldConstraint>& con
         if (is_class_test(c.op) && !class_test_holds(rendered, spec.size, c)) return Unsatisfiable{violation(rendered, c.op + " from " + c.origin)};
     }
     return Witness{rendered};
+}
+
+}  // namespace
+
+// A set test keeps the field's level-88 values it names; each of them in turn is then tried as
+// an equality in the field's own domain with the other constraints, and the first that holds
+// is the witness. Without a set test the field's own domain serves directly, so the ELSE of a
+// level-88 test gets any value outside the condition values, not only another level-88 value.
+SolveResult solve(const FieldSpec& spec, const std::vector<FieldConstraint>& constraints) {
+    const auto first_set = std::find_if(constraints.begin(), constraints.end(), [](const FieldConstraint& c) { return c.op == "in_set"; });
+    if (first_set == constraints.end()) return solve_in_field_domain(spec, constraints);
+    EnumDomain candidates{spec.condition_values};
+    std::vector<FieldConstraint> rest;
+    for (const auto& c : constraints) {
+        if (c.op != "in_set" && c.op != "not_in_set") {
+            rest.push_back(c);
+        } else if (!apply_enum(candidates, c)) {
+            return Unsatisfiable{"empty domain after applying " + c.op + " from " + c.origin};
+        }
+    }
+    std::optional<SolveResult> first_failure;
+    rest.push_back({first_set->field, "eq", {}, first_set->origin});
+    for (const auto& value : candidates.values) {
+        rest.back().values = {value};
+        SolveResult result = solve_in_field_domain(spec, rest);
+        if (std::holds_alternative<Witness>(result)) return result;
+        if (!first_failure) first_failure = std::move(result);
+    }
+    return first_failure.value_or(Unsatisfiable{"no witness available in domain"});
 }
 
 }  // namespace ferrowick::analysis

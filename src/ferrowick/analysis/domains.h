@@ -11,6 +11,8 @@
 // enforce (an ordering on text, a figurative other than ZERO on a number, a class test the
 // witness does not meet) gives `Unsatisfiable` naming the op and origin. Numbers are exact
 // decimals throughout; a witness scan probes at most one value more than there are exclusions.
+// A set test ("in_set") picks among the field's level-88 values; without one the field's own
+// numbers or texts are the domain, so an exclusion ("not_in_set") leaves every other value.
 
 #include <cstdint>
 #include <optional>
@@ -38,7 +40,8 @@ struct Unsatisfiable {
 
 using SolveResult = std::variant<Witness, Unsatisfiable>;
 
-// Inclusive bounds on the grid 10^-decimals, minus the excluded values (compared by value).
+// Inclusive bounds on the grid 10^-decimals, minus the excluded values (compared by value);
+// `decimals` is negative for a field scaled by P positions on the right (999PPP: -3).
 struct NumericDomain {
     support::Decimal lo;
     support::Decimal hi;
@@ -77,7 +80,7 @@ namespace detail::domains {
 using Domain = std::variant<NumericDomain, TextDomain, EnumDomain>;
 // The whole range the field's PICTURE holds.
 NumericDomain initial_numeric_domain(const generators::data::FieldSpec& spec);
-// One grid step: 10^-decimals, or 1 for decimals <= 0.
+// One grid step: 10^-decimals.
 support::Decimal epsilon(std::int64_t decimals);
 // Narrows `domain` by `c`; false when it can hold no value any more.
 bool apply(Domain& domain, const FieldConstraint& c);

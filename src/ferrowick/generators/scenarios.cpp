@@ -58,9 +58,10 @@ ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts) {
     return out;
 }
 
-// The marker the extraction puts in the reasons of an ELSE or of WHEN clause n.
+// The marker the extraction puts in the reasons of an ELSE, of WHEN clause n or of WHEN OTHER.
 std::optional<std::string> missing_arm_marker(const std::string& base) {
     if (base == "ELSE") return "/ELSE";
+    if (base == "WHEN_OTHER") return "/OTHER:";
     if (base.starts_with("WHEN_") && base != "WHEN_OTHER") return "/WHEN#" + base.substr(base.find('_') + 1);
     return std::nullopt;
 }
@@ -261,12 +262,7 @@ std::string _sort_key(const BranchConstraints& branch, std::string_view arm_id) 
     return fmt::format("{:010d}:{:010d}:{}", branch.line.value_or(0), branch.column.value_or(0), arm_id);
 }
 
-std::string _picture_ceiling(const FieldSpec& spec) {
-    auto nines = [](std::int64_t n) { return n <= 0 ? std::string("0") : std::string(static_cast<std::size_t>(n), '9'); };
-    std::string out = nines(spec.integer_digits);
-    if (spec.decimal_digits > 0) out += "." + std::string(static_cast<std::size_t>(spec.decimal_digits), '9');
-    return out;
-}
+std::string _picture_ceiling(const FieldSpec& spec) { return data::largest_value(spec).to_plain_string(); }
 
 bool _compatible(const PlannedScenario& existing, const PlannedScenario& candidate) {
     for (const auto& [name, list] : candidate.field_constraints)

@@ -54,7 +54,8 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
         R"("fixtures": [{"ref": {"category": "READ", "key": "CUSTFILE", "paragraph": "MAIN", "line": 12}, )"
         R"("direction": "IN", "layout": [{"name": "CUST-ID", "column": "CUST-REC.CUST-ID", )"
         R"("qualified_name": "CUST-REC.CUST-ID", "path": ["CUST-REC", "CUST-ID"], "category": "NUMERIC", )"
-        R"("size": 6, "is_signed": false, "integer_digits": 6, "decimal_digits": 0, "condition_values": [], )"
+        R"("size": 6, "usage": "DISPLAY", "storage_size": 0, "offset": 0, "is_signed": false, "integer_digits": 6, )"
+        R"("decimal_digits": 0, "scaling": 0, "condition_values": [], )"
         R"("occurs": 1}], "sequence": [{"CUST-REC.CUST-ID": "000001"}], "terminal": {"WS-FS": "10"}, )"
         R"("status": {"WS-FS": "00"}, "unresolved": []}, {"ref": {"category": "OPEN", "key": "CUSTFILE"}, )"
         R"("direction": "STATUS_ONLY", "sequence": [], "status": {}}], "expectations": [)"
@@ -62,8 +63,8 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
         R"({"kind": "field_equals", "ref": "WS-OUT", "value": "7", "note": "f"}, )"
         R"({"kind": "stub", "ref": "WRITE:OUTREC", "note": "s"}]}], "layouts": {"CUST-REC": [{"name": "CUST-ID", )"
         R"("column": "CUST-REC.CUST-ID", "qualified_name": "CUST-REC.CUST-ID", "path": ["CUST-REC", "CUST-ID"], )"
-        R"("category": "NUMERIC", "size": 6, "is_signed": false, "integer_digits": 6, "decimal_digits": 0, )"
-        R"("condition_values": [], "occurs": 1}]}, "coverage": {"total_boundaries": 3, "resolved_boundaries": 2, )"
+        R"("category": "NUMERIC", "size": 6, "usage": "DISPLAY", "storage_size": 0, "offset": 0, "is_signed": false, )"
+        R"("integer_digits": 6, "decimal_digits": 0, "scaling": 0, "condition_values": [], "occurs": 1}]}, "coverage": {"total_boundaries": 3, "resolved_boundaries": 2, )"
         R"("unresolved_boundaries": 1}, "unresolved": []})";
     EXPECT_EQ(support::dumps(bundle.to_dict()), expected);
 }

@@ -41,33 +41,36 @@ inline bool is_number_text(std::string_view text) {
     return d && d->is_finite();
 }
 
-// Whether the program declares a value for the item that is no number.
-inline bool declares_text_value(const models::CobolDataItem& item) {
-    if (item.value_clause) {
-        std::string literal = detail::layout::_strip_literal_quotes(*item.value_clause);
-        const auto& figuratives = detail::values::figurative_constants();
-        auto it = figuratives.find(support::upper(literal));
-        bool generated = it != figuratives.end() && it->second.empty();
-        if (!generated && !support::strip_view(literal).empty() &&
-            !is_number_text(it != figuratives.end() ? it->second : literal))
-            return true;
-    }
-    for (const auto& condition : item.condition_names())
-        for (const std::string& value : condition->values)
-            for (const std::string& bound : detail::layout::condition_value_bounds(value))
-                if (!is_number_text(bound)) return true;
-    return false;
-}
-
 // Why the numeric cell does not fit the PICTURE, or "" when it does.
 inline std::string numeric_misfit(const std::string& cell, const models::PictureClause& picture) {
     std::string_view digits = cell;
     if (!digits.empty() && digits.front() == '-') {
-        if (!picture.is_signed) return "a sign on an unsigned field";
+        // An edited picture shows a sign with +, -, CR or DB.
+        bool is_signed = picture.is_signed;
+        for (const auto& run : models::PictureClause::symbol_runs(picture.pattern))
+            is_signed = is_signed || run.symbol == "+" || run.symbol == "-" || run.symbol == "CR" || run.symbol == "DB";
+        if (!is_signed) return "a sign on an unsigned field";
         digits.remove_prefix(1);
     }
-    const std::int64_t integer = std::max<std::int64_t>(0, picture.integer_digits.value_or(0));
-    const std::int64_t decimals = std::max<std::int64_t>(0, picture.decimal_digits.value_or(0));
+    std::int64_t integer = std::max<std::int64_t>(0, picture.integer_digits.value_or(0));
+    std::int64_t decimals = std::max<std::int64_t>(0, picture.decimal_digits.value_or(0));
+    std::int64_t trailing_zeros = 0;
+    if (picture.scaling_factor > 0 && !picture.is_edited) {
+        // P positions are digits of the value: before the nines they sit in the fraction
+        // (VPP99 holds at most 0.0099), after them they are zeros of the integer (99PPP).
+        bool p_first = false;
+        for (const auto& run : models::PictureClause::symbol_runs(picture.pattern)) {
+            if (run.symbol == "9") break;
+            if (run.symbol == "P") p_first = true;
+        }
+        if (p_first) {
+            decimals = integer + decimals + picture.scaling_factor;
+            integer = 0;
+        } else {
+            integer += picture.scaling_factor;
+            trailing_zeros = picture.scaling_factor;
+        }
+    }
     auto point = digits.find('.');
     std::string_view whole = digits.substr(0, point);
     std::string_view fraction = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
@@ -75,6 +78,10 @@ inline std::string numeric_misfit(const std::string& cell, const models::Picture
         return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
     };
     if (!all_digits(whole)) return "no plain number";
+    if (trailing_zeros > 0 && whole != "0" &&
+        (static_cast<std::int64_t>(whole.size()) <= trailing_zeros ||
+         whole.find_first_not_of('0', whole.size() - static_cast<std::size_t>(trailing_zeros)) != std::string_view::npos))
+        return "not a multiple of the P scaling";
     if (static_cast<std::int64_t>(whole.size()) > std::max<std::int64_t>(integer, 1)) return "too many integer digits";
     if (decimals == 0 && point != std::string_view::npos) return "a point without decimals";
     // Within the PICTURE's decimals: VALUE ZERO renders "0" as it stands.
@@ -92,7 +99,6 @@ inline std::string field_misfit(generators::data::StoragemapIndex& index, const 
     auto found = items.find(spec.qualified_name);
     if (found == items.end() || found->second.size() != 1) return "";
     const models::CobolDataItem& item = *found->second.front();
-    if (declares_text_value(item)) return "";
     switch (spec.category) {
         case generators::data::FieldCategory::FLOAT: return "";
         case generators::data::FieldCategory::NUMERIC:

@@ -21,7 +21,6 @@
 namespace ferrowick::generators::data {
 namespace {
 
-using testing::cellfit::declares_text_value;
 using testing::cellfit::items_by_qualified_name;
 using testing::cellfit::numeric_misfit;
 
@@ -60,11 +59,10 @@ TEST(DataCorpus, EveryNistProgramIndexesInventoriesAndGetsFittingValues) {
                         const auto category = field.spec.category;
                         if (category == FieldCategory::FLOAT) continue;
                         if (category == FieldCategory::NUMERIC || category == FieldCategory::NUMERIC_EDITED) {
-                            if (declares_text_value(item)) continue;
                             ASSERT_NE(item.picture_clause, nullptr);
                             EXPECT_EQ(numeric_misfit(cell, *item.picture_clause), "")
                                 << field.spec.qualified_name << " PIC " << item.picture_clause->pattern << ": " << cell;
-                        } else if (field.spec.size > 0 && !declares_text_value(item)) {
+                        } else if (field.spec.size > 0) {
                             EXPECT_LE(support::code_point_count(cell), static_cast<std::size_t>(field.spec.size))
                                 << field.spec.qualified_name << ": " << cell;
                         }

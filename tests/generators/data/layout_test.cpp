@@ -65,11 +65,11 @@ TEST(FlattenRecord, OneSpecPerGeneratableEntryInRecordOrder) {
         {"CUST-REC.CUST-NAME", FieldCategory::ALPHANUMERIC, 20, 0, 0, false, 1},
         {"CUST-REC.CUST-BAL", FieldCategory::NUMERIC, 7, 5, 2, true, 1},
         {"CUST-REC.CUST-INFO.CUST-STATUS", FieldCategory::ALPHANUMERIC, 1, 0, 0, false, 1},
-        {"CUST-REC.CUST-RATE", FieldCategory::FLOAT, 0, 0, 0, true, 1},
+        {"CUST-REC.CUST-RATE", FieldCategory::FLOAT, 0, 9, 7, true, 1},
         {"CUST-REC.CUST-LETTERS", FieldCategory::ALPHABETIC, 4, 0, 0, false, 1},
         {"CUST-REC.CUST-NAT", FieldCategory::NATIONAL, 3, 0, 0, false, 1},
-        {"CUST-REC.CUST-EDIT", FieldCategory::NUMERIC_EDITED, 10, 5, 2, false, 1},
-        {"CUST-REC.CUST-SCALED", FieldCategory::NUMERIC, 3, 3, 0, false, 1},
+        {"CUST-REC.CUST-EDIT", FieldCategory::NUMERIC_EDITED, 10, 5, 2, true, 1},
+        {"CUST-REC.CUST-SCALED", FieldCategory::NUMERIC, 3, 6, 0, false, 1},
         {"CUST-REC.CUST-TABLE.CUST-CELL", FieldCategory::NUMERIC, 2, 2, 0, false, 50},
     };
     auto specs = flatten_record(*record, {});
@@ -160,6 +160,59 @@ TEST(FlattenRecord, DeepNestingAndHugeOccursStayBounded) {
     EXPECT_EQ(specs[0].qualified_name, "TABLE.T0.T1.T2.T3");
 }
 
+// Bytes as the USAGE lays each field out, and offsets from them; a REDEFINES starts where the
+// entry it redefines does, and P positions count as digits of the value.
+TEST(FlattenRecord, StorageSizesOffsetsAndScaling) {
+    auto ast = parse_cobol(R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. BYTES.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 REC.
+   05 PACKED   PIC S9(10)V99 COMP-3.
+   05 BIN-NUM  PIC 9(9) COMP.
+   05 HALF     PIC S9(4) BINARY.
+   05 TEXT-A   PIC X(3).
+   05 TEXT-B REDEFINES TEXT-A PIC 9(3).
+   05 TAB OCCURS 3.
+      10 CELL  PIC X(2).
+   05 AFTER    PIC 999PPP.
+   05 TINY     PIC VPP99.
+   05 FLOAT-1  COMP-1.
+PROCEDURE DIVISION.
+    STOP RUN.
+)").ast;
+    DataGeneratorOptions options;
+    options.include_redefines = true;
+    struct Want {
+        const char* name;
+        const char* usage;
+        std::int64_t bytes, offset, integer, decimals;
+        const char* largest;
+    } wants[] = {
+        {"REC.PACKED", "COMP-3", 7, 0, 10, 2, "9999999999.99"},
+        {"REC.BIN-NUM", "COMP", 4, 7, 9, 0, "999999999"},
+        {"REC.HALF", "BINARY", 2, 11, 4, 0, "9999"},
+        {"REC.TEXT-A", "DISPLAY", 3, 13, 0, 0, "0"},
+        {"REC.TEXT-B", "DISPLAY", 3, 13, 3, 0, "999"},
+        {"REC.TAB.CELL", "DISPLAY", 2, 16, 0, 0, "0"},
+        {"REC.AFTER", "DISPLAY", 3, 22, 6, 0, "999000"},
+        {"REC.TINY", "DISPLAY", 2, 25, 0, 4, "0.0099"},
+        {"REC.FLOAT-1", "COMP-1", 4, 27, 4, 3, "9999.999"},
+    };
+    auto specs = flatten_record(*first_record(*ast, "WORKING-STORAGE"), options);
+    ASSERT_EQ(specs.size(), std::size(wants));
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        SCOPED_TRACE(wants[i].name);
+        EXPECT_EQ(specs[i].qualified_name, wants[i].name);
+        EXPECT_EQ(specs[i].usage, wants[i].usage);
+        EXPECT_EQ(specs[i].storage_size, wants[i].bytes);
+        EXPECT_EQ(specs[i].offset, wants[i].offset);
+        EXPECT_EQ(specs[i].integer_digits, wants[i].integer);
+        EXPECT_EQ(specs[i].decimal_digits, wants[i].decimals);
+        EXPECT_EQ(largest_value(specs[i]).to_plain_string(), wants[i].largest);
+    }
+}
+
 TEST(LayoutLiterals, QuotesAndThruBounds) {
     using detail::layout::_strip_literal_quotes;
     using detail::layout::condition_value_bounds;
@@ -167,10 +220,46 @@ TEST(LayoutLiterals, QuotesAndThruBounds) {
     EXPECT_EQ(_strip_literal_quotes("\"X\""), "X");
     EXPECT_EQ(_strip_literal_quotes("'"), "'");
     EXPECT_EQ(_strip_literal_quotes("12"), "12");
-    EXPECT_EQ(condition_value_bounds("1 THRU 5"), (std::vector<std::string>{"1", "5"}));
-    EXPECT_EQ(condition_value_bounds("'A' through 'F'"), (std::vector<std::string>{"A", "F"}));
-    EXPECT_EQ(condition_value_bounds("'A THRU B'"), (std::vector<std::string>{"A THRU B"}));
-    EXPECT_EQ(condition_value_bounds("THRU-X"), (std::vector<std::string>{"THRU-X"}));
+    FieldSpec text{.category = FieldCategory::ALPHANUMERIC, .size = 3};
+    EXPECT_EQ(condition_value_bounds("1 THRU 5", text), (std::vector<std::string>{"1", "5"}));
+    EXPECT_EQ(condition_value_bounds("'A' through 'F'", text), (std::vector<std::string>{"A", "F"}));
+    EXPECT_EQ(condition_value_bounds("'A THRU B'", text), (std::vector<std::string>{"A THRU B"}));
+    EXPECT_EQ(condition_value_bounds("THRU-X", text), (std::vector<std::string>{"THRU-X"}));
+    EXPECT_EQ(condition_value_bounds("'A' THRU HIGH-VALUE", text), std::vector<std::string>{});
+}
+
+// What a literal puts in a field as a cell: no figurative word, ALL or hex prefix is ever cut
+// into it, and a numeric field takes only numbers.
+TEST(LayoutLiterals, FigurativesAllAndHexReadAsTheFieldHoldsThem) {
+    const FieldSpec text{.category = FieldCategory::ALPHANUMERIC, .size = 3};
+    const FieldSpec number{.category = FieldCategory::NUMERIC, .size = 3, .integer_digits = 3};
+    struct Case {
+        const char* literal;
+        std::optional<std::string> as_text;
+        std::optional<std::string> as_number;
+    } cases[] = {
+        {"ZERO", "0", "0"},
+        {"zeroes", "0", "0"},
+        {"SPACES", "", std::nullopt},
+        {"QUOTE", "\"", std::nullopt},
+        {"HIGH-VALUES", std::nullopt, std::nullopt},
+        {"LOW-VALUE", std::nullopt, std::nullopt},
+        {"NULL", std::nullopt, std::nullopt},
+        {"ALL 'AB'", "ABA", std::nullopt},
+        {"ALL ZEROS", "0", "0"},
+        {"ALL SPACES", "", std::nullopt},
+        {"X'C1C2'", std::nullopt, std::nullopt},
+        {"N'AB'", "AB", std::nullopt},
+        {"'IT''S'", "IT'S", std::nullopt},
+        {"\"SAY \"\"HI\"\"\"", "SAY \"HI\"", std::nullopt},
+        {"'12'", "12", "12"},
+        {"-5", "-5", "-5"},
+        {"ABC", "ABC", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(detail::layout::literal_cell(c.literal, text), c.as_text) << c.literal;
+        EXPECT_EQ(detail::layout::literal_cell(c.literal, number), c.as_number) << c.literal;
+    }
 }
 
 }  // namespace

@@ -102,32 +102,37 @@ std::optional<FieldConstraint> class_or_sign(const ConditionalExpression& expr, 
         return FieldConstraint{field, effective ? negated_op(*op) : std::string(*op), {"0"}, scope.origin};
     }
     if (auto op = class_word_op(word)) return FieldConstraint{field, std::string(*op), {word}, scope.origin, effective};
-    reason(scope, "unsupported class condition: " + word + " (DBCS/KANJI double-byte tests are out of v1 scope)");
+    reason(scope, "unsupported class condition: " + word + " (double-byte DBCS/KANJI tests are not modelled)");
     return std::nullopt;
 }
 
-std::optional<FieldConstraint> comparison(const ConditionalExpression& expr, bool negate, const Scope& scope) {
+Variants single(std::optional<FieldConstraint> c) {
+    if (!c) return {};
+    return {{std::move(*c)}};
+}
+
+Variants comparison(const ConditionalExpression& expr, bool negate, const Scope& scope) {
     const std::string& op = expr.operator_;
     if (auto it = relational_ops().find(op); it != relational_ops().end()) {
         const std::string* left = expr.left_operand ? operand_text(*expr.left_operand) : nullptr;
         if (!left) {
             reason(scope, "comparison operand is not a plain value");
-            return std::nullopt;
+            return {};
         }
         const std::string* right = expr.right_operand ? operand_text(*expr.right_operand) : nullptr;
         const std::string op_name = negate ? negated_op(it->second) : std::string(it->second);
-        return build_relational(support::strip(*left), op_name, right ? support::strip(*right) : std::string(), scope);
+        return single(build_relational(support::strip(*left), op_name, right ? support::strip(*right) : std::string(), scope));
     }
     if (op == "CONDITION_NAME") {
         const std::string* left = expr.left_operand ? operand_text(*expr.left_operand) : nullptr;
         return condition_name_value(left ? *left : std::string(), negate, scope);
     }
-    if (op.starts_with("IS NOT ")) return class_or_sign(expr, op.substr(7), true, negate, scope);
-    if (op.starts_with("IS ")) return class_or_sign(expr, op.substr(3), false, negate, scope);
+    if (op.starts_with("IS NOT ")) return single(class_or_sign(expr, op.substr(7), true, negate, scope));
+    if (op.starts_with("IS ")) return single(class_or_sign(expr, op.substr(3), false, negate, scope));
     const Json raw = expr.get_metadata("raw_condition");
     const bool has_raw = raw.is_string() && !raw.get<std::string>().empty();
     reason(scope, "unparseable condition text: " + (has_raw ? raw.get<std::string>() : op));
-    return std::nullopt;
+    return {};
 }
 
 // Conjunctions are ropes over the leaves, so a long AND chain is built in linear time and
@@ -168,24 +173,35 @@ struct Rope {
     }
 };
 
-// The values of the one level-88 entry `name` names; the parent's `condition_values` hold
-// those of all its level-88 entries, and IF IN-BAD must not be met by IN-OK's value. A name
-// that names the field itself (or is not found below the record) keeps them all.
-std::vector<std::string> values_of_condition(const ResolvedField& field, std::string_view name) {
+// The values of the one level-88 entry `name` names, each a single value or the two bounds of
+// a THRU range; the parent's `condition_values` hold those of all its level-88 entries, and IF
+// IN-BAD must not be met by IN-OK's value. A name that names the field itself (or is not found
+// below the record) keeps them all, as single values.
+std::vector<std::vector<std::string>> values_of_condition(const ResolvedField& field, std::string_view name) {
     std::string wanted = support::upper(support::strip_view(name));
     if (auto cut = wanted.find_first_of(" ."); cut != std::string::npos) wanted.resize(cut);
+    std::vector<std::vector<std::string>> entries;
     if (field.record) {
         for (const auto& node : field.record->find_all_by_type("ConditionNameItem")) {
             const auto* item = dynamic_cast<const models::ConditionNameItem*>(node.get());
             if (!item || support::upper(item->name) != wanted) continue;
-            std::vector<std::string> values;
             for (const auto& text : item->values) {
-                for (auto& bound : generators::data::detail::layout::condition_value_bounds(text)) values.push_back(std::move(bound));
+                auto bounds = generators::data::detail::layout::condition_value_bounds(text, field.spec);
+                if (!bounds.empty()) entries.push_back(std::move(bounds));
             }
-            if (!values.empty()) return values;
+            if (!entries.empty()) return entries;
         }
     }
-    return field.spec.condition_values;
+    for (const auto& value : field.spec.condition_values) entries.push_back({value});
+    return entries;
+}
+
+// "- 99999.99": the condition parser joins a sign and its number with a blank.
+std::string signed_literal(const std::string& text) {
+    if (text.size() < 2 || (text[0] != '-' && text[0] != '+') || !support::is_space(static_cast<unsigned char>(text[1]))) return text;
+    const std::string rest = support::strip(std::string_view(text).substr(1));
+    if (rest.empty() || !((rest[0] >= '0' && rest[0] <= '9') || rest[0] == '.')) return text;
+    return text[0] + rest;
 }
 
 // Past this many conjuncts over all variants a condition is not decomposed either.
@@ -223,7 +239,7 @@ std::optional<FieldConstraint> build_relational(const std::string& left, std::st
     auto left_field = resolve(scope, left);
     auto right_field = right.empty() ? nullptr : resolve(scope, right);
     if (left_field && right_field) {
-        reason(scope, "comparison between two resolved fields not supported in v1: " + left_field->spec.qualified_name + " vs " +
+        reason(scope, "comparison between two resolved fields not supported: " + left_field->spec.qualified_name + " vs " +
                           right_field->spec.qualified_name);
         return std::nullopt;
     }
@@ -255,14 +271,14 @@ std::optional<FieldConstraint> build_relational(const std::string& left, std::st
         }
         return FieldConstraint{field, "figurative", {*name}, scope.origin, op == "ne"};
     }
-    return FieldConstraint{field, op, {strip_quotes(value)}, scope.origin};
+    return FieldConstraint{field, op, {strip_quotes(signed_literal(value))}, scope.origin};
 }
 
-std::optional<FieldConstraint> parse_relational_text(const std::optional<std::string>& text, const Scope& scope) {
+Variants parse_relational_text(const std::optional<std::string>& text, const Scope& scope) {
     const std::string stripped = support::strip(text.value_or(""));
     if (stripped.empty()) {
         reason(scope, "SEARCH WHEN has no condition text");
-        return std::nullopt;
+        return {};
     }
     if (auto m = relational_text_re().match(stripped)) {
         std::string token;
@@ -272,33 +288,61 @@ std::optional<FieldConstraint> parse_relational_text(const std::optional<std::st
         const std::string left = support::strip(m->group(1).value_or(""));
         auto op = text_op_canon().find(token);
         if (op != text_op_canon().end() && !left.empty()) {
-            return build_relational(left, std::string(op->second), support::strip(m->group(3).value_or("")), scope);
+            return single(build_relational(left, std::string(op->second), support::strip(m->group(3).value_or("")), scope));
         }
     }
     if (bare_identifier_re().match(stripped)) return condition_name_value(stripped, false, scope);
-    reason(scope, "SEARCH WHEN condition text not structurally parseable in v1: " + stripped);
-    return std::nullopt;
+    reason(scope, "SEARCH WHEN condition text not structurally parseable: " + stripped);
+    return {};
 }
 
-std::optional<FieldConstraint> condition_name_value(const std::string& name, bool negate, const Scope& scope) {
+Variants condition_name_value(const std::string& name, bool negate, const Scope& scope) {
     if (support::strip_view(name).empty()) {
         reason(scope, "condition-name test missing operand");
-        return std::nullopt;
+        return {};
     }
     auto field = resolve(scope, support::strip_view(name));
     if (!field) {
         reason(scope, "unresolvable operand: " + name);
-        return std::nullopt;
+        return {};
     }
     if (field->spec.condition_values.empty()) {
         reason(scope, "bare condition name resolves to a non-condition field: " + field->spec.qualified_name);
-        return std::nullopt;
+        return {};
     }
     if (!is_boundary_fed(*field, scope.fed_names)) {
         reason(scope, "field not boundary-fed: " + field->spec.qualified_name);
-        return std::nullopt;
+        return {};
     }
-    return FieldConstraint{field, negate ? "not_in_set" : "in_set", values_of_condition(*field, name), scope.origin};
+    // Single values form one set test; each THRU range is an interval of its own.
+    std::vector<std::string> singles;
+    std::vector<std::pair<std::string, std::string>> ranges;
+    for (auto& entry : values_of_condition(*field, name)) {
+        if (entry.size() == 2) {
+            ranges.emplace_back(std::move(entry[0]), std::move(entry[1]));
+        } else {
+            singles.push_back(std::move(entry.front()));
+        }
+    }
+    auto make = [&](const char* op, std::vector<std::string> values) { return FieldConstraint{field, op, std::move(values), scope.origin}; };
+    if (!negate) {
+        Variants out;
+        if (!singles.empty()) out.push_back({make("in_set", singles)});
+        for (const auto& [lo, hi] : ranges) out.push_back({make("ge", {lo}), make("le", {hi})});
+        return out;
+    }
+    // Outside every value: not one of the singles, and below or above each range.
+    Variants out{{}};
+    if (!singles.empty()) out.front().push_back(make("not_in_set", singles));
+    for (const auto& [lo, hi] : ranges) {
+        auto next = conjoin(out, {{make("lt", {lo})}, {make("gt", {hi})}});
+        if (!next) {
+            reason(scope, "condition has more than 256 alternatives; not modelled");
+            return {};
+        }
+        out = std::move(*next);
+    }
+    return out;
 }
 
 Variants extract_expr(const CobolExpression* root, bool negate, const Scope& scope) {
@@ -308,19 +352,26 @@ Variants extract_expr(const CobolExpression* root, bool negate, const Scope& sco
     Rope rope;
     struct Frame {
         const CobolExpression* node;
+        bool negate;
         bool expanded = false;
     };
-    std::vector<Frame> stack{{root}};
+    std::vector<Frame> stack{{root, negate}};
     std::vector<std::vector<std::size_t>> results;
     bool overflow = false;
     while (!stack.empty()) {
         Frame& frame = stack.back();
         const CobolExpression* node = frame.node;
+        const bool negated = frame.negate;
         const auto* logical = dynamic_cast<const LogicalExpression*>(node);
+        if (logical && logical->operator_ == "NOT" && logical->left_condition) {
+            // NOT is pushed down: its operand stands in its place with the negation flipped.
+            frame = {logical->left_condition.get(), !negated};
+            continue;
+        }
         if (logical && !frame.expanded && (logical->operator_ == "AND" || logical->operator_ == "OR")) {
             frame.expanded = true;
-            stack.push_back({logical->right_condition.get()});
-            stack.push_back({logical->left_condition.get()});
+            stack.push_back({logical->right_condition.get(), negated});
+            stack.push_back({logical->left_condition.get(), negated});
             continue;
         }
         stack.pop_back();
@@ -332,7 +383,7 @@ Variants extract_expr(const CobolExpression* root, bool negate, const Scope& sco
             results.pop_back();
             std::vector<std::size_t> left = std::move(results.back());
             results.pop_back();
-            const bool conjunction = (logical->operator_ == "AND") != negate;
+            const bool conjunction = (logical->operator_ == "AND") != negated;
             if (overflow) {
             } else if (conjunction) {
                 if (!left.empty() && !right.empty()) {
@@ -353,7 +404,14 @@ Variants extract_expr(const CobolExpression* root, bool negate, const Scope& sco
         } else if (logical) {
             reason(local, "unsupported logical operator: " + logical->operator_);
         } else if (const auto* conditional = dynamic_cast<const ConditionalExpression*>(node)) {
-            if (auto c = comparison(*conditional, negate, local)) result.push_back(rope.leaf(std::move(*c)));
+            for (auto& variant : comparison(*conditional, negated, local)) {
+                std::size_t joined = SIZE_MAX;
+                for (auto& c : variant) {
+                    const std::size_t leaf = rope.leaf(std::move(c));
+                    joined = joined == SIZE_MAX ? leaf : rope.join(joined, leaf);
+                }
+                if (joined != SIZE_MAX) result.push_back(joined);
+            }
         } else {
             reason(local, "unsupported expression node: " + node->class_name());
         }
@@ -390,6 +448,43 @@ std::vector<std::string> condition_field_names(const CobolExpression* root) {
         }
     }
     return names;
+}
+
+std::optional<Variants> conjoin(const Variants& a, const Variants& b) {
+    if (a.size() * b.size() > MAX_VARIANTS) return std::nullopt;
+    Variants out;
+    for (const auto& left : a) {
+        for (const auto& right : b) {
+            auto& both = out.emplace_back(left);
+            both.insert(both.end(), right.begin(), right.end());
+        }
+    }
+    return out;
+}
+
+FieldConstraint negated(FieldConstraint c) {
+    if (c.op == "in_set") {
+        c.op = "not_in_set";
+    } else if (c.op == "not_in_set") {
+        c.op = "in_set";
+    } else if (c.op == "figurative" || c.op == "class_numeric" || c.op == "class_alphabetic") {
+        c.negated = !c.negated;
+    } else {
+        c.op = negated_op(c.op);
+    }
+    return c;
+}
+
+std::optional<Variants> negation(const Variants& variants) {
+    Variants out{{}};
+    for (const auto& conjunction : variants) {
+        Variants any_fails;
+        for (const auto& c : conjunction) any_fails.push_back({negated(c)});
+        auto next = conjoin(out, any_fails);
+        if (!next) return std::nullopt;
+        out = std::move(*next);
+    }
+    return out;
 }
 
 void register_variants(BranchConstraints& branch, const std::string& base_id, Variants variants) {

@@ -35,15 +35,24 @@ std::optional<std::string> figurative_name(std::string_view text);
 // A field against a literal or figurative constant; operands already stripped.
 std::optional<FieldConstraint> build_relational(const std::string& left, std::string op, const std::string& right,
                                                 const Scope& scope);
-// One relation as text ("WS-A NOT = 5"), or a bare condition name.
-std::optional<FieldConstraint> parse_relational_text(const std::optional<std::string>& text, const Scope& scope);
-// A level-88 name: the parent field in (or, negated, not in) its condition values.
-std::optional<FieldConstraint> condition_name_value(const std::string& name, bool negate, const Scope& scope);
+// One relation as text ("WS-A NOT = 5"), or a bare condition name; no variants when it cannot
+// be modelled.
+Variants parse_relational_text(const std::optional<std::string>& text, const Scope& scope);
+// A level-88 name: the parent field in (or, negated, not in) its condition values; a THRU
+// value is an interval, so its negation has two variants (below or above it).
+Variants condition_name_value(const std::string& name, bool negate, const Scope& scope);
 // The variants under which the condition holds (or, negated, fails); no variants when nothing
 // could be modelled. Iterative, so a chain of 100,000 AND terms is no problem.
 Variants extract_expr(const models::statements::CobolExpression* expr, bool negate, const Scope& scope);
 // Every operand text of a condition tree, left to right.
 std::vector<std::string> condition_field_names(const models::statements::CobolExpression* expr);
+// Every variant of `a` joined with every variant of `b`; nullopt past MAX_VARIANTS.
+std::optional<Variants> conjoin(const Variants& a, const Variants& b);
+// The conjunct that holds exactly when `c` fails.
+FieldConstraint negated(FieldConstraint c);
+// The variants under which none of `variants` holds; nullopt past MAX_VARIANTS. The negation
+// of a variant without conjuncts (always true) is no variant at all.
+std::optional<Variants> negation(const Variants& variants);
 // One variant under the base id, several as id#1, id#2, ...
 void register_variants(BranchConstraints& branch, const std::string& base_id, Variants variants);
 // paragraph@line:column, "?" for what is missing.

@@ -97,9 +97,13 @@ Json field_spec_to_dict(const FieldSpec& spec) {
     out["path"] = spec.path;
     out["category"] = std::string(category_name(spec.category));
     out["size"] = spec.size;
+    out["usage"] = spec.usage;
+    out["storage_size"] = spec.storage_size;
+    out["offset"] = spec.offset;
     out["is_signed"] = spec.is_signed;
     out["integer_digits"] = spec.integer_digits;
     out["decimal_digits"] = spec.decimal_digits;
+    out["scaling"] = spec.scaling;
     out["condition_values"] = spec.condition_values;
     if (spec.value_clause) out["value_clause"] = *spec.value_clause;
     out["occurs"] = spec.occurs;

@@ -1,10 +1,14 @@
 #include "ferrowick/generators/data/layout.h"
 
+#include <cctype>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "ferrowick/models/fielddefs.h"
+#include "ferrowick/support/decimal.h"
 #include "ferrowick/support/logging.h"
 #include "ferrowick/support/text.h"
 
@@ -20,6 +24,12 @@ const support::Logger& log() {
 std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
     std::int64_t out = 0;
     if (__builtin_mul_overflow(a, b, &out)) return INT64_MAX;
+    return out;
+}
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    std::int64_t out = 0;
+    if (__builtin_add_overflow(a, b, &out)) return INT64_MAX;
     return out;
 }
 
@@ -65,6 +75,39 @@ std::string join(const std::vector<std::string>& parts) {
     return out;
 }
 
+// The entry's bytes; 0 for a tree deeper than the model sizes.
+std::int64_t storage_bytes(const models::CobolDataItem& item) {
+    try {
+        return item.calculate_size();
+    } catch (const std::length_error&) {
+        return 0;
+    }
+}
+
+// P positions as digits of the value: to the right of the nines they scale the integer part
+// (999PPP: 6 integer digits), to their left the fraction (VPP99, PP99: 4 decimal digits).
+void apply_scaling(FieldSpec& spec, std::string_view pattern) {
+    std::int64_t nines = 0, p = 0;
+    bool p_first = false;
+    for (const auto& run : models::PictureClause::symbol_runs(pattern)) {
+        if (run.symbol == "9") {
+            nines = saturating_add(nines, run.count);
+        } else if (run.symbol == "P") {
+            if (nines == 0) p_first = true;
+            p = saturating_add(p, run.count);
+        }
+    }
+    if (p_first) {
+        spec.integer_digits = 0;
+        spec.decimal_digits = saturating_add(nines, p);
+        spec.scaling = -p;
+    } else {
+        spec.integer_digits = saturating_add(nines, p);
+        spec.decimal_digits = 0;
+        spec.scaling = p;
+    }
+}
+
 // The field layout of an elementary entry, or nullopt when it is not generatable.
 std::optional<FieldSpec> elementary_spec(const models::CobolDataItem& item) {
     const std::string usage = support::upper(item.usage);
@@ -72,10 +115,18 @@ std::optional<FieldSpec> elementary_spec(const models::CobolDataItem& item) {
     FieldSpec spec;
     spec.name = item.name;
     spec.value_clause = item.value_clause;
+    spec.usage = usage;
+    const std::int64_t own_occurs = item.occurs_clause && item.occurs_clause->max_times && *item.occurs_clause->max_times > 0
+                                        ? *item.occurs_clause->max_times
+                                        : 1;
+    spec.storage_size = storage_bytes(item) / own_occurs;
     const auto& picture = item.picture_clause;
     if (usage == "COMP-1" || usage == "COMP-2") {
         spec.category = FieldCategory::FLOAT;
         spec.is_signed = true;
+        // About 7 and 16 significant digits, split so that fractions have room too.
+        spec.integer_digits = usage == "COMP-1" ? 4 : 9;
+        spec.decimal_digits = usage == "COMP-1" ? 3 : 7;
         if (picture && picture->size) spec.size = std::max<std::int64_t>(0, *picture->size);
         return spec;
     }
@@ -88,6 +139,7 @@ std::optional<FieldSpec> elementary_spec(const models::CobolDataItem& item) {
     spec.is_signed = picture->is_signed;
     spec.integer_digits = std::max<std::int64_t>(0, picture->integer_digits.value_or(0));
     spec.decimal_digits = std::max<std::int64_t>(0, picture->decimal_digits.value_or(0));
+    if (picture->has_scaling_factor && picture->scaling_factor > 0 && !picture->is_edited) apply_scaling(spec, picture->pattern);
     if (picture->is_double_byte() || usage == "NATIONAL" || usage == "DISPLAY-1") {
         spec.category = FieldCategory::NATIONAL;
     } else if (picture->is_numeric_edited) {
@@ -99,11 +151,41 @@ std::optional<FieldSpec> elementary_spec(const models::CobolDataItem& item) {
     } else {
         spec.category = FieldCategory::ALPHANUMERIC;
     }
+    if (spec.category == FieldCategory::NUMERIC_EDITED && !spec.is_signed) {
+        // +, -, CR and DB show a sign, so the edited field holds negative values too.
+        for (const auto& run : models::PictureClause::symbol_runs(picture->pattern))
+            if (is_one_of(run.symbol, {"+", "-", "CR", "DB"})) spec.is_signed = true;
+    }
     if (spec.category == FieldCategory::NATIONAL || spec.category == FieldCategory::ALPHABETIC ||
         spec.category == FieldCategory::ALPHANUMERIC) {
         spec.integer_digits = spec.decimal_digits = 0;
     }
     return spec;
+}
+
+// One level-88 value text split at a THRU / THROUGH word outside quotes: one or two parts.
+std::vector<std::string_view> split_thru(std::string_view text) {
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (quote) {
+            if (ch == quote) quote = 0;
+            continue;
+        }
+        if (ch == '"' || ch == '\'') {
+            quote = ch;
+            continue;
+        }
+        if (i == 0 || !support::is_space(static_cast<unsigned char>(text[i - 1]))) continue;
+        for (std::string_view word : {std::string_view("THROUGH"), std::string_view("THRU")}) {
+            const std::size_t end = i + word.size();
+            if (end <= text.size() && support::equals_ci(text.substr(i, word.size()), word) &&
+                (end == text.size() || support::is_space(static_cast<unsigned char>(text[end])))) {
+                return {text.substr(0, i), text.substr(end)};
+            }
+        }
+    }
+    return {text};
 }
 
 }  // namespace
@@ -126,6 +208,15 @@ std::string_view category_name(FieldCategory category) noexcept {
     return "ALPHANUMERIC";
 }
 
+std::int64_t grid_exponent(const FieldSpec& spec) { return spec.scaling > 0 ? spec.scaling : -spec.decimal_digits; }
+
+support::Decimal largest_value(const FieldSpec& spec) {
+    const std::int64_t scaled = spec.scaling < 0 ? -spec.scaling : spec.scaling;
+    const std::int64_t digits = std::max<std::int64_t>(0, spec.integer_digits + spec.decimal_digits - scaled);
+    return (support::Decimal::power_of_ten(digits) - support::Decimal::from_int(1)) *
+           support::Decimal::power_of_ten(grid_exponent(spec));
+}
+
 std::size_t FieldSpecHash::operator()(const FieldSpec& spec) const noexcept {
     std::size_t h = 0;
     auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
@@ -142,6 +233,10 @@ std::size_t FieldSpecHash::operator()(const FieldSpec& spec) const noexcept {
     for (const auto& v : spec.condition_values) mix(hs(v));
     mix(spec.value_clause ? hs(*spec.value_clause) : 7);
     mix(std::hash<std::int64_t>{}(spec.occurs));
+    mix(std::hash<std::int64_t>{}(spec.scaling));
+    mix(hs(spec.usage));
+    mix(std::hash<std::int64_t>{}(spec.storage_size));
+    mix(std::hash<std::int64_t>{}(spec.offset));
     return h;
 }
 
@@ -151,13 +246,14 @@ std::vector<FieldSpec> flatten_record(const models::CobolDataItem& record, const
         std::vector<std::string> path;     // names down to the item, as written
         std::vector<std::string> columns;  // column parts down to the parent
         std::int64_t occurs;
+        std::int64_t offset;  // bytes before the entry in the record
     };
     std::vector<FieldSpec> out;
     std::int64_t fillers = 0;
     // Pre-order with an explicit stack; an entry's column part is made when it is reached, so
     // FILLERs are numbered in record order.
     std::vector<Frame> stack;
-    stack.push_back({&record, {record.name}, {}, occurs_count(record)});
+    stack.push_back({&record, {record.name}, {}, occurs_count(record), 0});
     while (!stack.empty()) {
         Frame frame = std::move(stack.back());
         stack.pop_back();
@@ -170,20 +266,35 @@ std::vector<FieldSpec> flatten_record(const models::CobolDataItem& record, const
                 spec->column = join(frame.columns);
                 spec->path = std::move(frame.path);
                 spec->occurs = frame.occurs;
+                spec->offset = frame.offset;
                 for (const auto& condition : item.condition_names())
                     for (const std::string& value : condition->values)
-                        for (std::string& bound : detail::layout::condition_value_bounds(value))
+                        for (std::string& bound : detail::layout::condition_value_bounds(value, *spec))
                             spec->condition_values.push_back(std::move(bound));
                 out.push_back(std::move(*spec));
             }
             continue;
         }
         if (frame.path.size() >= models::CobolDataItem::MAX_DEPTH) continue;
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            const models::CobolDataItem& child = **it;
+        // Members follow one another; a REDEFINES starts where the entry it names starts.
+        std::vector<std::int64_t> offsets;
+        std::unordered_map<std::string, std::int64_t> starts;
+        std::int64_t next_offset = frame.offset;
+        for (const auto& child : children) {
+            if (child->redefines && !child->redefines->empty()) {
+                auto it = starts.find(support::upper(*child->redefines));
+                offsets.push_back(it == starts.end() ? next_offset : it->second);
+                continue;
+            }
+            offsets.push_back(next_offset);
+            starts.emplace(support::upper(child->name), next_offset);
+            next_offset = saturating_add(next_offset, storage_bytes(*child));
+        }
+        for (std::size_t i = children.size(); i-- > 0;) {
+            const models::CobolDataItem& child = *children[i];
             if (child.is_filler && !options.include_filler) continue;
             if (child.redefines && !options.include_redefines) continue;
-            Frame next{&child, frame.path, frame.columns, saturating_mul(frame.occurs, occurs_count(child))};
+            Frame next{&child, frame.path, frame.columns, saturating_mul(frame.occurs, occurs_count(child)), offsets[i]};
             next.path.push_back(child.name);
             stack.push_back(std::move(next));
         }
@@ -200,35 +311,70 @@ std::string _strip_literal_quotes(std::string_view text) {
     return std::string(s);
 }
 
-std::vector<std::string> condition_value_bounds(std::string_view text) {
-    // Find THRU / THROUGH as a word outside quotes.
-    char quote = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char ch = text[i];
-        if (quote) {
-            if (ch == quote) quote = 0;
-            ++i;
-            continue;
-        }
-        if (ch == '"' || ch == '\'') {
-            quote = ch;
-            ++i;
-            continue;
-        }
-        bool boundary = i == 0 || support::is_space(static_cast<unsigned char>(text[i - 1]));
-        if (boundary) {
-            for (std::string_view word : {std::string_view("THROUGH"), std::string_view("THRU")}) {
-                std::size_t end = i + word.size();
-                if (end <= text.size() && support::equals_ci(text.substr(i, word.size()), word) &&
-                    (end == text.size() || support::is_space(static_cast<unsigned char>(text[end]))) && i > 0) {
-                    return {_strip_literal_quotes(text.substr(0, i)), _strip_literal_quotes(text.substr(end))};
-                }
-            }
-        }
-        ++i;
+std::optional<std::string> literal_cell(std::string_view text, const FieldSpec& spec) {
+    const bool numeric = spec.category == FieldCategory::NUMERIC || spec.category == FieldCategory::NUMERIC_EDITED ||
+                         spec.category == FieldCategory::FLOAT;
+    std::string_view s = support::strip_view(text);
+    const std::string word = support::upper(s);
+    if (word.starts_with("ALL ")) {
+        // ALL literal repeats the literal across the field; a number holds only ALL ZERO.
+        const std::string_view rest = support::strip_view(s.substr(4));
+        if (support::starts_with_ci(rest, "ALL ")) return std::nullopt;
+        auto unit = literal_cell(rest, spec);
+        const bool quoted = !rest.empty() && (rest.back() == '\'' || rest.back() == '"');
+        if (!unit || !quoted) return unit;  // ALL ZERO is ZERO
+        if (numeric) return std::nullopt;
+        const auto size = static_cast<std::size_t>(std::max<std::int64_t>(spec.size, 1));
+        std::string out;
+        while (support::code_point_count(out) < size) out += *unit;
+        return std::string(support::substr_cp(out, 0, size));
     }
-    return {_strip_literal_quotes(text)};
+    // The cells of the figurative table: ZERO "0", SPACE "" (the blank cell), QUOTE one '"'.
+    if (word == "ZERO" || word == "ZEROS" || word == "ZEROES") return std::string("0");
+    if (word == "SPACE" || word == "SPACES") return numeric ? std::nullopt : std::optional<std::string>("");
+    if (word == "QUOTE" || word == "QUOTES") return numeric ? std::nullopt : std::optional<std::string>("\"");
+    // HIGH-VALUES, LOW-VALUES and NULL are bytes X'FF' and X'00', which no text cell carries.
+    if (word == "HIGH-VALUE" || word == "HIGH-VALUES" || word == "LOW-VALUE" || word == "LOW-VALUES" || word == "NULL" ||
+        word == "NULLS") {
+        return std::nullopt;
+    }
+    std::size_t prefix = 0;
+    while (prefix < s.size() && prefix < 2 && std::isalpha(static_cast<unsigned char>(s[prefix]))) ++prefix;
+    if (prefix > 0 && prefix < s.size() && (s[prefix] == '\'' || s[prefix] == '"')) {
+        // X'..' and NX'..' are bytes in the program's code page; N'..', G'..', Z'..' hold text.
+        const std::string kind = support::upper(s.substr(0, prefix));
+        if (kind != "N" && kind != "G" && kind != "Z") return std::nullopt;
+        s.remove_prefix(prefix);
+    }
+    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) {
+        const char quote = s.front();
+        std::string inner;
+        const std::string_view body = s.substr(1, s.size() - 2);
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            inner += body[i];
+            if (body[i] == quote && i + 1 < body.size() && body[i + 1] == quote) ++i;  // a doubled quote is one
+        }
+        if (numeric) {
+            auto number = support::Decimal::from_text(inner);
+            if (!number || !number->is_finite()) return std::nullopt;
+        }
+        return inner;
+    }
+    if (numeric) {
+        auto number = support::Decimal::from_text(s);
+        if (!number || !number->is_finite()) return std::nullopt;
+    }
+    return std::string(s);
+}
+
+std::vector<std::string> condition_value_bounds(std::string_view text, const FieldSpec& spec) {
+    std::vector<std::string> out;
+    for (std::string_view bound : split_thru(text)) {
+        auto cell = literal_cell(bound, spec);
+        if (!cell) return {};
+        out.push_back(std::move(*cell));
+    }
+    return out;
 }
 
 }  // namespace detail::layout

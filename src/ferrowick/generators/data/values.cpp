@@ -207,14 +207,10 @@ std::string ValueFactory::_make(const FieldSpec& spec, std::int64_t row) {
 }
 
 std::optional<std::string> ValueFactory::_from_value_clause(const FieldSpec& spec) {
-    std::string text = support::strip(spec.value_clause.value_or(""));
-    if (text.empty()) return std::nullopt;
-    const auto& figuratives = detail::values::figurative_constants();
-    if (auto it = figuratives.find(support::upper(text)); it != figuratives.end()) {
-        if (it->second.empty()) return std::nullopt;
-        return it->second;
-    }
-    return _fit_domain_value(detail::layout::_strip_literal_quotes(text), spec);
+    // Spaces, and what no cell carries (HIGH-VALUES, hex, text on a number), are generated.
+    auto cell = detail::layout::literal_cell(spec.value_clause.value_or(""), spec);
+    if (!cell || cell->empty()) return std::nullopt;
+    return _fit_domain_value(*cell, spec);
 }
 
 std::string ValueFactory::render(const FieldSpec& spec, std::string_view value) {
@@ -248,34 +244,19 @@ std::string ValueFactory::_format_number(std::int64_t value, const FieldSpec& sp
 }
 
 std::string ValueFactory::_format_number(const Decimal& value, const FieldSpec& spec, bool allow_random_sign) {
-    const std::int64_t digits = spec.integer_digits;
-    const std::int64_t decimals = spec.decimal_digits;
     Decimal number = value.is_finite() ? value : Decimal();
     // Exact throughout: a 31-digit field keeps all its digits.
     Decimal magnitude = number.abs();
-    std::optional<Decimal> ceiling;
-    if (digits > 0) {
-        ceiling = decimals != 0 ? Decimal::power_of_ten(digits) - Decimal::power_of_ten(-decimals)
-                                : Decimal::power_of_ten(digits) - Decimal::from_int(1);
-    } else if (decimals != 0) {
-        ceiling = Decimal::from_int(1) - Decimal::power_of_ten(-decimals);
-    } else {
-        ceiling = Decimal();
-    }
-    if (*ceiling < magnitude) magnitude = *ceiling;
+    const Decimal ceiling = largest_value(spec);
+    if (ceiling < magnitude) magnitude = ceiling;
     bool negative = spec.is_signed && ((number.is_negative() && !number.is_zero()) ||
                                        (allow_random_sign && Decimal() < magnitude && _rng.random() < 0.25));
-    Decimal rounded = magnitude.quantize(decimals != 0 ? -decimals : 0, Rounding::HALF_EVEN);
+    // On the field's grid (two decimals, or thousands for 999PPP), and still within the field.
+    const std::int64_t grid = grid_exponent(spec);
+    Decimal rounded = magnitude.quantize(grid, Rounding::HALF_EVEN);
+    if (ceiling < rounded) rounded = ceiling;
+    if (grid > 0) rounded = rounded.quantize(0);
     std::string text = rounded.to_plain_string();
-    if (digits > 0) {
-        std::size_t point = text.find('.');
-        std::size_t whole = point == std::string::npos ? text.size() : point;
-        if (static_cast<std::int64_t>(whole) > digits) {
-            std::string guarded(static_cast<std::size_t>(digits), '9');
-            if (decimals != 0 && point != std::string::npos) guarded += text.substr(point);
-            text = std::move(guarded);
-        }
-    }
     if (negative && !rounded.is_zero()) return "-" + text;
     return text;
 }
@@ -298,16 +279,17 @@ std::string ValueFactory::_numeric_value(const FieldSpec& spec, std::int64_t row
         return _format_number(_rng.integer(0, ceiling), spec);
     }
     if (meets(tokens, rate_tokens())) return _format_number(_rng.uniform(0, 100), spec);
-    // Plain number: the whole part exactly (also past 64 bits), then as a double with the fraction.
-    double whole = 0;
+    // Plain number: the whole part exactly (also past 64 bits), the fraction from one draw,
+    // summed exactly so that 18 to 31 digits keep every digit.
+    Decimal whole;
     if (digits > 0 && digits <= 18) {
-        whole = static_cast<double>(_rng.integer(0, nines(digits)));
+        whole = Decimal::from_int(_rng.integer(0, nines(digits)));
     } else if (digits > 18) {
-        whole = _rng.integer(Decimal(), Decimal::power_of_ten(digits) - Decimal::from_int(1)).quantize(0).to_double();
+        whole = _rng.integer(Decimal(), Decimal::power_of_ten(digits) - Decimal::from_int(1)).quantize(0);
     } else {
-        whole = static_cast<double>(_rng.integer(0, 0));
+        whole = Decimal::from_int(_rng.integer(0, 0));
     }
-    double fraction = spec.decimal_digits != 0 ? _rng.random() : 0.0;
+    const Decimal fraction = spec.decimal_digits != 0 ? Decimal::from_double(_rng.random()) : Decimal();
     return _format_number(whole + fraction, spec);
 }
 

@@ -1,8 +1,7 @@
 // Every NIST program through the fixture generator in mode "all" with a fixed seed, COPY
 // statements and callees from the corpus directory: no failure but the layout index's own
 // (a file without a program), and every cell of every data fixture fits its data item's
-// PICTURE unless the program declares a non-numeric value for it (skipped when the corpus is
-// absent).
+// PICTURE (skipped when the corpus is absent).
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -277,15 +277,10 @@ std::optional<std::string> EnumDomain::pick() const {
     return values.front();
 }
 
-<<<<<<< HEAD
-SolveResult solve(const FieldSpec& spec, const std::vector<FieldConstraint>& constraints) {
-    FERROWICK_PROFILE_FUNCTION();
-=======
 namespace {
 
 // The witness in the field's own domain (numbers or texts) under constraints without "in_set".
 SolveResult solve_in_field_domain(const FieldSpec& spec, const std::vector<FieldConstraint>& constraints) {
->>>>>>> dataa
     using detail::domains::Domain;
     const bool numeric = spec.category == FieldCategory::NUMERIC || spec.category == FieldCategory::NUMERIC_EDITED ||
                          spec.category == FieldCategory::FLOAT;
@@ -319,6 +314,7 @@ SolveResult solve_in_field_domain(const FieldSpec& spec, const std::vector<Field
 // is the witness. Without a set test the field's own domain serves directly, so the ELSE of a
 // level-88 test gets any value outside the condition values, not only another level-88 value.
 SolveResult solve(const FieldSpec& spec, const std::vector<FieldConstraint>& constraints) {
+    FERROWICK_PROFILE_FUNCTION();
     const auto first_set = std::find_if(constraints.begin(), constraints.end(), [](const FieldConstraint& c) { return c.op == "in_set"; });
     if (first_set == constraints.end()) return solve_in_field_domain(spec, constraints);
     EnumDomain candidates{spec.condition_values};

@@ -582,7 +582,7 @@ INSTANTIATE_TEST_SUITE_P(ProgramSerialization, DeepestPrograms,
                              return std::string(param_info.param.name);
                          });
 
-TEST(ProgramSerialization, ExpressionMapsAreBuiltWithoutRecursion) {
+TEST(ProgramSerialization, LongConditionChainsAreOneFlatList) {
     // A chain of 100,000 AND terms, as the condition parser builds it (left-deep).
     statements::ExpressionPtr chain = std::make_shared<statements::ConditionalExpression>("EQUAL", at(9));
     for (int i = 1; i < 100000; ++i) {
@@ -594,18 +594,17 @@ TEST(ProgramSerialization, ExpressionMapsAreBuiltWithoutRecursion) {
         link->set_right_condition(term);
         chain = link;
     }
+    // One list of its terms, left to right, so that neither the map nor its text nests per term.
     const Json map = chain->to_dict();
-    const std::string text = support::dumps(map);
-    EXPECT_EQ(map["right_condition"]["right_operand"], "99999");
-    const Json* innermost = &map;
-    std::size_t depth = 0;
-    while ((*innermost)["expression_type"] == "LOGICAL") {
-        innermost = &(*innermost)["left_condition"];
-        ++depth;
-    }
-    EXPECT_EQ(depth, 99999u);
-    EXPECT_EQ((*innermost)["operator"], "EQUAL");
-    EXPECT_EQ(support::loads(text, std::size_t{1} << 20)["operator"], "AND");
+    const std::string text = support::dumps(map, {.indent = 2});
+    const Json& terms = map["conditions"];
+    ASSERT_EQ(terms.size(), 100000u);
+    EXPECT_EQ(terms[0]["operator"], "EQUAL");
+    EXPECT_TRUE(terms[0]["left_operand"].is_null());
+    EXPECT_EQ(terms[99999]["right_operand"], "99999");
+    EXPECT_FALSE(map.contains("left_condition"));
+    EXPECT_LT(text.size(), std::size_t{100000} * 1000);
+    EXPECT_EQ(support::loads(text)["operator"], "AND");
 }
 
 TEST(ProgramSerialization, OnlyKeptValuesAreLimitedInDepth) {

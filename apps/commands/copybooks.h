@@ -25,6 +25,7 @@ struct CopybookOptions {
     void attach(CLI::App& command) {
         command.add_option("-I,--copybook-dir", directories, "Copybook directory (repeatable, searched in order): COPY statements expand")
             ->allow_extra_args(false)
+            ->check(CLI::ExistingDirectory)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
 

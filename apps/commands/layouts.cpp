@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -84,33 +85,11 @@ std::string text_report(const Json& doc) {
 }  // namespace
 
 std::optional<StoragemapIndex> load_index(const std::string& file, const CopybookOptions& copybooks,
-                                           CommandOutcome& outcome) {
-    const std::string name = support::escape_control_characters(file);
-    std::error_code ec;
-    auto status = std::filesystem::status(file, ec);
-    if (!std::filesystem::exists(status)) {
-        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name,
-                                   std::make_error_code(std::errc::no_such_file_or_directory).message());
-        outcome.status = EXIT_CANNOT_READ;
-        return std::nullopt;
-    }
-    if (std::filesystem::is_directory(status)) {
-        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name,
-                                   std::make_error_code(std::errc::is_a_directory).message());
-        outcome.status = EXIT_CANNOT_READ;
-        return std::nullopt;
-    }
-    try {
-        if (copybooks.directories.empty()) return StoragemapIndex::from_file(file);
-        return StoragemapIndex::from_file(file, copybooks.directories);
-    } catch (const std::filesystem::filesystem_error& error) {
-        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name, error.code().message());
-        outcome.status = EXIT_CANNOT_READ;
-    } catch (const generators::data::StoragemapError& error) {
-        outcome.err += fmt::format("ferrowick: {}\n", support::escape_control_characters(error.what()));
-        outcome.status = EXIT_PARSE_ERRORS;
-    }
-    return std::nullopt;
+                                           CommandOutcome& outcome, std::size_t max_diagnostics) {
+    LoadedFile loaded = load_reporting(file, copybooks, outcome.err, max_diagnostics);
+    outcome.status = std::max(outcome.status, status_of(loaded));
+    if (!loaded.result || !loaded.result->ast) return std::nullopt;
+    return StoragemapIndex::build(std::move(loaded.result->ast));
 }
 
 Json layouts_document(const std::string& file, const StoragemapIndex& index) {
@@ -164,10 +143,13 @@ void LayoutsCommand::attach(CLI::App& app) {
 
 CommandOutcome LayoutsCommand::layouts() const {
     CommandOutcome outcome;
-    auto index = load_index(file, copybooks, outcome);
-    if (!index) return outcome;
-    Json doc = layouts_document(file, *index);
-    outcome.out = json ? support::dumps(doc, {.indent = 2}) + "\n" : text_report(doc);
+    outcome.status = for_file(file, outcome.err, [&] {
+        auto index = load_index(file, copybooks, outcome, max_diagnostics);
+        if (!index) return outcome.status;
+        Json doc = layouts_document(file, *index);
+        outcome.out = json ? support::dumps(doc, {.indent = 2}) + "\n" : text_report(doc);
+        return outcome.status;
+    });
     return outcome;
 }
 

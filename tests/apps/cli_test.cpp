@@ -88,7 +88,6 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
     };
     const Case cases[] = {
         {"no command prints the usage with the command's name", "", 2, "Usage: ferrowick [OPTIONS]"},
-        {"a command's usage names it", "parse --help", 0, ""},
         {"copybook directory that does not exist", "parse -I nowhere good.cbl", 2, "nowhere"},
         {"unknown option", "parse --frobnicate good.cbl", 2, ""},
         {"good program", "parse good.cbl", 0, ""},
@@ -132,6 +131,8 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
         }
         EXPECT_EQ(result.err.find("filesystem"), std::string::npos) << c.name << ": library text\n" << result.err;
     }
+    // A command's usage names the program as users call it, not by its path.
+    EXPECT_NE(run("parse --help").out.find("Usage: ferrowick parse [OPTIONS] files..."), std::string::npos);
     if (::geteuid() != 0) {  // root reads every file
         const fs::path locked = write("locked.cbl", GOOD);
         fs::permissions(locked, fs::perms::none);

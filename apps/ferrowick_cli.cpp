@@ -35,10 +35,13 @@ int main(int argc, char** argv) {
     FixturesCommand fixtures;
     Command* const commands[] = {&parse, &corpus, &analyze, &layouts, &touchpoints, &crud, &flowchart, &fixtures};
 
-    CLI::App app{"ferrowick: static analysis of IBM Enterprise COBOL programs"};
+    CLI::App app{"ferrowick: static analysis of IBM Enterprise COBOL programs", "ferrowick"};
     app.set_version_flag("--version", ferrowick::version());
     app.require_subcommand(0, 1);
-    for (Command* command : commands) command->attach(app);
+    for (Command* command : commands) {
+        command->attach(app);
+        command->attach_shared_options();
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -117,10 +117,13 @@ TEST(ProfilingResultJson, BothFormsAndKeyOrder) {
 
 TEST_F(ProfilerContextTest, PeakMemoryOfTracedBlocks) {
     ProfilerContext context;
+    // The block escapes through a volatile pointer, so that no optimiser drops the allocation.
+    static char* volatile escaped = nullptr;
     context.run([] {
         const auto block = std::make_unique<char[]>(1048576);
-        block[0] = 1;
+        escaped = block.get();
     });
+    EXPECT_NE(escaped, nullptr);
     ASSERT_TRUE(context.result);
     EXPECT_GE(context.result->peak_memory_mb, 1.0);
     EXPECT_LT(context.result->peak_memory_mb, 1.05);
@@ -130,6 +133,11 @@ TEST_F(ProfilerContextTest, PeakMemoryOfTracedBlocks) {
     ASSERT_TRUE(context.result->cpu_user_s && context.result->cpu_system_s);
     EXPECT_GE(*context.result->cpu_user_s, 0.0);
     EXPECT_GE(*context.result->cpu_system_s, 0.0);
+}
+
+// The test program uses the library's allocation functions, so the profiler has nothing to say.
+TEST_F(ProfilerContextTest, TracingIsInEffectForAProgramLinkedAsUsual) {
+    EXPECT_TRUE(support::alloctrace::in_effect());
 }
 
 TEST_F(ProfilerContextTest, TracingStartedOutsideStaysOnAndKeepsItsPeak) {

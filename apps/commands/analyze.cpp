@@ -347,27 +347,27 @@ AnalyzeOutcome AnalyzeCommand::analyze() const {
     outcome.document = Json::object();
     outcome.document["files"] = Json::array();
     for (const std::string& file : files) {
-        LoadedFile loaded = load_program_file(file, copybooks);
-        if (!loaded.result) {
-            outcome.diagnostics += fmt::format("ferrowick: {}\n", loaded.read_error);
-            outcome.status = std::max(outcome.status, EXIT_CANNOT_READ);
-            continue;
-        }
-        ParseResult& result = *loaded.result;
-        outcome.diagnostics += diagnostic_lines(file, loaded);
-        if (!result.errors.empty()) outcome.status = std::max(outcome.status, EXIT_PARSE_ERRORS);
-        Json programs = Json::array();
-        if (result.programs.empty()) outcome.text += fmt::format("{}: no program\n", file);
-        for (const auto& program : result.programs) {
-            if (!program) continue;
-            ProgramAnalysis analysis = analyze_program(*program);
-            append_text(outcome.text, file, loaded.source_map, *program, analysis);
-            programs.push_back(std::move(analysis.report));
-        }
-        Json entry = Json::object();
-        entry["file"] = file;
-        entry["programs"] = std::move(programs);
-        outcome.document["files"].push_back(std::move(entry));
+        const int status = for_file(file, outcome.diagnostics, [&] {
+            const LoadedFile loaded = load_reporting(file, copybooks, outcome.diagnostics, max_diagnostics);
+            if (!loaded.result) return EXIT_CANNOT_READ;
+            const ParseResult& result = *loaded.result;
+            Json programs = Json::array();
+            for (const auto& program : result.programs) {
+                if (!program) continue;
+                ProgramAnalysis analysis = analyze_program(*program);
+                append_text(outcome.text, file, loaded.source_map, *program, analysis);
+                programs.push_back(std::move(analysis.report));
+            }
+            const bool analysed = !programs.empty();
+            if (!analysed) outcome.text += fmt::format("{}: no program\n", file);
+            Json entry = Json::object();
+            entry["file"] = file;
+            entry["programs"] = std::move(programs);
+            outcome.document["files"].push_back(std::move(entry));
+            // A file without a program to analyse is an error even when the parse recorded none.
+            return result.errors.empty() && analysed ? EXIT_OK : EXIT_PARSE_ERRORS;
+        });
+        outcome.status = std::max(outcome.status, status);
     }
     return outcome;
 }

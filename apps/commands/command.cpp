@@ -3,15 +3,37 @@
 #include <fmt/core.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::cli {
+
+namespace {
+
+// Whether the start of `path` holds a NUL byte outside a UTF-16 text (with its byte-order
+// mark): binary data, not source text.
+bool holds_binary_data(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(65536, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const bool utf16 = head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
+    return !utf16 && head.find('\0') != std::string::npos;
+}
+
+}  // namespace
+
+void Command::attach_shared_options() {
+    subcommand->add_option("--max-errors", max_diagnostics, "Diagnostics printed per file at most (default 100; 0: all)")
+        ->check(CLI::NonNegativeNumber);
+}
 
 LoadedFile load_program_file(const std::filesystem::path& path, const CopybookOptions& copybooks) {
     LoadedFile loaded;
@@ -37,17 +59,31 @@ LoadedFile load_program_file(const std::filesystem::path& path, const CopybookOp
     }
     ParseResult& result = *loaded.result;
     if (result.programs.empty()) {
+        // First, so that it stands above whatever the parse made of the text.
         std::string message = "no COBOL program in " + name;
-        result.errors.push_back(message);
-        result.diagnostics.push_back(
-            {Diagnostic::Severity::ERROR, std::move(message), 1, 1, DiagnosticKind::NO_PROGRAM, path.string()});
+        if (holds_binary_data(path)) message += ": the file holds binary data, not source text";
+        result.errors.insert(result.errors.begin(), message);
+        result.diagnostics.insert(result.diagnostics.begin(), {Diagnostic::Severity::ERROR, std::move(message), 1, 1,
+                                                               DiagnosticKind::NO_PROGRAM, path.string()});
     }
     return loaded;
 }
 
+LoadedFile load_reporting(const std::string& file, const CopybookOptions& copybooks, std::string& err,
+                          std::size_t max_diagnostics) {
+    LoadedFile loaded = load_program_file(file, copybooks);
+    err += loaded.result ? diagnostic_lines(file, loaded, max_diagnostics) : failure_line(loaded.read_error);
+    return loaded;
+}
+
+int status_of(const LoadedFile& loaded) {
+    if (!loaded.result) return EXIT_CANNOT_READ;
+    return loaded.result->errors.empty() ? EXIT_OK : EXIT_PARSE_ERRORS;
+}
+
 std::string failure_line(const std::string& message) { return fmt::format("ferrowick: {}\n", message); }
 
-void print_failure(const std::string& message) { std::fputs(failure_line(message).c_str(), stderr); }
+void print_failure(const std::string& message) { fmt::print(stderr, "{}", failure_line(message)); }
 
 std::string_view severity_name(Diagnostic::Severity severity) noexcept {
     return severity == Diagnostic::Severity::ERROR ? "error" : "warning";
@@ -55,27 +91,46 @@ std::string_view severity_name(Diagnostic::Severity severity) noexcept {
 
 namespace {
 
-std::string lines_of(const std::string& file, const LoadedFile& loaded, bool copybook_errors_only) {
+std::string diagnostic_line(const std::string& name, const LoadedFile& loaded, const Diagnostic& diagnostic) {
+    return fmt::format("{}:{}: {}: {}\n", CopybookOptions::place(name, loaded.source_map, diagnostic.line),
+                       diagnostic.column, severity_name(diagnostic.severity),
+                       support::escape_control_characters(diagnostic.message));
+}
+
+}  // namespace
+
+std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded, std::size_t max_diagnostics) {
+    const std::string name = support::escape_control_characters(file);
+    if (!loaded.copybook_error.empty()) return fmt::format("{}: error: {}\n", name, loaded.copybook_error);
+    std::string out;
+    if (!loaded.result) return out;
+    const std::vector<Diagnostic>& diagnostics = loaded.result->diagnostics;
+    const std::size_t shown = max_diagnostics == 0 ? diagnostics.size() : std::min(max_diagnostics, diagnostics.size());
+    for (std::size_t i = 0; i < shown; ++i) out += diagnostic_line(name, loaded, diagnostics[i]);
+    if (shown < diagnostics.size()) {
+        out += fmt::format("{}: {} more diagnostics not shown (--max-errors N shows N, 0 all)\n", name,
+                           diagnostics.size() - shown);
+    }
+    return out;
+}
+
+std::string copybook_lines(const std::string& file, const LoadedFile& loaded) {
     const std::string name = support::escape_control_characters(file);
     if (!loaded.copybook_error.empty()) return fmt::format("{}: error: {}\n", name, loaded.copybook_error);
     std::string out;
     if (!loaded.result) return out;
     for (const Diagnostic& diagnostic : loaded.result->diagnostics) {
-        if (copybook_errors_only && diagnostic.kind != DiagnosticKind::COPYBOOK_NOT_FOUND) continue;
-        out += fmt::format("{}:{}: {}: {}\n", CopybookOptions::place(name, loaded.source_map, diagnostic.line),
-                           diagnostic.column, severity_name(diagnostic.severity), diagnostic.message);
+        if (diagnostic.kind == DiagnosticKind::COPYBOOK_NOT_FOUND) out += diagnostic_line(name, loaded, diagnostic);
     }
     return out;
 }
 
-}  // namespace
+void print_diagnostics(const std::string& file, const LoadedFile& loaded, std::size_t max_diagnostics) {
+    fmt::print(stderr, "{}", diagnostic_lines(file, loaded, max_diagnostics));
+}
 
-std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded) { return lines_of(file, loaded, false); }
-
-std::string copybook_lines(const std::string& file, const LoadedFile& loaded) { return lines_of(file, loaded, true); }
-
-void print_diagnostics(const std::string& file, const LoadedFile& loaded) {
-    fmt::print(stderr, "{}", diagnostic_lines(file, loaded));
+std::string out_of_memory_line(const std::string& file) {
+    return failure_line(support::escape_control_characters(file) + ": out of memory; the file is left out");
 }
 
 std::optional<std::string> write_file_whole(const std::string& path, const std::string& text) {

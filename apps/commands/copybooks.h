@@ -32,6 +32,7 @@ struct CopybookOptions {
     void attach(CLI::App& command) {
         command.add_option("-I,--copybook-dir", directories, "Copybook directory (repeatable, searched in order): COPY statements expand")
             ->allow_extra_args(false)
+            ->check(CLI::ExistingDirectory)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         command.add_option("--copy-ext", extensions, "Copybook file extension searched besides the usual ones (repeatable, e.g. .dcl)")
             ->allow_extra_args(false)

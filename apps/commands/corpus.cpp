@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,9 @@ FileOutcome examine(const fs::path& file, const CopybookOptions& copybooks) {
         for (const Diagnostic& diagnostic : result.diagnostics) {
             if (is_unclaimed_verb(diagnostic)) outcome.unclaimed_verbs.push_back(diagnostic.subject);
         }
+    } catch (const std::bad_alloc&) {
+        outcome = FileOutcome{.failed = true};
+        outcome.messages = out_of_memory_line(file.string());
     } catch (const std::exception& exc) {
         outcome = FileOutcome{.failed = true};
         outcome.messages =
@@ -77,6 +81,8 @@ void CorpusCommand::attach(CLI::App& app) {
     subcommand = app.add_subcommand("corpus", "Parse every program under a directory and report totals");
     subcommand->add_option("dir", directory, "Directory of COBOL programs (.cbl, .cob)")->required();
     subcommand->add_option("--top", top, "How many of the verbs without parser to list");
+    subcommand->add_option("--jobs", jobs, "Threads that parse at most (default: one per hardware thread)")
+        ->check(CLI::PositiveNumber);
     copybooks.attach(*subcommand);
 }
 
@@ -95,16 +101,17 @@ int CorpusCommand::run() const {
     }
     std::sort(files.begin(), files.end());
 
-    // Programs are parsed on every hardware thread, each file on its own; the figures and the
-    // messages are gathered in file order afterwards, so the report does not depend on which
-    // thread took which file.
+    // Programs are parsed on `jobs` threads (every hardware thread by default), each file on its
+    // own; the figures and the messages are gathered in file order afterwards, so the report
+    // does not depend on which thread took which file.
     std::vector<FileOutcome> outcomes(files.size());
     const auto start = std::chrono::steady_clock::now();
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++) outcomes[i] = examine(files[i], copybooks);
     };
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::max<std::size_t>(files.size(), 1));
+    const std::size_t wanted = jobs > 0 ? jobs : std::thread::hardware_concurrency();
+    const std::size_t threads = std::clamp<std::size_t>(wanted, 1, std::max<std::size_t>(files.size(), 1));
     {
         std::vector<std::jthread> workers;
         for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
@@ -115,7 +122,9 @@ int CorpusCommand::run() const {
     std::int64_t lines = 0;
     std::size_t errors = 0, warnings = 0, files_with_errors = 0, failures = 0, programs = 0;
     std::map<std::string, std::size_t> verbs;
-    for (const FileOutcome& outcome : outcomes) {
+    std::string with_errors;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const FileOutcome& outcome = outcomes[i];
         fmt::print(stderr, "{}", outcome.messages);
         if (outcome.failed) {
             ++failures;
@@ -125,18 +134,23 @@ int CorpusCommand::run() const {
         errors += outcome.errors;
         warnings += outcome.warnings;
         programs += outcome.programs;
-        if (outcome.errors > 0) ++files_with_errors;
+        if (outcome.errors > 0) {
+            ++files_with_errors;
+            with_errors += fmt::format("  {}: {} errors\n", support::escape_control_characters(files[i].string()),
+                                       outcome.errors);
+        }
         for (const std::string& verb : outcome.unclaimed_verbs) ++verbs[verb];
     }
-    fmt::print("files: {}\nprograms: {}\nlines: {}\nerrors: {} (in {} files)\nwarnings: {}\nfailures: {}\n",
-               files.size(), programs, lines, errors, files_with_errors, warnings, failures);
+    fmt::print("files: {}\nprograms: {}\nlines: {}\nerrors: {} (in {} files)\n{}warnings: {}\nfailures: {}\n",
+               files.size(), programs, lines, errors, files_with_errors, with_errors, warnings, failures);
     fmt::print("seconds: {:.3f}\nlines per second: {:.0f}\n", seconds,
                seconds > 0 ? static_cast<double>(lines) / seconds : 0.0);
     std::vector<std::pair<std::string, std::size_t>> ranked(verbs.begin(), verbs.end());
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     fmt::print("verbs without parser: {}\n", ranked.size());
     for (std::size_t i = 0; i < ranked.size() && i < top; ++i) fmt::print("  {:<20} {}\n", ranked[i].first, ranked[i].second);
-    return failures == 0 ? EXIT_OK : EXIT_PARSE_ERRORS;
+    if (failures > 0) return EXIT_CANNOT_READ;
+    return files_with_errors == 0 ? EXIT_OK : EXIT_PARSE_ERRORS;
 }
 
 }  // namespace ferrowick::cli

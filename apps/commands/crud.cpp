@@ -24,24 +24,22 @@ CrudOutcome CrudCommand::build() const {
     Json matrices = Json::array();
     std::string rows = analysis::accessgrid_csv_header();
     for (const std::string& file : files) {
-        LoadedFile loaded = load_program_file(file, copybooks);
-        if (!loaded.result) {
-            outcome.diagnostics += fmt::format("ferrowick: {}\n", loaded.read_error);
-            outcome.status = std::max(outcome.status, EXIT_CANNOT_READ);
-            continue;
-        }
-        const ParseResult& result = *loaded.result;
-        outcome.diagnostics += diagnostic_lines(file, loaded);
-        if (!result.errors.empty()) outcome.status = std::max(outcome.status, EXIT_PARSE_ERRORS);
-        for (const auto& program : result.programs) {
-            if (!program) continue;
-            const analysis::Accessgrid grid = analysis::AccessgridGenerator().analyze(*program);
-            if (csv) {
-                grid.append_csv_rows(rows);
-            } else {
-                matrices.push_back(grid.to_dict());
+        const int status = for_file(file, outcome.diagnostics, [&] {
+            const LoadedFile loaded = load_reporting(file, copybooks, outcome.diagnostics, max_diagnostics);
+            if (!loaded.result) return EXIT_CANNOT_READ;
+            const ParseResult& result = *loaded.result;
+            for (const auto& program : result.programs) {
+                if (!program) continue;
+                const analysis::Accessgrid grid = analysis::AccessgridGenerator().analyze(*program);
+                if (csv) {
+                    grid.append_csv_rows(rows);
+                } else {
+                    matrices.push_back(grid.to_dict());
+                }
             }
-        }
+            return status_of(loaded);
+        });
+        outcome.status = std::max(outcome.status, status);
     }
     outcome.text = csv ? rows : support::dumps(matrices, {.indent = 2}) + "\n";
     return outcome;

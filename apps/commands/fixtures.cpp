@@ -5,8 +5,11 @@
 #include <fmt/core.h>
 #include <CLI/CLI.hpp>
 
-#include <stdexcept>
+#include <unistd.h>
+
+#include <charconv>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 #include "ferrowick/analysis/constraints.h"
@@ -94,9 +97,9 @@ void write_text(const fs::path& path, const std::string& text) {
     if (const auto error = write_file_whole(path.string(), text)) throw WriteFailure(*error);
 }
 
-// Writes the bundle's files under `dir`; gives the number of CSV files.
+// Writes the bundle's files under `dir`, which does not exist yet; gives the number of CSV files.
 std::size_t write_bundle(const fs::path& dir, const FixtureBundle& bundle, const Json& plan) {
-    fs::create_directories(dir);
+    fs::create_directory(dir);
     write_text(dir / "bundle.json", support::dumps(bundle.to_dict(), {.indent = 2}) + "\n");
     write_text(dir / "plan.json", support::dumps(plan, {.indent = 2}) + "\n");
     std::size_t csvs = 0;
@@ -109,7 +112,7 @@ std::size_t write_bundle(const fs::path& dir, const FixtureBundle& bundle, const
         bool made = false;
         for (const auto& fixture : scenario.fixtures) {
             if (!fixture.layout) continue;
-            if (!made) fs::create_directories(scenario_dir);
+            if (!made) fs::create_directory(scenario_dir);
             made = true;
             const std::string name = files.claim(safe_file_name(fixture.ref.category + "-" + fixture.ref.key));
             write_text(scenario_dir / (name + ".csv"), fixture_csv(fixture));
@@ -117,6 +120,45 @@ std::size_t write_bundle(const fs::path& dir, const FixtureBundle& bundle, const
         }
     }
     return csvs;
+}
+
+// Writes the bundle whole or not at all: into a new directory beside `dir`, which then takes
+// the place of `dir` (an earlier bundle there is replaced as a whole). A `dir` that holds
+// anything but a bundle is left alone and refused. Gives the number of CSV files.
+std::size_t replace_bundle(const fs::path& dir, const FixtureBundle& bundle, const Json& plan) {
+    const std::string shown_dir = shown(dir.string());
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(dir, error);
+    const bool exists = fs::exists(status);
+    if (exists && !fs::is_directory(status)) {
+        throw WriteFailure("cannot write " + shown_dir + ": " + std::make_error_code(std::errc::not_a_directory).message());
+    }
+    if (exists && !fs::is_empty(dir, error) && !fs::exists(dir / "bundle.json", error)) {
+        throw WriteFailure("cannot write " + shown_dir + ": the directory holds files but no fixture bundle");
+    }
+    const fs::path absolute = fs::absolute(dir).lexically_normal();
+    const fs::path base = absolute.has_filename() ? absolute : absolute.parent_path();
+    const std::string suffix = "-" + std::to_string(::getpid());
+    const fs::path fresh = base.parent_path() / ("." + base.filename().string() + ".new" + suffix);
+    const fs::path earlier = base.parent_path() / ("." + base.filename().string() + ".old" + suffix);
+    std::error_code ignored;
+    fs::remove_all(fresh, ignored);
+    fs::create_directories(base.parent_path());
+    try {
+        const std::size_t csvs = write_bundle(fresh, bundle, plan);
+        if (exists) fs::rename(base, earlier);
+        try {
+            fs::rename(fresh, base);
+        } catch (const fs::filesystem_error&) {
+            if (exists) fs::rename(earlier, base, ignored);
+            throw;
+        }
+        fs::remove_all(earlier, ignored);
+        return csvs;
+    } catch (...) {
+        fs::remove_all(fresh, ignored);
+        throw;
+    }
 }
 
 }  // namespace
@@ -138,64 +180,54 @@ void FixturesCommand::attach(CLI::App& app) {
     subcommand->add_option("file", file, "COBOL source file")->required();
     output_option = subcommand->add_option("-o,--output", output_dir,
                                            "Write bundle.json, plan.json and one CSV per data fixture to this directory");
-    seed_option = subcommand->add_option("--seed", seed, "Bundle seed (drawn and printed when not given)");
+    // Refused rather than clamped when it does not fit.
+    const CLI::Validator signed_64_bits(
+        [](std::string& text) -> std::string {
+            std::int64_t value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            (void)end;
+            return error == std::errc::result_out_of_range ? "the seed is out of range (a signed 64-bit integer)"
+                                                           : std::string();
+        },
+        "INT64");
+    seed_option = subcommand->add_option("--seed", seed, "Bundle seed (drawn and printed when not given)")
+                      ->check(signed_64_bits);
     copybooks.attach(*subcommand);
 }
 
 CommandOutcome FixturesCommand::fixtures() const {
     CommandOutcome outcome;
-    const std::string name = shown(file);
-    ProgramFixtureGenerator generator;
-    std::string parent = fs::path(file).parent_path().string();
-    if (parent.empty()) parent = ".";
-    std::error_code status_error;
-    if (!fs::is_regular_file(file, status_error)) {
-        outcome.err += fmt::format("ferrowick: {}: no such file\n", name);
-        outcome.status = EXIT_PARSE_ERRORS;
-        return outcome;
-    }
-    // Read as every command reads a program (a missing member is an error at its COPY, and the
-    // rest of the program is still planned).
-    std::optional<generators::data::StoragemapIndex> index = load_index(file, copybooks, outcome);
-    if (!index) return outcome;
-    FixtureBundle bundle;
-    Json plan;
-    try {
-        auto analyzed = generator.analyze_index(std::move(*index), {.callee_paths = std::vector{parent}});
-        const std::optional<std::int64_t> given = seed_option && seed_option->count() > 0 ? std::optional(seed) : std::nullopt;
-        bundle = generator.generate_with_scenarios(*analyzed.ast, analyzed.index, analyzed.report,
-                                                   {.mode = "all", .seed = given});
+    outcome.status = for_file(file, outcome.err, [&] {
+        auto index = load_index(file, copybooks, outcome, max_diagnostics);
+        if (!index) return outcome.status;
+        std::string parent = fs::path(file).parent_path().string();
+        if (parent.empty()) parent = ".";
+        ProgramFixtureGenerator generator;
+        auto analyzed = generator.analyze_indexed(std::move(*index), std::vector{parent});
+        const std::optional<std::int64_t> given =
+            seed_option && seed_option->count() > 0 ? std::optional(seed) : std::nullopt;
+        const FixtureBundle bundle = generator.generate_with_scenarios(*analyzed.ast, analyzed.index, analyzed.report,
+                                                                       {.mode = "all", .seed = given});
+        if (!output_option || output_option->count() == 0) {
+            outcome.out = summary(bundle);
+            return outcome.status;
+        }
         // The planner is deterministic: planning the same reports again gives the bundle's plan.
         const auto constraints = analysis::ConstraintExtractor().extract(*analyzed.ast, analyzed.index, analyzed.report);
         const auto flow = analysis::RoutegraphAnalyzer().analyze(*analyzed.ast);
-        plan = generators::scenarios::ScenarioPlanner().plan(constraints, flow, analyzed.report, "all").to_dict();
-    } catch (const generators::data::StoragemapError& error) {
-        outcome.err += fmt::format("ferrowick: {}\n", shown(error.what()));
-        outcome.status = EXIT_PARSE_ERRORS;
-        return outcome;
-    } catch (const fs::filesystem_error& error) {
-        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name, error.code().message());
-        outcome.status = EXIT_CANNOT_READ;
-        return outcome;
-    } catch (const std::ios_base::failure& error) {
-        outcome.err += fmt::format("ferrowick: cannot read {}: {}\n", name, shown(error.what()));
-        outcome.status = EXIT_CANNOT_READ;
-        return outcome;
-    }
-    outcome.out = summary(bundle);
-    if (output_option && output_option->count() > 0) {
+        const Json plan = generators::scenarios::ScenarioPlanner().plan(constraints, flow, analyzed.report, "all").to_dict();
         try {
-            const std::size_t csvs = write_bundle(output_dir, bundle, plan);
-            outcome.out += fmt::format("wrote bundle.json, plan.json and {} CSV files to {}\n", csvs, shown(output_dir));
+            const std::size_t csvs = replace_bundle(output_dir, bundle, plan);
+            outcome.out = summary(bundle) + fmt::format("wrote bundle.json, plan.json and {} CSV files to {}\n", csvs,
+                                                        shown(output_dir));
+            return outcome.status;
         } catch (const fs::filesystem_error& error) {
-            outcome.err += fmt::format("ferrowick: cannot write {}: {}\n", shown(error.path1().string()),
-                                       error.code().message());
-            outcome.status = EXIT_CANNOT_READ;
+            outcome.err += fmt::format("ferrowick: cannot write {}: {}\n", shown(output_dir), error.code().message());
         } catch (const WriteFailure& failure) {
             outcome.err += fmt::format("ferrowick: {}\n", failure.what());
-            outcome.status = EXIT_CANNOT_READ;
         }
-    }
+        return EXIT_CANNOT_READ;
+    });
     return outcome;
 }
 

@@ -14,12 +14,14 @@
 //                                        one line per row (RFC 4180, CR LF)
 // NN counts the scenarios from 01. Directory and file names hold only letters, digits, "-"
 // and "_" (anything else becomes "_"), are cut to 64 characters and numbered on collision
-// ("-2", "-3", ...), so no text from the program can name a path outside DIR. Files of the
-// same names are replaced; nothing else in DIR is removed.
+// ("-2", "-3", ...), so no text from the program can name a path outside DIR. The bundle is
+// written whole into a new directory beside DIR, which then takes DIR's place (an earlier
+// bundle there is replaced as a whole; a DIR holding other files but no bundle is refused);
+// the summary is printed only once it is written.
 //
-// Exit status: 0; 1 when the program cannot be indexed (no such file, no program, unresolved
-// copybook; the message on standard error); 2 for bad usage, an unreadable file or an output
-// directory that cannot be written.
+// The file's diagnostics go to standard error. Exit status: 0; 1 when the program has errors
+// or the file holds none; 2 for bad usage (a --seed out of 64 bits), a missing or unreadable
+// file, or an output directory that cannot be written.
 #pragma once
 
 #include <cstdint>

@@ -24,13 +24,20 @@ void FlowchartCommand::attach(CLI::App& app) {
 }
 
 int FlowchartCommand::run() const {
+    std::string out_of_memory;
+    const int status = for_file(file, out_of_memory, [&] { return draw(); });
+    fmt::print(stderr, "{}", out_of_memory);
+    return status;
+}
+
+int FlowchartCommand::draw() const {
     LoadedFile loaded = load_program_file(file, copybooks);
     if (!loaded.result) {
         print_failure(loaded.read_error);
         return EXIT_CANNOT_READ;
     }
     const ParseResult& result = *loaded.result;
-    print_diagnostics(file, loaded);
+    print_diagnostics(file, loaded, max_diagnostics);
     const int status = result.errors.empty() ? EXIT_OK : EXIT_PARSE_ERRORS;
     std::vector<std::string> others;
     models::CobolProgram* first = nullptr;

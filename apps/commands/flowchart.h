@@ -23,6 +23,10 @@ struct FlowchartCommand : Command {
 
     void attach(CLI::App& app) override;
     int run() const override;
+
+private:
+    // Reads the file and writes its chart; gives the status.
+    int draw() const;
 };
 
 }  // namespace ferrowick::cli

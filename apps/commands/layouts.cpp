@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -85,26 +86,11 @@ std::string text_report(const Json& doc) {
 }  // namespace
 
 std::optional<StoragemapIndex> load_index(const std::string& file, const CopybookOptions& copybooks,
-                                           CommandOutcome& outcome) {
-    const std::string name = support::escape_control_characters(file);
-    // Read as every command reads a program: a missing member is an error at its COPY (status
-    // 1), and the rest of the program is still indexed.
-    const LoadedFile loaded = load_program_file(file, copybooks);
-    if (!loaded.result) {
-        outcome.err += failure_line(loaded.read_error);
-        outcome.status = EXIT_CANNOT_READ;
-        return std::nullopt;
-    }
-    outcome.err += copybook_lines(file, loaded);
-    if (!outcome.err.empty()) outcome.status = EXIT_PARSE_ERRORS;
-    if (!loaded.result->ast) {
-        const std::vector<std::string>& errors = loaded.result->errors;
-        outcome.err += fmt::format("ferrowick: {} did not produce a program AST: {}\n", name,
-                                   errors.empty() ? std::string("(no errors recorded)") : support::join(errors, "; "));
-        outcome.status = EXIT_PARSE_ERRORS;
-        return std::nullopt;
-    }
-    return StoragemapIndex::build(loaded.result->ast);
+                                           CommandOutcome& outcome, std::size_t max_diagnostics) {
+    LoadedFile loaded = load_reporting(file, copybooks, outcome.err, max_diagnostics);
+    outcome.status = std::max(outcome.status, status_of(loaded));
+    if (!loaded.result || !loaded.result->ast) return std::nullopt;
+    return StoragemapIndex::build(std::move(loaded.result->ast));
 }
 
 Json layouts_document(const std::string& file, const StoragemapIndex& index) {
@@ -161,10 +147,13 @@ void LayoutsCommand::attach(CLI::App& app) {
 
 CommandOutcome LayoutsCommand::layouts() const {
     CommandOutcome outcome;
-    auto index = load_index(file, copybooks, outcome);
-    if (!index) return outcome;
-    Json doc = layouts_document(file, *index);
-    outcome.out = json ? support::dumps(doc, {.indent = 2}) + "\n" : text_report(doc);
+    outcome.status = for_file(file, outcome.err, [&] {
+        auto index = load_index(file, copybooks, outcome, max_diagnostics);
+        if (!index) return outcome.status;
+        Json doc = layouts_document(file, *index);
+        outcome.out = json ? support::dumps(doc, {.indent = 2}) + "\n" : text_report(doc);
+        return outcome.status;
+    });
     return outcome;
 }
 

@@ -13,8 +13,9 @@
 //               "record_contains_max", "recording_mode", "record_names", "record_type"}],
 //    "unresolved": [...], "ambiguities": {name: [candidates]}}
 //
-// Exit status: 0; 1 when the file yields no program; 2 for bad usage or an unreadable file.
-// Copybook directories (-I DIR) join once COPY expansion is available.
+// The file's diagnostics go to standard error as `parse` prints them. Exit status: 0; 1 when
+// the program has errors or the file yields no program; 2 for bad usage or an unreadable file.
+// -I DIR: COPY statements expand from these directories.
 #pragma once
 
 #include <filesystem>
@@ -35,9 +36,12 @@ struct CommandOutcome {
 };
 
 // The index of the program in `file` (its COPY statements expanded from `copybooks`'
-// directories when it has any), or the failure already written to `outcome`.
+// directories when it has any). The file's diagnostics (at most `max_diagnostics`) or why it
+// could not be read go to `outcome.err`, and its status to `outcome.status`; nothing when the
+// file holds no program.
 std::optional<generators::data::StoragemapIndex> load_index(const std::string& file, const CopybookOptions& copybooks,
-                                                            CommandOutcome& outcome);
+                                                            CommandOutcome& outcome,
+                                                            std::size_t max_diagnostics = DEFAULT_MAX_DIAGNOSTICS);
 
 // The JSON document of an index (keys as above).
 Json layouts_document(const std::string& file, const generators::data::StoragemapIndex& index);

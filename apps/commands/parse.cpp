@@ -65,11 +65,6 @@ void print_summary(const CobolProgram& program, std::size_t depth, std::size_t e
     }
 }
 
-int status_of(const LoadedFile& loaded) {
-    if (!loaded.result) return EXIT_CANNOT_READ;
-    return loaded.result->errors.empty() ? EXIT_OK : EXIT_PARSE_ERRORS;
-}
-
 }  // namespace
 
 void ParseCommand::attach(CLI::App& app) {
@@ -84,31 +79,41 @@ int ParseCommand::run() const {
     std::optional<FilesDocument> document;
     if (json) document.emplace(stdout);
     for (const std::string& file : files) {
-        LoadedFile loaded = load_program_file(file, copybooks);
+        std::string out_of_memory;
         // The worst status wins: unreadable before parse errors.
-        status = std::max(status, status_of(loaded));
-        if (!loaded.result) {
-            print_failure(loaded.read_error);
-            if (document) {
-                document->begin_file(file);
-                document->end_file({{Diagnostic::Severity::ERROR, loaded.read_error, 1, 1, DiagnosticKind::CANNOT_READ, file}});
-            }
-            continue;
-        }
-        const ParseResult& result = *loaded.result;
-        print_diagnostics(file, loaded);
+        status = std::max(status, for_file(file, out_of_memory, [&] { return summarize(file, document); }));
+        fmt::print(stderr, "{}", out_of_memory);
+    }
+    return status;
+}
+
+int ParseCommand::summarize(const std::string& file, std::optional<FilesDocument>& document) const {
+    LoadedFile loaded = load_program_file(file, copybooks);
+    if (!loaded.result) {
+        print_failure(loaded.read_error);
         if (document) {
             document->begin_file(file);
-            for (const auto& program : result.programs) document->program(program->to_dict());
-            document->end_file(result.diagnostics);
-            continue;
+            document->end_file({{Diagnostic::Severity::ERROR, loaded.read_error, 1, 1, DiagnosticKind::CANNOT_READ, file}});
         }
+        return EXIT_CANNOT_READ;
+    }
+    const ParseResult& result = *loaded.result;
+    print_diagnostics(file, loaded, max_diagnostics);
+    if (document) {
+        // Every model is made before the file's entry opens, so that memory running out
+        // leaves no entry half written.
+        std::vector<Json> models;
+        for (const auto& program : result.programs) models.push_back(program->to_dict());
+        document->begin_file(file);
+        for (Json& model : models) document->program(std::move(model));
+        document->end_file(result.diagnostics);
+    } else {
         const auto counts = per_program_counts(result);
         for (std::size_t i = 0; i < result.programs.size(); ++i) {
             print_summary(*result.programs[i], 0, counts[i].first, counts[i].second);
         }
     }
-    return status;
+    return status_of(loaded);
 }
 
 }  // namespace ferrowick::cli

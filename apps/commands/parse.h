@@ -2,10 +2,12 @@
 // the whole run.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/command.h"
+#include "commands/filesdocument.h"
 
 namespace ferrowick::cli {
 
@@ -17,6 +19,11 @@ struct ParseCommand : Command {
 
     void attach(CLI::App& app) override;
     int run() const override;
+
+private:
+    // Parses one file and prints its diagnostics and its summary (or its document entry); gives
+    // the file's status.
+    int summarize(const std::string& file, std::optional<FilesDocument>& document) const;
 };
 
 }  // namespace ferrowick::cli

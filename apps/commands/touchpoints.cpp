@@ -38,16 +38,19 @@ void TouchpointsCommand::attach(CLI::App& app) {
 
 CommandOutcome TouchpointsCommand::touchpoints() const {
     CommandOutcome outcome;
-    auto index = load_index(file, copybooks, outcome);
-    if (!index) return outcome;
-    auto report = analysis::EdgeledgerAnalyzer().analyze(*index->ast, *index);
-    if (json) {
-        outcome.out = support::dumps(report.to_dict(), {.indent = 2}) + "\n";
-        return outcome;
-    }
-    outcome.out = fmt::format("{}: program {}\n", file, report.program_name.value_or("<none>"));
-    for (const auto& boundary : report.boundaries) outcome.out += boundary_line(boundary) + "\n";
-    for (const auto& note : report.unresolved) outcome.out += "unresolved: " + note + "\n";
+    outcome.status = for_file(file, outcome.err, [&] {
+        auto index = load_index(file, copybooks, outcome, max_diagnostics);
+        if (!index) return outcome.status;
+        auto report = analysis::EdgeledgerAnalyzer().analyze(*index->ast, *index);
+        if (json) {
+            outcome.out = support::dumps(report.to_dict(), {.indent = 2}) + "\n";
+            return outcome.status;
+        }
+        outcome.out = fmt::format("{}: program {}\n", file, report.program_name.value_or("<none>"));
+        for (const auto& boundary : report.boundaries) outcome.out += boundary_line(boundary) + "\n";
+        for (const auto& note : report.unresolved) outcome.out += "unresolved: " + note + "\n";
+        return outcome.status;
+    });
     return outcome;
 }
 

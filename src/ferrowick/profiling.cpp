@@ -13,6 +13,7 @@
 #include "ferrowick/support/alloctrace.h"
 #include "ferrowick/support/files.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/logging.h"
 
 namespace ferrowick {
 
@@ -98,6 +99,22 @@ std::vector<FunctionProfile> top_function_rows(std::vector<support::FunctionStat
     return rows;
 }
 
+namespace {
+
+// Once per process: a peak of 0 would otherwise pass for a measurement.
+void warn_when_tracing_sees_nothing() {
+    static const bool warned = [] {
+        if (support::alloctrace::in_effect()) return false;
+        support::get_logger("ferrowick.profiling")
+            .warning("allocation tracing is not in effect: the program uses the C++ runtime's allocation "
+                     "functions, not the library's (link ferrowick before the C++ runtime), so peak_memory_mb stays 0");
+        return true;
+    }();
+    (void)warned;
+}
+
+}  // namespace
+
 ProfilerContext::ProfilerContext(std::int64_t top_n, std::optional<std::string> prof_output)
     : _top_n(top_n), _prof_output(std::move(prof_output)), _profiler(std::make_unique<support::FunctionProfiler>()) {}
 
@@ -111,6 +128,7 @@ ProfilerContext& ProfilerContext::enter() {
     if (_open) throw std::logic_error("ProfilerContext entered while its scope is open");
     _was_tracing = support::alloctrace::is_tracing();
     if (!_was_tracing) support::alloctrace::start();
+    warn_when_tracing_sees_nothing();
     _wall_start = detail::perf_counter();
     if (detail::CPU_TIMES_AVAILABLE) _cpu_before = detail::read_cpu_times();
     _profiler->enable();

@@ -655,8 +655,17 @@ TEST_F(AccesstallyMain, GenerateFailures) {
     // Failures on the way reach the caller; nothing is printed or written.
     EXPECT_EQ(message_of([] { run_main({"--testrun-results", "r.json", "--catalog", "gone.csv", "--output", "p.json"}); }),
               "Catalog not found: gone.csv");
-    EXPECT_EQ(message_of([] { run_main({"--testrun-results", "r.json", "--output", "p.json"}); }),
-              "Catalog not found: None");
+    // A JSON syntax error names its file.
+    write("broken.json", R"({"tests": [)");
+    EXPECT_EQ(message_of([] { run_main({"--testrun-results", "broken.json", "--catalog", "c.csv"}); })
+                  .rfind("broken.json: ", 0),
+              0u);
+    // Without --catalog and nothing found, the command line names the missing option.
+    const CliRun uncatalogued = run_main({"--testrun-results", "r.json", "--output", "p.json"});
+    EXPECT_EQ(uncatalogued.status, 1);
+    EXPECT_EQ(uncatalogued.out, "");
+    EXPECT_EQ(uncatalogued.err,
+              "Catalog not found: the option --catalog is missing, and no catalog is where the reporter looks\n");
     EXPECT_FALSE(fs::exists("p.json"));
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,9 +51,13 @@ protected:
         return dir / name;
     }
 
-    // Runs the command with `arguments` (already quoted where needed) from the test directory.
-    Outcome run(const std::string& arguments) const {
-        const std::string command = "cd '" + dir.string() + "' && '" FERROWICK_CLI_PATH "' " + arguments +
+    // Runs the command with `arguments` (already quoted where needed) from the test directory;
+    // with `kib`, its address space bounded to that many KiB.
+    Outcome run(const std::string& arguments) const { return run_bounded(arguments, 0); }
+
+    Outcome run_bounded(const std::string& arguments, std::size_t kib) const {
+        const std::string bound = kib > 0 ? "ulimit -v " + std::to_string(kib) + " && " : "";
+        const std::string command = "cd '" + dir.string() + "' && " + bound + "'" FERROWICK_CLI_PATH "' " + arguments +
                                     " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
         Outcome result;
         const int raw = std::system(command.c_str());
@@ -82,7 +87,8 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
         std::string err_line;  // a line the standard error holds ("" : no check)
     };
     const Case cases[] = {
-        {"no command prints the usage", "", 2, "Usage:"},
+        {"no command prints the usage with the command's name", "", 2, "Usage: ferrowick [OPTIONS]"},
+        {"copybook directory that does not exist", "parse -I nowhere good.cbl", 2, "nowhere"},
         {"unknown option", "parse --frobnicate good.cbl", 2, ""},
         {"good program", "parse good.cbl", 0, ""},
         {"missing file", "parse missing.cbl", 2, "ferrowick: cannot read missing.cbl: No such file or directory\n"},
@@ -99,13 +105,22 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
         {"touchpoints of a missing file", "touchpoints missing.cbl", 2,
          "ferrowick: cannot read missing.cbl: No such file or directory\n"},
         {"layouts of a directory", "layouts sub.cbl", 2, "ferrowick: cannot read sub.cbl: Is a directory\n"},
-        {"layouts without a program", "layouts comments.cbl", 1, "ferrowick: comments.cbl did not produce a program AST: "},
+        {"layouts without a program", "layouts comments.cbl", 1, "comments.cbl:1:1: error: no COBOL program in comments.cbl\n"},
+        {"touchpoints of an empty file", "touchpoints empty.cbl", 1, "empty.cbl:1:1: error: no COBOL program in empty.cbl\n"},
+        {"layouts print the diagnostics", "layouts faulty.cbl", 1, "faulty.cbl:5:17: error: "},
+        {"touchpoints print the diagnostics", "touchpoints faulty.cbl", 1, "faulty.cbl:6:5: warning: "},
+        {"analyze of a file without a program", "analyze empty.cbl", 1, "no COBOL program in empty.cbl"},
+        {"corpus on no thread", "corpus --jobs 0 .", 2, ""},
         {"fixtures of a program", "fixtures good.cbl --seed 3", 0, ""},
         {"fixtures without a file", "fixtures", 2, ""},
         {"fixtures with a seed that is no number", "fixtures good.cbl --seed x", 2, ""},
-        {"fixtures of a missing file", "fixtures missing.cbl", 1, "ferrowick: missing.cbl: no such file\n"},
-        {"fixtures of a directory", "fixtures sub.cbl", 1, "ferrowick: sub.cbl: no such file\n"},
-        {"fixtures without a program", "fixtures comments.cbl", 1, "ferrowick: comments.cbl did not produce a program AST: "},
+        {"fixtures with a seed past 64 bits", "fixtures good.cbl --seed 9223372036854775808", 2, "out of range"},
+        {"fixtures with a seed below 64 bits", "fixtures good.cbl --seed -9223372036854775809", 2, "out of range"},
+        {"fixtures with the lowest seed", "fixtures good.cbl --seed -9223372036854775808", 0, ""},
+        {"fixtures of a missing file", "fixtures missing.cbl", 2, "ferrowick: cannot read missing.cbl: No such file or directory\n"},
+        {"fixtures of a directory", "fixtures sub.cbl", 2, "ferrowick: cannot read sub.cbl: Is a directory\n"},
+        {"fixtures without a program", "fixtures comments.cbl", 1, "comments.cbl:1:1: error: no COBOL program in comments.cbl\n"},
+        {"fixtures print the diagnostics", "fixtures faulty.cbl --seed 1", 1, "faulty.cbl:5:17: error: "},
         {"fixtures into a file", "fixtures good.cbl -o good.cbl", 2, "ferrowick: cannot write good.cbl: Not a directory\n"},
     };
     for (const Case& c : cases) {
@@ -116,6 +131,8 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
         }
         EXPECT_EQ(result.err.find("filesystem"), std::string::npos) << c.name << ": library text\n" << result.err;
     }
+    // A command's usage names the program as users call it, not by its path.
+    EXPECT_NE(run("parse --help").out.find("Usage: ferrowick parse [OPTIONS] files..."), std::string::npos);
     if (::geteuid() != 0) {  // root reads every file
         const fs::path locked = write("locked.cbl", GOOD);
         fs::permissions(locked, fs::perms::none);
@@ -123,6 +140,70 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, "ferrowick: cannot read locked.cbl: Permission denied\n");
     }
+}
+
+// A file that is no COBOL source says so first, prints a bounded number of diagnostics (no raw
+// control byte among them) and gives status 1, in every command.
+TEST_F(CommandLine, BinaryFileGivesOneClearErrorAndBoundedDiagnostics) {
+    std::string binary;
+    for (int i = 0; i < 4000; ++i) binary += std::string("\x7f" "ELF\x02\x01\x00\x00 \x1b[31m'x\x00\n", 18);
+    write("tool.bin", binary);
+    const std::string clear = "tool.bin:1:1: error: no COBOL program in tool.bin: the file holds binary data, not source text\n";
+    for (const char* command : {"parse", "analyze", "layouts", "touchpoints", "crud", "flowchart", "fixtures --seed 1"}) {
+        SCOPED_TRACE(command);
+        const Outcome result = run(std::string(command) + " tool.bin");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind(clear, 0), 0u) << result.err.substr(0, 500);
+        const auto lines = std::count(result.err.begin(), result.err.end(), '\n');
+        EXPECT_LE(lines, 101) << result.err.substr(0, 500);
+        EXPECT_NE(result.err.find("more diagnostics not shown"), std::string::npos);
+        EXPECT_EQ(std::count_if(result.err.begin(), result.err.end(),
+                                [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
+                  0);
+    }
+    const Outcome three = run("parse --max-errors 3 tool.bin");
+    EXPECT_EQ(std::count(three.err.begin(), three.err.end(), '\n'), 4) << three.err;
+    const Outcome all = run("parse --max-errors 0 tool.bin");
+    EXPECT_EQ(all.err.find("more diagnostics not shown"), std::string::npos);
+    EXPECT_GT(std::count(all.err.begin(), all.err.end(), '\n'), 101);
+    EXPECT_EQ(run("parse --max-errors -1 tool.bin").status, 2);
+}
+
+// Memory running out on one file is said for that file, and the command goes on with the next
+// (the address space is bounded for the command alone; the sanitizers reserve too much for it).
+TEST_F(CommandLine, OutOfMemoryIsAnErrorForThatFileOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the bound allows";
+#else
+    write("good.cbl", GOOD);
+    // Sparse: it takes no disk, and reading it whole needs more memory than the bound.
+    fs::resize_file(write("huge.cbl", ""), std::uintmax_t{1} << 30);
+    const std::string oom = "ferrowick: huge.cbl: out of memory; the file is left out\n";
+    struct Case {
+        const char* arguments;
+        const char* out_part;  // what the other file still gives ("" : nothing to check)
+    };
+    const Case cases[] = {
+        {"parse huge.cbl good.cbl", "GOOD: divisions"}, {"analyze huge.cbl good.cbl", "good.cbl: program GOOD"},
+        {"crud huge.cbl good.cbl", "GOOD"},            {"layouts huge.cbl", ""},
+        {"touchpoints huge.cbl", ""},                  {"flowchart huge.cbl", ""},
+        {"fixtures huge.cbl", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome result = run_bounded(c.arguments, 512 * 1024);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find(oom), std::string::npos) << result.err;
+        EXPECT_NE(result.out.find(c.out_part), std::string::npos) << result.out;
+    }
+    fs::create_directories(dir / "tree");
+    fs::rename(dir / "huge.cbl", dir / "tree" / "huge.cbl");
+    const Outcome corpus = run_bounded("corpus tree", 512 * 1024);
+    EXPECT_EQ(corpus.status, 2);
+    EXPECT_NE(corpus.err.find("ferrowick: tree/huge.cbl: out of memory; the file is left out\n"), std::string::npos)
+        << corpus.err;
+    EXPECT_NE(corpus.out.find("failures: 1\n"), std::string::npos) << corpus.out;
+#endif
 }
 
 TEST_F(CommandLine, ParseJsonIsOneDocumentPerRun) {
@@ -290,18 +371,20 @@ TEST_F(CommandLine, CorpusReportsInFileOrderWhateverThreadTookAFile) {
         }
     }
     const Outcome first = run("corpus -I lib src");
-    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.status, 1) << first.err;
     // A missing copybook is an error at its COPY, and the rest of the file is read.
     EXPECT_NE(first.out.find("files: 40\nprograms: 40\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("errors: 20 (in 20 files)\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("errors: 20 (in 20 files)\n  src/p01.cbl: 1 errors\n  src/p02.cbl: "),
+              std::string::npos)
+        << first.out;
     EXPECT_NE(first.out.find("  SEND                 10\n"), std::string::npos) << first.out;
     // Each missing member is one line at its COPY, in file order.
     std::string heads;
     std::istringstream lines(first.err);
     for (std::string line; std::getline(lines, line);) heads += line.substr(0, line.find(": error: ") + 9);
     EXPECT_EQ(heads, expected_err);
-    // The same run again gives the same report and messages.
-    const Outcome second = run("corpus -I lib src");
+    // The same run again, on one thread, gives the same report and messages.
+    const Outcome second = run("corpus --jobs 1 -I lib src");
     const auto without_timing = [](const std::string& out) { return out.substr(out.find("verbs without parser")); };
     EXPECT_EQ(without_timing(second.out), without_timing(first.out));
     EXPECT_EQ(second.out.substr(0, second.out.find("seconds")), first.out.substr(0, first.out.find("seconds")));

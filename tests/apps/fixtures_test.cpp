@@ -119,6 +119,32 @@ TEST_F(FixturesCommandTest, SummaryFilesAndSafeNames) {
     EXPECT_EQ(read("again/bundle.json"), read("repeat/bundle.json"));
 }
 
+// -o writes the bundle whole: an earlier bundle in the directory is replaced as a whole (no
+// stale scenario left), a directory of other files is refused untouched, and no summary is
+// printed when nothing was written.
+TEST_F(FixturesCommandTest, OutputDirectoryReplacedWholeOrLeftAlone) {
+    write("src/UPWARD.cbl", fixed_format(PROGRAM));
+    ASSERT_EQ(run({"src/UPWARD.cbl", "--seed", "42", "-o", "out"}).status, 0);
+    write("out/99-stale/READ-IN-FILE.csv", "old\r\n");
+    const auto again = run({"src/UPWARD.cbl", "--seed", "42", "-o", "out"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_FALSE(fs::exists("out/99-stale"));
+    EXPECT_TRUE(fs::exists("out/bundle.json"));
+    EXPECT_EQ(files("out").size(), 23u);
+    // Nothing is left beside it either.
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(".")) beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"out", "src"}));
+
+    write("notes/keep.txt", "mine");
+    const auto refused = run({"src/UPWARD.cbl", "--seed", "42", "-o", "notes"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "ferrowick: cannot write notes: the directory holds files but no fixture bundle\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(files("notes"), std::vector<std::string>{"keep.txt"});
+}
+
 TEST_F(FixturesCommandTest, SafeFileNames) {
     struct Case {
         std::string text, name;
@@ -145,8 +171,10 @@ TEST_F(FixturesCommandTest, FailuresAndTheirStatuses) {
         std::string err_start;
     };
     const Case cases[] = {
-        {{"missing.cbl"}, 1, "ferrowick: missing.cbl: no such file\n"},
-        {{"NOPROG.cbl"}, 1, "ferrowick: NOPROG.cbl did not produce a program AST: "},
+        {{"missing.cbl"}, 2, "ferrowick: cannot read missing.cbl: No such file or directory\n"},
+        {{"cpy"}, 2, "ferrowick: cannot read cpy: Is a directory\n"},
+        {{"NOPROG.cbl"}, 1, "NOPROG.cbl:1:1: error: no COBOL program in NOPROG.cbl\n"},
+        {{"COPIES.cbl", "-I", "cpy"}, 1, "COPIES.cbl: error: Copybook 'NOPE' not found"},
     };
     for (const auto& c : cases) {
         const auto outcome = run(c.args);

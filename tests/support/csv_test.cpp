@@ -82,15 +82,20 @@ TEST(CsvWrite, RowsEndInCrLf) {
     append_csv_row(out, {"a", "b,c", ""});
     append_csv_row(out, std::vector<std::string>{"x"});
     append_csv_row(out, std::vector<std::string>{});
-    EXPECT_EQ(out, "a,\"b,c\",\r\nx\r\n\r\n");
+    append_csv_row(out, {""});
+    append_csv_row(out, {"", ""});
+    EXPECT_EQ(out, "a,\"b,c\",\r\nx\r\n\r\n\"\"\r\n,\r\n");
 }
 
 // What the writer writes, the reader reads back cell for cell.
 TEST(CsvWrite, ReadsBackAsWritten) {
-    const Records rows = {{"id", "note"}, {"1", "a,b"}, {"2", "say \"hi\"\nthen go"}, {"3", ""}};
-    std::string text;
-    for (const auto& row : rows) append_csv_row(text, row);
-    EXPECT_EQ(read_csv_records(text), rows);
+    const Records column = {{"id"}, {"1"}, {""}, {"3"}};
+    const Records pairs = {{"id", "note"}, {"1", "a,b"}, {"2", "say \"hi\"\nthen go"}, {"3", ""}};
+    for (const Records& table : {column, pairs}) {
+        std::string text;
+        for (const auto& row : table) append_csv_row(text, row);
+        EXPECT_EQ(read_csv_records(text), table);
+    }
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ void Accesstally::load_catalog() {
 
 void Accesstally::load_testrun_results(const std::string& results_path) {
     if (!exists(results_path)) throw FileNotFoundError("Testrun results not found: " + results_path);
-    const Json data = support::loads(read_utf8_file(results_path));
+    const Json data = detail::accesstally::loads_file(results_path, read_utf8_file(results_path));
     if (!data.is_object()) throw ValueError(results_path + " does not contain a testrun-results JSON object");
     test_results.clear();
     const auto tests = data.find("tests");

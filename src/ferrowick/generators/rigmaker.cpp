@@ -210,13 +210,14 @@ FixtureBundle ProgramFixtureGenerator::generate_with_scenarios_from_file(const f
 
 AnalyzedProgram ProgramFixtureGenerator::analyze_from_file(const fs::path& path, const SourcePaths& paths) const {
     // from_file raises StoragemapError rather than give an index without its program.
-    return analyze_index(StoragemapIndex::from_file(path, paths.copybook_paths, true), paths);
+    return analyze_indexed(StoragemapIndex::from_file(path, paths.copybook_paths, true), paths.callee_paths);
 }
 
-AnalyzedProgram ProgramFixtureGenerator::analyze_index(StoragemapIndex index, const SourcePaths& paths) const {
-    if (!index.ast) throw std::logic_error("analyze_index: the index holds no program");
+AnalyzedProgram ProgramFixtureGenerator::analyze_indexed(StoragemapIndex index,
+                                                         const std::optional<std::vector<std::string>>& callee_paths) const {
+    if (!index.ast) throw std::logic_error("analyze_indexed: the index holds no program");
     std::shared_ptr<models::CobolProgram> program = index.ast;
-    CalleeMaps callees = _resolve_callees(*program, paths.callee_paths);
+    CalleeMaps callees = _resolve_callees(*program, callee_paths);
     analysis::CalleeIndexes callee_indexes;
     for (const auto& [name, callee_index] : callees.indexes) callee_indexes[name] = &callee_index;
     BoundaryReport report = analysis::EdgeledgerAnalyzer().analyze(*program, index, &callee_indexes, &callees.asts);

@@ -132,9 +132,10 @@ public:
     // Parses (COPY expanded from `copybook_paths`, strictly), indexes, resolves callees and
     // takes the inventory. StoragemapError for a missing file, a failed parse or copybook.
     AnalyzedProgram analyze_from_file(const std::filesystem::path& path, const SourcePaths& paths = {}) const;
-    // The same from an index built already (its program parsed by the caller); only the callee
-    // paths are read.
-    AnalyzedProgram analyze_index(StoragemapIndex index, const SourcePaths& paths = {}) const;
+    // The same for a program already parsed and indexed (its `ast` set): resolves callees from
+    // `callee_paths` and takes the inventory.
+    AnalyzedProgram analyze_indexed(StoragemapIndex index,
+                                    const std::optional<std::vector<std::string>>& callee_paths = std::nullopt) const;
 
     // With a memo, the layout of the boundary's record names is looked up and registered only
     // the first time the memo meets those names.

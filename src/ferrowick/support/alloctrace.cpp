@@ -1,5 +1,6 @@
 #include "ferrowick/support/alloctrace.h"
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 
 #include <atomic>
@@ -135,6 +136,21 @@ void install_sanitizer_hooks() {
 }  // namespace
 
 bool is_tracing() noexcept { return tracing.load(std::memory_order_relaxed); }
+
+bool in_effect() noexcept {
+#if defined(FERROWICK_TRACE_THROUGH_SANITIZER)
+    return true;
+#else
+    // The operator new the dynamic linker gives the process must lie in the same object as this
+    // unit; a program linked statically, without a dynamic symbol table, has only ours.
+    const void* used = ::dlsym(RTLD_DEFAULT, "_Znwm");
+    Dl_info used_in{};
+    Dl_info ours{};
+    if (used == nullptr || ::dladdr(used, &used_in) == 0) return true;
+    if (::dladdr(reinterpret_cast<const void*>(&home), &ours) == 0) return true;
+    return used_in.dli_fbase == ours.dli_fbase;
+#endif
+}
 
 void note_mapped(const void* pointer, std::size_t bytes) noexcept { note_allocation(pointer, bytes); }
 void note_unmapped(const void* pointer) noexcept { note_release(pointer); }

@@ -13,6 +13,11 @@ namespace ferrowick::support::alloctrace {
 
 /// Whether tracing is on.
 bool is_tracing() noexcept;
+/// Whether tracing sees the process's allocations: false when the allocation functions the
+/// process uses are not the library's (a program whose link order lets the C++ runtime's own
+/// operator new win), so that tracing would count nothing. malloc from C code is never counted
+/// outside sanitizer builds.
+bool in_effect() noexcept;
 /// Turns tracing on with current and peak at 0 (a no-op when it is on already).
 void start() noexcept;
 /// Turns tracing off and forgets what was traced.

@@ -97,8 +97,13 @@ void append_cell(std::string& out, std::string_view cell) {
     out += '"';
 }
 
+// A row whose only cell is empty is written as `""`: an empty line would read as no row at all.
 template <class Cells>
 void append_row(std::string& out, const Cells& cells) {
+    if (cells.size() == 1 && std::string_view(*cells.begin()).empty()) {
+        out += "\"\"\r\n";
+        return;
+    }
     bool first = true;
     for (const auto& cell : cells) {
         if (!first) out += ',';

@@ -3,7 +3,8 @@
 // commas, doubled quotes and line breaks; CR LF and a lone CR read as LF, also inside quoted
 // cells; nothing is trimmed, and a byte-order mark is text like any other. Writing, as RFC 4180
 // does: every row ended by CR LF, a cell quoted only when it holds a comma, a quotation mark, a
-// CR or an LF, inner quotation marks doubled.
+// CR or an LF, inner quotation marks doubled; a row of one empty cell is written `""`, so that
+// it reads back as a row.
 
 #include <cstddef>
 #include <initializer_list>

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "ferrowick/analysis/accesstally.h"
+#include "ferrowick/analysis/accesstally/internal.h"
 #include "ferrowick/support/files.h"
 
 namespace ferrowick::analysis::accesstally {
@@ -35,7 +36,7 @@ int validate_only(const Accesstally& reporter, const Options& options, std::ostr
         return EXIT_FAILED;
     }
     const IoCoverageArtifact artifact =
-        IoCoverageArtifact::from_dict(support::loads(support::read_file_bytes(options.output)));
+        IoCoverageArtifact::from_dict(detail::accesstally::loads_file(options.output, support::read_file_bytes(options.output)));
     const std::vector<std::string> errors = reporter.validate_artifact(artifact);
     if (!errors.empty()) {
         out << "Validation errors (" << errors.size() << "):\n";
@@ -46,7 +47,12 @@ int validate_only(const Accesstally& reporter, const Options& options, std::ostr
     return EXIT_OK;
 }
 
-int generate(Accesstally& reporter, const Options& options, std::ostream& out) {
+int generate(Accesstally& reporter, const Options& options, std::ostream& out, std::ostream& err) {
+    if (!reporter.catalog_path) {
+        // The search found nothing, and the library's own text would only say "None".
+        err << "Catalog not found: the option --catalog is missing, and no catalog is where the reporter looks\n";
+        return EXIT_FAILED;
+    }
     const Json result = reporter.generate_report(options.testrun_results, options.output);
     if (!result["success"].get<bool>()) {
         out << "Report generation failed:\n";
@@ -81,7 +87,7 @@ int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
     }
     options.catalog_given = catalog->count() > 0;
     Accesstally reporter(options.catalog_given ? std::optional<std::string>(options.catalog) : std::nullopt);
-    return options.validate_only ? validate_only(reporter, options, out) : generate(reporter, options, out);
+    return options.validate_only ? validate_only(reporter, options, out) : generate(reporter, options, out, err);
 }
 
 int main(int argc, const char* const* argv) { return main(argc, argv, std::cout, std::cerr); }

@@ -59,7 +59,11 @@ std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded) 
     std::string out;
     if (!loaded.result) return out;
     for (const Diagnostic& diagnostic : loaded.result->diagnostics) {
-        out += fmt::format("{}:{}: {}: {}\n", CopybookOptions::place(name, loaded.source_map, diagnostic.line),
+        if (diagnostic.line <= 0) {
+            out += fmt::format("{}: {}: {}\n", name, severity_name(diagnostic.severity), diagnostic.message);
+            continue;
+        }
+        out += fmt::format("{}:{}: {}: {}\n", CopybookOptions::place(name, diagnostic.file, diagnostic.line),
                            diagnostic.column, severity_name(diagnostic.severity), diagnostic.message);
     }
     return out;

@@ -46,15 +46,8 @@ int FlowchartCommand::run() const {
         fmt::print(stderr, "ferrowick: note: {} also holds {}, not drawn\n", support::escape_control_characters(file),
                    support::join(others, ", "));
     }
-    auto report = analysis::RoutegraphAnalyzer().analyze(*first);
-    // With COPY expanded, the labels carry the lines of the files the procedures stand in.
-    for (auto& node : report.nodes) {
-        node.line = CopybookOptions::origin_line(loaded.source_map, node.line);
-        if (node.exit_statement_location) {
-            node.exit_statement_location->line =
-                CopybookOptions::origin_line(loaded.source_map, node.exit_statement_location->line);
-        }
-    }
+    // With COPY expanded, a terminal names the file and line where its statement stands.
+    const auto report = analysis::RoutegraphAnalyzer().analyze(*first);
     const std::string document = format == "dot" ? generators::DotFlowchartGenerator().generate(report)
                                                  : generators::MermaidFlowchartGenerator().generate(report);
     if (output) {

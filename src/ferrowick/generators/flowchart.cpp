@@ -250,7 +250,7 @@ bool has_terminal(const FlowNode& node) {
 }
 
 std::string terminal_text(const FlowNode& node) {
-    return *node.exit_statement_kind + " @ " + std::to_string(node.exit_statement_location->line);
+    return *node.exit_statement_kind + " @ " + node.exit_statement_location->line_label();
 }
 
 // The type label of an edge when labels are shown: the condition or short label of a verbose

@@ -155,7 +155,12 @@ TEST(ParseCobol, LexicalErrorsCarryTheirPlace) {
                        "    DISPLAY 'A' ~ 'B'\n    STOP RUN.\n";
     const ParseResult collected = parse_cobol(text);
     ASSERT_FALSE(collected.errors.empty());
-    EXPECT_NE(collected.errors.front().find("line 5"), std::string::npos);
+    // The place goes with the diagnostic; the text names none.
+    const auto error = std::find_if(collected.diagnostics.begin(), collected.diagnostics.end(),
+                                    [](const Diagnostic& d) { return d.kind == DiagnosticKind::LEXER_ERROR; });
+    ASSERT_NE(error, collected.diagnostics.end());
+    EXPECT_EQ(error->line, 5);
+    EXPECT_EQ(error->message.find("line"), std::string::npos) << error->message;
     ASSERT_NE(collected.ast, nullptr);
     EXPECT_EQ(collected.ast->program_name, "LEX");
     EXPECT_THROW(parse_cobol(text, {.error_recovery = ErrorRecoveryMode::FAIL_FAST}), LexerError);
@@ -167,7 +172,8 @@ TEST(ParseCobol, CopyIsSkippedWithAWarningNamingTheMember) {
     ASSERT_NE(result.ast, nullptr);
     EXPECT_TRUE(result.errors.empty());
     ASSERT_EQ(result.warnings.size(), 1U);
-    EXPECT_NE(result.warnings[0].find("COPY CUSTREC at line 6"), std::string::npos);
+    EXPECT_TRUE(result.warnings[0].starts_with("COPY CUSTREC skipped")) << result.warnings[0];
+    EXPECT_EQ(result.diagnostics[0].line, 6);
     // Nothing else is lost: the period inside the pseudo-text does not end the statement.
     const auto storage = result.ast->data_division()->find_section("WORKING-STORAGE");
     ASSERT_EQ(storage->fielddefs.size(), 2U);
@@ -187,9 +193,9 @@ TEST(ParseCobol, DiagnosticsCarryAKindAndASubject) {
     };
     const Expected expected[] = {
         {DiagnosticKind::LEXER_ERROR, "~", ""},
-        {DiagnosticKind::COPY_SKIPPED, "CUSTREC", "COPY CUSTREC at line 5 skipped"},
+        {DiagnosticKind::COPY_SKIPPED, "CUSTREC", "COPY CUSTREC skipped"},
         {DiagnosticKind::UNSUPPORTED_STATEMENT, "SEND", "Unsupported statement 'SEND' at line 8"},
-        {DiagnosticKind::END_PROGRAM_MISMATCH, "OTHER", "END PROGRAM OTHER at line 11"},
+        {DiagnosticKind::END_PROGRAM_MISMATCH, "OTHER", "END PROGRAM OTHER does not name"},
     };
     const ParseResult result = parse_cobol(text);
     for (const Expected& e : expected) {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "ferrowick/analysis/accessgrid.h"
@@ -38,9 +39,6 @@ namespace {
 
 using models::SourceLocation;
 
-std::int64_t line_of(const std::optional<SourceLocation>& location, std::int64_t fallback) {
-    return location ? location->line : fallback;
-}
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
@@ -52,11 +50,25 @@ std::string joined_or(const std::vector<std::string>& parts, std::string_view no
 std::string shown(std::string_view value) { return support::dumps(Json(std::string(value))); }
 
 struct SectionBuilder {
-    std::int64_t program_line;
+    // Where the lines that analyses report as numbers stand (null: in the program's file).
+    const preprocess::SourceMap* lines;
     ProgramAnalysis& out;
 
-    void finding(std::optional<SourceLocation> location, const char* section, std::string message) {
-        out.findings.push_back({line_of(location, program_line), section, std::move(message)});
+    void finding(const std::optional<SourceLocation>& location, const char* section, std::string message) {
+        AnalysisFinding found{{}, 0, section, std::move(message)};
+        if (location) {
+            const SourceLocation::Origin origin = location->origin();
+            found.file = origin.file;
+            found.line = origin.line;
+        }
+        out.findings.push_back(std::move(found));
+    }
+
+    // A finding at line `line` of the parsed text (none: no place).
+    void finding_at_line(std::optional<std::int64_t> line, const char* section, std::string message) {
+        AnalysisFinding found{{}, 0, section, std::move(message)};
+        if (line) std::tie(found.file, found.line) = CopybookOptions::origin_of(lines, *line);
+        out.findings.push_back(std::move(found));
     }
 
     void structure(const models::CobolProgram& program) {
@@ -74,7 +86,7 @@ struct SectionBuilder {
             if (call == nullptr || !call->is_dynamic) continue;
             const bool incomplete = call->get_metadata("possible_values_incomplete") == true;
             Json entry = Json::object();
-            entry["line"] = line_of(call->location, program_line);
+            CopybookOptions::put_place(entry, call->location);
             entry["data_name"] = optional_text(call->called_program);
             entry["possible_values"] = call->possible_values;
             entry["incomplete"] = incomplete;
@@ -96,7 +108,7 @@ struct SectionBuilder {
         Json call_maps = Json::array();
         for (const auto& call : calls) {
             Json entry = Json::object();
-            entry["line"] = call.location.line;
+            CopybookOptions::put_place(entry, call.location);
             entry["interface"] = call.interface;
             entry["function_code"] = optional_text(call.function_code);
             entry["function_code_var"] = optional_text(call.function_code_var);
@@ -119,7 +131,7 @@ struct SectionBuilder {
         Json entry_maps = Json::array();
         for (const auto& point : probe.get_entry_points(program)) {
             Json entry = Json::object();
-            entry["line"] = line_of(point.location, program_line);
+            CopybookOptions::put_place(entry, point.location);
             entry["entry_name"] = point.entry_name;
             entry["pcb_names"] = point.pcb_names;
             entry_maps.push_back(std::move(entry));
@@ -160,10 +172,10 @@ struct SectionBuilder {
         explicit ProcedureLines(const analysis::RoutegraphReport& flow) {
             for (const auto& node : flow.nodes) lines_.emplace(node.name, node.line);
         }
-        // Unknown names give none (the program's line).
-        std::optional<SourceLocation> place(const std::string& name) const {
+        // The line of the parsed text; unknown names give none.
+        std::optional<std::int64_t> place(const std::string& name) const {
             auto it = lines_.find(name);
-            return it == lines_.end() ? std::nullopt : std::optional<SourceLocation>(SourceLocation(it->second, 1));
+            return it == lines_.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
         }
 
     private:
@@ -179,7 +191,7 @@ struct SectionBuilder {
         for (const Json& cycle : flow.cycle_details) {
             const std::vector<std::string> names = cycle["nodes"].get<std::vector<std::string>>();
             if (names.empty()) continue;
-            finding(lines.place(names.front()), "control_flow",
+            finding_at_line(lines.place(names.front()), "control_flow",
                     cycle["kind"].get<std::string>() + " cycle " + support::join(names, " -> ") + " -> " + names.front());
         }
         for (const Json& missing : flow.missing_procedures) {
@@ -207,8 +219,12 @@ struct SectionBuilder {
                            const ProcedureLines& lines) {
         const analysis::ReentryhazardReport report = analysis::ReentryhazardAnalyzer().analyze(program, &flow);
         for (const analysis::Reentryhazard& risk : report.risks) {
-            const auto place = risk.procedures.empty() ? risk.location : lines.place(risk.procedures.front());
-            finding(place, "recursion_hazards", risk.severity + " " + risk.mechanism + ": " + risk.explanation);
+            std::string message = risk.severity + " " + risk.mechanism + ": " + risk.explanation;
+            if (risk.procedures.empty()) {
+                finding(risk.location, "recursion_hazards", std::move(message));
+            } else {
+                finding_at_line(lines.place(risk.procedures.front()), "recursion_hazards", std::move(message));
+            }
         }
         out.report["recursion_hazards"] = report.to_dict();
     }
@@ -226,7 +242,7 @@ struct SectionBuilder {
         for (const analysis::CloneGroup& group : report.clone_groups) {
             std::vector<std::string> members;
             for (const analysis::CloneMember& member : group.members) {
-                members.push_back(fmt::format("{} (line {})", member.name, member.location.line));
+                members.push_back(fmt::format("{} (line {})", member.name, member.location.origin().line));
             }
             if (group.members.empty()) continue;
             finding(group.members.front().location, "redundancy",
@@ -285,9 +301,11 @@ struct SectionBuilder {
             if (op.target && op.category != "CALL" && op.category != "ENTRY") message += " " + *op.target;
             message += " " + op.direction;
             if (!op.variables.empty()) message += " " + support::join(op.variables, ", ");
-            out.findings.push_back({op.line.value_or(program_line), "io_log", std::move(message)});
+            finding_at_line(op.line, "io_log", std::move(message));
         }
-        out.report["io_log"] = log.to_dict();
+        Json report = log.to_dict();
+        for (Json& operation : report["operations"]) CopybookOptions::place_json(operation, lines);
+        out.report["io_log"] = std::move(report);
     }
 };
 
@@ -297,13 +315,14 @@ constexpr const char* SECTIONS[] = {"structure",    "dynamic_calls",     "ims", 
                                     "move_types",
                                     "file_order",   "crud",              "io_log"};
 
-// Each finding at `file:line`, or, with a line map, at the file and line its text came from.
-void append_text(std::string& text, const std::string& file, const std::optional<preprocess::SourceMap>& lines,
-                 const models::CobolProgram& program, const ProgramAnalysis& analysis) {
+// Each finding at `file:line` where its text stands (a copybook's own line in one), or at
+// `file` alone when it has no place.
+void append_text(std::string& text, const std::string& file, const models::CobolProgram& program,
+                 const ProgramAnalysis& analysis) {
     text += fmt::format("{}: program {}\n", file, program.program_name.empty() ? "<unnamed>" : program.program_name);
     for (const AnalysisFinding& finding : analysis.findings) {
-        text += fmt::format("{}: {}: {}\n", CopybookOptions::place(file, lines, finding.line), finding.section,
-                            finding.message);
+        const std::string place = finding.line > 0 ? CopybookOptions::place(file, finding.file, finding.line) : file;
+        text += fmt::format("{}: {}: {}\n", place, finding.section, finding.message);
     }
     std::vector<std::string> counts;
     for (const char* section : SECTIONS) {
@@ -322,7 +341,7 @@ ProgramAnalysis analyze_program(models::CobolProgram& program) {
     out.report["program_name"] = program.program_name;
     // Runs first: the later sections read the targets it writes.
     analysis::DynamicCallAnalyzer().analyze(program);
-    SectionBuilder build{line_of(program.location, 1), out};
+    SectionBuilder build{program.source_map.get(), out};
     build.structure(program);
     build.dynamic_calls(program);
     build.ims(program);
@@ -355,7 +374,7 @@ AnalyzeOutcome AnalyzeCommand::analyze() const {
             for (const auto& program : result.programs) {
                 if (!program) continue;
                 ProgramAnalysis analysis = analyze_program(*program);
-                append_text(outcome.text, file, loaded.source_map, *program, analysis);
+                append_text(outcome.text, file, *program, analysis);
                 programs.push_back(std::move(analysis.report));
             }
             const bool analysed = !programs.empty();

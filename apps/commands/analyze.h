@@ -24,8 +24,10 @@ class CobolProgram;
 
 namespace ferrowick::cli {
 
-// One line of the terminal report: `file:line: section: message`.
+// One line of the terminal report: `file:line: section: message`, where the finding's text
+// stands (`file` empty: the program's file; `line` 0: the finding has no place).
 struct AnalysisFinding {
+    std::string file;
     std::int64_t line = 0;
     std::string section;
     std::string message;

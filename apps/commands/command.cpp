@@ -91,10 +91,13 @@ std::string_view severity_name(Diagnostic::Severity severity) noexcept {
 
 namespace {
 
-std::string diagnostic_line(const std::string& name, const LoadedFile& loaded, const Diagnostic& diagnostic) {
-    return fmt::format("{}:{}: {}: {}\n", CopybookOptions::place(name, loaded.source_map, diagnostic.line),
-                       diagnostic.column, severity_name(diagnostic.severity),
-                       support::escape_control_characters(diagnostic.message));
+// `file:line:column: severity: message`, the file being the copybook where the text stands in
+// one; `file: severity: message` for a diagnostic without a place.
+std::string diagnostic_line(const std::string& name, const Diagnostic& diagnostic) {
+    const std::string message = support::escape_control_characters(diagnostic.message);
+    if (diagnostic.line <= 0) return fmt::format("{}: {}: {}\n", name, severity_name(diagnostic.severity), message);
+    return fmt::format("{}:{}: {}: {}\n", CopybookOptions::place(name, diagnostic.file, diagnostic.line),
+                       diagnostic.column, severity_name(diagnostic.severity), message);
 }
 
 }  // namespace
@@ -106,7 +109,7 @@ std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded, 
     if (!loaded.result) return out;
     const std::vector<Diagnostic>& diagnostics = loaded.result->diagnostics;
     const std::size_t shown = max_diagnostics == 0 ? diagnostics.size() : std::min(max_diagnostics, diagnostics.size());
-    for (std::size_t i = 0; i < shown; ++i) out += diagnostic_line(name, loaded, diagnostics[i]);
+    for (std::size_t i = 0; i < shown; ++i) out += diagnostic_line(name, diagnostics[i]);
     if (shown < diagnostics.size()) {
         out += fmt::format("{}: {} more diagnostics not shown (--max-errors N shows N, 0 all)\n", name,
                            diagnostics.size() - shown);
@@ -120,7 +123,7 @@ std::string copybook_lines(const std::string& file, const LoadedFile& loaded) {
     std::string out;
     if (!loaded.result) return out;
     for (const Diagnostic& diagnostic : loaded.result->diagnostics) {
-        if (diagnostic.kind == DiagnosticKind::COPYBOOK_NOT_FOUND) out += diagnostic_line(name, loaded, diagnostic);
+        if (diagnostic.kind == DiagnosticKind::COPYBOOK_NOT_FOUND) out += diagnostic_line(name, diagnostic);
     }
     return out;
 }

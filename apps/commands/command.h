@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -49,8 +50,8 @@ protected:
 /// A parsed file, or why it could not be read.
 struct LoadedFile {
     std::optional<ParseResult> result;
-    /// With copybook directories: where each line of the parsed text came from.
-    std::optional<preprocess::SourceMap> source_map;
+    /// Where each line of the parsed text stands, when copybooks were spliced in.
+    std::shared_ptr<const preprocess::SourceMap> source_map;
     /// "cannot read FILE: No such file or directory" and the like; empty when read.
     std::string read_error;
     /// A copybook error that ended this file (nesting, a cycle, a limit, a path outside the
@@ -78,10 +79,10 @@ void print_failure(const std::string& message);
 /// The line `print_failure` prints, with its line end.
 std::string failure_line(const std::string& message);
 
-/// Each diagnostic as `file:line:column: severity: message` on the standard error; with a line
-/// map, `file:line` is the copybook and its own line where the line came from one. A copybook
-/// error is the one line `file: error: message`. Past `max_diagnostics` (0: no bound) one line
-/// counts the diagnostics left out.
+/// Each diagnostic as `file:line:column: severity: message` on the standard error, `file` being
+/// the copybook where its text stands in one; a diagnostic without a place, and a copybook
+/// error, is the one line `file: severity: message`. Past `max_diagnostics` (0: no bound) one
+/// line counts the diagnostics left out.
 void print_diagnostics(const std::string& file, const LoadedFile& loaded,
                        std::size_t max_diagnostics = DEFAULT_MAX_DIAGNOSTICS);
 

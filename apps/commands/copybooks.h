@@ -2,7 +2,8 @@
 // in order) makes COPY statements expand, `--copy-ext` adds copybook extensions, `--encoding`
 // names the code page of sources and copybooks, and `-D NAME[=VALUE]` defines symbols for
 // conditional compilation, which every command applies; REPLACE statements are applied too.
-// Diagnostics name the file and line they come from through the expansion's line map.
+// Every place printed is the file and line where its text stands, through the expansion's line
+// map.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -11,14 +12,19 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "ferrowick/parser.h"
 #include "ferrowick/preprocess/copybookerrors.h"
 #include "ferrowick/preprocess/splicework.h"
+#include "ferrowick/support/jsonfwd.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::cli {
@@ -55,7 +61,8 @@ struct CopybookOptions {
 
     struct Parsed {
         ParseResult result;
-        std::optional<preprocess::SourceMap> source_map;
+        /// Where each line of the parsed text stands; null without copybooks spliced in.
+        std::shared_ptr<const preprocess::SourceMap> source_map;
     };
 
     /// The symbols of the -D options: NAME (upper-cased) to VALUE, or to nothing.
@@ -102,12 +109,13 @@ struct CopybookOptions {
             if (!extension.empty() && extension.front() != '.') extension.insert(extension.begin(), '.');
         }
         preprocess::ExpandedParse parsed = preprocess::expand_and_parse(source, file.string(), directories, expand);
+        // A lossy decode of the main file concerns the whole file: it has no line of its own.
         for (auto it = warnings.rbegin(); it != warnings.rend(); ++it) {
             parsed.result.warnings.insert(parsed.result.warnings.begin(), *it);
             parsed.result.diagnostics.insert(parsed.result.diagnostics.begin(),
-                                             {Diagnostic::Severity::WARNING, *it, 1, 1, DiagnosticKind::INVALID_UTF8, file.string()});
+                                             {Diagnostic::Severity::WARNING, *it, 0, 0, DiagnosticKind::INVALID_UTF8, file.string()});
         }
-        return {std::move(parsed.result), std::move(parsed.expansion.source_location_map)};
+        return {std::move(parsed.result), std::move(parsed.source_map)};
     }
 
     /// Throws std::filesystem::filesystem_error with the system's reason when `file` is missing,
@@ -128,25 +136,59 @@ struct CopybookOptions {
         throw std::filesystem::filesystem_error("cannot read", file, std::make_error_code(reason));
     }
 
-    /// "FILE:LINE" of a line of the parsed text: through the line map, the copybook (relative
-    /// to the working directory when inside it) and its own line.
-    /// The line of the file that expanded line `line` came from (the line itself without a map
-    /// or outside it).
-    static std::int64_t origin_line(const std::optional<preprocess::SourceMap>& map, std::int64_t line) {
-        if (!map || line <= 0) return line;
-        const std::optional<preprocess::SourceMap::Place> origin = map->locate(line);
-        return origin ? origin->line : line;
+    /// A copybook's path as the user reads it: relative to the working directory when inside it.
+    static std::string shown_path(const std::string& path) {
+        std::error_code error;
+        const std::filesystem::path relative = std::filesystem::path(path).lexically_relative(std::filesystem::current_path(error));
+        return !error && !relative.empty() && *relative.begin() != ".." ? relative.string() : path;
     }
 
-    static std::string place(const std::string& file, const std::optional<preprocess::SourceMap>& map, std::int64_t line) {
-        if (!map || line <= 0) return file + ":" + std::to_string(line);
+    /// "FILE:LINE" of a place: `file` for the main file, else the copybook as shown.
+    static std::string place(const std::string& file, const std::string& copybook, std::int64_t line) {
+        return (copybook.empty() ? file : shown_path(copybook)) + ":" + std::to_string(line);
+    }
+
+    /// "FILE:LINE" where a location stands; `file` alone when there is none.
+    static std::string place(const std::string& file, const std::optional<models::SourceLocation>& location) {
+        if (!location) return file;
+        const models::SourceLocation::Origin origin = location->origin();
+        return place(file, origin.file, origin.line);
+    }
+
+    /// Where line `line` of the parsed text stands: the copybook ("" for the main file) and
+    /// its own line; the line itself without a map or outside it.
+    static std::pair<std::string, std::int64_t> origin_of(const preprocess::SourceMap* map, std::int64_t line) {
+        if (map == nullptr || line <= 0) return {{}, line};
         const std::optional<preprocess::SourceMap::Place> origin = map->locate(line);
-        if (!origin) return file + ":" + std::to_string(line);
-        if (origin->file == "<main>") return file + ":" + std::to_string(origin->line);
-        std::error_code error;
-        const std::filesystem::path relative = std::filesystem::path(origin->file).lexically_relative(std::filesystem::current_path(error));
-        const std::string shown = !error && !relative.empty() && *relative.begin() != ".." ? relative.string() : origin->file;
-        return shown + ":" + std::to_string(origin->line);
+        if (!origin) return {{}, line};
+        return {origin->file == models::MAIN_TEXT ? std::string() : origin->file, origin->line};
+    }
+
+    /// "FILE:LINE" of line `line` of the parsed text.
+    static std::string place(const std::string& file, const preprocess::SourceMap* map, std::int64_t line) {
+        const auto [copybook, own_line] = origin_of(map, line);
+        return place(file, copybook, own_line);
+    }
+
+    /// The "line" of a JSON-ready map where `location` stands (null without one), followed by
+    /// its "file" when that is a copybook.
+    static void put_place(Json& map, const std::optional<models::SourceLocation>& location) {
+        if (!location) {
+            map["line"] = nullptr;
+            return;
+        }
+        const models::SourceLocation::Origin origin = location->origin();
+        map["line"] = origin.line;
+        if (!origin.file.empty()) map["file"] = origin.file;
+    }
+
+    /// The "line" of a JSON-ready map moved to the line of the file where it stands, with a
+    /// "file" after it when that is a copybook.
+    static void place_json(Json& map, const preprocess::SourceMap* source_map) {
+        if (!map.contains("line") || !map["line"].is_number_integer()) return;
+        const auto [copybook, own_line] = origin_of(source_map, map["line"].get<std::int64_t>());
+        map["line"] = own_line;
+        if (!copybook.empty()) map["file"] = copybook;
     }
 };
 

@@ -30,8 +30,11 @@ std::string indented(const std::string& text, std::size_t depth) {
 
 Json diagnostic_json(const Diagnostic& diagnostic) {
     Json map = Json::object();
-    map["line"] = diagnostic.line;
-    map["column"] = diagnostic.column;
+    // A diagnostic without a place has none here either.
+    const bool placed = diagnostic.line > 0;
+    map["line"] = placed ? Json(diagnostic.line) : Json(nullptr);
+    map["column"] = placed ? Json(diagnostic.column) : Json(nullptr);
+    if (placed && !diagnostic.file.empty()) map["file"] = diagnostic.file;
     map["message"] = diagnostic.message;
     map["kind"] = std::string(core::name(diagnostic.kind));
     map["subject"] = diagnostic.subject;

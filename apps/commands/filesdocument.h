@@ -43,7 +43,8 @@ private:
                          Diagnostic::Severity severity, bool last);
 };
 
-/// The map of one diagnostic in the document.
+/// The map of one diagnostic in the document: "line" and "column" (null without a place), "file"
+/// after them when the place is in a copybook, "message", "kind" and "subject".
 Json diagnostic_json(const Diagnostic& diagnostic);
 
 }  // namespace ferrowick::cli

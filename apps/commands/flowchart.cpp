@@ -55,19 +55,9 @@ int FlowchartCommand::draw() const {
                    support::join(others, ", "));
     }
     // The dynamic CALL targets are drawn as `analyze` reports them: the tracker writes them first.
+    // With COPY expanded, a terminal names the file and line where its statement stands.
     analysis::DynamicCallAnalyzer().analyze(*first);
-    auto report = analysis::RoutegraphAnalyzer().analyze(*first);
-    // With COPY expanded, the labels carry the lines of the files the procedures stand in.
-    auto origin = [&](std::optional<models::SourceLocation>& location) {
-        if (location) location->line = CopybookOptions::origin_line(loaded.source_map, location->line);
-    };
-    for (auto& node : report.nodes) {
-        node.line = CopybookOptions::origin_line(loaded.source_map, node.line);
-        origin(node.exit_statement_location);
-    }
-    for (auto& branch : report.branch_nodes) {
-        for (auto& arm : branch.arms) origin(arm.exit_statement_location);
-    }
+    const auto report = analysis::RoutegraphAnalyzer().analyze(*first);
     const std::string document = format == "dot" ? generators::DotFlowchartGenerator().generate(report)
                                                  : generators::MermaidFlowchartGenerator().generate(report);
     if (output) {

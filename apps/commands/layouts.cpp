@@ -103,7 +103,7 @@ Json layouts_document(const std::string& file, const StoragemapIndex& index) {
         for (const auto& record : index.section_records(key)) {
             Json entry = Json::object();
             entry["record"] = record->name;
-            entry["line"] = record->location ? Json(record->location->line) : Json(nullptr);
+            CopybookOptions::put_place(entry, record->location);
             Json fields = Json::array();
             for (const auto& field : index.fields_of(*record)) {
                 const auto& s = field.spec;

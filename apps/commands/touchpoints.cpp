@@ -14,9 +14,16 @@ namespace {
 
 std::string bracketed(const std::vector<std::string>& items) { return "[" + support::join(items, ", ") + "]"; }
 
-std::string boundary_line(const analysis::Boundary& b) {
+// The line where a boundary stands: its own line in the main file, "FILE:LINE" in a copybook.
+std::string shown_line(const std::optional<std::int64_t>& line, const preprocess::SourceMap* lines) {
+    if (!line) return "-";
+    const auto [copybook, own_line] = CopybookOptions::origin_of(lines, *line);
+    return copybook.empty() ? std::to_string(own_line) : CopybookOptions::place({}, copybook, own_line);
+}
+
+std::string boundary_line(const analysis::Boundary& b, const preprocess::SourceMap* lines) {
     std::string line = fmt::format("{} {} paragraph {} line {}", b.ref.category, b.ref.key.empty() ? "''" : b.ref.key,
-                                   b.ref.paragraph.value_or("-"), b.ref.line ? std::to_string(*b.ref.line) : "-");
+                                   b.ref.paragraph.value_or("-"), shown_line(b.ref.line, lines));
     if (!b.direction.empty()) line += " direction " + b.direction;
     if (!b.record_names.empty()) line += " records " + bracketed(b.record_names);
     if (b.status_field) line += " status " + *b.status_field;
@@ -42,12 +49,15 @@ CommandOutcome TouchpointsCommand::touchpoints() const {
         auto index = load_index(file, copybooks, outcome, max_diagnostics);
         if (!index) return outcome.status;
         auto report = analysis::EdgeledgerAnalyzer().analyze(*index->ast, *index);
+        const preprocess::SourceMap* lines = index->ast->source_map.get();
         if (json) {
-            outcome.out = support::dumps(report.to_dict(), {.indent = 2}) + "\n";
+            Json document = report.to_dict();
+            for (Json& boundary : document["boundaries"]) CopybookOptions::place_json(boundary, lines);
+            outcome.out = support::dumps(document, {.indent = 2}) + "\n";
             return outcome.status;
         }
         outcome.out = fmt::format("{}: program {}\n", file, report.program_name.value_or("<none>"));
-        for (const auto& boundary : report.boundaries) outcome.out += boundary_line(boundary) + "\n";
+        for (const auto& boundary : report.boundaries) outcome.out += boundary_line(boundary, lines) + "\n";
         for (const auto& note : report.unresolved) outcome.out += "unresolved: " + note + "\n";
         return outcome.status;
     });

@@ -105,25 +105,27 @@ constexpr TokenCategory category_of(TokenType type) noexcept {
 
 // ---------------------------------------------------------------- token and lexical error
 
-/// Where a token starts: line and column (1-based, in code points) and the offset the source
-/// locations carry. Held in 32 bits each, as `models::SourceLocation` holds them (positions beyond
-/// the 32-bit range read as the nearest bound), so that a token stays small.
-/// Converts to and compares with `models::SourceLocation`.
+/// Where a token starts: line and column (1-based, in code points) and the line map of the
+/// text, held as `models::SourceLocation` holds them (positions beyond the 32-bit range read as
+/// the nearest bound), so that a token stays small. Converts to and compares with
+/// `models::SourceLocation`.
 struct TokenLocation {
     std::int32_t line = 1;
     std::int32_t column = 1;
-    std::int32_t offset = 1;
+    std::uint32_t source_map = 0;
 
     TokenLocation() = default;
     TokenLocation(const models::SourceLocation& location) noexcept  // NOLINT(google-explicit-constructor)
-        : line(location.line), column(location.column), offset(location.offset) {}
+        : line(location.line), column(location.column), source_map(location.source_map) {}
 
     operator models::SourceLocation() const noexcept {  // NOLINT(google-explicit-constructor)
-        return models::SourceLocation(line, column, offset);
+        models::SourceLocation location(line, column);
+        location.source_map = source_map;
+        return location;
     }
     models::SourceLocation source() const noexcept { return *this; }
 
-    bool operator==(const TokenLocation&) const = default;
+    bool operator==(const TokenLocation& other) const noexcept { return source() == other.source(); }
     friend bool operator==(const TokenLocation& a, const models::SourceLocation& b) noexcept {
         return a.source() == b;
     }

@@ -15,6 +15,7 @@
 #include "ferrowick/core/diagnostic.h"
 #include "ferrowick/core/interfaces.h"
 #include "ferrowick/lexer.h"
+#include "ferrowick/models/sourcemap.h"
 #include "ferrowick/models/statements/hostcommands.h"
 #include "ferrowick/plugins/core.h"
 #include "ferrowick/tokenstream.h"
@@ -44,12 +45,17 @@ struct ParseOptions {
     /// lines joined, columns 73 on dropped), as COPY expansion hands them over: text past
     /// column 72 is program text and is not cut.
     bool keep_text_past_column_72 = false;
+    /// The line map of a source put together from several files (COPY expansion): every
+    /// location of the model names it, each program holds it, and the diagnostics stand in the
+    /// file, line and column where their text stands.
+    std::shared_ptr<const models::SourceMap> source_map;
 };
 
 using core::DiagnosticKind;
 
-/// One recorded error or warning with its place (line and column 1 when unknown), its kind and
-/// its subject (the verb, the member, the token; empty when the kind has none).
+/// One recorded error or warning with its place, its kind and its subject (the verb, the
+/// member, the token; empty when the kind has none). The place is a line and column of `file`
+/// (empty: the source parsed, else a copybook's path); line 0: the diagnostic has no place.
 struct Diagnostic {
     enum class Severity { ERROR, WARNING };
     Severity severity = Severity::ERROR;
@@ -58,11 +64,12 @@ struct Diagnostic {
     std::int64_t column = 0;
     DiagnosticKind kind = DiagnosticKind::OTHER;
     std::string subject;
+    std::string file;
     bool operator==(const Diagnostic&) const = default;
 };
 
-/// What `parse_cobol` returns. `errors` and `warnings` are texts the caller may extend; an
-/// error text carries its place ("... (line L, column C)").
+/// What `parse_cobol` returns. `errors` and `warnings` are texts the caller may extend; their
+/// places are those of `diagnostics`.
 struct ParseResult {
     /// The first program of the source, or null when none was produced.
     std::shared_ptr<models::CobolProgram> ast;
@@ -142,6 +149,11 @@ private:
     mutable std::optional<std::string> section_scan_answer_;
 
     void record(Diagnostic diagnostic);
+    // A warning of the front end's own at `token`.
+    void warn_at(const Token& token, DiagnosticKind kind, const std::string& subject, const std::string& message);
+    // The diagnostics moved to the files and lines where their text stands, and the programs
+    // given the line map their locations name.
+    void place_in_files(ParseResult& result) const;
     void record_error(const plugins::ParseError& error, DiagnosticKind kind, const std::string& subject);
 };
 

@@ -297,7 +297,7 @@ TEST_F(CommandLine, AnalyzeReportsFileOrderCrudAndIoLogLines) {
     for (const char* line : {
              "files.cbl:7: file_order: READ on file 'OTHER-F' before it was OPENed\n",
              "files.cbl:8: file_order: File 'IN-F' is still open when program terminates (STOP RUN / GOBACK)\n",
-             "files.cbl:1: crud: FILE IN-F -R--\n",
+             "files.cbl: crud: FILE IN-F -R--\n",
              "files.cbl:5: io_log: OPEN INPUT IN-F INPUT\n",
              "file_order 2, crud 2, io_log 3\n",
          }) {
@@ -472,6 +472,94 @@ TEST_F(CommandLine, DefinesEncodingsAndCopybookExtensions) {
     const Outcome found = run("parse -I cpy --copy-ext dcl dcl.cbl");
     EXPECT_EQ(found.status, 0) << found.err;
     EXPECT_NE(found.out.find("data items 2"), std::string::npos) << found.out;
+
+// A program whose record and whose last statements come from copybooks: every command shows
+// each place in the file where its text stands, the copybook's own line in one.
+TEST_F(CommandLine, EveryPlaceIsInTheFileWhereItsTextStands) {
+    fs::create_directories(dir / "copy");
+    write("copy/CUSTREC.cpy", "           05  CUST-ID    PIC 9(5).\n"
+                              "           05  CUST-NAME  PIC X(20).\n");
+    write("copy/CUSTPROC.cpy", "           IF CUST-ID = 1\n"
+                               "               DISPLAY 'ONE'\n"
+                               "           END-IF.\n"
+                               "           STOP RUN.\n");
+    write("copy/BADPROC.cpy", "           ADD.\n");
+    const std::string head = "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. LOCS.\n"
+                             "       ENVIRONMENT DIVISION.\n       INPUT-OUTPUT SECTION.\n       FILE-CONTROL.\n"
+                             "           SELECT CUST-FILE ASSIGN TO CUSTF.\n       DATA DIVISION.\n"
+                             "       FILE SECTION.\n       FD  CUST-FILE.\n       01  CUST-REC.\n"
+                             "           COPY CUSTREC.\n       WORKING-STORAGE SECTION.\n"
+                             "       01  WS-FLAG PIC X.\n       PROCEDURE DIVISION.\n       MAIN-PARA.\n"
+                             "           OPEN INPUT CUST-FILE.\n"                         // line 16
+                             "           READ CUST-FILE AT END MOVE 'Y' TO WS-FLAG.\n"   // 17
+                             "           IF WS-FLAG = 'Y' DISPLAY 'END' END-IF.\n";      // 18
+    write("LOCS.cbl", head + "           COPY CUSTPROC.\n");
+    write("BAD.cbl", head + "           COPY BADPROC.\n           STOP RUN.\n");
+
+    // The model: an item of the copybook names it, one of the main file names none.
+    const Outcome parsed = run("parse --json -I copy LOCS.cbl");
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    const Json document = support::loads(parsed.out);
+    std::vector<Json> items;
+    std::vector<const Json*> work = {&document};
+    while (!work.empty()) {
+        const Json* node = work.back();
+        work.pop_back();
+        if (node->is_object() && node->contains("name") && node->contains("location")) items.push_back(*node);
+        if (node->is_structured()) {
+            for (const auto& child : *node) work.push_back(&child);
+        }
+    }
+    const auto location_of = [&](const std::string& name) {
+        for (const Json& item : items) {
+            if (item["name"] == name) return item["location"];
+        }
+        return Json();
+    };
+    const Json id = location_of("CUST-ID");
+    EXPECT_EQ(id["line"], 1);
+    EXPECT_EQ(id["column"], 12);
+    EXPECT_TRUE(id["file"].get<std::string>().ends_with("copy/CUSTREC.cpy")) << id;
+    EXPECT_EQ(location_of("CUST-NAME")["line"], 2);
+    EXPECT_EQ(location_of("WS-FLAG"), support::loads(R"({"line": 13, "column": 8})"));
+
+    // A front-end error in a copybook: its own place, no second one in the text.
+    const Outcome bad = run("parse -I copy BAD.cbl");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("copy/BADPROC.cpy:1:12: error: ADD statement requires at least one operand\n"),
+              std::string::npos)
+        << bad.err;
+    const Json bad_document = support::loads(run("parse --json -I copy BAD.cbl").out);
+    const Json& error = bad_document["files"][0]["errors"][0];
+    EXPECT_EQ(error["line"], 1);
+    EXPECT_TRUE(error["file"].get<std::string>().ends_with("copy/BADPROC.cpy")) << error;
+
+    // Findings at their places; the file left open at the end has none.
+    const Outcome analyzed = run("analyze -I copy LOCS.cbl");
+    for (const char* line : {"copy/CUSTREC.cpy:2: redundancy: data item CUST-NAME (level 05, FILE) is never used\n",
+                             "copy/CUSTPROC.cpy:4: file_order: File 'CUST-FILE' is still open",
+                             "LOCS.cbl: crud: FILE CUST-FILE -R--\n", "LOCS.cbl:17: io_log: READ CUST-FILE INPUT\n",
+                             "copy/CUSTPROC.cpy:2: io_log: DISPLAY OUTPUT \"ONE\"\n"}) {
+        EXPECT_NE(analyzed.out.find(line), std::string::npos) << line << "\nin\n" << analyzed.out;
+    }
+    const Json analysis = support::loads(run("analyze --json -I copy LOCS.cbl").out);
+    const Json& operations = analysis["files"][0]["programs"][0]["io_log"]["operations"];
+    bool copybook_display = false;
+    for (const Json& op : operations) {
+        if (op["line"] == 2 && op.contains("file")) copybook_display = op["file"].get<std::string>().ends_with("CUSTPROC.cpy");
+    }
+    EXPECT_TRUE(copybook_display) << operations;
+
+    // Touchpoints, the flowchart's terminal and the test-data origins.
+    const Outcome touchpoints = run("touchpoints -I copy LOCS.cbl");
+    EXPECT_NE(touchpoints.out.find("paragraph MAIN-PARA line 17"), std::string::npos) << touchpoints.out;
+    const Outcome chart = run("flowchart -I copy LOCS.cbl");
+    EXPECT_NE(chart.out.find("STOP RUN @ CUSTPROC.cpy:4"), std::string::npos) << chart.out;
+    const Outcome fixtures = run("fixtures -I copy -o out LOCS.cbl");
+    EXPECT_EQ(fixtures.status, 0) << fixtures.err;
+    const std::string plan = slurp(dir / "out" / "plan.json");
+    EXPECT_NE(plan.find("IF@18"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("IF@CUSTPROC.cpy:1"), std::string::npos) << plan;
 }
 
 }  // namespace

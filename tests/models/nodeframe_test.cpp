@@ -73,7 +73,6 @@ TEST(SourceLocationTest, PositionsBeyondThirtyTwoBitsReadAsTheNearestBound) {
     const SourceLocation far(std::numeric_limits<std::int64_t>::max(), top + 1, bottom - 1);
     EXPECT_EQ(far.line, top);
     EXPECT_EQ(far.column, top);
-    EXPECT_EQ(far.offset, bottom);
     EXPECT_EQ(far.to_string(), "2147483647:2147483647");
     const SourceLocation edge(top, bottom);
     EXPECT_EQ(edge.line, top);

@@ -1,5 +1,5 @@
-// The expansion records: the context's bounded cache of expanded copybooks and its keys, the
-// expansion stack, and the line map's lookup.
+// The expansion records: the context's bounded cache of expanded copybooks and its keys, and
+// the expansion stack.
 #include <gtest/gtest.h>
 
 #include "ferrowick/preprocess/models.h"
@@ -51,16 +51,6 @@ TEST(ExpansionContext, StackOperations) {
     EXPECT_FALSE(context.stack_contains("/c/A.cpy"));
     context.stack_pop();
     EXPECT_THROW(context.stack_pop(), std::logic_error);
-}
-
-TEST(SourceMap, LocatesLinesThroughRuns) {
-    const SourceMap map{{{1, "<main>", 1}, {4, "/c/A.cpy", 2}, {6, "<main>", 4}}, 8};
-    const std::vector<std::pair<std::int64_t, SourceMap::Place>> places = {
-        {1, {"<main>", 1}}, {3, {"<main>", 3}}, {4, {"/c/A.cpy", 2}}, {5, {"/c/A.cpy", 3}}, {8, {"<main>", 6}}};
-    for (const auto& [line, place] : places) EXPECT_EQ(map.locate(line), place) << line;
-    EXPECT_FALSE(map.locate(9));
-    EXPECT_FALSE(map.locate(0));
-    EXPECT_FALSE(SourceMap{}.locate(1));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/preprocess/copybookerrors.h"
 #include "ferrowick/preprocess/splicework.h"
@@ -527,6 +528,83 @@ TEST_F(Expansion, ParseRoadTellsTheFrontEndTheFormatAndKeepsWarningsOnce) {
     EXPECT_FALSE(failing.errors.empty());
     // Copybook errors stop before parsing.
     EXPECT_THROW(parse_cobol_with_expansion(fixed({"COPY NOSUCH."}), "N.cbl", {dir()}), CopybookNotFoundError);
+}
+
+// Every node of a parsed program stands where its text does: in the main file, or in the
+// copybook with the copybook's own line and column, also after a REPLACING that adds or takes
+// away lines and for a copybook of another format; diagnostics and warnings likewise.
+TEST_F(Expansion, LocationsStandInTheFilesWhereTheirTextStands) {
+    const std::string record = copybook("CUSTREC.cpy", {"05 CB-ID PIC 9(5).", "05 CB-NAME PIC X(20).",
+                                                        "05 CB-CITY PIC X(10).", "05 CB-ZIP PIC X(5)."});
+    const std::string free_record = tree.write("cpy/FREEREC.cpy", "05 FR-A PIC X.\n  05 FR-B PIC X.\n");
+    const std::string broken = copybook("BROKEN.cpy", {"ADD.", "DISPLAY 'IN COPYBOOK'."});
+    const std::string source = fixed(program(
+        {"01 R1.",                                                  // line 5
+         "COPY CUSTREC REPLACING ==CB-ID PIC 9(5).== BY",           // 6
+         "    ==WS-ID PIC 9(5).",                                   // 7
+         "      05 WS-EXTRA PIC X.==.",                             // 8
+         "01 AFTER-ONE PIC X.",                                     // 9
+         "01 R2.",                                                  // 10
+         "    COPY CUSTREC REPLACING ==CB-NAME PIC X(20).",         // 11
+         "    05 CB-CITY PIC X(10).== BY ==CB-BOTH PIC X(30).==.",  // 12
+         "01 AFTER-TWO PIC X.",                                     // 13
+         "01 R3. COPY FREEREC."},                                   // 14
+        {"MAIN-PARA.", "    COPY BROKEN.", "    STOP RUN."}));     // 15-18
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+    ASSERT_NE(parsed.result.ast, nullptr);
+    ASSERT_NE(parsed.source_map, nullptr);
+    EXPECT_EQ(parsed.result.ast->source_map, parsed.source_map);
+    struct Case {
+        const char* item;
+        std::string file;  // empty: the main file
+        std::int64_t line;
+        std::int64_t column;  // 0: a line that a replacement brought has no column of its own
+    };
+    const Case cases[] = {
+        {"R1", "", 5, 8},           {"WS-ID", record, 1, 8},     {"WS-EXTRA", record, 1, 0},
+        {"CB-NAME", record, 2, 8},  {"CB-ZIP", record, 4, 8},    {"AFTER-ONE", "", 9, 8},
+        {"CB-BOTH", record, 2, 8},  {"AFTER-TWO", "", 13, 8},    {"FR-B", free_record, 2, 3},
+        // Text after the COPY statement's own line: it stands in the main file.
+        {"FR-A", "", 14, 16},
+    };
+    for (const Case& c : cases) {
+        const auto found = parsed.result.ast->find_fielddefs(std::string(c.item));
+        ASSERT_FALSE(found.empty()) << c.item;
+        const models::SourceLocation::Origin origin = found.back()->location->origin();
+        EXPECT_EQ(origin.file, c.file) << c.item;
+        EXPECT_EQ(origin.line, c.line) << c.item;
+        if (c.column > 0) {
+            EXPECT_EQ(origin.column, c.column) << c.item;
+        }
+    }
+    // The second inclusion lost a line, so its CB-ZIP is one line further up in the text.
+    const auto zips = parsed.result.ast->find_fielddefs(std::string("CB-ZIP"));
+    ASSERT_EQ(zips.size(), 2U);
+    EXPECT_EQ(zips[1]->location->origin().line, 4);
+    EXPECT_LT(zips[0]->location->line, zips[1]->location->line);
+    // The JSON of a node names the copybook; that of a main-file node names no file.
+    EXPECT_EQ(support::dumps(zips[0]->to_dict()["location"]),
+              R"({"line": 4, "column": 8, "file": ")" + record + R"("})");
+    EXPECT_EQ(support::dumps(parsed.result.ast->to_dict()["location"]).find("file"), std::string::npos);
+    // The parser's error in the copybook stands there, with no second place in its text.
+    const auto error = std::find_if(parsed.result.diagnostics.begin(), parsed.result.diagnostics.end(),
+                                    [](const Diagnostic& d) { return d.severity == Diagnostic::Severity::ERROR; });
+    ASSERT_NE(error, parsed.result.diagnostics.end());
+    EXPECT_EQ(error->file, broken);
+    EXPECT_EQ(error->line, 1);
+    EXPECT_EQ(error->column, 8);
+    EXPECT_EQ(error->message.find("(line"), std::string::npos) << error->message;
+    // A copybook's content warning stands at the COPY statement that brings it in.
+    copybook("PROC.cpy", {"PROCEDURE DIVISION."});
+    const ExpandedParse warned = expand_and_parse(fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. Q.",
+                                                         "DATA DIVISION.", "WORKING-STORAGE SECTION.", "  COPY PROC."}),
+                                                  "Q.cbl", {dir()});
+    const auto content = std::find_if(warned.result.diagnostics.begin(), warned.result.diagnostics.end(),
+                                      [](const Diagnostic& d) { return d.message.find("holds a PROCEDURE") != std::string::npos; });
+    ASSERT_NE(content, warned.result.diagnostics.end());
+    EXPECT_EQ(content->file, "");
+    EXPECT_EQ(content->line, 5);
+    EXPECT_EQ(content->column, 10);
 }
 
 }  // namespace

@@ -132,14 +132,7 @@ Json MoveTypeViolation::to_dict() const {
     out["target"] = target_name;
     out["source_category"] = std::string(name(source_category));
     out["target_category"] = std::string(name(target_category));
-    if (location) {
-        Json where = Json::object();
-        where["line"] = location->line;
-        where["column"] = location->column;
-        out["location"] = std::move(where);
-    } else {
-        out["location"] = nullptr;
-    }
+    out["location"] = location ? location->to_dict() : Json(nullptr);
     out["message"] = message;
     return out;
 }

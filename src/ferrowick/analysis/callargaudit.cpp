@@ -60,14 +60,7 @@ Json LinkageViolation::to_dict() const {
     Json out = Json::object();
     out["kind"] = std::string(name(kind));
     out["call_target"] = call_target ? Json(*call_target) : Json(nullptr);
-    if (location) {
-        Json place = Json::object();
-        place["line"] = location->line;
-        place["column"] = location->column;
-        out["location"] = std::move(place);
-    } else {
-        out["location"] = nullptr;
-    }
+    out["location"] = location ? location->to_dict() : Json(nullptr);
     out["message"] = message;
     return out;
 }

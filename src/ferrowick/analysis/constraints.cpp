@@ -54,7 +54,7 @@ std::vector<const NodeList*> nested_lists(const CobolStatement& stmt) {
     return lists;
 }
 
-std::string line_text(const CobolStatement& stmt) { return stmt.location ? std::to_string(stmt.location->line) : "None"; }
+std::string line_text(const CobolStatement& stmt) { return stmt.location ? stmt.location->line_label() : "None"; }
 
 // A selector value as text: strings as they are, other JSON values in their text form.
 std::string json_text(const Json& map, const char* key) {

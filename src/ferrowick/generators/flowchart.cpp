@@ -253,7 +253,7 @@ bool has_terminal(const Holder& holder) {
 
 template <class Holder>
 std::string terminal_text(const Holder& holder) {
-    return *holder.exit_statement_kind + " @ " + std::to_string(holder.exit_statement_location->line);
+    return *holder.exit_statement_kind + " @ " + holder.exit_statement_location->line_label();
 }
 
 // The procedures that statements name but the program lacks, drawn as nodes of their own.

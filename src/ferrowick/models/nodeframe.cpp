@@ -1,6 +1,8 @@
 #include "ferrowick/models/nodeframe.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -8,20 +10,42 @@
 #include <unordered_set>
 #include <utility>
 
+#include "ferrowick/models/sourcemap.h"
 #include "ferrowick/support/addressset.h"
 #include "ferrowick/support/json.h"
 
 namespace ferrowick::models {
 
-Json SourceLocation::to_dict() const {
-    Json out = Json::object();
-    out["line"] = line;
-    out["column"] = column;
+SourceLocation::Origin SourceLocation::origin() const {
+    Origin out{{}, line, column};
+    const std::shared_ptr<const SourceMap> map = find_source_map(source_map);
+    if (!map) return out;
+    const std::optional<SourceMap::Place> place = map->locate(line);
+    if (!place) return out;
+    if (place->file != MAIN_TEXT) out.file = place->file;
+    out.line = place->line;
+    out.column = std::max<std::int64_t>(1, column + place->column_shift);
     return out;
 }
 
+Json SourceLocation::to_dict() const {
+    const Origin at = origin();
+    Json out = Json::object();
+    out["line"] = at.line;
+    out["column"] = at.column;
+    if (!at.file.empty()) out["file"] = at.file;
+    return out;
+}
+
+std::string SourceLocation::line_label() const {
+    const Origin at = origin();
+    if (at.file.empty()) return std::to_string(at.line);
+    return std::filesystem::path(at.file).filename().string() + ":" + std::to_string(at.line);
+}
+
 std::string SourceLocation::to_string() const {
-    return std::to_string(line) + ":" + std::to_string(column);
+    const Origin at = origin();
+    return (at.file.empty() ? "" : at.file + ":") + std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 
 namespace {

@@ -20,25 +20,45 @@
 
 namespace ferrowick::models {
 
-// Where a token or node stands in the source. The third value is kept for the lexer, which
-// always passes 1; nothing reads it. Held in 32 bits each, so that every node stays small:
-// positions beyond the 32-bit range (a line count past two thousand million) read as the
-// nearest bound.
+// Where a token or node stands in the text that was parsed. The lexer passes a third value,
+// always 1, that nothing keeps. Line and column are held in 32 bits each, so that every node
+// stays small: positions beyond the 32-bit range (a line count past two thousand million) read
+// as the nearest bound. A text put together from several files (COPY expansion) has a line
+// map, named by `source_map`; through it `origin` tells the file, line and column where the
+// text stands. Analyses order and tell nodes apart by `line` and `column`, the place in the
+// parsed text; outputs show `origin`.
 struct SourceLocation {
     std::int32_t line = 1;
     std::int32_t column = 1;
-    std::int32_t offset = 1;
+    // The line map of the parsed text (models/sourcemap.h); 0: none, the text is one file.
+    std::uint32_t source_map = 0;
 
     SourceLocation() = default;
-    SourceLocation(std::int64_t line_, std::int64_t column_, std::int64_t offset_ = 1) noexcept
-        : line(saturate(line_)), column(saturate(column_)), offset(saturate(offset_)) {}
+    SourceLocation(std::int64_t line_, std::int64_t column_, std::int64_t /*lexer's offset*/ = 1) noexcept
+        : line(saturate(line_)), column(saturate(column_)) {}
 
-    bool operator==(const SourceLocation&) const = default;
+    // The same place in the parsed text, whichever map names it.
+    bool operator==(const SourceLocation& other) const noexcept {
+        return line == other.line && column == other.column;
+    }
 
-    // {"line": line, "column": column}
+    // Where the text stands: `file` empty for the main file, else the copybook's path as the
+    // expansion resolved it.
+    struct Origin {
+        std::string file;
+        std::int64_t line = 1;
+        std::int64_t column = 1;
+    };
+    Origin origin() const;
+
+    // {"line": line, "column": column} of the origin, with "file" after them when the text
+    // stands in a copybook.
     Json to_dict() const;
-    // "line:column", e.g. "12:8".
+    // "line:column" of the origin, e.g. "12:8"; "FILE:12:8" in a copybook.
     std::string to_string() const;
+    // The line of the origin as labels show it: "52", or "CUSTREC.cpy:12" in a copybook (its
+    // file name, so that labels read the same wherever the copybooks lie).
+    std::string line_label() const;
 
     // The 32-bit value nearest to `value`.
     static constexpr std::int32_t saturate(std::int64_t value) noexcept {

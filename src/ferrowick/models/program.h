@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ferrowick/models/nodeframe.h"
+#include "ferrowick/models/sourcemap.h"
 #include "ferrowick/support/jsonfwd.h"
 
 namespace ferrowick::models {
@@ -137,6 +138,9 @@ public:
 
     std::string program_name;
     std::vector<std::shared_ptr<CobolProgram>> contained_programs;
+    // The line map that the locations of a program parsed from an expanded text name (null
+    // otherwise), held here while the program lives (models/sourcemap.h).
+    std::shared_ptr<const SourceMap> source_map;
 
     // The clause fields under which statements keep nested statements, in walk order.
     static constexpr std::string_view orphan_attrs[] = {

@@ -67,8 +67,6 @@ std::optional<Division> header_here(const core::ITokenStream& stream) {
     return std::nullopt;
 }
 
-std::string at_line(const Token& token) { return " at line " + std::to_string(token.location.line); }
-
 // A range of lines between DECLARATIVES and END DECLARATIVES.
 struct LineRange {
     std::int64_t first;
@@ -382,8 +380,8 @@ struct Ferrowick::Impl {
                 program->add_division(std::move(division));
             }
         } else if (first != nullptr) {
-            self.add_warning_of(DiagnosticKind::MISSING_IDENTIFICATION, first->value,
-                               "Program" + at_line(*first) + " has no IDENTIFICATION DIVISION");
+            self.warn_at(*first, DiagnosticKind::MISSING_IDENTIFICATION, first->value,
+                         "Program has no IDENTIFICATION DIVISION");
         }
         const std::string own_name = support::upper(program->program_name);
 
@@ -425,8 +423,8 @@ struct Ferrowick::Impl {
                 end_program(*token, own_name, ancestors);
                 break;
             } else {
-                self.add_warning_of(DiagnosticKind::TEXT_OUTSIDE_PROGRAM, token->value,
-                                    "Unexpected '" + token->value + "'" + at_line(*token) + " outside any division skipped");
+                self.warn_at(*token, DiagnosticKind::TEXT_OUTSIDE_PROGRAM, token->value,
+                             "Unexpected '" + token->value + "' outside any division skipped");
                 skip_to_division();
             }
         }
@@ -441,14 +439,13 @@ struct Ferrowick::Impl {
         const bool names_ancestor = !name.empty() && name != own_name &&
                                     std::find(ancestors.begin(), ancestors.end(), name) != ancestors.end();
         if (names_ancestor) {
-            self.add_warning_of(DiagnosticKind::END_PROGRAM_MISMATCH, name,
-                                "Program " + own_name + " has no END PROGRAM; END PROGRAM " + name + at_line(end) +
-                             " ends it");
+            self.warn_at(end, DiagnosticKind::END_PROGRAM_MISMATCH, name,
+                         "Program " + own_name + " has no END PROGRAM; END PROGRAM " + name + " ends it");
             return;
         }
         if (!name.empty() && name != own_name) {
-            self.add_warning_of(DiagnosticKind::END_PROGRAM_MISMATCH, name,
-                                "END PROGRAM " + name + at_line(end) + " does not name the program " + own_name);
+            self.warn_at(end, DiagnosticKind::END_PROGRAM_MISMATCH, name,
+                         "END PROGRAM " + name + " does not name the program " + own_name);
         }
         stream.consume();  // END
         stream.consume();  // PROGRAM
@@ -461,12 +458,11 @@ struct Ferrowick::Impl {
 
     void run() {
         for (const Filtered::Directive& directive : filtered.skipped_directives) {
-            const std::string where = " at line " + std::to_string(directive.location.line);
             const bool copy = directive.verb == "COPY";
             self.record({Diagnostic::Severity::WARNING,
                          copy ? "COPY " + (directive.member.empty() ? std::string("statement") : directive.member) +
-                                    where + " skipped: copybook expansion is not available, so the member's text is missing"
-                              : "REPLACE" + where + " skipped: REPLACE is not applied to the source text",
+                                    " skipped: copybook expansion is not available, so the member's text is missing"
+                              : "REPLACE skipped: REPLACE is not applied to the source text",
                          directive.location.line, directive.location.column,
                          copy ? DiagnosticKind::COPY_SKIPPED : DiagnosticKind::REPLACE_SKIPPED,
                          copy ? directive.member : std::string()});
@@ -482,12 +478,12 @@ struct Ferrowick::Impl {
                 continue;
             }
             if (at_end_program(stream)) {
-                self.add_warning_of(DiagnosticKind::END_PROGRAM_MISMATCH, {}, "END PROGRAM" + at_line(*token) + " closes no program");
+                self.warn_at(*token, DiagnosticKind::END_PROGRAM_MISMATCH, {}, "END PROGRAM closes no program");
                 stream.consume();
                 continue;
             }
-            self.add_warning_of(DiagnosticKind::TEXT_OUTSIDE_PROGRAM, token->value,
-                                "Unexpected '" + token->value + "'" + at_line(*token) + " outside any program skipped");
+            self.warn_at(*token, DiagnosticKind::TEXT_OUTSIDE_PROGRAM, token->value,
+                         "Unexpected '" + token->value + "' outside any program skipped");
             skip_to_division();
         }
         if (!result.programs.empty()) result.ast = result.programs.front();
@@ -553,14 +549,26 @@ void Ferrowick::record_error(const plugins::ParseError& error, DiagnosticKind ki
             return record_error(*placed, kind, subject);
         }
     }
-    std::string text = support::escape_control_characters(error.to_string());
+    // The place goes with the diagnostic, not into its text.
+    std::string text = support::escape_control_characters(error.what());
+    const std::int64_t line = std::max<std::int64_t>(error.line_number.value_or(0), 1);
+    const std::int64_t column = std::max<std::int64_t>(error.column.value_or(0), 1);
     // A fail-fast parser records an error and throws it again: keep it once.
-    if (result_ != nullptr && !result_->errors.empty() && result_->errors.back() == text) return;
-    record({Diagnostic::Severity::ERROR, std::move(text), error.line_number.value_or(0), error.column.value_or(0), kind,
-            subject});
+    if (result_ != nullptr && !result_->diagnostics.empty()) {
+        const Diagnostic& last = result_->diagnostics.back();
+        if (last.severity == Diagnostic::Severity::ERROR && last.message == text && last.line == line &&
+            last.column == column) {
+            return;
+        }
+    }
+    record({Diagnostic::Severity::ERROR, std::move(text), line, column, kind, subject});
 }
 
 void Ferrowick::add_warning(const std::string& message) { add_warning_of(DiagnosticKind::OTHER, {}, message); }
+
+void Ferrowick::warn_at(const Token& token, DiagnosticKind kind, const std::string& subject, const std::string& message) {
+    record({Diagnostic::Severity::WARNING, message, token.location.line, token.location.column, kind, subject});
+}
 
 void Ferrowick::add_warning_of(DiagnosticKind kind, const std::string& subject, const std::string& message) {
     // The CONFIGURATION reader warns that decimal-comma numbers will misparse; this front end
@@ -636,6 +644,10 @@ ParseResult Ferrowick::parse(std::string_view source) {
         record({Diagnostic::Severity::WARNING, warning, 0, 0, DiagnosticKind::LEXER_WARNING});
     }
 
+    if (options_.source_map) {
+        const std::uint32_t map = models::register_source_map(options_.source_map);
+        for (Token& token : lexed.tokens) token.location.source_map = map;
+    }
     Filtered filtered = filter_tokens(std::move(lexed.tokens));
     // The filter leaves no layout tokens, and the lexer's EOF token stays last: then the stream
     // takes the list as it is, without the pass that looks for layout tokens.
@@ -656,7 +668,24 @@ ParseResult Ferrowick::parse(std::string_view source) {
         record_error(wrapped, DiagnosticKind::UNEXPECTED_ERROR, {});
         if (!result.programs.empty()) result.ast = result.programs.front();
     }
+    place_in_files(result);
     return result;
+}
+
+void Ferrowick::place_in_files(ParseResult& result) const {
+    const std::shared_ptr<const models::SourceMap>& map = options_.source_map;
+    if (!map) return;
+    for (const auto& program : result.programs) {
+        if (program) program->source_map = map;
+    }
+    for (Diagnostic& diagnostic : result.diagnostics) {
+        if (diagnostic.line <= 0 || !diagnostic.file.empty()) continue;
+        const std::optional<models::SourceMap::Place> place = map->locate(diagnostic.line);
+        if (!place) continue;
+        diagnostic.line = place->line;
+        diagnostic.column = std::max<std::int64_t>(1, diagnostic.column + place->column_shift);
+        if (place->file != models::MAIN_TEXT) diagnostic.file = place->file;
+    }
 }
 
 // ---------------------------------------------------------------- entry points

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ferrowick/models/nodeframe.h"
+#include "ferrowick/models/sourcemap.h"
 
 namespace ferrowick::preprocess {
 
@@ -116,8 +117,10 @@ std::string normalize_continuation_lines(std::string_view text, std::optional<st
 /// ignored; words compared without regard to case, literals exactly); at each word the first
 /// clause that matches replaces the words it matched, and replaced text is not matched again.
 /// ":" and parentheses are words of their own, so ==:TAG:== replaces the tag inside :TAG:-NAME.
+/// Each replacement made is appended to `edits` when given, so that a line map can follow.
 std::string apply_replacing_clauses(std::string_view text, const std::vector<ReplacingClause>& clauses,
-                                    std::optional<std::size_t> indicator_position = 0);
+                                    std::optional<std::size_t> indicator_position = 0,
+                                    std::vector<models::TextEdit>* edits = nullptr);
 
 /// `text` with its REPLACE statements applied, as COBOL does to the text after COPY
 /// expansion: each statement is blanked (its line breaks kept) and its clauses replace, as

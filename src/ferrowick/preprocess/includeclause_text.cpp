@@ -200,7 +200,8 @@ std::vector<PatternWord> pattern_of(const ReplacingOperand& operand) {
 }  // namespace
 
 std::string apply_replacing_clauses(std::string_view text, const std::vector<ReplacingClause>& clauses,
-                                    std::optional<std::size_t> indicator_position) {
+                                    std::optional<std::size_t> indicator_position,
+                                    std::vector<models::TextEdit>* edits) {
     if (clauses.empty()) return std::string(text);
     struct Word {
         std::size_t start, end;
@@ -233,6 +234,13 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
     std::string out;
     out.reserve(text.size());
     std::size_t copied = 0;
+    // Puts `replacement` in place of [from, to) of the text; the text before `from` is out.
+    const auto replace = [&](std::size_t from, std::size_t to, const std::string& replacement) {
+        const std::size_t out_from = out.size();
+        out.append(replacement);
+        if (edits != nullptr) edits->push_back({from, to, out_from, out.size()});
+        copied = to;
+    };
     for (std::size_t i = 0; i < words.size();) {
         bool replaced = false;
         for (const Pattern& pattern : patterns) {
@@ -244,8 +252,7 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
                 for (std::size_t j = 0; j < k && all; ++j) all = matches(words[i + j], pattern.words[j]);
                 if (!all) continue;
                 out.append(text.substr(copied, words[i].start - copied));
-                out.append(replacement);
-                copied = words[i + k - 1].end;
+                replace(words[i].start, words[i + k - 1].end, replacement);
                 i += k;
                 replaced = true;
                 break;
@@ -257,13 +264,11 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
             if (pattern.clause->mode == ReplacingClause::Mode::LEADING) {
                 if (!same_word(whole.substr(0, part.size()), part)) continue;
                 out.append(text.substr(copied, word.start - copied));
-                out.append(replacement);
-                copied = word.start + part.size();
+                replace(word.start, word.start + part.size(), replacement);
             } else {
                 if (!same_word(whole.substr(whole.size() - part.size()), part)) continue;
                 out.append(text.substr(copied, word.end - part.size() - copied));
-                out.append(replacement);
-                copied = word.end;
+                replace(word.end - part.size(), word.end, replacement);
             }
             ++i;
             replaced = true;

@@ -5,15 +5,6 @@
 
 namespace ferrowick::preprocess {
 
-std::optional<SourceMap::Place> SourceMap::locate(std::int64_t line) const {
-    if (line < 1 || line > line_count || runs.empty()) return std::nullopt;
-    const auto after = std::upper_bound(runs.begin(), runs.end(), line,
-                                        [](std::int64_t value, const SourceRun& run) { return value < run.expanded_line; });
-    if (after == runs.begin()) return std::nullopt;
-    const SourceRun& run = *std::prev(after);
-    return Place{run.file, run.source_line + (line - run.expanded_line)};
-}
-
 bool ExpansionContext::stack_contains(const std::string& name) const {
     return std::find(expansion_stack.begin(), expansion_stack.end(), name) != expansion_stack.end();
 }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ferrowick/models/sourcemap.h"
 #include "ferrowick/preprocess/includeclause.h"
 
 namespace ferrowick::preprocess {
@@ -37,30 +38,11 @@ struct CopybookSearchPath {
     std::size_t max_cache_entries = 256;
 };
 
-/// A run of consecutive lines of an expanded text that come from consecutive lines of one
-/// file: expanded line `expanded_line` is line `source_line` of `file` ("<main>" for the main
-/// text), and so on up to the next run.
-struct SourceRun {
-    std::int64_t expanded_line = 1;
-    std::string file;
-    std::int64_t source_line = 1;
-    bool operator==(const SourceRun&) const = default;
-};
-
-/// Where the lines of an expanded text come from.
-struct SourceMap {
-    std::vector<SourceRun> runs;  // by ascending expanded_line, the first at line 1
-    std::int64_t line_count = 0;
-
-    struct Place {
-        std::string file;
-        std::int64_t line = 0;
-        bool operator==(const Place&) const = default;
-    };
-    /// The file and line of expanded line `line` (1-based); absent outside the text.
-    std::optional<Place> locate(std::int64_t line) const;
-    bool operator==(const SourceMap&) const = default;
-};
+// The line map of an expanded text lives beside the model's locations, which name it.
+using models::SourceMap;
+using models::SourceRun;
+using models::TextEdit;
+using models::count_text_lines;
 
 /// A COPY statement whose member no search directory holds, left as written by an expansion
 /// that tolerates missing members: where it stands (`file` "<main>" or the copybook's path;
@@ -105,9 +87,6 @@ public:
     /// once, its COPY left as written) instead of ending the expansion.
     bool tolerate_missing = false;
     std::vector<MissingCopybook> missing_copybooks;
-    /// What is added to a column of the text being expanded to give its column in its file
-    /// (the sequence area, and an indicator taken off or put on).
-    std::int64_t column_shift = 0;
 
     bool stack_contains(const std::string& name) const;
     void stack_push(const std::string& name) { expansion_stack.push_back(name); }
@@ -126,8 +105,19 @@ private:
     std::unordered_map<std::string, std::list<Entry>::iterator> cache_index_;
 };
 
+/// Where an expansion warning stands: the file ("<main>" or a copybook's path), the line and the
+/// column there; line 0: nowhere in particular.
+struct WarningPlace {
+    std::string file = std::string(models::MAIN_TEXT);
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    bool operator==(const WarningPlace&) const = default;
+};
+
 struct ExpansionStatistics {
     std::vector<std::string> warnings;
+    /// Where each of `warnings` stands, in the same order (`place_warnings` keeps them in step).
+    std::vector<WarningPlace> warning_places;
     std::int64_t file_count = 0;
     std::uint64_t total_bytes_processed = 0;
     double parse_time_ms = 0.0;

@@ -52,35 +52,27 @@ std::int64_t count_lines(std::string_view text) {
     return lines + (open ? 1 : 0);
 }
 
-std::int64_t lf_lines(std::string_view text) {
-    const auto breaks = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
-    return breaks + (!text.empty() && text.back() != '\n' ? 1 : 0);
-}
-
-SourceMap whole_file_map(std::string_view text, const std::string& file) {
-    SourceMap map;
-    map.line_count = lf_lines(text);
-    if (map.line_count > 0) map.runs.push_back({1, file, 1});
-    return map;
-}
-
 // Builds an expanded text from pieces and keeps its line map: a line comes from the piece in
-// which it begins.
+// which it begins. The level's own text stands where `origins` says, `strip_shift` columns
+// further right (the sequence area taken off the main text).
 class SpliceBuilder {
 public:
-    explicit SpliceBuilder(std::size_t reserve) { out_.reserve(reserve); }
+    SpliceBuilder(std::size_t reserve, const SourceMap& origins, std::int64_t strip_shift)
+        : origins_(origins), strip_shift_(strip_shift) {
+        out_.reserve(reserve);
+    }
 
-    // A piece of the level's own text whose first character is on line `source_line`.
-    void own(std::string_view piece, const std::string& file, std::int64_t source_line) {
+    // A piece of the level's own text whose first character is on line `text_line` of it.
+    void own(std::string_view piece, std::int64_t text_line) {
         if (piece.empty()) return;
         out_.append(piece);
-        if (at_line_start_) begin(line_, file, source_line);
+        if (at_line_start_) begin_own(text_line);
         for (std::size_t p = piece.find('\n'); p != std::string_view::npos; p = piece.find('\n', p + 1)) {
             ++line_;
-            ++source_line;
-            if (p + 1 < piece.size()) begin(line_, file, source_line);
+            ++text_line;
+            if (p + 1 < piece.size()) begin_own(text_line);
         }
-        at_line_start_ = piece.back() == '\n';
+        follow(piece);
     }
 
     void nested(const ExpandedCopybook& copybook) {
@@ -93,38 +85,54 @@ public:
             const SourceRun& run = runs[i];
             const std::int64_t last = i + 1 < runs.size() ? runs[i + 1].expanded_line - 1 : copybook.source_map.line_count;
             std::int64_t first = run.expanded_line;
-            if (first == 1 && !at_line_start_) first = 2;  // its first line joins the current one
-            if (first <= last) begin(base + first, run.file, run.source_line + (first - run.expanded_line));
+            if (first == 1 && !at_line_start_) {
+                // Its first line goes on the current one: that line stands in the copybook when
+                // only blanks come before, its columns moved right by them.
+                if (line_blank_) map_.begin(line_, run.file, run.source_line, run.column_shift - line_width_);
+                first = 2;
+            }
+            if (first <= last) {
+                map_.begin(base + first, run.file, run.source_line + (first - run.expanded_line), run.column_shift);
+            }
         }
         line_ += static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
-        at_line_start_ = text.back() == '\n';
+        follow(text);
     }
 
     ExpandedCopybook finish() {
-        ExpandedCopybook done;
-        done.source_map.runs = std::move(runs_);
-        done.source_map.line_count = lf_lines(out_);
-        done.text = std::move(out_);
-        return done;
+        map_.line_count = count_text_lines(out_);
+        return {std::move(out_), std::move(map_)};
     }
 
 private:
-    void begin(std::int64_t line, const std::string& file, std::int64_t source_line) {
-        if (!runs_.empty()) {
-            SourceRun& last = runs_.back();
-            if (last.file == file && last.source_line + (line - last.expanded_line) == source_line) return;
-            if (last.expanded_line == line) {
-                last = {line, file, source_line};
-                return;
-            }
+    void begin_own(std::int64_t text_line) {
+        if (const std::optional<SourceMap::Place> place = origins_.locate(text_line)) {
+            map_.begin(line_, place->file, place->line, place->column_shift + strip_shift_);
         }
-        runs_.push_back({line, file, source_line});
     }
 
+    // The state of the line the text now ends in, after `appended` went out.
+    void follow(std::string_view appended) {
+        const std::size_t end = appended.rfind('\n');
+        const std::string_view tail = end == std::string_view::npos ? appended : appended.substr(end + 1);
+        if (end != std::string_view::npos) {
+            line_width_ = 0;
+            line_blank_ = true;
+        }
+        line_width_ += static_cast<std::int64_t>(support::code_point_count(tail));
+        line_blank_ = line_blank_ && tail.find_first_not_of(' ') == std::string_view::npos;
+        at_line_start_ = tail.empty();
+    }
+
+    const SourceMap& origins_;
+    std::int64_t strip_shift_;
     std::string out_;
-    std::vector<SourceRun> runs_;
+    SourceMap map_;
     std::int64_t line_ = 1;
     bool at_line_start_ = true;
+    // Code points on the current line so far, and whether they are all blanks.
+    std::int64_t line_width_ = 0;
+    bool line_blank_ = true;
 };
 
 std::optional<std::size_t> indicator_of(const ExpansionContext& context) {
@@ -166,22 +174,35 @@ std::string add_indicator(std::string_view text) {
 // A copybook's decoded text prepared in its own format (comment lines emptied; fixed format:
 // areas dropped, continuation lines joined) and put in the main text's form. Its format is the
 // one its lines speak for (tabs expanded, any text allowed in columns 1-6), the main text's
-// when none does. `column_shift` receives what turns a column of the result into the file's.
-std::string prepare_copybook(const std::string& content, bool main_fixed, std::int64_t& column_shift) {
+// when none does. Lines stay where they were; a column of the prepared text stands
+// `column_shift` columns further right in the file.
+struct PreparedCopybook {
+    std::string text;
+    std::int64_t column_shift = 0;
+};
+
+PreparedCopybook prepare_copybook(const std::string& content, bool main_fixed) {
     std::string text = normalize_line_ends(content);
     const bool fixed = detect_reference_format(text).value_or(main_fixed);
     if (fixed) {
         // Continuation lines are joined before REPLACING, so that a word continued on the next
         // line is matched whole.
         text = normalize_continuation_lines(strip_sequence_area(remove_comment_lines(text, true)), 0);
-        if (!main_fixed) text = drop_indicator(text);
-        column_shift = main_fixed ? 6 : 7;
-    } else {
-        text = remove_comment_lines(text, false);
-        if (main_fixed) text = add_indicator(text);
-        column_shift = main_fixed ? -1 : 0;
+        if (!main_fixed) return {drop_indicator(text), 7};
+        return {std::move(text), 6};
     }
-    return text;
+    text = remove_comment_lines(text, false);
+    if (main_fixed) return {add_indicator(text), -1};
+    return {std::move(text), 0};
+}
+
+// Where each line of a prepared copybook stands, once REPLACING has been applied to it.
+SourceMap prepared_origins(const PreparedCopybook& prepared, const std::string& path, std::string_view replaced,
+                           const std::vector<TextEdit>& edits) {
+    SourceMap map = SourceMap::whole(prepared.text, path);
+    for (SourceRun& run : map.runs) run.column_shift = prepared.column_shift;
+    if (edits.empty()) return map;
+    return map.after_edits(prepared.text, edits, replaced);
 }
 
 // The main text in the context's form: comment lines emptied; fixed format: the areas
@@ -257,13 +278,24 @@ void report_missing(const std::vector<MissingCopybook>& missing, ParseResult& re
     std::erase_if(result.warnings, [&](const std::string& warning) { return dropped.contains(warning); });
     for (const MissingCopybook& entry : missing) {
         result.errors.push_back(entry.message);
-        result.diagnostics.push_back({Diagnostic::Severity::ERROR, entry.message,
-                                      entry.expanded_line > 0 ? entry.expanded_line : entry.line, entry.column,
-                                      DiagnosticKind::COPYBOOK_NOT_FOUND, entry.member});
+        result.diagnostics.push_back({Diagnostic::Severity::ERROR, entry.message, entry.line, entry.column,
+                                      DiagnosticKind::COPYBOOK_NOT_FOUND, entry.member,
+                                      entry.file == models::MAIN_TEXT ? std::string() : entry.file});
     }
 }
 
+// Where a place of a level's text stands in its file.
+WarningPlace place_of(const models::SourceLocation& location, const SourceMap& lines, std::int64_t strip_shift) {
+    const std::optional<SourceMap::Place> place = lines.locate(location.line);
+    if (!place) return {};
+    return {place->file, place->line, std::max<std::int64_t>(1, location.column + place->column_shift + strip_shift)};
+}
+
 }  // namespace
+
+void place_warnings(ExpansionStatistics& stats, const WarningPlace& place) {
+    if (stats.warning_places.size() < stats.warnings.size()) stats.warning_places.resize(stats.warnings.size(), place);
+}
 
 namespace detail {
 
@@ -271,7 +303,7 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
                                         Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
                                         std::vector<std::string>& included_copybooks, bool validate_content,
                                         bool validate_levels, bool process_conditionals, ExpansionStatistics* stats,
-                                        bool already_stripped) {
+                                        bool already_stripped, const SourceMap* origins) {
     if (context.current_depth > context.max_nesting_depth) {
         throw NestingDepthError(context.current_depth, context.max_nesting_depth);
     }
@@ -283,17 +315,22 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
     const std::optional<std::size_t> indicator = indicator_of(context);
     std::string normalized = already_stripped ? normalize_continuation_lines(source_code, indicator)
                                               : prepare_main_text(source_code, context);
+    std::optional<SourceMap> own_origins;
+    const SourceMap& lines = origins != nullptr ? *origins : own_origins.emplace(SourceMap::whole(source_code, source_file));
+    // The main text loses its sequence area here; a copybook's origins count it already.
+    const std::int64_t strip_shift = !already_stripped && context.fixed_format ? 6 : 0;
     CopyStatementLexer lexer(normalized, source_file, indicator);
     const std::vector<CopyStatement> statements = lexer.tokenize_copy_statements();
-    if (stats) stats->warnings.insert(stats->warnings.end(), lexer.warnings.begin(), lexer.warnings.end());
+    if (stats) {
+        stats->warnings.insert(stats->warnings.end(), lexer.warnings.begin(), lexer.warnings.end());
+        // A copybook's reader warnings stand at the COPY statement that brought it in.
+        if (context.current_depth == 0) place_warnings(*stats, {});
+    }
     if (statements.empty()) {
         // A copybook comes back with its continuation lines joined: the front end reads the
         // expanded text as prepared and joins nothing. The main text comes back as given.
-        if (already_stripped) {
-            SourceMap map = whole_file_map(normalized, source_file);
-            return {std::move(normalized), context.current_depth, true, std::move(map)};
-        }
-        return {source_code, context.current_depth, false, whole_file_map(source_code, source_file)};
+        if (already_stripped) return {std::move(normalized), context.current_depth, true, lines};
+        return {source_code, context.current_depth, false, lines};
     }
 
     context.stack_push(source_file);
@@ -305,21 +342,21 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
     std::vector<std::optional<ExpandedCopybook>> pieces(statements.size());
     for (std::size_t index = statements.size(); index-- > 0;) {
         const CopyStatement& statement = statements[index];
+        const WarningPlace at = place_of(statement.source_location, lines, strip_shift);
         std::string copybook_path;
         try {
             copybook_path = libfinder.resolve(statement.member_name, statement.library_qualifier);
         } catch (const CopybookNotFoundError& error) {
             if (!statement.sql_include || !is_sql_area(statement.member_name)) {
                 if (!context.tolerate_missing) throw;
-                context.missing_copybooks.push_back({statement.member_name, source_file, statement.source_location.line,
-                                                     statement.source_location.column + context.column_shift,
-                                                     error.what(), 0});
+                context.missing_copybooks.push_back({statement.member_name, at.file, at.line, at.column, error.what(), 0});
                 continue;
             }
             if (stats) {
                 stats->warnings.push_back("EXEC SQL INCLUDE " + statement.member_name + " at line " +
                                           std::to_string(statement.source_location.line) + " of " + source_file +
                                           ": no copybook found, the statement stays as written");
+                place_warnings(*stats, at);
             }
             continue;
         }
@@ -334,17 +371,17 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             const std::string content =
                 cached_read_file(real_path, config.encoding, &decode_warnings, config.encoding_errors,
                                  FileGuard{true, config.max_file_size});
-            std::int64_t column_shift = 0;
-            std::string copybook = prepare_copybook(content, context.fixed_format, column_shift);
+            PreparedCopybook prepared = prepare_copybook(content, context.fixed_format);
+            std::string& copybook = prepared.text;
             if (validate_content) {
                 std::vector<std::string> found = validate_copybook_content(copybook, copybook_path, content);
                 if (stats) stats->warnings.insert(stats->warnings.end(), found.begin(), found.end());
             }
             if (validate_levels) {
-                const std::size_t at = normalized.find(statement.original_text);
-                if (at != std::string::npos) {
+                const std::size_t at_text = normalized.find(statement.original_text);
+                if (at_text != std::string::npos) {
                     std::vector<std::string> found =
-                        validate_level_numbers(std::string_view(normalized).substr(0, at), copybook, copybook_path);
+                        validate_level_numbers(std::string_view(normalized).substr(0, at_text), copybook, copybook_path);
                     if (stats) stats->warnings.insert(stats->warnings.end(), found.begin(), found.end());
                 }
             }
@@ -352,25 +389,29 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
                 copybook = preprocess_conditional_compilation(copybook, context.defined_symbols,
                                                               stats ? &stats->warnings : nullptr);
             }
+            if (stats) place_warnings(*stats, at);
             if (std::find(included_copybooks.begin(), included_copybooks.end(), copybook_path) == included_copybooks.end()) {
                 included_copybooks.push_back(copybook_path);
             }
+            std::vector<TextEdit> edits;
+            std::string replaced;
             if (!statement.replacing_clauses.empty()) {
-                copybook = apply_replacing_clauses(copybook, statement.replacing_clauses, indicator);
+                replaced = apply_replacing_clauses(copybook, statement.replacing_clauses, indicator, &edits);
             }
+            const std::string& text = statement.replacing_clauses.empty() ? copybook : replaced;
             // What is spliced in counts: the text after REPLACING (nested copybooks count at
             // their own level), so that a long replacement cannot multiply past the limit.
-            count_bytes(context, stats, copybook.size());
+            count_bytes(context, stats, text.size());
+            const SourceMap copybook_origins = prepared_origins(prepared, copybook_path, text, edits);
             ++context.current_depth;
             context.current_file = copybook_path;
-            const std::int64_t outer_shift = std::exchange(context.column_shift, column_shift);
             ExpansionResult nested =
-                expand_source_recursive(copybook, copybook_path, libfinder, context, preserve_locations,
+                expand_source_recursive(text, copybook_path, libfinder, context, preserve_locations,
                                         included_copybooks, validate_content, validate_levels, process_conditionals,
-                                        stats, true);
-            context.column_shift = outer_shift;
+                                        stats, true, &copybook_origins);
             --context.current_depth;
             context.current_file = source_file;
+            if (stats) place_warnings(*stats, at);
             nested_depth = nested.max_depth;
             ExpandedCopybook expanded{std::move(nested.text), std::move(nested.source_map)};
             context.cache_put(key, expanded);
@@ -380,12 +421,12 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
     }
 
     // One forward pass: the text between statements, and each statement's copybook.
-    SpliceBuilder builder(normalized.size() + normalized.size() / 2);
+    SpliceBuilder builder(normalized.size() + normalized.size() / 2, lines, strip_shift);
     std::size_t copied = 0;
     std::int64_t line = 1;
     const auto own_up_to = [&](std::size_t end) {
         const std::string_view piece = std::string_view(normalized).substr(copied, end - copied);
-        builder.own(piece, source_file, line);
+        builder.own(piece, line);
         line += static_cast<std::int64_t>(std::count(piece.begin(), piece.end(), '\n'));
         copied = end;
     };
@@ -453,7 +494,6 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
         return true;
     }();
     context.tolerate_missing = options.tolerate_missing_copybooks;
-    context.column_shift = context.fixed_format ? 6 : 0;
 
     CopybookExpansion expansion;
     ExpansionStatistics& stats = expansion.statistics;
@@ -461,20 +501,25 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     stats.total_bytes_processed = main_text.size();
     stats.warnings = std::move(conditional_warnings);
     stats.warnings.insert(stats.warnings.end(), format_warnings.begin(), format_warnings.end());
+    place_warnings(stats, {});
 
     detail::ExpansionResult result =
         options.expand_copy_statements
             ? detail::expand_source_recursive(main_text, "<main>", finder, context, options.preserve_source_locations,
                                               expansion.included_copybooks, options.validate_content,
                                               options.validate_levels, options.process_conditionals, &stats, false)
-            : detail::ExpansionResult{main_text, 0, false, whole_file_map(main_text, "<main>")};
+            : detail::ExpansionResult{main_text, 0, false, SourceMap::whole(main_text, std::string(models::MAIN_TEXT))};
     if (options.apply_replace && (result.normalized || mentions_replace(result.text))) {
         const std::string prepared = result.normalized ? std::string() : prepare_main_text(result.text, context);
         const std::string& text = result.normalized ? result.text : prepared;
         if (std::optional<std::string> replaced =
                 apply_replace_statements(text, "<main>", indicator_of(context), &stats.warnings)) {
             if (replaced->size() > text.size()) count_bytes(context, &stats, replaced->size() - text.size());
-            if (!result.normalized) result.source_map = whole_file_map(*replaced, "<main>");
+            if (!result.normalized) {
+                // The main text was prepared here: its columns stand past the sequence area.
+                result.source_map = SourceMap::whole(*replaced, std::string(models::MAIN_TEXT));
+                for (SourceRun& run : result.source_map.runs) run.column_shift = context.fixed_format ? 6 : 0;
+            }
             result.text = std::move(*replaced);
             result.normalized = true;
         }
@@ -501,6 +546,7 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
             pos = end + 1;
         }
         result.text = std::move(padded);
+        for (SourceRun& run : result.source_map.runs) run.column_shift -= 6;
     }
     context.source_maps = std::move(result.source_map);
     expansion.expanded_source = std::move(result.text);
@@ -515,19 +561,28 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
 ExpandedParse expand_and_parse(std::string_view source_code, const std::string& filename,
                                const std::vector<std::string>& copybook_paths, ExpandOptions expand, ParseOptions options) {
     if (!expand.fixed_format) expand.fixed_format = options.fixed_format;
+    expand.preserve_source_locations = true;
     ExpandedParse out;
     out.expansion = expand_copybooks(source_code, copybook_paths, expand);
     options.filename = filename;
     if (out.expansion.normalized) {
         options.fixed_format = out.expansion.fixed_format;
         options.keep_text_past_column_72 = out.expansion.fixed_format;
+        // Only a text with copybooks spliced in has lines that stand elsewhere.
+        out.source_map = std::make_shared<const SourceMap>(*out.expansion.source_location_map);
+        options.source_map = out.source_map;
     }
     out.result = parse_cobol(out.expansion.expanded_source, options);
+    const ExpansionStatistics& stats = out.expansion.statistics;
     std::unordered_set<std::string> present(out.result.warnings.begin(), out.result.warnings.end());
-    for (const std::string& warning : out.expansion.statistics.warnings) {
+    for (std::size_t i = 0; i < stats.warnings.size(); ++i) {
+        const std::string& warning = stats.warnings[i];
         if (!present.insert(warning).second) continue;
         out.result.warnings.push_back(warning);
-        out.result.diagnostics.push_back({Diagnostic::Severity::WARNING, warning, 0, 0});
+        const WarningPlace place = i < stats.warning_places.size() ? stats.warning_places[i] : WarningPlace{};
+        out.result.diagnostics.push_back({Diagnostic::Severity::WARNING, warning, place.line, place.column,
+                                          DiagnosticKind::OTHER, {},
+                                          place.file == models::MAIN_TEXT ? std::string() : place.file});
     }
     if (!out.expansion.missing_copybooks.empty()) report_missing(out.expansion.missing_copybooks, out.result);
     return out;

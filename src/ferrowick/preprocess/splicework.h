@@ -78,6 +78,9 @@ FileCacheStats get_file_cache_stats();
 
 // ---------------------------------------------------------------- expansion
 
+/// Gives every warning of `stats` that has no place yet the place `place`.
+void place_warnings(ExpansionStatistics& stats, const WarningPlace& place);
+
 struct ExpandOptions {
     /// Deepest copybook nesting (at most 1000, the recursion's own bound).
     std::int64_t max_nesting_depth = 100;
@@ -122,19 +125,23 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
 /// `filename`; the expansion's warnings follow the parser's, each once. The further options
 /// are `options` (its `filename` is replaced; a source can be no option here). When the text
 /// was prepared, the front end is told its format and that nothing is cut at column 72. Line
-/// numbers of the result are those of the expanded text.
+/// numbers of the model are those of the expanded text; its locations name the line map that
+/// tells where each stands, and the diagnostics stand in the files where their text stands.
 ParseResult parse_cobol_with_expansion(std::string_view source_code, const std::string& filename,
                                        const std::vector<std::string>& copybook_paths,
                                        std::int64_t max_nesting_depth = 100, bool process_conditionals = false,
                                        const std::optional<std::map<std::string, std::string>>& defined_symbols = std::nullopt,
                                        ParseOptions options = {});
 
-/// The parse and the expansion it ran on (with its line map), for callers that report places.
+/// The parse and the expansion it ran on, for callers that report places. When copybooks were
+/// spliced in, the locations of the model name `source_map` and the diagnostics stand in the
+/// files where their text stands; `source_map` is null for a text without COPY statements.
 /// Each tolerated missing member is an error of kind COPYBOOK_NOT_FOUND (subject the member)
 /// at its COPY, in place of the front end's warning that the COPY was skipped.
 struct ExpandedParse {
     ParseResult result;
     CopybookExpansion expansion;
+    std::shared_ptr<const SourceMap> source_map;
 };
 ExpandedParse expand_and_parse(std::string_view source_code, const std::string& filename,
                                const std::vector<std::string>& copybook_paths, ExpandOptions expand = {},
@@ -169,11 +176,16 @@ struct ExpansionResult {
 };
 
 /// Expands one text (the main text, "<main>", or a prepared copybook) in the context's form.
+/// `origins` tells where each line of `source_code` stands (absent: line for line in
+/// `source_file`); the result's line map follows it, so a transformation that changed the
+/// text before (REPLACING, lines left out) keeps the map exact by handing its own map here
+/// (`SourceMap::after_edits` makes one from the pieces it replaced).
 ExpansionResult expand_source_recursive(const std::string& source_code, const std::string& source_file,
                                         Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
                                         std::vector<std::string>& included_copybooks, bool validate_content = true,
                                         bool validate_levels = false, bool process_conditionals = false,
-                                        ExpansionStatistics* stats = nullptr, bool already_stripped = false);
+                                        ExpansionStatistics* stats = nullptr, bool already_stripped = false,
+                                        const SourceMap* origins = nullptr);
 
 }  // namespace detail
 

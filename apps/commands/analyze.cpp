@@ -196,19 +196,19 @@ struct SectionBuilder {
         }
         for (const Json& missing : flow.missing_procedures) {
             const Json& line = missing["line"];
-            finding(line.is_number() ? std::optional<SourceLocation>(SourceLocation(line.get<std::int64_t>(), 1)) : std::nullopt,
-                    "control_flow",
-                    missing["edge_type"].get<std::string>() + " of missing procedure " + missing["name"].get<std::string>() +
-                        " in " + missing["source"].get<std::string>());
+            finding_at_line(line.is_number() ? std::optional<std::int64_t>(line.get<std::int64_t>()) : std::nullopt,
+                            "control_flow",
+                            missing["edge_type"].get<std::string>() + " of missing procedure " +
+                                missing["name"].get<std::string>() + " in " + missing["source"].get<std::string>());
         }
         for (const Json& component : flow.cycle_components) {
             const std::size_t shown = component["cycles_shown"].get<std::size_t>();
             const std::size_t closing = component["closing_edges"].get<std::size_t>();
             if (closing <= shown) continue;
             const std::string first = component["nodes"].empty() ? "" : component["nodes"][0].get<std::string>();
-            finding(lines.place(first), "control_flow",
-                    fmt::format("{} procedures from {} loop into each other: {} of {} loop-closing transfers shown",
-                                component["size"].get<std::size_t>(), first, shown, closing));
+            finding_at_line(lines.place(first), "control_flow",
+                            fmt::format("{} procedures from {} loop into each other: {} of {} loop-closing transfers shown",
+                                        component["size"].get<std::size_t>(), first, shown, closing));
         }
         section["cycle_components"] = flow.cycle_components;
         section["missing_procedures"] = flow.missing_procedures;

@@ -472,6 +472,7 @@ TEST_F(CommandLine, DefinesEncodingsAndCopybookExtensions) {
     const Outcome found = run("parse -I cpy --copy-ext dcl dcl.cbl");
     EXPECT_EQ(found.status, 0) << found.err;
     EXPECT_NE(found.out.find("data items 2"), std::string::npos) << found.out;
+}
 
 // A program whose record and whose last statements come from copybooks: every command shows
 // each place in the file where its text stands, the copybook's own line in one.

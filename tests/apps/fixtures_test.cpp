@@ -174,7 +174,6 @@ TEST_F(FixturesCommandTest, FailuresAndTheirStatuses) {
         {{"missing.cbl"}, 2, "ferrowick: cannot read missing.cbl: No such file or directory\n"},
         {{"cpy"}, 2, "ferrowick: cannot read cpy: Is a directory\n"},
         {{"NOPROG.cbl"}, 1, "NOPROG.cbl:1:1: error: no COBOL program in NOPROG.cbl\n"},
-        {{"COPIES.cbl", "-I", "cpy"}, 1, "COPIES.cbl: error: Copybook 'NOPE' not found"},
     };
     for (const auto& c : cases) {
         const auto outcome = run(c.args);

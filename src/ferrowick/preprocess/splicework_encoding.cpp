@@ -152,6 +152,8 @@ std::string read_impl(const std::string& file_path, std::optional<std::string> e
         throw;
     } catch (const CopybookSizeExceededError&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        throw;  // out of memory is no fault of the file: the caller says so and goes on
     } catch (const std::exception& error) {
         throw EncodingError(file_path, std::string("Failed to read file: ") + error.what(), std::current_exception());
     }

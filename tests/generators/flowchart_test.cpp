@@ -474,6 +474,11 @@ TEST(Flowcharts, ParsedProgramsDrawAsTheyRun) {
          {"    class IO_ERR handler", "    class IO_ERR_P handler", "    class S1 entry", "    A1 ==>|\"GO TO\"| X_OF_S1",
           "    X_OF_S2 ==>|\"GO TO\"| A1", "    class X_OF_S2 unreachable"},
          {"    IO_ERR [label=\"IO-ERR\\n(2 stmts)\", shape=ellipse, fillcolor=\"#fde2e4\", fontcolor=\"#333333\"];"}},
+        {"procedures named like branches and arms",
+         {"B1.", "    IF WS-X = 1 PERFORM B1-THEN END-IF.", "    STOP RUN.", "B1-THEN.", "    DISPLAY 'T'."},
+         {"    B1_2[\"B1\\n(3 stmts)\"]", "    B1_THEN_2[\"B1-THEN\\n(1 stmts)\"]", "    B1_2 --> B1",
+          "    B1 -->|\"THEN\"| B1_THEN", "    B1_2 --> B1_THEN_2"},
+         {"    B1_2 -> B1;", "    B1_2 -> B1_THEN_2;"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

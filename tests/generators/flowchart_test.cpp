@@ -121,12 +121,14 @@ TEST(MermaidFlowchart, WorkedExample) {
                                           R"~(    B1_THEN["MOVE 1 TO WS-FLAG\n+2 more"])~",
                                           "    class B1_THEN arm",
                                           "    N_1000_MAIN --> N_2000_CHECK",
+                                          // the fall-through, not drawn, still orders the layout
+                                          "    N_1000_MAIN ~~~ N_2000_CHECK",
                                           R"~(    N_2000_CHECK ==>|"GO TO"| N_9000_END)~",
-                                          "    linkStyle 2 stroke:#d6336c,stroke-width:2px,stroke-dasharray:3 3",
+                                          "    linkStyle 3 stroke:#d6336c,stroke-width:2px,stroke-dasharray:3 3",
                                       });
     const std::string text = MermaidFlowchartGenerator().generate(payroll());
     EXPECT_EQ(lines_of(text), want);
-    EXPECT_EQ(want.size(), 28U);
+    EXPECT_EQ(want.size(), 29U);
     EXPECT_NE(text.back(), '\n');
 
     // Without unreachable procedures only lines 13 and 14 go.
@@ -154,11 +156,12 @@ TEST(DotFlowchart, WorkedExample) {
         R"~(    B1_THEN [label="MOVE 1 TO WS-FLAG (+2 more)", shape=box, fillcolor="#caf0f8", fontcolor="#333333"];)~",
         "",
         "    N_1000_MAIN -> N_2000_CHECK;",
+        "    N_1000_MAIN -> N_2000_CHECK [style=\"invis\"];",
         R"~(    N_2000_CHECK -> N_9000_END [penwidth="2", label="GO TO", color="#d6336c", style="dashed"];)~",
         "}",
     };
     EXPECT_EQ(lines_of(DotFlowchartGenerator().generate(payroll())), want);
-    EXPECT_EQ(want.size(), 18U);
+    EXPECT_EQ(want.size(), 19U);
 
     Strings hidden = want;
     hidden.erase(hidden.begin() + 7);
@@ -365,6 +368,7 @@ TEST(Flowcharts, DocumentFiltersAndEmphasis) {
                         "    N_9000_END_EXIT --> S1",
                         "    S1 --> N_9000_END_EXIT",
                         R"~(    S1 -->|"CALL"| EXT_SUBPGM)~",
+                        "    S1 ~~~ N_9000_END",
                         "    linkStyle 2 stroke:#e0a800,stroke-width:2px,stroke-dasharray:5 5",
                         "    linkStyle 3 stroke:#d6336c,stroke-width:2px,stroke-dasharray:3 3",
                     }));

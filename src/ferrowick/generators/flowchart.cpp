@@ -311,6 +311,15 @@ bool is_branch_edge(std::string_view etype) {
 
 bool is_procedure_edge(std::string_view etype) { return is_perform_edge_type(etype) || is_goto_edge_type(etype); }
 
+// A fall-through edge that is not drawn still links its two procedures invisibly, so that the
+// layout runs top-down in program order instead of putting every procedure reached by
+// fall-through on the first rank.
+bool is_layout_link(std::string_view etype, const FlowEdge& edge, const FlowchartOptions& options,
+                    const std::unordered_set<std::string>& unreachable) {
+    if (etype != "FALL_THROUGH" || options.show_fall_through) return false;
+    return options.show_unreachable || (!unreachable.contains(edge.source) && !unreachable.contains(edge.target));
+}
+
 // The sanitised id of an edge's source: a missing procedure's own node for an ALTER of one,
 // the branch itself for the edge to an arm.
 std::string source_id(std::string_view etype, const FlowEdge& edge, const std::set<std::string>& missing,
@@ -498,6 +507,11 @@ std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
     std::size_t link_index = terminal_link_count;
     for (const FlowEdge& edge : report.edges) {
         const std::string etype = etype_of(edge);
+        if (is_layout_link(etype, edge, options, unreachable)) {
+            lines.add("    " + mermaid_id(ids.of(edge.source)) + " ~~~ " + mermaid_id(ids.of(edge.target)));
+            ++link_index;
+            continue;
+        }
         const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids, missing, ids,
                                          [](const std::string& id) { return mermaid_id(id); });
         if (!tgt_id) continue;
@@ -671,6 +685,10 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
     const auto recursion_pairs = _recursion_pairs(report);
     for (const FlowEdge& edge : report.edges) {
         const std::string etype = etype_of(edge);
+        if (is_layout_link(etype, edge, options, unreachable)) {
+            lines.add("    " + dot_id(ids.of(edge.source)) + " -> " + dot_id(ids.of(edge.target)) + " [style=\"invis\"];");
+            continue;
+        }
         const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids, missing, ids,
                                          [](const std::string& id) { return dot_id(id); });
         if (!tgt_id) continue;

@@ -156,12 +156,11 @@ TEST(DotFlowchart, WorkedExample) {
         R"~(    B1_THEN [label="MOVE 1 TO WS-FLAG (+2 more)", shape=box, fillcolor="#caf0f8", fontcolor="#333333"];)~",
         "",
         "    N_1000_MAIN -> N_2000_CHECK;",
-        "    N_1000_MAIN -> N_2000_CHECK [style=\"invis\"];",
         R"~(    N_2000_CHECK -> N_9000_END [penwidth="2", label="GO TO", color="#d6336c", style="dashed"];)~",
         "}",
     };
     EXPECT_EQ(lines_of(DotFlowchartGenerator().generate(payroll())), want);
-    EXPECT_EQ(want.size(), 19U);
+    EXPECT_EQ(want.size(), 18U);
 
     Strings hidden = want;
     hidden.erase(hidden.begin() + 7);

@@ -311,9 +311,10 @@ bool is_branch_edge(std::string_view etype) {
 
 bool is_procedure_edge(std::string_view etype) { return is_perform_edge_type(etype) || is_goto_edge_type(etype); }
 
-// A fall-through edge that is not drawn still links its two procedures invisibly, so that the
-// layout runs top-down in program order instead of putting every procedure reached by
-// fall-through on the first rank.
+// A fall-through edge that Mermaid does not draw still links its two procedures invisibly, so
+// that the layout runs top-down in program order instead of putting every procedure reached by
+// fall-through on the first rank. (Graphviz takes minutes to lay out such chains in programs of
+// a few hundred paragraphs, so DOT leaves them out.)
 bool is_layout_link(std::string_view etype, const FlowEdge& edge, const FlowchartOptions& options,
                     const std::unordered_set<std::string>& unreachable) {
     if (etype != "FALL_THROUGH" || options.show_fall_through) return false;
@@ -685,10 +686,6 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
     const auto recursion_pairs = _recursion_pairs(report);
     for (const FlowEdge& edge : report.edges) {
         const std::string etype = etype_of(edge);
-        if (is_layout_link(etype, edge, options, unreachable)) {
-            lines.add("    " + dot_id(ids.of(edge.source)) + " -> " + dot_id(ids.of(edge.target)) + " [style=\"invis\"];");
-            continue;
-        }
         const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids, missing, ids,
                                          [](const std::string& id) { return dot_id(id); });
         if (!tgt_id) continue;

@@ -121,12 +121,14 @@ TEST(MermaidFlowchart, WorkedExample) {
                                           R"~(    B1_THEN["MOVE 1 TO WS-FLAG\n+2 more"])~",
                                           "    class B1_THEN arm",
                                           "    N_1000_MAIN --> N_2000_CHECK",
+                                          // the fall-through, not drawn, still orders the layout
+                                          "    N_1000_MAIN ~~~ N_2000_CHECK",
                                           R"~(    N_2000_CHECK ==>|"GO TO"| N_9000_END)~",
-                                          "    linkStyle 2 stroke:#d6336c,stroke-width:2px,stroke-dasharray:3 3",
+                                          "    linkStyle 3 stroke:#d6336c,stroke-width:2px,stroke-dasharray:3 3",
                                       });
     const std::string text = MermaidFlowchartGenerator().generate(payroll());
     EXPECT_EQ(lines_of(text), want);
-    EXPECT_EQ(want.size(), 28U);
+    EXPECT_EQ(want.size(), 29U);
     EXPECT_NE(text.back(), '\n');
 
     // Without unreachable procedures only lines 13 and 14 go.
@@ -365,6 +367,7 @@ TEST(Flowcharts, DocumentFiltersAndEmphasis) {
                         "    N_9000_END_EXIT --> S1",
                         "    S1 --> N_9000_END_EXIT",
                         R"~(    S1 -->|"CALL"| EXT_SUBPGM)~",
+                        "    S1 ~~~ N_9000_END",
                         "    linkStyle 2 stroke:#e0a800,stroke-width:2px,stroke-dasharray:5 5",
                         "    linkStyle 3 stroke:#d6336c,stroke-width:2px,stroke-dasharray:3 3",
                     }));
@@ -474,6 +477,11 @@ TEST(Flowcharts, ParsedProgramsDrawAsTheyRun) {
          {"    class IO_ERR handler", "    class IO_ERR_P handler", "    class S1 entry", "    A1 ==>|\"GO TO\"| X_OF_S1",
           "    X_OF_S2 ==>|\"GO TO\"| A1", "    class X_OF_S2 unreachable"},
          {"    IO_ERR [label=\"IO-ERR\\n(2 stmts)\", shape=ellipse, fillcolor=\"#fde2e4\", fontcolor=\"#333333\"];"}},
+        {"procedures named like branches and arms",
+         {"B1.", "    IF WS-X = 1 PERFORM B1-THEN END-IF.", "    STOP RUN.", "B1-THEN.", "    DISPLAY 'T'."},
+         {"    B1_2[\"B1\\n(3 stmts)\"]", "    B1_THEN_2[\"B1-THEN\\n(1 stmts)\"]", "    B1_2 --> B1",
+          "    B1 -->|\"THEN\"| B1_THEN", "    B1_2 --> B1_THEN_2"},
+         {"    B1_2 -> B1;", "    B1_2 -> B1_THEN_2;"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include "ferrowick/support/text.h"
 
@@ -269,11 +270,67 @@ std::set<std::string> missing_of(const RoutegraphReport& report) {
 
 std::string missing_id(const std::string& name) { return "MISSING_" + _sanitize_id(name); }
 
+// The sanitised ids of one report's procedures, unique in the document: a procedure whose id
+// a branch, an arm or an earlier procedure already takes (B1 and IF B1, X-Y and X_Y) gets
+// "_2", "_3", ... after it. Branch and arm ids stay as they are.
+class ProcedureIds {
+public:
+    explicit ProcedureIds(const RoutegraphReport& report) {
+        std::unordered_set<std::string> taken;
+        for (const auto& branch : report.branch_nodes) {
+            taken.insert(_sanitize_id(branch.node_id));
+            for (const BranchArm& arm : branch.arms) {
+                taken.insert(_sanitize_id(arm.arm_id));
+                arm_ids_.insert(arm.arm_id);
+            }
+        }
+        for (const FlowNode& node : report.nodes) {
+            const std::string base = _sanitize_id(node.name);
+            std::string id = base;
+            for (std::size_t n = 2; taken.contains(id); ++n) id = base + "_" + std::to_string(n);
+            taken.insert(id);
+            ids_.emplace(node.name, std::move(id));
+        }
+    }
+
+    // The id of a procedure (a name that is none sanitised as it is).
+    std::string of(const std::string& name) const {
+        auto it = ids_.find(name);
+        return it == ids_.end() ? _sanitize_id(name) : it->second;
+    }
+    bool is_arm(const std::string& id) const { return arm_ids_.contains(id); }
+
+private:
+    std::unordered_map<std::string, std::string> ids_;
+    std::unordered_set<std::string> arm_ids_;
+};
+
+bool is_branch_edge(std::string_view etype) {
+    return etype.starts_with("IF_") || etype.starts_with("EVALUATE_");
+}
+
 bool is_procedure_edge(std::string_view etype) { return is_perform_edge_type(etype) || is_goto_edge_type(etype); }
 
-// The sanitised id of an edge's source: a missing procedure's own node for an ALTER of one.
-std::string source_id(std::string_view etype, const FlowEdge& edge, const std::set<std::string>& missing) {
-    return etype == "ALTER" && missing.contains(edge.source) ? missing_id(edge.source) : _sanitize_id(edge.source);
+// A fall-through edge that Mermaid does not draw still links its two procedures invisibly, so
+// that the layout runs top-down in program order instead of putting every procedure reached by
+// fall-through on the first rank. (Graphviz takes minutes to lay out such chains in programs of
+// a few hundred paragraphs, so DOT leaves them out.)
+bool is_layout_link(std::string_view etype, const FlowEdge& edge, const FlowchartOptions& options,
+                    const std::unordered_set<std::string>& unreachable) {
+    if (etype != "FALL_THROUGH" || options.show_fall_through) return false;
+    return options.show_unreachable || (!unreachable.contains(edge.source) && !unreachable.contains(edge.target));
+}
+
+// The sanitised id of an edge's source: a missing procedure's own node for an ALTER of one,
+// the branch itself for the edge to an arm.
+std::string source_id(std::string_view etype, const FlowEdge& edge, const std::set<std::string>& missing,
+                      const ProcedureIds& ids) {
+    if (etype == "ALTER" && missing.contains(edge.source)) return missing_id(edge.source);
+    // The edge into a branch leaves its procedure or the arm that holds it; the edges out of
+    // it leave the branch.
+    const bool into_branch = etype == "IF_BRANCH" || etype == "EVALUATE_BRANCH";
+    const bool from_branch = is_branch_edge(etype) && (!into_branch || ids.is_arm(edge.source));
+    return from_branch ? _sanitize_id(edge.source) : ids.of(edge.source);
 }
 
 // The type label of an edge when labels are shown: the condition or short label of a verbose
@@ -309,7 +366,8 @@ template <class IdOf>
 std::optional<std::string> drawn_target(std::string_view etype, const FlowEdge& edge, const FlowchartOptions& options,
                                         const std::unordered_set<std::string>& unreachable,
                                         const std::unordered_set<std::string>& skipped_arm_ids,
-                                        const std::set<std::string>& missing, IdOf&& id_of) {
+                                        const std::set<std::string>& missing, const ProcedureIds& ids,
+                                        IdOf&& id_of) {
     if (etype == "FALL_THROUGH" && !options.show_fall_through) return std::nullopt;
     if (ends_with_thru(etype)) return std::nullopt;
     if (is_call(etype)) {
@@ -318,7 +376,7 @@ std::optional<std::string> drawn_target(std::string_view etype, const FlowEdge& 
     }
     if (is_procedure_edge(etype) && missing.contains(edge.target)) return id_of(missing_id(edge.target));
     if (!options.show_unreachable && unreachable.contains(edge.target)) return std::nullopt;
-    const std::string target = _sanitize_id(edge.target);
+    const std::string target = is_branch_edge(etype) ? _sanitize_id(edge.target) : ids.of(edge.target);
     if (skipped_arm_ids.contains(target)) return std::nullopt;
     return id_of(target);
 }
@@ -372,12 +430,13 @@ std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
         return lines.take();
     }
     const std::unordered_set<std::string> unreachable = unreachable_of(report);
+    const ProcedureIds ids(report);
     auto class_line = [&](const std::string& id, std::string_view cls) {
         lines.add("    class " + id + " " + std::string(cls));
     };
     for (const FlowNode& node : report.nodes) {
         if (hidden(node, options, unreachable)) continue;
-        const std::string nid = mermaid_id(_sanitize_id(node.name));
+        const std::string nid = mermaid_id(ids.of(node.name));
         const std::string label = _node_label(node, options);
         lines.add("    " + nid + (node.procedure_type == "SECTION" ? "(" + label + ")" : "[" + label + "]"));
         if (node.is_entry_point) {
@@ -396,11 +455,11 @@ std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
         class_line(mid, "missing");
     }
     std::unordered_set<std::string> paragraph_ids;
-    for (const FlowNode& node : report.nodes) paragraph_ids.insert(mermaid_id(_sanitize_id(node.name)));
+    for (const FlowNode& node : report.nodes) paragraph_ids.insert(mermaid_id(ids.of(node.name)));
     std::size_t terminal_link_count = 0;
     for (const FlowNode& node : report.nodes) {
         if (!has_terminal(node) || hidden(node, options, unreachable)) continue;
-        const std::string nid = mermaid_id(_sanitize_id(node.name));
+        const std::string nid = mermaid_id(ids.of(node.name));
         const std::string exit_id = _unique_exit_id(nid, paragraph_ids);
         lines.add("    " + exit_id + "(((\"" + terminal_text(node) + "\")))");
         lines.add("    " + nid + " --> " + exit_id);
@@ -449,10 +508,15 @@ std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
     std::size_t link_index = terminal_link_count;
     for (const FlowEdge& edge : report.edges) {
         const std::string etype = etype_of(edge);
-        const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids, missing,
+        if (is_layout_link(etype, edge, options, unreachable)) {
+            lines.add("    " + mermaid_id(ids.of(edge.source)) + " ~~~ " + mermaid_id(ids.of(edge.target)));
+            ++link_index;
+            continue;
+        }
+        const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids, missing, ids,
                                          [](const std::string& id) { return mermaid_id(id); });
         if (!tgt_id) continue;
-        const std::string src_id = mermaid_id(source_id(etype, edge, missing));
+        const std::string src_id = mermaid_id(source_id(etype, edge, missing, ids));
         const EdgeStyle style = _edge_style(etype, edge, options);
         if (style.parts.empty()) {
             lines.add("    " + src_id + " " + style.arrow + " " + *tgt_id);
@@ -562,6 +626,7 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
         return lines.take();
     }
     const std::unordered_set<std::string> unreachable = unreachable_of(report);
+    const ProcedureIds ids(report);
     auto colored = [](std::string_view role) {
         return ", fillcolor=\"" + std::string(dot_color(role)) + "\", fontcolor=\"" + std::string(dot_font_color(role)) +
                "\"];";
@@ -569,7 +634,7 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
     for (const FlowNode& node : report.nodes) {
         if (hidden(node, options, unreachable)) continue;
         const std::string shape = node.procedure_type == "PARAGRAPH" ? "box" : "ellipse";
-        lines.add("    " + dot_id(_sanitize_id(node.name)) + " [label=" + _node_label_dot(node, options) +
+        lines.add("    " + dot_id(ids.of(node.name)) + " [label=" + _node_label_dot(node, options) +
                   ", shape=" + shape + colored(_node_role(node, unreachable)));
     }
     const std::set<std::string> missing = missing_of(report);
@@ -578,10 +643,10 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
                   "\", shape=box, style=\"dashed\", color=\"#c1121f\", fontcolor=\"#c1121f\"];");
     }
     std::unordered_set<std::string> paragraph_ids;
-    for (const FlowNode& node : report.nodes) paragraph_ids.insert(_sanitize_id(node.name));
+    for (const FlowNode& node : report.nodes) paragraph_ids.insert(ids.of(node.name));
     for (const FlowNode& node : report.nodes) {
         if (!has_terminal(node) || hidden(node, options, unreachable)) continue;
-        const std::string nid = _sanitize_id(node.name);
+        const std::string nid = ids.of(node.name);
         const std::string exit_id = dot_id(_unique_exit_id(nid, paragraph_ids));
         lines.add("    " + exit_id + " [label=" + _dot_str(terminal_text(node)) + TERMINAL_STYLE);
         lines.add("    " + dot_id(nid) + " -> " + exit_id + ";");
@@ -621,7 +686,7 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
     const auto recursion_pairs = _recursion_pairs(report);
     for (const FlowEdge& edge : report.edges) {
         const std::string etype = etype_of(edge);
-        const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids, missing,
+        const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids, missing, ids,
                                          [](const std::string& id) { return dot_id(id); });
         if (!tgt_id) continue;
         DotAttributes attrs = _edge_attrs(etype, edge, options);
@@ -637,7 +702,7 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
             attr_str += (attr_str.empty() ? " [" : ", ") + key + "=" + _dot_str(value);
         }
         if (!attr_str.empty()) attr_str += "]";
-        lines.add("    " + dot_id(source_id(etype, edge, missing)) + " -> " + *tgt_id + attr_str + ";");
+        lines.add("    " + dot_id(source_id(etype, edge, missing, ids)) + " -> " + *tgt_id + attr_str + ";");
     }
     lines.add("}");
     return lines.take();

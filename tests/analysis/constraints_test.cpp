@@ -48,12 +48,15 @@ const Lines HEAD = {
     "   05 IN-FLAG PIC X.",
     "      88 IN-ON   VALUE 'Y'.",
     "      88 IN-FIG  VALUE SPACES HIGH-VALUES.",
+    "   05 IN-STAT.",
+    "      10 IN-STAT1 PIC X.",
+    "      10 IN-STAT2 PIC X.",
     "WORKING-STORAGE SECTION.",
     "01 WS-EOF   PIC X.",
     "01 WS-COUNT PIC 9(3).",
     "PROCEDURE DIVISION.",
 };
-constexpr int FIRST_LINE = 28;  // the first procedure line
+constexpr int FIRST_LINE = 31;  // the first procedure line
 
 struct Parsed {
     std::shared_ptr<models::CobolProgram> program;
@@ -187,7 +190,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {"! EVALUATE@" + L + "/WHEN#1: field not boundary-fed: WS-COUNT",
                     "! EVALUATE@" + L + "/WHEN#2: not guaranteed: a prior WHEN arm is not modelled"}},
         BranchCase{"SEARCH", {"SEARCH IN-TAB AT END CONTINUE", "WHEN IN-KEY (IX) = 'AB' CONTINUE", "END-SEARCH"},
-                   {"AT_END:", "! SEARCH@" + L + "/WHEN#1: unresolvable operand(s) in comparison: 'IN-KEY ( IX )' / '\"AB\"'"}}));
+                   {"WHEN_1: IN-REC.IN-TAB.IN-KEY eq [AB]", "AT_END:"}},
+        BranchCase{"subscript and qualifier name the element field", {"IF IN-KEY OF IN-TAB (3) = 'CD' CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-TAB.IN-KEY eq [CD]", "ELSE: IN-REC.IN-TAB.IN-KEY ne [CD]"}},
+        BranchCase{"a group against a literal is its members against their slices", {"IF IN-STAT = '0A' CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-STAT.IN-STAT1 eq [0] IN-REC.IN-STAT.IN-STAT2 eq [A]",
+                    "ELSE#1: IN-REC.IN-STAT.IN-STAT1 ne [0]", "ELSE#2: IN-REC.IN-STAT.IN-STAT2 ne [A]"}},
+        BranchCase{"a short literal leaves the last members blank", {"IF 'B' = IN-STAT CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-STAT.IN-STAT1 eq [B] IN-REC.IN-STAT.IN-STAT2 eq []",
+                    "ELSE#1: IN-REC.IN-STAT.IN-STAT1 ne [B]", "ELSE#2: IN-REC.IN-STAT.IN-STAT2 ne []"}},
+        BranchCase{"a group with a table is not split", {"IF IN-REC = 'X' CONTINUE END-IF"},
+                   {"! IF@" + L + ": unresolvable operand(s) in comparison: 'IN-REC' / '\"X\"'",
+                    "! IF@" + L + "/ELSE: unresolvable operand(s) in comparison: 'IN-REC' / '\"X\"'"}},
+        BranchCase{"reference modification is part of a field", {"IF IN-NAME (1:2) = 'AB' CONTINUE END-IF"},
+                   {"! IF@" + L + ": unresolvable operand(s) in comparison: 'IN-NAME ( 1 : 2 )' / '\"AB\"'",
+                    "! IF@" + L + "/ELSE: unresolvable operand(s) in comparison: 'IN-NAME ( 1 : 2 )' / '\"AB\"'"}}));
 
 TEST(ConstraintLoops, EndOfFileFlagGivesASequenceConstraint) {
     struct Case {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +114,43 @@ TEST(ScenarioPlanner, PlansMergesAndAccountsForEveryArm) {
     EXPECT_EQ(plan.coverage.total_arms, 6);
     EXPECT_EQ(plan.coverage.targeted + plan.coverage.merged + plan.coverage.missed, plan.coverage.total_arms);
     EXPECT_EQ(plan.coverage.missed, 1);
+}
+
+// An inner decision's arms carry the outer arm's conjuncts, so the inner ELSE is never merged
+// into the scenario of the outer ELSE; inside an arm that is not modelled the inner arms are
+// missed as not guaranteed.
+TEST(ScenarioPlanner, NestedArmsKeepTheirEnclosingConditions) {
+    std::string text(PLANS.substr(0, PLANS.find("PROCEDURE DIVISION.")));
+    text += R"(PROCEDURE DIVISION.
+MAIN-PARA.
+    OPEN INPUT IN-FILE
+    READ IN-FILE AT END MOVE 'Y' TO WS-EOF END-READ
+    IF IN-AMT > 100
+        IF IN-QTY > 5 DISPLAY 'A' ELSE DISPLAY 'B' END-IF
+    ELSE
+        DISPLAY 'C'
+    END-IF
+    IF WS-EOF = 'Y'
+        IF IN-CODE = 'Z' DISPLAY 'D' END-IF
+    END-IF
+    CLOSE IN-FILE
+    STOP RUN.
+)";
+    const auto reports = analyse(text);
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    std::map<std::string, std::string> outcomes;  // arm key -> "status merged_into/reason"
+    for (const auto& d : plan.coverage.details)
+        outcomes[d.arm_key] = d.status + " " + d.merged_into.value_or(d.reason.value_or(""));
+    EXPECT_EQ(outcomes.at("MAIN-PARA@21:12/ELSE"), "targeted ");
+    EXPECT_EQ(outcomes.at("MAIN-PARA@21:12/THEN"), "targeted ");
+    EXPECT_EQ(outcomes.at("MAIN-PARA@22:16/ELSE"), "targeted ");  // IN-AMT > 100: not the outer ELSE
+    EXPECT_EQ(outcomes.at("MAIN-PARA@22:16/THEN"), "targeted ");
+    EXPECT_EQ(outcomes.at("MAIN-PARA@27:16/THEN"), "missed IF@27: not guaranteed: the enclosing arm IF@26 is not modelled");
+    for (const auto& s : plan.scenarios) {
+        if (std::find(s.arm_keys.begin(), s.arm_keys.end(), "MAIN-PARA@22:16/ELSE") == s.arm_keys.end()) continue;
+        EXPECT_EQ(s.witnesses.at("IN-REC.IN-AMT"), "550.00");
+        EXPECT_EQ(s.witnesses.at("IN-REC.IN-QTY"), "2");
+    }
 }
 
 TEST(ScenarioPlanner, ModeAllAppendsTheFamiliesInTheirOrder) {

@@ -32,9 +32,10 @@ bool is_boundary_fed(const generators::data::ResolvedField& field, const std::un
 std::string strip_quotes(std::string_view text);
 // The upper-cased, stripped text when it is a figurative constant name.
 std::optional<std::string> figurative_name(std::string_view text);
-// A field against a literal or figurative constant; operands already stripped.
-std::optional<FieldConstraint> build_relational(const std::string& left, std::string op, const std::string& right,
-                                                const Scope& scope);
+// A field against a literal or figurative constant, or a group of display fields against a
+// literal (its members against their slices); operands already stripped. No variants when it
+// cannot be modelled.
+Variants build_relational(const std::string& left, std::string op, const std::string& right, const Scope& scope);
 // One relation as text ("WS-A NOT = 5"), or a bare condition name; no variants when it cannot
 // be modelled.
 Variants parse_relational_text(const std::optional<std::string>& text, const Scope& scope);

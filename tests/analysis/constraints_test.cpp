@@ -175,9 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"EVALUATE TRUE", "WHEN IN-OK CONTINUE", "WHEN IN-AMT > 10 CONTINUE", "WHEN ANY CONTINUE", "END-EVALUATE"},
                    {"WHEN_1: IN-REC.IN-CODE in_set [Y]", "WHEN_2: IN-REC.IN-AMT gt [10] IN-REC.IN-CODE not_in_set [Y]",
                     "WHEN_3: IN-REC.IN-CODE not_in_set [Y] IN-REC.IN-AMT le [10]"}},
-        BranchCase{"an arm after ANY is never taken",
-                   {"EVALUATE TRUE", "WHEN ANY CONTINUE", "WHEN OTHER CONTINUE", "END-EVALUATE"},
-                   {"WHEN_1:", "! EVALUATE@" + L + "/OTHER: never taken: a prior WHEN arm always holds"}},
+        BranchCase{"arms after ANY are never taken",
+                   {"EVALUATE TRUE", "WHEN ANY CONTINUE", "WHEN IN-OK CONTINUE", "WHEN OTHER CONTINUE", "END-EVALUATE"},
+                   {"WHEN_1:", "! EVALUATE@" + L + "/WHEN#2: never taken: a prior WHEN arm always holds",
+                    "! EVALUATE@" + L + "/OTHER: never taken: a prior WHEN arm always holds"}},
         BranchCase{"ALSO", {"EVALUATE IN-CODE ALSO IN-AMT", "WHEN 'A' ALSO 1 CONTINUE", "END-EVALUATE"},
                    {"! multi-subject EVALUATE (ALSO) not supported"}},
         BranchCase{"unfed subject, then OTHER",
@@ -278,6 +279,30 @@ TEST(ConstraintWalk, NestedDecisionsCarryTheirEnclosingArms) {
     EXPECT_EQ(rendered(report.branches[4]),
               (Lines{"! " + inner + ": not guaranteed: the enclosing arm " + outer + " is not modelled",
                      "! " + inner + "/ELSE: not guaranteed: the enclosing arm " + outer + " is not modelled"}));
+}
+
+// Deep nesting stays bounded: single conditions pile up one conjunct per level; alternatives
+// that multiply past the cap leave the arms below them unmodelled instead.
+TEST(ConstraintWalk, DeepNestingIsBounded) {
+    for (const bool alternatives : {false, true}) {
+        constexpr int DEPTH = 150;
+        Lines procedure{"MAIN-PARA."};
+        for (int i = 0; i < DEPTH; ++i) procedure.push_back(alternatives ? "IF IN-AMT > 1 OR IN-CODE = 'A'" : "IF IN-AMT > 1");
+        procedure.push_back("CONTINUE");
+        for (int i = 0; i < DEPTH; ++i) procedure.push_back("END-IF");
+        procedure.push_back("STOP RUN.");
+        auto parsed = parse(procedure);
+        auto report = ConstraintExtractor().extract(*parsed.program, parsed.index, parsed.boundaries);
+        ASSERT_EQ(report.branches.size(), static_cast<std::size_t>(DEPTH)) << alternatives;
+        const BranchConstraints& innermost = report.branches.back();
+        if (alternatives) {
+            EXPECT_TRUE(innermost.arms.empty());
+            EXPECT_NE(innermost.unsupported.front().find("not guaranteed"), std::string::npos);
+        } else {
+            ASSERT_TRUE(innermost.arm("THEN"));
+            EXPECT_EQ(innermost.arm("THEN")->size(), static_cast<std::size_t>(DEPTH));
+        }
+    }
 }
 
 // Each arm's witness makes the program take that arm: earlier WHENs fail, the ELSE of a THRU

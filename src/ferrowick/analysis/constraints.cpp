@@ -208,6 +208,9 @@ struct Extraction {
             Reach inside;
             if (!none_before) {
                 inside = own.empty() ? Reach{{}, origin} : not_taken(origin);
+            } else if (none_before->empty()) {
+                branch.unsupported.push_back(origin + ": never taken: a prior WHEN arm always holds");
+                inside = {{}, origin};
             } else if (own.empty()) {
                 inside = {{}, origin};
                 none_before.reset();

@@ -525,6 +525,11 @@ std::vector<std::string> condition_field_names(const CobolExpression* root) {
 
 std::optional<Variants> conjoin(const Variants& a, const Variants& b) {
     if (a.size() * b.size() > MAX_VARIANTS) return std::nullopt;
+    // Nested arms copy their prefix, so the joined size is bounded as well.
+    std::size_t a_conjuncts = 0, b_conjuncts = 0;
+    for (const auto& v : a) a_conjuncts += v.size();
+    for (const auto& v : b) b_conjuncts += v.size();
+    if (a_conjuncts * b.size() + b_conjuncts * a.size() > MAX_JOINED_CONJUNCTS) return std::nullopt;
     Variants out;
     for (const auto& left : a) {
         for (const auto& right : b) {

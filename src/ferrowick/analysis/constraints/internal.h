@@ -47,7 +47,11 @@ Variants condition_name_value(const std::string& name, bool negate, const Scope&
 Variants extract_expr(const models::statements::CobolExpression* expr, bool negate, const Scope& scope);
 // Every operand text of a condition tree, left to right.
 std::vector<std::string> condition_field_names(const models::statements::CobolExpression* expr);
-// Every variant of `a` joined with every variant of `b`; nullopt past MAX_VARIANTS.
+// Past this many conjuncts over all joined variants a join is refused.
+inline constexpr std::size_t MAX_JOINED_CONJUNCTS = 10'000;
+
+// Every variant of `a` joined with every variant of `b`; nullopt past MAX_VARIANTS variants or
+// MAX_JOINED_CONJUNCTS conjuncts.
 std::optional<Variants> conjoin(const Variants& a, const Variants& b);
 // The conjunct that holds exactly when `c` fails.
 FieldConstraint negated(FieldConstraint c);

@@ -1,12 +1,14 @@
 // `ferrowick layouts FILE [--json]`: the layout index of the program in FILE: per section each
-// record and its fields (qualified name, category, size, digits, sign, level-88 values), then
+// record and its fields (qualified name, category, size, USAGE, bytes, offset, digits, sign,
+// level-88 values), then
 // each file's facts, then the index's `unresolved` texts and `ambiguities`.
 //
 // --json prints one document:
 //   {"file", "program_name",
 //    "sections": {"file" | "working_storage" | "local_storage" | "linkage":
 //                 [{"record", "line", "fields": [{"qualified_name", "column", "category", "size",
-//                   "integer_digits", "decimal_digits", "is_signed", "occurs",
+//                   "usage", "storage_size", "offset", "integer_digits", "decimal_digits",
+//                   "is_signed", "occurs",
 //                   "condition_values"}]}]},
 //    "files": [{"file_name", "organization", "access_mode", "record_key", "relative_key",
 //               "file_status_field", "is_optional", "record_contains", "record_contains_min",

@@ -48,12 +48,15 @@ const Lines HEAD = {
     "   05 IN-FLAG PIC X.",
     "      88 IN-ON   VALUE 'Y'.",
     "      88 IN-FIG  VALUE SPACES HIGH-VALUES.",
+    "   05 IN-STAT.",
+    "      10 IN-STAT1 PIC X.",
+    "      10 IN-STAT2 PIC X.",
     "WORKING-STORAGE SECTION.",
     "01 WS-EOF   PIC X.",
     "01 WS-COUNT PIC 9(3).",
     "PROCEDURE DIVISION.",
 };
-constexpr int FIRST_LINE = 28;  // the first procedure line
+constexpr int FIRST_LINE = 31;  // the first procedure line
 
 struct Parsed {
     std::shared_ptr<models::CobolProgram> program;
@@ -172,9 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"EVALUATE TRUE", "WHEN IN-OK CONTINUE", "WHEN IN-AMT > 10 CONTINUE", "WHEN ANY CONTINUE", "END-EVALUATE"},
                    {"WHEN_1: IN-REC.IN-CODE in_set [Y]", "WHEN_2: IN-REC.IN-AMT gt [10] IN-REC.IN-CODE not_in_set [Y]",
                     "WHEN_3: IN-REC.IN-CODE not_in_set [Y] IN-REC.IN-AMT le [10]"}},
-        BranchCase{"an arm after ANY is never taken",
-                   {"EVALUATE TRUE", "WHEN ANY CONTINUE", "WHEN OTHER CONTINUE", "END-EVALUATE"},
-                   {"WHEN_1:", "! EVALUATE@" + L + "/OTHER: never taken: a prior WHEN arm always holds"}},
+        BranchCase{"arms after ANY are never taken",
+                   {"EVALUATE TRUE", "WHEN ANY CONTINUE", "WHEN IN-OK CONTINUE", "WHEN OTHER CONTINUE", "END-EVALUATE"},
+                   {"WHEN_1:", "! EVALUATE@" + L + "/WHEN#2: never taken: a prior WHEN arm always holds",
+                    "! EVALUATE@" + L + "/OTHER: never taken: a prior WHEN arm always holds"}},
         BranchCase{"ALSO", {"EVALUATE IN-CODE ALSO IN-AMT", "WHEN 'A' ALSO 1 CONTINUE", "END-EVALUATE"},
                    {"! multi-subject EVALUATE (ALSO) not supported"}},
         BranchCase{"unfed subject, then OTHER",
@@ -187,7 +191,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {"! EVALUATE@" + L + "/WHEN#1: field not boundary-fed: WS-COUNT",
                     "! EVALUATE@" + L + "/WHEN#2: not guaranteed: a prior WHEN arm is not modelled"}},
         BranchCase{"SEARCH", {"SEARCH IN-TAB AT END CONTINUE", "WHEN IN-KEY (IX) = 'AB' CONTINUE", "END-SEARCH"},
-                   {"AT_END:", "! SEARCH@" + L + "/WHEN#1: unresolvable operand(s) in comparison: 'IN-KEY ( IX )' / '\"AB\"'"}}));
+                   {"WHEN_1: IN-REC.IN-TAB.IN-KEY eq [AB]", "AT_END:"}},
+        BranchCase{"subscript and qualifier name the element field", {"IF IN-KEY OF IN-TAB (3) = 'CD' CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-TAB.IN-KEY eq [CD]", "ELSE: IN-REC.IN-TAB.IN-KEY ne [CD]"}},
+        BranchCase{"a group against a literal is its members against their slices", {"IF IN-STAT = '0A' CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-STAT.IN-STAT1 eq [0] IN-REC.IN-STAT.IN-STAT2 eq [A]",
+                    "ELSE#1: IN-REC.IN-STAT.IN-STAT1 ne [0]", "ELSE#2: IN-REC.IN-STAT.IN-STAT2 ne [A]"}},
+        BranchCase{"a short literal leaves the last members blank", {"IF 'B' = IN-STAT CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-STAT.IN-STAT1 eq [B] IN-REC.IN-STAT.IN-STAT2 eq []",
+                    "ELSE#1: IN-REC.IN-STAT.IN-STAT1 ne [B]", "ELSE#2: IN-REC.IN-STAT.IN-STAT2 ne []"}},
+        BranchCase{"a group with a table is not split", {"IF IN-REC = 'X' CONTINUE END-IF"},
+                   {"! IF@" + L + ": unresolvable operand(s) in comparison: 'IN-REC' / '\"X\"'",
+                    "! IF@" + L + "/ELSE: unresolvable operand(s) in comparison: 'IN-REC' / '\"X\"'"}},
+        BranchCase{"reference modification is part of a field", {"IF IN-NAME (1:2) = 'AB' CONTINUE END-IF"},
+                   {"! IF@" + L + ": unresolvable operand(s) in comparison: 'IN-NAME ( 1 : 2 )' / '\"AB\"'",
+                    "! IF@" + L + "/ELSE: unresolvable operand(s) in comparison: 'IN-NAME ( 1 : 2 )' / '\"AB\"'"}}));
 
 TEST(ConstraintLoops, EndOfFileFlagGivesASequenceConstraint) {
     struct Case {
@@ -261,6 +279,30 @@ TEST(ConstraintWalk, NestedDecisionsCarryTheirEnclosingArms) {
     EXPECT_EQ(rendered(report.branches[4]),
               (Lines{"! " + inner + ": not guaranteed: the enclosing arm " + outer + " is not modelled",
                      "! " + inner + "/ELSE: not guaranteed: the enclosing arm " + outer + " is not modelled"}));
+}
+
+// Deep nesting stays bounded: single conditions pile up one conjunct per level; alternatives
+// that multiply past the cap leave the arms below them unmodelled instead.
+TEST(ConstraintWalk, DeepNestingIsBounded) {
+    for (const bool alternatives : {false, true}) {
+        constexpr int DEPTH = 150;
+        Lines procedure{"MAIN-PARA."};
+        for (int i = 0; i < DEPTH; ++i) procedure.push_back(alternatives ? "IF IN-AMT > 1 OR IN-CODE = 'A'" : "IF IN-AMT > 1");
+        procedure.push_back("CONTINUE");
+        for (int i = 0; i < DEPTH; ++i) procedure.push_back("END-IF");
+        procedure.push_back("STOP RUN.");
+        auto parsed = parse(procedure);
+        auto report = ConstraintExtractor().extract(*parsed.program, parsed.index, parsed.boundaries);
+        ASSERT_EQ(report.branches.size(), static_cast<std::size_t>(DEPTH)) << alternatives;
+        const BranchConstraints& innermost = report.branches.back();
+        if (alternatives) {
+            EXPECT_TRUE(innermost.arms.empty());
+            EXPECT_NE(innermost.unsupported.front().find("not guaranteed"), std::string::npos);
+        } else {
+            ASSERT_TRUE(innermost.arm("THEN"));
+            EXPECT_EQ(innermost.arm("THEN")->size(), static_cast<std::size_t>(DEPTH));
+        }
+    }
 }
 
 // Each arm's witness makes the program take that arm: earlier WHENs fail, the ELSE of a THRU

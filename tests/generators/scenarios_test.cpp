@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "ferrowick/analysis/routegraph.h"
 #include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/models/program.h"
+#include "ferrowick/parser.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
 
@@ -64,8 +69,7 @@ struct Reports {
     BoundaryReport boundaries;
 };
 
-Reports analyse(std::string_view text) {
-    auto program = testing::analysis::parse_fixture(text);
+Reports analyse(std::shared_ptr<models::CobolProgram> program) {
     auto index = data::StoragemapIndex::build(program);
     Reports out;
     out.boundaries = analysis::EdgeledgerAnalyzer().analyze(*program, index);
@@ -73,6 +77,8 @@ Reports analyse(std::string_view text) {
     out.flow = analysis::RoutegraphAnalyzer().analyze(*program);
     return out;
 }
+
+Reports analyse(std::string_view text) { return analyse(testing::analysis::parse_fixture(text)); }
 
 // "name | intent | witnesses" per scenario, then "arm_key status merged_into/reason" per outcome.
 Lines rendered(const ScenarioPlan& plan) {
@@ -112,6 +118,64 @@ TEST(ScenarioPlanner, PlansMergesAndAccountsForEveryArm) {
     EXPECT_EQ(plan.coverage.total_arms, 6);
     EXPECT_EQ(plan.coverage.targeted + plan.coverage.merged + plan.coverage.missed, plan.coverage.total_arms);
     EXPECT_EQ(plan.coverage.missed, 1);
+}
+
+// An inner decision's arms carry the outer arm's conjuncts, so the inner ELSE is never merged
+// into the scenario of the outer ELSE; inside an arm that is not modelled the inner arms are
+// missed as not guaranteed.
+TEST(ScenarioPlanner, NestedArmsKeepTheirEnclosingConditions) {
+    std::string text(PLANS.substr(0, PLANS.find("PROCEDURE DIVISION.")));
+    text += R"(PROCEDURE DIVISION.
+MAIN-PARA.
+    OPEN INPUT IN-FILE
+    READ IN-FILE AT END MOVE 'Y' TO WS-EOF END-READ
+    IF IN-AMT > 100
+        IF IN-QTY > 5 DISPLAY 'A' ELSE DISPLAY 'B' END-IF
+    ELSE
+        DISPLAY 'C'
+    END-IF
+    IF WS-EOF = 'Y'
+        IF IN-CODE = 'Z' DISPLAY 'D' END-IF
+    END-IF
+    CLOSE IN-FILE
+    STOP RUN.
+)";
+    const auto reports = analyse(text);
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    std::map<std::string, std::string> outcomes;  // arm key -> "status merged_into/reason"
+    for (const auto& d : plan.coverage.details)
+        outcomes[d.arm_key] = d.status + " " + d.merged_into.value_or(d.reason.value_or(""));
+    EXPECT_EQ(outcomes.at("MAIN-PARA@21:12/ELSE"), "targeted ");
+    EXPECT_EQ(outcomes.at("MAIN-PARA@21:12/THEN"), "targeted ");
+    EXPECT_EQ(outcomes.at("MAIN-PARA@22:16/ELSE"), "targeted ");  // IN-AMT > 100: not the outer ELSE
+    EXPECT_EQ(outcomes.at("MAIN-PARA@22:16/THEN"), "targeted ");
+    EXPECT_EQ(outcomes.at("MAIN-PARA@27:16/THEN"), "missed IF@27: not guaranteed: the enclosing arm IF@26 is not modelled");
+    for (const auto& s : plan.scenarios) {
+        if (std::find(s.arm_keys.begin(), s.arm_keys.end(), "MAIN-PARA@22:16/ELSE") == s.arm_keys.end()) continue;
+        EXPECT_EQ(s.witnesses.at("IN-REC.IN-AMT"), "550.00");
+        EXPECT_EQ(s.witnesses.at("IN-REC.IN-QTY"), "2");
+    }
+}
+
+// tests/programs/data/ARMS.cbl: overlapping WHENs, an IF under NOT with a signed literal, a
+// THRU range and NOT (A AND B); every arm is targeted or merged with data that takes it.
+TEST(ScenarioPlanner, EveryArmOfTheArmsProgramIsPlanned) {
+    std::ifstream in(std::string(FERROWICK_SOURCE_DIR) + "/tests/programs/data/ARMS.cbl");
+    std::stringstream source;
+    source << in.rdbuf();
+    ParseResult parsed = parse_cobol(source.str());
+    ASSERT_TRUE(parsed.errors.empty());
+    const auto reports = analyse(parsed.ast);
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    EXPECT_EQ(plan.coverage.total_arms, 13);
+    EXPECT_EQ(plan.coverage.targeted, 6);
+    EXPECT_EQ(plan.coverage.merged, 7);
+    EXPECT_EQ(plan.coverage.missed, 0);
+    for (const auto& s : plan.scenarios) {
+        if (s.arm_keys.empty() || s.arm_keys.front() != "2000-ORDER@37:12/WHEN_2") continue;
+        const std::string qty = s.witnesses.at("ORDER-REC.ORD-QTY");
+        EXPECT_TRUE(std::stoi(qty) > 100 && std::stoi(qty) <= 500) << qty;
+    }
 }
 
 TEST(ScenarioPlanner, ModeAllAppendsTheFamiliesInTheirOrder) {

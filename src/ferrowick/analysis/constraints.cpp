@@ -209,6 +209,9 @@ struct Extraction {
             Reach inside;
             if (!none_before) {
                 inside = own.empty() ? Reach{{}, origin} : not_taken(origin);
+            } else if (none_before->empty()) {
+                branch.unsupported.push_back(origin + ": never taken: a prior WHEN arm always holds");
+                inside = {{}, origin};
             } else if (own.empty()) {
                 inside = {{}, origin};
                 none_before.reset();
@@ -267,8 +270,7 @@ struct Extraction {
         auto field = std::make_shared<const generators::data::ResolvedField>(std::move(*resolved));
         if (type == "Literal") {
             // A selector literal is a relation against the subject, read as IF subject = literal is.
-            if (auto c = dc::build_relational(qualified, "eq", support::strip(json_text(first, "value")), s)) return {{std::move(*c)}};
-            return {};
+            return dc::build_relational(qualified, "eq", support::strip(json_text(first, "value")), s);
         }
         if (type == "Range") {
             return {{FieldConstraint{field, "ge", {dc::strip_quotes(json_text(first, "start"))}, s.origin},

@@ -154,7 +154,6 @@ bool enforceable(const detail::domains::Domain& domain, const FieldConstraint& c
         return c.op == "not_in_set";
     }
     if (is_ordering(c.op)) return false;
-    if (std::holds_alternative<EnumDomain>(domain)) return c.op != "figurative";
     // HIGH-VALUES, LOW-VALUES and NULL are bytes X'FF' and X'00' that no text cell carries.
     if (c.op == "figurative" && !c.negated) return !is_byte_figurative(first_value_upper(c));
     return true;
@@ -187,14 +186,11 @@ std::string violation(const std::string& rendered, std::string_view what) {
     return "rendered witness '" + rendered + "' violates " + std::string(what);
 }
 
-// Equality and set constraints, checked again on the rendering (which may have cut a text).
+// Equality and exclusions of a text, checked again on the rendering (which may have cut it).
 bool rendering_in_domain(const std::string& rendered, const detail::domains::Domain& domain) {
     if (const auto* text = std::get_if<TextDomain>(&domain)) {
         if (text->allowed && !text->allowed->contains(rendered)) return false;
         return !text->forbidden.contains(rendered);
-    }
-    if (const auto* list = std::get_if<EnumDomain>(&domain)) {
-        return std::find(list->values.begin(), list->values.end(), rendered) != list->values.end();
     }
     return true;
 }

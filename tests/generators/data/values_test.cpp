@@ -309,7 +309,6 @@ TEST(ValueFactoryRules, SameSeedSameCells) {
 TEST(ValueNameTokens, SplitAtHyphensAndUnderscores) {
     EXPECT_EQ(detail::values::_name_tokens("cust-first_NAME"), (std::set<std::string>{"CUST", "FIRST", "NAME"}));
     EXPECT_EQ(detail::values::_name_tokens("-A--B-"), (std::set<std::string>{"A", "B"}));
-    EXPECT_EQ(detail::values::figurative_constants().size(), 13u);
 }
 
 }  // namespace

@@ -73,8 +73,38 @@ const std::unordered_map<std::string, std::string_view>& text_op_canon() {
 
 void reason(const Scope& scope, std::string_view message) { scope.unsupported.push_back(scope.origin + ": " + std::string(message)); }
 
+// The name without its subscripts: "IN-KEY ( IX )" and "CELL (I, J) OF TAB" name the table's
+// element field, whose cell fills every occurrence. Reference modification (a ':' inside the
+// parentheses) names part of a field: nullopt.
+std::optional<std::string> without_subscripts(std::string_view name) {
+    std::string out;
+    int depth = 0;
+    char quote = 0;
+    for (char c : name) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            if (depth == 0) return std::string(name);  // a literal, not a name
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+            continue;
+        } else if (c == ')') {
+            if (--depth < 0) return std::nullopt;
+            continue;
+        } else if (c == ':' && depth > 0) {
+            return std::nullopt;
+        }
+        if (depth == 0) out += c;
+    }
+    if (depth != 0) return std::nullopt;
+    return support::strip(out);
+}
+
 std::shared_ptr<const ResolvedField> resolve(const Scope& scope, std::string_view name) {
-    auto field = scope.index.resolve(name);
+    const auto bare = without_subscripts(name);
+    if (!bare) return nullptr;
+    auto field = scope.index.resolve(*bare);
     if (!field) return nullptr;
     return std::make_shared<const ResolvedField>(std::move(*field));
 }
@@ -121,7 +151,7 @@ Variants comparison(const ConditionalExpression& expr, bool negate, const Scope&
         }
         const std::string* right = expr.right_operand ? operand_text(*expr.right_operand) : nullptr;
         const std::string op_name = negate ? negated_op(it->second) : std::string(it->second);
-        return single(build_relational(support::strip(*left), op_name, right ? support::strip(*right) : std::string(), scope));
+        return build_relational(support::strip(*left), op_name, right ? support::strip(*right) : std::string(), scope);
     }
     if (op == "CONDITION_NAME") {
         const std::string* left = expr.left_operand ? operand_text(*expr.left_operand) : nullptr;
@@ -230,18 +260,59 @@ std::optional<std::string> figurative_name(std::string_view text) {
     return name;
 }
 
-std::optional<FieldConstraint> build_relational(const std::string& left, std::string op, const std::string& right,
-                                                const Scope& scope) {
+namespace {
+
+// A group compared with a quoted literal is its members compared with their slices of it (the
+// literal padded with spaces): equal when every member is, different when one is. Only groups
+// of DISPLAY members laid one after another without tables; nullopt when `group` is no such
+// group or `literal` no quoted literal.
+std::optional<Variants> group_comparison(const std::string& group, const std::string& op, const std::string& literal,
+                                         const Scope& scope) {
+    const std::string_view text = support::strip_view(literal);
+    if (op != "eq" && op != "ne") return std::nullopt;
+    if (text.size() < 2 || (text.front() != '\'' && text.front() != '"') || text.back() != text.front()) return std::nullopt;
+    const auto members = scope.index.group_members(group);
+    if (members.empty()) return std::nullopt;
+    const std::string value = strip_quotes(text);
+    Variants out{{}};
+    std::int64_t at = 0;
+    for (const auto& member : members) {
+        const auto& spec = member.spec;
+        if (spec.usage != "DISPLAY" || spec.occurs != 1 || spec.storage_size != spec.size ||
+            spec.offset != members.front().spec.offset + at) {
+            return std::nullopt;
+        }
+        if (!is_boundary_fed(member, scope.fed_names)) {
+            reason(scope, "field not boundary-fed: " + spec.qualified_name);
+            return Variants{};
+        }
+        const std::string slice = support::rstrip(support::substr_cp(value, static_cast<std::size_t>(at), static_cast<std::size_t>(spec.size)));
+        FieldConstraint c{std::make_shared<const ResolvedField>(member), op, {slice}, scope.origin};
+        if (op == "eq") {
+            out.front().push_back(std::move(c));
+        } else if (out.size() == 1 && out.front().empty()) {
+            out.front().push_back(std::move(c));
+        } else {
+            out.push_back({std::move(c)});
+        }
+        at += spec.size;
+    }
+    return out;
+}
+
+}  // namespace
+
+Variants build_relational(const std::string& left, std::string op, const std::string& right, const Scope& scope) {
     if (left.empty()) {
         reason(scope, "comparison missing left operand");
-        return std::nullopt;
+        return {};
     }
     auto left_field = resolve(scope, left);
     auto right_field = right.empty() ? nullptr : resolve(scope, right);
     if (left_field && right_field) {
         reason(scope, "comparison between two resolved fields not supported: " + left_field->spec.qualified_name + " vs " +
                           right_field->spec.qualified_name);
-        return std::nullopt;
+        return {};
     }
     std::shared_ptr<const ResolvedField> field;
     std::string value;
@@ -253,25 +324,27 @@ std::optional<FieldConstraint> build_relational(const std::string& left, std::st
         field = left_field;
         value = right;
     } else {
+        if (auto slices = group_comparison(left, op, right, scope)) return std::move(*slices);
+        if (auto slices = group_comparison(right, flipped_op(op), left, scope)) return std::move(*slices);
         reason(scope, "unresolvable operand(s) in comparison: " + support::repr(left) + " / " + support::repr(right));
-        return std::nullopt;
+        return {};
     }
     if (!is_boundary_fed(*field, scope.fed_names)) {
         reason(scope, "field not boundary-fed: " + field->spec.qualified_name);
-        return std::nullopt;
+        return {};
     }
     if (value.empty()) {
         reason(scope, "comparison missing operand for field " + field->spec.qualified_name);
-        return std::nullopt;
+        return {};
     }
     if (auto name = figurative_name(value)) {
         if (op != "eq" && op != "ne") {
             reason(scope, "unsupported relational comparison against figurative constant");
-            return std::nullopt;
+            return {};
         }
-        return FieldConstraint{field, "figurative", {*name}, scope.origin, op == "ne"};
+        return {{FieldConstraint{field, "figurative", {*name}, scope.origin, op == "ne"}}};
     }
-    return FieldConstraint{field, op, {strip_quotes(signed_literal(value))}, scope.origin};
+    return {{FieldConstraint{field, op, {strip_quotes(signed_literal(value))}, scope.origin}}};
 }
 
 Variants parse_relational_text(const std::optional<std::string>& text, const Scope& scope) {
@@ -288,7 +361,7 @@ Variants parse_relational_text(const std::optional<std::string>& text, const Sco
         const std::string left = support::strip(m->group(1).value_or(""));
         auto op = text_op_canon().find(token);
         if (op != text_op_canon().end() && !left.empty()) {
-            return single(build_relational(left, std::string(op->second), support::strip(m->group(3).value_or("")), scope));
+            return build_relational(left, std::string(op->second), support::strip(m->group(3).value_or("")), scope);
         }
     }
     if (bare_identifier_re().match(stripped)) return condition_name_value(stripped, false, scope);
@@ -452,6 +525,11 @@ std::vector<std::string> condition_field_names(const CobolExpression* root) {
 
 std::optional<Variants> conjoin(const Variants& a, const Variants& b) {
     if (a.size() * b.size() > MAX_VARIANTS) return std::nullopt;
+    // Nested arms copy their prefix, so the joined size is bounded as well.
+    std::size_t a_conjuncts = 0, b_conjuncts = 0;
+    for (const auto& v : a) a_conjuncts += v.size();
+    for (const auto& v : b) b_conjuncts += v.size();
+    if (a_conjuncts * b.size() + b_conjuncts * a.size() > MAX_JOINED_CONJUNCTS) return std::nullopt;
     Variants out;
     for (const auto& left : a) {
         for (const auto& right : b) {

@@ -32,9 +32,10 @@ bool is_boundary_fed(const generators::data::ResolvedField& field, const std::un
 std::string strip_quotes(std::string_view text);
 // The upper-cased, stripped text when it is a figurative constant name.
 std::optional<std::string> figurative_name(std::string_view text);
-// A field against a literal or figurative constant; operands already stripped.
-std::optional<FieldConstraint> build_relational(const std::string& left, std::string op, const std::string& right,
-                                                const Scope& scope);
+// A field against a literal or figurative constant, or a group of display fields against a
+// literal (its members against their slices); operands already stripped. No variants when it
+// cannot be modelled.
+Variants build_relational(const std::string& left, std::string op, const std::string& right, const Scope& scope);
 // One relation as text ("WS-A NOT = 5"), or a bare condition name; no variants when it cannot
 // be modelled.
 Variants parse_relational_text(const std::optional<std::string>& text, const Scope& scope);
@@ -46,7 +47,11 @@ Variants condition_name_value(const std::string& name, bool negate, const Scope&
 Variants extract_expr(const models::statements::CobolExpression* expr, bool negate, const Scope& scope);
 // Every operand text of a condition tree, left to right.
 std::vector<std::string> condition_field_names(const models::statements::CobolExpression* expr);
-// Every variant of `a` joined with every variant of `b`; nullopt past MAX_VARIANTS.
+// Past this many conjuncts over all joined variants a join is refused.
+inline constexpr std::size_t MAX_JOINED_CONJUNCTS = 10'000;
+
+// Every variant of `a` joined with every variant of `b`; nullopt past MAX_VARIANTS variants or
+// MAX_JOINED_CONJUNCTS conjuncts.
 std::optional<Variants> conjoin(const Variants& a, const Variants& b);
 // The conjunct that holds exactly when `c` fails.
 FieldConstraint negated(FieldConstraint c);

@@ -270,6 +270,27 @@ std::optional<FileFacts> StoragemapIndex::file_facts(std::string_view file_name)
     return it->second;
 }
 
+std::vector<ResolvedField> StoragemapIndex::group_members(std::string_view name) const {
+    const std::string wanted = support::upper(support::strip_view(name));
+    std::vector<ResolvedField> members;
+    // The group found first: its record and the names from the record down to it.
+    const models::CobolDataItem* group_record = nullptr;
+    std::vector<std::string> group_path;
+    for (const ResolvedField& field : _fields) {
+        const auto& path = field.spec.path;
+        for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+            if (support::upper(path[i]) != wanted) continue;
+            std::vector<std::string> prefix(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            if (group_record && (group_record != field.record.get() || group_path != prefix)) return {};
+            group_record = field.record.get();
+            group_path = std::move(prefix);
+            members.push_back(field);
+            break;
+        }
+    }
+    return members;
+}
+
 std::optional<ResolvedField> StoragemapIndex::resolve(std::optional<std::string_view> name) {
     if (is_blank(name)) return std::nullopt;
     const std::string text = support::strip(*name);

@@ -100,6 +100,9 @@ public:
     const std::vector<DataItemPtr>& section_records(std::string_view section) const;
     // The fields of a record, as indexed (FILLER and REDEFINES included).
     std::vector<ResolvedField> fields_of(const models::CobolDataItem& record) const;
+    // The elementary fields under the one group entry or record of that name, in record order;
+    // empty when none or more than one has the name.
+    std::vector<ResolvedField> group_members(std::string_view name) const;
 
     std::shared_ptr<models::CobolProgram> ast;
     // Caller's key -> candidate texts sorted ascending; a later ambiguous lookup replaces it.

@@ -162,15 +162,6 @@ std::set<std::string> _name_tokens(std::string_view name) {
     return out;
 }
 
-const std::unordered_map<std::string, std::string>& figurative_constants() {
-    static const std::unordered_map<std::string, std::string> table{
-        {"SPACE", ""},     {"SPACES", ""},     {"ZERO", "0"},      {"ZEROS", "0"},      {"ZEROES", "0"},
-        {"LOW-VALUE", ""}, {"LOW-VALUES", ""}, {"HIGH-VALUE", ""}, {"HIGH-VALUES", ""}, {"NULL", ""},
-        {"NULLS", ""},     {"QUOTE", "\""},    {"QUOTES", "\""},
-    };
-    return table;
-}
-
 }  // namespace detail::values
 
 ValueFactory::ValueFactory(support::Rng& rng, const DataGeneratorOptions& opts) : _rng(rng), _opts(opts) {

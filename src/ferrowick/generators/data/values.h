@@ -37,8 +37,6 @@ namespace ferrowick::generators::data {
 namespace detail::values {
 // The upper-case words of a data name split at runs of "-" and "_", without empty words.
 std::set<std::string> _name_tokens(std::string_view name);
-// Figurative constant (upper case) -> its rendering; an empty rendering means "generate".
-const std::unordered_map<std::string, std::string>& figurative_constants();
 }  // namespace detail::values
 
 class ValueFactory {

@@ -343,6 +343,8 @@ TEST(Flowcharts, DocumentFiltersAndEmphasis) {
     report.nodes[2].exit_statement_location = models::SourceLocation(4, 1);
     report.unreachable_nodes = {"9000-END-EXIT"};
     report.cycle_details = {Json::parse(R"~({"kind": "PERFORM_RECURSION", "nodes": ["S1", "9000-END"]})~")};
+    // A CALL edge whose program the report's external calls do not list (a dynamic CALL's
+    // target) still gets its node.
     report.edges = {edge(FlowEdgeType::PERFORM, "S1", "9000-END"), edge(FlowEdgeType::GOTO, "9000-END", "S1"),
                     edge(FlowEdgeType::PERFORM, "9000-END-EXIT", "S1"),
                     edge(FlowEdgeType::PERFORM, "S1", "9000-END-EXIT"),
@@ -362,6 +364,8 @@ TEST(Flowcharts, DocumentFiltersAndEmphasis) {
                         R"~(    S1_EXIT((("GO"BACK\ @ 4"))))~",
                         "    S1 --> S1_EXIT",
                         "    class S1_EXIT terminal",
+                        R"~(    EXT_SUBPGM(["SUBPGM"]))~",
+                        "    class EXT_SUBPGM external",
                         R"~(    S1 -->|"(loop)"| N_9000_END)~",
                         R"~(    N_9000_END ==>|"GO TO"| S1)~",
                         "    N_9000_END_EXIT --> S1",
@@ -382,6 +386,7 @@ TEST(Flowcharts, DocumentFiltersAndEmphasis) {
                   "    N_9000_END -> N_9000_END_FLOWEXIT;",
                   R"~(    S1_EXIT [label="GO\"BACK\\ @ 4", shape=doublecircle, fillcolor="#1b1b1b", fontcolor="#c1121f"];)~",
                   "    S1 -> S1_EXIT;",
+                  R"~(    EXT_SUBPGM [label="SUBPGM", shape=ellipse, fillcolor="#6a0dad", fontcolor="white"];)~",
                   "",
                   R"~(    S1 -> N_9000_END [color="#e0a800", label="(loop)", style="dashed"];)~",
                   R"~(    N_9000_END -> S1 [penwidth="2", label="GO TO", color="#d6336c", style="dashed"];)~",

@@ -362,6 +362,24 @@ bool hidden(const FlowNode& node, const FlowchartOptions& options, const std::un
 
 // The drawn target id of an edge, or nothing when the edge is left out. `id_of` maps a
 // sanitised id to the id the document writes.
+// The called programs drawn as nodes, once each: those the report lists, then the targets its
+// CALL edges name besides (a dynamic CALL's edges go to the values its data item may hold, not
+// to the data name listed).
+std::vector<std::string> external_targets(const RoutegraphReport& report) {
+    std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
+    for (const Json& ext : report.external_calls) {
+        std::string target = _external_call_target(ext);
+        if (!target.empty() && seen.insert(target).second) out.push_back(std::move(target));
+    }
+    for (const FlowEdge& edge : report.edges) {
+        if (is_call(etype_of(edge)) && !edge.target.empty() && seen.insert(edge.target).second) {
+            out.push_back(edge.target);
+        }
+    }
+    return out;
+}
+
 template <class IdOf>
 std::optional<std::string> drawn_target(std::string_view etype, const FlowEdge& edge, const FlowchartOptions& options,
                                         const std::unordered_set<std::string>& unreachable,
@@ -467,10 +485,7 @@ std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
         ++terminal_link_count;
     }
     if (options.show_external_calls) {
-        std::unordered_set<std::string> seen_ext;
-        for (const Json& ext : report.external_calls) {
-            const std::string target = _external_call_target(ext);
-            if (target.empty() || !seen_ext.insert(target).second) continue;
+        for (const std::string& target : external_targets(report)) {
             const std::string eid = "EXT_" + _sanitize_id(target);
             lines.add("    " + eid + "([\"" + _escape_mermaid_label(target) + "\"])");
             class_line(eid, "external");
@@ -652,10 +667,7 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
         lines.add("    " + dot_id(nid) + " -> " + exit_id + ";");
     }
     if (options.show_external_calls) {
-        std::unordered_set<std::string> seen_ext;
-        for (const Json& ext : report.external_calls) {
-            const std::string target = _external_call_target(ext);
-            if (target.empty() || !seen_ext.insert(target).second) continue;
+        for (const std::string& target : external_targets(report)) {
             lines.add("    EXT_" + _sanitize_id(target) + " [label=" + _dot_str(target) + ", shape=ellipse" +
                       colored("external"));
         }

@@ -39,12 +39,12 @@ std::vector<const NodeList*> nested_lists(const CobolStatement& stmt) {
     for (ClauseName clause : NESTED_CLAUSES) {
         if (const NodeList* list = stmt.clause(clause); list && !list->empty()) lists.push_back(list);
     }
-    if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(&stmt)) {
+    if (const auto* evaluate = models::node_cast<EvaluateStatement>(&stmt)) {
         for (const auto& when : evaluate->when_clauses) {
             if (when && !when->statements.empty()) lists.push_back(&when->statements);
         }
         if (evaluate->default_when && !evaluate->default_when->statements.empty()) lists.push_back(&evaluate->default_when->statements);
-    } else if (const auto* search = dynamic_cast<const SearchStatement*>(&stmt)) {
+    } else if (const auto* search = models::node_cast<SearchStatement>(&stmt)) {
         for (const auto& when : search->when_clauses) {
             if (!when.statements.empty()) lists.push_back(&when.statements);
         }
@@ -88,11 +88,11 @@ using EofFlags = std::unordered_map<std::string, std::vector<std::optional<std::
 EofFlags collect_eof_flags(const models::CobolProgram& ast) {
     EofFlags flags;
     for (const auto& node : detail::statements_of(ast)) {
-        const auto* read = dynamic_cast<const IOReadStatement*>(node.get());
+        const auto* read = models::node_cast<IOReadStatement>(node.get());
         const NodeList* at_end = read ? read->at_end_clause() : nullptr;
         if (!at_end) continue;
         for (const auto& inner : *at_end) {
-            if (const auto* move = dynamic_cast<const MoveStatement*>(inner.get())) {
+            if (const auto* move = models::node_cast<MoveStatement>(inner.get())) {
                 for (const auto& target : move->targets) flags[support::upper(target)].push_back(read->file_name);
             }
         }
@@ -262,13 +262,13 @@ struct Extraction {
     }
 
     void visit(const CobolStatement& stmt, const std::string& paragraph) const {
-        if (const auto* branch = dynamic_cast<const IfStatement*>(&stmt)) {
+        if (const auto* branch = models::node_cast<IfStatement>(&stmt)) {
             if (branch->condition) extract_if(*branch, paragraph);
-        } else if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(&stmt)) {
+        } else if (const auto* evaluate = models::node_cast<EvaluateStatement>(&stmt)) {
             extract_evaluate(*evaluate, paragraph);
-        } else if (const auto* search = dynamic_cast<const SearchStatement*>(&stmt)) {
+        } else if (const auto* search = models::node_cast<SearchStatement>(&stmt)) {
             extract_search(*search, paragraph);
-        } else if (const auto* perform = dynamic_cast<const PerformStatement*>(&stmt)) {
+        } else if (const auto* perform = models::node_cast<PerformStatement>(&stmt)) {
             if (perform->perform_type == "UNTIL" && perform->until_condition) extract_perform_until(*perform);
         }
     }
@@ -283,7 +283,7 @@ struct Extraction {
                 continue;
             }
             const models::NodePtr node = (*list)[next++];
-            const auto* stmt = dynamic_cast<const CobolStatement*>(node.get());
+            const auto* stmt = models::node_cast<CobolStatement>(node.get());
             if (!stmt) continue;
             visit(*stmt, paragraph.paragraph_name);
             auto lists = nested_lists(*stmt);

@@ -41,27 +41,27 @@ bool is_blank(std::string_view text) { return support::strip(text).empty(); }
 
 // STOP RUN and GOBACK wherever they stand report and forget every open file.
 bool reports_open_files(const ASTNode& node) {
-    if (dynamic_cast<const st::GobackStatement*>(&node) != nullptr) return true;
-    const auto* stop = dynamic_cast<const st::StopStatement*>(&node);
+    if (models::node_cast<st::GobackStatement>(&node) != nullptr) return true;
+    const auto* stop = models::node_cast<st::StopStatement>(&node);
     return stop != nullptr && stop->stop_type == "RUN";
 }
 
 bool is_program_end(const ASTNode& stmt) {
     if (reports_open_files(stmt)) return true;
-    const auto* exit = dynamic_cast<const st::ExitStatement*>(&stmt);
+    const auto* exit = models::node_cast<st::ExitStatement>(&stmt);
     return exit != nullptr && exit->exit_type == "PROGRAM";
 }
 
 // The target of a GO TO that moves the walk: one that names a target and has no DEPENDING ON.
 const st::GoStatement* moving_goto(const ASTNode& stmt) {
-    const auto* go = dynamic_cast<const st::GoStatement*>(&stmt);
+    const auto* go = models::node_cast<st::GoStatement>(&stmt);
     if (go == nullptr || !present(go->target_paragraph) || present(go->depending_on_variable)) return nullptr;
     return go;
 }
 
 // An out-of-line PERFORM: it names a target and has no inline body.
 const st::PerformStatement* out_of_line_perform(const ASTNode& node) {
-    const auto* perform = dynamic_cast<const st::PerformStatement*>(&node);
+    const auto* perform = models::node_cast<st::PerformStatement>(&node);
     if (perform == nullptr || !present(perform->target_paragraph) || !perform->inline_statements.empty()) {
         return nullptr;
     }
@@ -479,7 +479,7 @@ void FileorderAnalyzer::_collect_procedures(const models::CobolDivision& proc_di
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const ASTNode* x, const ASTNode* y) { return line_or_zero(*x) < line_or_zero(*y); });
     for (const ASTNode* candidate : candidates) {
-        if (const auto* section = dynamic_cast<const models::CobolSection*>(candidate)) {
+        if (const auto* section = models::node_cast<models::CobolSection>(candidate)) {
             const std::string name = support::upper(section->section_name().value_or(""));
             const std::size_t start = _linear.size();
             for (const auto& para : section->paragraphs) {
@@ -490,7 +490,7 @@ void FileorderAnalyzer::_collect_procedures(const models::CobolDivision& proc_di
                 auto [it, added] = _name_last.emplace(name, start);
                 it->second = std::max(it->second, _linear.size() - 1);
             }
-        } else if (const auto* para = dynamic_cast<const CobolParagraph*>(candidate)) {
+        } else if (const auto* para = models::node_cast<CobolParagraph>(candidate)) {
             _register_paragraph(*para);
         }
     }
@@ -524,19 +524,19 @@ void FileorderAnalyzer::_dispatch(const ASTNode& node) {
     auto access = [&](const std::optional<std::string>& file_name, const char* verb) {
         _check_open(file_name.value_or(""), verb, loc);
     };
-    if (const auto* open = dynamic_cast<const st::IOOpenStatement*>(&node)) {
+    if (const auto* open = models::node_cast<st::IOOpenStatement>(&node)) {
         _handle_open(*open, loc);
-    } else if (const auto* close = dynamic_cast<const st::IOCloseStatement*>(&node)) {
+    } else if (const auto* close = models::node_cast<st::IOCloseStatement>(&node)) {
         _handle_close(*close, loc);
-    } else if (const auto* read = dynamic_cast<const st::IOReadStatement*>(&node)) {
+    } else if (const auto* read = models::node_cast<st::IOReadStatement>(&node)) {
         access(read->file_name, "READ");
-    } else if (const auto* write = dynamic_cast<const st::IOWriteStatement*>(&node)) {
+    } else if (const auto* write = models::node_cast<st::IOWriteStatement>(&node)) {
         access(write->file_name, "WRITE");
-    } else if (const auto* rewrite = dynamic_cast<const st::IORewriteStatement*>(&node)) {
+    } else if (const auto* rewrite = models::node_cast<st::IORewriteStatement>(&node)) {
         access(rewrite->file_name, "REWRITE");
-    } else if (const auto* del = dynamic_cast<const st::IODeleteStatement*>(&node)) {
+    } else if (const auto* del = models::node_cast<st::IODeleteStatement>(&node)) {
         access(del->file_name, "DELETE");
-    } else if (const auto* start = dynamic_cast<const st::IOStartStatement*>(&node)) {
+    } else if (const auto* start = models::node_cast<st::IOStartStatement>(&node)) {
         access(start->file_name, "START");
     } else if (reports_open_files(node)) {
         _report_open_files(loc, false);

@@ -85,12 +85,12 @@ bool is_loop_perform(const PerformStatement& perform) {
 
 // The terminating kind of a statement, or nullptr.
 const char* exit_kind(const ASTNode& node) {
-    if (const auto* stop = dynamic_cast<const StopStatement*>(&node)) return stop->stop_type == "RUN" ? "STOP RUN" : nullptr;
-    if (dynamic_cast<const GobackStatement*>(&node)) return "GOBACK";
-    if (const auto* exit = dynamic_cast<const ExitStatement*>(&node)) {
+    if (const auto* stop = models::node_cast<StopStatement>(&node)) return stop->stop_type == "RUN" ? "STOP RUN" : nullptr;
+    if (models::node_cast<GobackStatement>(&node)) return "GOBACK";
+    if (const auto* exit = models::node_cast<ExitStatement>(&node)) {
         return exit->exit_type == "PROGRAM" ? "EXIT PROGRAM" : nullptr;
     }
-    if (const auto* statement = dynamic_cast<const CobolStatement*>(&node); statement && statement->statement_type == "EXEC-CICS") {
+    if (const auto* statement = models::node_cast<CobolStatement>(&node); statement && statement->statement_type == "EXEC-CICS") {
         const std::string command = support::upper(node.field_text("cics_command").value_or(""));
         if (command == "RETURN" || command == "XCTL") return "EXEC CICS RETURN";
     }
@@ -152,7 +152,7 @@ private:
     // Sections and top-level paragraphs in line order, as the procedure order has them.
     void walk_division(const models::CobolDivision& division) {
         for (const models::NodePtr& item : UnreachablesAnalyzer::_items_in_line_order(division)) {
-            if (auto section = std::dynamic_pointer_cast<models::CobolSection>(item)) {
+            if (auto section = models::node_cast<models::CobolSection>(item)) {
                 const std::string section_name = support::upper(section->section_name().value_or(""));
                 const std::size_t section_index = section_name.empty() ? NONE : node_index(section_name);
                 for (const auto& paragraph : section->paragraphs) {
@@ -163,7 +163,7 @@ private:
                     }
                     walk_paragraph(*paragraph, holder, section_index);
                 }
-            } else if (auto paragraph = std::dynamic_pointer_cast<models::CobolParagraph>(item)) {
+            } else if (auto paragraph = models::node_cast<models::CobolParagraph>(item)) {
                 if (!UnreachablesAnalyzer::_is_valid_procedure_name(paragraph->paragraph_name)) continue;
                 walk_paragraph(*paragraph, node_index(support::upper(paragraph->paragraph_name)), NONE);
             }
@@ -179,7 +179,7 @@ private:
             const Work work = stack.back();
             stack.pop_back();
             if (work.node == nullptr) continue;
-            const auto* statement = dynamic_cast<const CobolStatement*>(work.node);
+            const auto* statement = models::node_cast<CobolStatement>(work.node);
             if (statement == nullptr) {
                 push_all(stack, work.node->children, work.arm);
                 continue;
@@ -237,42 +237,42 @@ private:
                 node.exit_statement_location = location_of(statement);
             }
         }
-        if (const auto* branch = dynamic_cast<const IfStatement*>(&statement)) {
+        if (const auto* branch = models::node_cast<IfStatement>(&statement)) {
             visit_if(*branch, arm, stack);
             return;
         }
-        if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(&statement)) {
+        if (const auto* evaluate = models::node_cast<EvaluateStatement>(&statement)) {
             visit_evaluate(*evaluate, arm, stack);
             return;
         }
-        if (const auto* perform = dynamic_cast<const PerformStatement*>(&statement)) {
+        if (const auto* perform = models::node_cast<PerformStatement>(&statement)) {
             const std::string condition = perform->until_condition ? render_guardphrase(perform->until_condition) : "";
             add_procedure_edges(perform->target_paragraph, perform->thru_paragraph, FlowEdgeType::PERFORM,
                                 FlowEdgeType::PERFORM_THRU, condition, is_loop_perform(*perform));
-        } else if (const auto* go = dynamic_cast<const GoStatement*>(&statement)) {
+        } else if (const auto* go = models::node_cast<GoStatement>(&statement)) {
             std::vector<std::string> targets = go->target_paragraphs;
             if (targets.empty() && is_set(go->target_paragraph)) targets.push_back(*go->target_paragraph);
             const FlowEdgeType type = is_set(go->depending_on_variable) ? FlowEdgeType::GOTO_DEPENDING : FlowEdgeType::GOTO;
             for (const std::string& target : targets) {
                 if (!target.empty()) add_edge(holder_name(), support::upper(target), type);
             }
-        } else if (const auto* alter = dynamic_cast<const AlterStatement*>(&statement)) {
+        } else if (const auto* alter = models::node_cast<AlterStatement>(&statement)) {
             for (const Alteration& alteration : alter->alterations) {
                 if (alteration.from_paragraph.empty() || alteration.to_paragraph.empty()) continue;
                 add_edge(support::upper(alteration.from_paragraph), support::upper(alteration.to_paragraph),
                          FlowEdgeType::ALTER);
             }
-        } else if (const auto* sort = dynamic_cast<const SortStatement*>(&statement)) {
+        } else if (const auto* sort = models::node_cast<SortStatement>(&statement)) {
             add_procedure_edges(sort->input_procedure, sort->input_procedure_thru, FlowEdgeType::SORT_INPUT_PROCEDURE,
                                 FlowEdgeType::SORT_INPUT_PROCEDURE_THRU);
             add_procedure_edges(sort->output_procedure, sort->output_procedure_thru, FlowEdgeType::SORT_OUTPUT_PROCEDURE,
                                 FlowEdgeType::SORT_OUTPUT_PROCEDURE_THRU);
-        } else if (const auto* merge = dynamic_cast<const MergeStatement*>(&statement)) {
+        } else if (const auto* merge = models::node_cast<MergeStatement>(&statement)) {
             add_procedure_edges(merge->output_procedure, merge->output_procedure_thru,
                                 FlowEdgeType::MERGE_OUTPUT_PROCEDURE, FlowEdgeType::MERGE_OUTPUT_PROCEDURE_THRU);
-        } else if (const auto* call = dynamic_cast<const CallStatement*>(&statement)) {
+        } else if (const auto* call = models::node_cast<CallStatement>(&statement)) {
             visit_call(*call, arm);
-        } else if (const auto* entry = dynamic_cast<const EntryStatement*>(&statement)) {
+        } else if (const auto* entry = models::node_cast<EntryStatement>(&statement)) {
             if (is_set(entry->entry_name) && !support::strip_view(support::strip_view(*entry->entry_name, "'\"")).empty()) {
                 node.is_entry_point = true;
             }

@@ -101,7 +101,7 @@ void UnreachablesAnalyzer::_collect_procedures(const models::CobolDivision& proc
         return name;
     };
     for (const models::NodePtr& item : items) {
-        if (auto section = std::dynamic_pointer_cast<models::CobolSection>(item)) {
+        if (auto section = models::node_cast<models::CobolSection>(item)) {
             std::string section_name;
             if (!section->section_name().value_or("").empty()) {
                 section_name = support::upper(*section->section_name());
@@ -116,7 +116,7 @@ void UnreachablesAnalyzer::_collect_procedures(const models::CobolDivision& proc
                 _section_paragraphs.find(section_name)->push_back(*name);
                 _paragraph_section.set(*name, section_name);
             }
-        } else if (auto paragraph = std::dynamic_pointer_cast<models::CobolParagraph>(item)) {
+        } else if (auto paragraph = models::node_cast<models::CobolParagraph>(item)) {
             if (!_is_valid_procedure_name(paragraph->paragraph_name)) continue;
             if (_procedure_names.contains(support::upper(paragraph->paragraph_name))) continue;
             record_paragraph(paragraph);
@@ -140,17 +140,17 @@ void UnreachablesAnalyzer::_collect_references(const models::CobolProgram& ast) 
     for (const auto& statement : detail::statements_of(ast)) {
         if (!statement) continue;
         const models::ASTNode& node = *statement;
-        if (const auto* perform = dynamic_cast<const PerformStatement*>(&node)) {
+        if (const auto* perform = models::node_cast<PerformStatement>(&node)) {
             _collect_perform_refs(*perform);
-        } else if (const auto* go = dynamic_cast<const GoStatement*>(&node)) {
+        } else if (const auto* go = models::node_cast<GoStatement>(&node)) {
             _collect_goto_refs(*go);
-        } else if (const auto* sort = dynamic_cast<const SortStatement*>(&node)) {
+        } else if (const auto* sort = models::node_cast<SortStatement>(&node)) {
             _collect_sort_refs(*sort);
-        } else if (const auto* merge = dynamic_cast<const MergeStatement*>(&node)) {
+        } else if (const auto* merge = models::node_cast<MergeStatement>(&node)) {
             _collect_merge_refs(*merge);
-        } else if (const auto* alter = dynamic_cast<const AlterStatement*>(&node)) {
+        } else if (const auto* alter = models::node_cast<AlterStatement>(&node)) {
             _collect_alter_refs(*alter);
-        } else if (const auto* entry = dynamic_cast<const EntryStatement*>(&node)) {
+        } else if (const auto* entry = models::node_cast<EntryStatement>(&node)) {
             _collect_entry_refs(*entry);
         }
     }
@@ -228,10 +228,10 @@ bool UnreachablesAnalyzer::_terminates(const std::string& name) const {
 }
 
 bool UnreachablesAnalyzer::_is_terminator(const models::ASTNode& stmt) {
-    if (dynamic_cast<const GobackStatement*>(&stmt)) return true;
-    if (const auto* stop = dynamic_cast<const StopStatement*>(&stmt)) return stop->stop_type == "RUN";
-    if (const auto* exit = dynamic_cast<const ExitStatement*>(&stmt)) return exit->exit_type == "PROGRAM";
-    if (const auto* go = dynamic_cast<const GoStatement*>(&stmt)) {
+    if (models::node_cast<GobackStatement>(&stmt)) return true;
+    if (const auto* stop = models::node_cast<StopStatement>(&stmt)) return stop->stop_type == "RUN";
+    if (const auto* exit = models::node_cast<ExitStatement>(&stmt)) return exit->exit_type == "PROGRAM";
+    if (const auto* go = models::node_cast<GoStatement>(&stmt)) {
         return is_set(go->target_paragraph) && !is_set(go->depending_on_variable);
     }
     return false;

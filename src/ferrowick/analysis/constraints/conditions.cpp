@@ -176,7 +176,7 @@ std::vector<std::string> values_of_condition(const ResolvedField& field, std::st
     if (auto cut = wanted.find_first_of(" ."); cut != std::string::npos) wanted.resize(cut);
     if (field.record) {
         for (const auto& node : field.record->find_all_by_type("ConditionNameItem")) {
-            const auto* item = dynamic_cast<const models::ConditionNameItem*>(node.get());
+            const auto* item = models::node_cast<models::ConditionNameItem>(node.get());
             if (!item || support::upper(item->name) != wanted) continue;
             std::vector<std::string> values;
             for (const auto& text : item->values) {
@@ -316,7 +316,7 @@ Variants extract_expr(const CobolExpression* root, bool negate, const Scope& sco
     while (!stack.empty()) {
         Frame& frame = stack.back();
         const CobolExpression* node = frame.node;
-        const auto* logical = dynamic_cast<const LogicalExpression*>(node);
+        const auto* logical = models::node_cast<LogicalExpression>(node);
         if (logical && !frame.expanded && (logical->operator_ == "AND" || logical->operator_ == "OR")) {
             frame.expanded = true;
             stack.push_back({logical->right_condition.get()});
@@ -352,7 +352,7 @@ Variants extract_expr(const CobolExpression* root, bool negate, const Scope& sco
             }
         } else if (logical) {
             reason(local, "unsupported logical operator: " + logical->operator_);
-        } else if (const auto* conditional = dynamic_cast<const ConditionalExpression*>(node)) {
+        } else if (const auto* conditional = models::node_cast<ConditionalExpression>(node)) {
             if (auto c = comparison(*conditional, negate, local)) result.push_back(rope.leaf(std::move(*c)));
         } else {
             reason(local, "unsupported expression node: " + node->class_name());
@@ -379,10 +379,10 @@ std::vector<std::string> condition_field_names(const CobolExpression* root) {
     while (!stack.empty()) {
         const CobolExpression* node = stack.back();
         stack.pop_back();
-        if (const auto* logical = dynamic_cast<const LogicalExpression*>(node)) {
+        if (const auto* logical = models::node_cast<LogicalExpression>(node)) {
             stack.push_back(logical->right_condition.get());
             stack.push_back(logical->left_condition.get());
-        } else if (const auto* conditional = dynamic_cast<const ConditionalExpression*>(node)) {
+        } else if (const auto* conditional = models::node_cast<ConditionalExpression>(node)) {
             for (const auto* side : {&conditional->left_operand, &conditional->right_operand}) {
                 const std::string* text = *side ? operand_text(**side) : nullptr;
                 if (text && !support::strip_view(*text).empty()) names.push_back(support::strip(*text));

@@ -35,14 +35,14 @@ mapfile -t programs < <(find "$corpus" -maxdepth 1 -type f -iname '*.cbl' | sort
 
 # Instructions the command runs, start-up and exit included.
 instructions() {
-  valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+  { valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 >/dev/null || true; } |
     sed -n 's/.*I *refs: *//p' | tr -d ,
 }
 
-# CPU seconds (user + system) of the command line given as one text.
+# CPU seconds (user + system) of the command line given as one text, whatever its status.
 cpu_seconds() {
   local TIMEFORMAT='%3U %3S'
-  { time bash -c "$1" >/dev/null 2>&1; } 2>&1 | awk '{ printf "%.3f\n", $1 + $2 }'
+  { time bash -c "$1" >/dev/null 2>&1 || true; } 2>&1 | awk '{ printf "%.3f\n", $1 + $2 }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -66,6 +66,9 @@ row "" "A" "B"
 row "start-up: --version instructions" "$(instructions "$a" --version)" "$(instructions "$b" --version)"
 read -r a_start b_start < <(paired_cpu 'for i in $(seq 200); do @ --version; done')
 row "start-up: --version CPU ms (per run)" "$(ratio "$a_start" 0.2)" "$(ratio "$b_start" 0.2)"
+# What starting any program costs here (fork, exec, the C library), for comparison.
+read -r true_start _ < <(paired_cpu 'for i in $(seq 200); do /bin/true; done')
+row "  the same for /bin/true" "$(ratio "$true_start" 0.2)" ""
 
 printf '%s\n' "${programs[@]}" >"$work/programs"
 read -r a_one b_one < <(paired_cpu "xargs -a $work/programs @ parse")

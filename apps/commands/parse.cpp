@@ -7,6 +7,7 @@
 
 #include "commands/filesdocument.h"
 #include "ferrowick/models/program.h"
+#include "ferrowick/models/statements/base.h"
 
 namespace ferrowick::cli {
 
@@ -21,16 +22,41 @@ struct ProgramCounts {
     std::size_t data_items = 0;
 };
 
+// Whether `node` is of the model class of `kind` itself, as a look-up by that class's name
+// would find it: the kind picks the candidates, the class name confirms them (a class derived
+// from it outside the model's list carries the same kind under a name of its own).
+bool is_exactly(const models::ASTNode& node, models::NodeKind kind) {
+    return node.kind() == kind && node.class_name() == models::node_kind_name(kind);
+}
+
+// Calls `visit` for each descendant of `root` (not `root` itself), each once.
+template <class Visit>
+void for_each_below(const models::ASTNode& root, Visit&& visit) {
+    root.traverse_depth_first([&](const models::ASTNode& node) {
+        if (&node != &root) visit(node);
+    });
+}
+
 ProgramCounts count(const CobolProgram& program) {
+    using models::NodeKind;
     ProgramCounts counts;
     counts.divisions = program.division_table().size();
     if (auto procedure = program.procedure_division()) {
-        counts.paragraphs = procedure->find_all_by_type("CobolParagraph").size();
-        counts.statements = procedure->find_all_by_type("Statement").size();
+        for_each_below(*procedure, [&](const models::ASTNode& node) {
+            if (models::node_cast<models::statements::CobolStatement>(&node) && node.node_type() == "Statement") {
+                ++counts.statements;
+            } else if (is_exactly(node, NodeKind::COBOL_PARAGRAPH)) {
+                ++counts.paragraphs;
+            }
+        });
     }
     // Level-66 RENAMES entries count as data items too.
     if (auto data = program.data_division()) {
-        counts.data_items = data->find_all_by_type("CobolDataItem").size() + data->find_all_by_type("RenamesItem").size();
+        for_each_below(*data, [&](const models::ASTNode& node) {
+            if (is_exactly(node, NodeKind::COBOL_DATA_ITEM) || is_exactly(node, NodeKind::RENAMES_ITEM)) {
+                ++counts.data_items;
+            }
+        });
     }
     return counts;
 }

@@ -205,7 +205,7 @@ void AccessgridGenerator::_collect_file_metadata(const models::CobolProgram& ast
     const auto division = ast.get_division("ENVIRONMENT");
     if (!division) return;
     for (const auto& node : division->find_all_by_type("Statement")) {
-        const auto* select = dynamic_cast<const st::SelectStatement*>(node.get());
+        const auto* select = models::node_cast<st::SelectStatement>(node.get());
         if (select == nullptr || !present(select->file_name)) continue;
         FileEntry& entry = _get_or_create_file_entry(support::upper(*select->file_name));
         entry.organization = select->organization;
@@ -229,7 +229,7 @@ void AccessgridGenerator::_collect_record_to_file_mapping(const models::CobolPro
 template <class List>
 void AccessgridGenerator::_collect_open_modes(const List& statements) {
     for (const auto& statement : statements) {
-        const auto* open = dynamic_cast<const st::IOOpenStatement*>(statement.get());
+        const auto* open = models::node_cast<st::IOOpenStatement>(statement.get());
         if (open == nullptr) continue;
         for (const std::string& name : open->file_names) {
             const std::optional<std::string> mode = detail::open_mode_of(*open, name);
@@ -242,9 +242,9 @@ void AccessgridGenerator::_collect_open_modes(const List& statements) {
 template <class List>
 void AccessgridGenerator::_collect_cursor_declarations(const List& statements) {
     for (const auto& statement : statements) {
-        const auto* sql = dynamic_cast<const ExecSQLStatement*>(statement.get());
+        const auto* sql = models::node_cast<ExecSQLStatement>(statement.get());
         if (sql == nullptr || !present(sql->cursor_name)) continue;
-        const bool declares = dynamic_cast<const models::DeclareCursorStatement*>(sql) != nullptr ||
+        const bool declares = models::node_cast<models::DeclareCursorStatement>(sql) != nullptr ||
                               sql->sql_type() == SQLStatementType::DECLARE_CURSOR;
         if (!declares) continue;
         auto& tables = _cursor_tables[support::upper(*sql->cursor_name)];
@@ -269,16 +269,16 @@ void AccessgridGenerator::_mark_file_crud(const List& statements) {
         const models::ASTNode* node = statement.get();
         std::optional<std::string> file;
         bool CRUDFlags::*flag = nullptr;
-        if (const auto* read = dynamic_cast<const st::IOReadStatement*>(node)) {
+        if (const auto* read = models::node_cast<st::IOReadStatement>(node)) {
             file = _resolve_file_name(read->file_name, read->record_name);
             flag = &CRUDFlags::read;
-        } else if (const auto* write = dynamic_cast<const st::IOWriteStatement*>(node)) {
+        } else if (const auto* write = models::node_cast<st::IOWriteStatement>(node)) {
             file = _resolve_file_name(write->file_name, write->record_name);
             flag = &CRUDFlags::create;
-        } else if (const auto* rewrite = dynamic_cast<const st::IORewriteStatement*>(node)) {
+        } else if (const auto* rewrite = models::node_cast<st::IORewriteStatement>(node)) {
             file = _resolve_file_name(rewrite->file_name, rewrite->record_name);
             flag = &CRUDFlags::update;
-        } else if (const auto* del = dynamic_cast<const st::IODeleteStatement*>(node)) {
+        } else if (const auto* del = models::node_cast<st::IODeleteStatement>(node)) {
             file = _resolve_file_name(del->file_name, std::nullopt);
             flag = &CRUDFlags::delete_;
         }
@@ -299,7 +299,7 @@ void AccessgridGenerator::_mark_sql_crud(const List& statements) {
         {SQLStatementType::DELETE, &CRUDFlags::delete_},
     };
     for (const auto& statement : statements) {
-        const auto* sql = dynamic_cast<const ExecSQLStatement*>(statement.get());
+        const auto* sql = models::node_cast<ExecSQLStatement>(statement.get());
         if (sql == nullptr) continue;
         const std::string& kind = sql->sql_type();
         const auto plain = std::find_if(std::begin(PLAIN), std::end(PLAIN),
@@ -328,7 +328,7 @@ void AccessgridGenerator::_mark_sql_crud(const List& statements) {
 template <class List>
 void AccessgridGenerator::_mark_cics_crud(const List& statements) {
     for (const auto& statement : statements) {
-        const auto* cics = dynamic_cast<const st::ExecCicsStatement*>(statement.get());
+        const auto* cics = models::node_cast<st::ExecCicsStatement>(statement.get());
         if (cics == nullptr) continue;
         const auto access = detail::cics_file_access(*cics);
         if (!access) continue;

@@ -182,7 +182,7 @@ NameMap<std::string> Assignfit::get_catalog() const {
 
 void Assignfit::_build_catalog(const models::ASTNode& node) {
     pre_order(node, [this](const models::ASTNode& visited) {
-        const auto* item = dynamic_cast<const models::CobolDataItem*>(&visited);
+        const auto* item = models::node_cast<models::CobolDataItem>(&visited);
         if (item == nullptr || !item->picture_clause) return;
         std::string key = support::strip(support::upper(item->name));
         if (!key.empty()) _catalog.set(std::move(key), detail::_classify_picture(*item->picture_clause));
@@ -191,7 +191,7 @@ void Assignfit::_build_catalog(const models::ASTNode& node) {
 
 void Assignfit::_check_moves(const models::ASTNode& node, std::vector<MoveTypeViolation>& violations) {
     pre_order(node, [&](const models::ASTNode& visited) {
-        if (const auto* move = dynamic_cast<const models::statements::MoveStatement*>(&visited)) {
+        if (const auto* move = models::node_cast<models::statements::MoveStatement>(&visited)) {
             _validate_move(*move, violations);
         }
     });

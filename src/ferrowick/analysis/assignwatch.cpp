@@ -76,7 +76,7 @@ void DynamicCallAnalyzer::analyze(models::ASTNode& ast) {
 
 void DynamicCallAnalyzer::_collect_initial_values(models::ASTNode& node) {
     node.traverse_depth_first([this](const models::ASTNode& each) {
-        const auto* item = dynamic_cast<const models::CobolDataItem*>(&each);
+        const auto* item = models::node_cast<models::CobolDataItem>(&each);
         if (item == nullptr || !item->value_clause || item->name.empty()) return;
         const std::string& clause = *item->value_clause;
         std::string value = _extract_literal_value(clause).value_or(std::string(support::strip_view(clause, "\"'")));
@@ -86,7 +86,7 @@ void DynamicCallAnalyzer::_collect_initial_values(models::ASTNode& node) {
 
 void DynamicCallAnalyzer::_track_move_statements(models::ASTNode& node) {
     node.traverse_depth_first([this](const models::ASTNode& each) {
-        const auto* move = dynamic_cast<const models::statements::MoveStatement*>(&each);
+        const auto* move = models::node_cast<models::statements::MoveStatement>(&each);
         if (move == nullptr || !move->source || move->source->empty() || move->targets.empty()) return;
         const std::string& source = *move->source;
         if (auto found = _variable_values.find(support::upper(source)); found != _variable_values.end()) {
@@ -112,7 +112,7 @@ void DynamicCallAnalyzer::_track_move_statements(models::ASTNode& node) {
 
 void DynamicCallAnalyzer::_populate_dynamic_calls(models::ASTNode& node) {
     node.traverse_depth_first([this](models::ASTNode& each) {
-        auto* call = dynamic_cast<models::statements::CallStatement*>(&each);
+        auto* call = models::node_cast<models::statements::CallStatement>(&each);
         if (call == nullptr || !call->is_dynamic || !call->called_program || call->called_program->empty()) return;
         const std::string name = support::upper(*call->called_program);
         if (auto found = _variable_values.find(name); found != _variable_values.end()) {

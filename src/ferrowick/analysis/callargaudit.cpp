@@ -107,7 +107,7 @@ void Callargaudit::_collect_linkage_items(const models::CobolProgram& ast) {
         const auto data = program.data_division();
         if (!data) return;
         for (const auto& element : data->sections()) {
-            const auto* section = dynamic_cast<const models::CobolSection*>(element.get());
+            const auto* section = models::node_cast<models::CobolSection>(element.get());
             if (section == nullptr) continue;
             if (support::upper(section->section_name().value_or("")).find("LINKAGE") == std::string::npos) continue;
             for (const auto& item : section->fielddefs) {
@@ -134,7 +134,7 @@ void Callargaudit::_collect_procedure_using(const models::CobolProgram& ast) {
 
 void Callargaudit::_collect_entry_statements(const models::ASTNode& ast) {
     ast.traverse_depth_first([this](const models::ASTNode& node) {
-        const auto* entry = dynamic_cast<const models::statements::EntryStatement*>(&node);
+        const auto* entry = models::node_cast<models::statements::EntryStatement>(&node);
         if (entry == nullptr) return;
         std::string key = normal_name(entry->entry_name.value_or(""));
         if (key.empty()) return;
@@ -147,7 +147,7 @@ void Callargaudit::_collect_entry_statements(const models::ASTNode& ast) {
 
 void Callargaudit::_validate_call_statements(const models::ASTNode& node) {
     node.traverse_depth_first([this](const models::ASTNode& each) {
-        if (const auto* call = dynamic_cast<const models::statements::CallStatement*>(&each)) _validate_call(*call);
+        if (const auto* call = models::node_cast<models::statements::CallStatement>(&each)) _validate_call(*call);
     });
 }
 

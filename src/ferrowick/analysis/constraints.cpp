@@ -41,12 +41,12 @@ std::vector<const NodeList*> nested_lists(const CobolStatement& stmt) {
     for (ClauseName clause : NESTED_CLAUSES) {
         if (const NodeList* list = stmt.clause(clause); list && !list->empty()) lists.push_back(list);
     }
-    if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(&stmt)) {
+    if (const auto* evaluate = models::node_cast<EvaluateStatement>(&stmt)) {
         for (const auto& when : evaluate->when_clauses) {
             if (when && !when->statements.empty()) lists.push_back(&when->statements);
         }
         if (evaluate->default_when && !evaluate->default_when->statements.empty()) lists.push_back(&evaluate->default_when->statements);
-    } else if (const auto* search = dynamic_cast<const SearchStatement*>(&stmt)) {
+    } else if (const auto* search = models::node_cast<SearchStatement>(&stmt)) {
         for (const auto& when : search->when_clauses) {
             if (!when.statements.empty()) lists.push_back(&when.statements);
         }
@@ -90,11 +90,11 @@ using EofFlags = std::unordered_map<std::string, std::vector<std::optional<std::
 EofFlags collect_eof_flags(const models::CobolProgram& ast) {
     EofFlags flags;
     for (const auto& node : detail::statements_of(ast)) {
-        const auto* read = dynamic_cast<const IOReadStatement*>(node.get());
+        const auto* read = models::node_cast<IOReadStatement>(node.get());
         const NodeList* at_end = read ? read->at_end_clause() : nullptr;
         if (!at_end) continue;
         for (const auto& inner : *at_end) {
-            if (const auto* move = dynamic_cast<const MoveStatement*>(inner.get())) {
+            if (const auto* move = models::node_cast<MoveStatement>(inner.get())) {
                 for (const auto& target : move->targets) flags[support::upper(target)].push_back(read->file_name);
             }
         }
@@ -326,13 +326,13 @@ struct Extraction {
     }
 
     ArmReaches visit(const CobolStatement& stmt, const std::string& paragraph, const Reach& outer) const {
-        if (const auto* branch = dynamic_cast<const IfStatement*>(&stmt)) {
+        if (const auto* branch = models::node_cast<IfStatement>(&stmt)) {
             if (branch->condition) return extract_if(*branch, paragraph, outer);
-        } else if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(&stmt)) {
+        } else if (const auto* evaluate = models::node_cast<EvaluateStatement>(&stmt)) {
             return extract_evaluate(*evaluate, paragraph, outer);
-        } else if (const auto* search = dynamic_cast<const SearchStatement*>(&stmt)) {
+        } else if (const auto* search = models::node_cast<SearchStatement>(&stmt)) {
             return extract_search(*search, paragraph, outer);
-        } else if (const auto* perform = dynamic_cast<const PerformStatement*>(&stmt)) {
+        } else if (const auto* perform = models::node_cast<PerformStatement>(&stmt)) {
             if (perform->perform_type == "UNTIL" && perform->until_condition) extract_perform_until(*perform);
         }
         return {};
@@ -357,7 +357,7 @@ struct Extraction {
             }
             const models::NodePtr node = (*top.list)[top.next++];
             const Reach* around = top.reach;
-            const auto* stmt = dynamic_cast<const CobolStatement*>(node.get());
+            const auto* stmt = models::node_cast<CobolStatement>(node.get());
             if (!stmt) continue;
             ArmReaches arms = visit(*stmt, paragraph.paragraph_name, *around);
             auto lists = nested_lists(*stmt);

@@ -50,7 +50,7 @@ struct FileOpSpec {
 };
 template <class T>
 bool is_a(const ASTNode& node) {
-    return dynamic_cast<const T*>(&node) != nullptr;
+    return models::node_cast<T>(&node) != nullptr;
 }
 const std::vector<FileOpSpec>& file_op_specs() {
     static const std::vector<FileOpSpec> specs{
@@ -93,12 +93,12 @@ struct ExecSite {
     std::string text;
 };
 std::optional<ExecSite> exec_site(const ASTNode& statement) {
-    if (auto* sql = dynamic_cast<const models::ExecSQLStatement*>(&statement)) {
+    if (auto* sql = models::node_cast<models::ExecSQLStatement>(&statement)) {
         return ExecSite{"SQL", !sql->sql_text.empty() ? sql->sql_text : support::upper(sql->sql_type())};
     }
-    if (auto* cics = dynamic_cast<const st::ExecCicsStatement*>(&statement))
+    if (auto* cics = models::node_cast<st::ExecCicsStatement>(&statement))
         return ExecSite{"CICS", support::strip(cics->cics_command + " " + cics->cics_text)};
-    if (auto* ims = dynamic_cast<const st::ExecImsStatement*>(&statement))
+    if (auto* ims = models::node_cast<st::ExecImsStatement>(&statement))
         return ExecSite{"DLI", support::strip(ims->ims_command + " " + ims->ims_text)};
     return std::nullopt;
 }
@@ -212,19 +212,19 @@ std::vector<std::shared_ptr<models::CobolParagraph>> EdgeledgerAnalyzer::_all_pa
 
 std::vector<const NodeList*> EdgeledgerAnalyzer::_nested_statement_lists(const ASTNode& statement) {
     std::vector<const NodeList*> out;
-    auto* stmt = dynamic_cast<const st::CobolStatement*>(&statement);
+    auto* stmt = models::node_cast<st::CobolStatement>(&statement);
     if (!stmt) return out;
     for (st::ClauseName name : NESTED_STATEMENT_ATTRS) {
         const NodeList* list = stmt->clause(name);
         if (list && !list->empty()) out.push_back(list);
     }
-    if (auto* evaluate = dynamic_cast<const st::EvaluateStatement*>(stmt)) {
+    if (auto* evaluate = models::node_cast<st::EvaluateStatement>(stmt)) {
         for (const auto& when : evaluate->when_clauses)
             if (when && !when->statements.empty()) out.push_back(&when->statements);
         if (evaluate->default_when && !evaluate->default_when->statements.empty())
             out.push_back(&evaluate->default_when->statements);
     }
-    if (auto* search = dynamic_cast<const st::SearchStatement*>(stmt)) {
+    if (auto* search = models::node_cast<st::SearchStatement>(stmt)) {
         for (const auto& when : search->when_clauses)
             if (!when.statements.empty()) out.push_back(&when.statements);
     }
@@ -312,7 +312,7 @@ std::optional<std::string> EdgeledgerAnalyzer::_resolve_display_name(std::string
 
 std::vector<std::string> EdgeledgerAnalyzer::_handlers_present(const ASTNode& statement) {
     std::vector<std::string> out;
-    auto* stmt = dynamic_cast<const st::CobolStatement*>(&statement);
+    auto* stmt = models::node_cast<st::CobolStatement>(&statement);
     if (!stmt) return out;
     for (const auto& h : HANDLER_LABELS)
         if (stmt->has_clause(h.clause)) out.emplace_back(h.label);

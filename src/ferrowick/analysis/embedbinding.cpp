@@ -83,7 +83,7 @@ void HostVariableResolver::_resolve_host_vars(const NodePtr& node, HostVarResolu
 }
 
 void HostVariableResolver::_add_symbol(const NodePtr& node) {
-    auto item = std::dynamic_pointer_cast<models::CobolDataItem>(node);
+    auto item = models::node_cast<models::CobolDataItem>(node);
     if (!item) return;
     std::string key = support::upper(support::strip_view(item->name));
     if (key.empty() || key == "FILLER" || _symbol_table.contains(key)) return;
@@ -91,7 +91,7 @@ void HostVariableResolver::_add_symbol(const NodePtr& node) {
 }
 
 void HostVariableResolver::_add_declare_table(const NodePtr& node) {
-    auto table = std::dynamic_pointer_cast<DeclareTableStatement>(node);
+    auto table = models::node_cast<DeclareTableStatement>(node);
     if (!table || !table->table_name || table->table_name->empty()) return;
     const std::string table_key = support::upper(*table->table_name);
     _declare_tables.set(table_key, table);
@@ -107,8 +107,8 @@ void HostVariableResolver::_add_declare_table(const NodePtr& node) {
 }
 
 void HostVariableResolver::_resolve_statement(const NodePtr& node, HostVarResolutionReport& report) {
-    auto stmt = std::dynamic_pointer_cast<ExecSQLStatement>(node);
-    if (!stmt || std::dynamic_pointer_cast<DeclareTableStatement>(node)) return;
+    auto stmt = models::node_cast<ExecSQLStatement>(node);
+    if (!stmt || models::node_cast<DeclareTableStatement>(node)) return;
     // A copy: a derived step may add names to the statement while it is resolved.
     const std::vector<std::string> names = stmt->host_variables;
     for (const std::string& name : names) _resolve_one(name, stmt, report);

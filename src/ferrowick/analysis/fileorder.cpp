@@ -44,8 +44,8 @@ bool is_blank(std::string_view text) { return support::strip(text).empty(); }
 
 // STOP RUN and GOBACK wherever they stand report and forget every open file.
 bool reports_open_files(const ASTNode& node) {
-    if (dynamic_cast<const st::GobackStatement*>(&node) != nullptr) return true;
-    const auto* stop = dynamic_cast<const st::StopStatement*>(&node);
+    if (models::node_cast<st::GobackStatement>(&node) != nullptr) return true;
+    const auto* stop = models::node_cast<st::StopStatement>(&node);
     return stop != nullptr && stop->stop_type == "RUN";
 }
 
@@ -57,11 +57,11 @@ bool is_abend_service(std::string_view name) { return name == "CEE3ABD" || name 
 // take is one).
 bool ends_path(const ASTNode& stmt) {
     if (reports_open_files(stmt)) return true;
-    if (const auto* exit = dynamic_cast<const st::ExitStatement*>(&stmt)) return exit->exit_type == "PROGRAM";
-    if (const auto* cics = dynamic_cast<const st::ExecCicsStatement*>(&stmt)) {
+    if (const auto* exit = models::node_cast<st::ExitStatement>(&stmt)) return exit->exit_type == "PROGRAM";
+    if (const auto* cics = models::node_cast<st::ExecCicsStatement>(&stmt)) {
         return cics->cics_command == "RETURN" || cics->cics_command == "XCTL";
     }
-    const auto* call = dynamic_cast<const st::CallStatement*>(&stmt);
+    const auto* call = models::node_cast<st::CallStatement>(&stmt);
     if (call == nullptr || !present(call->called_program)) return false;
     if (!call->is_dynamic) return is_abend_service(called_name(*call->called_program));
     return !call->possible_values.empty() && !call->has_metadata("possible_values_incomplete") &&
@@ -71,13 +71,13 @@ bool ends_path(const ASTNode& stmt) {
 
 // The statements whose effect the open-state checks see.
 bool touches_files(const ASTNode& node) {
-    return dynamic_cast<const st::IOOpenStatement*>(&node) != nullptr ||
-           dynamic_cast<const st::IOCloseStatement*>(&node) != nullptr ||
-           dynamic_cast<const st::IOReadStatement*>(&node) != nullptr ||
-           dynamic_cast<const st::IOWriteStatement*>(&node) != nullptr ||
-           dynamic_cast<const st::IORewriteStatement*>(&node) != nullptr ||
-           dynamic_cast<const st::IODeleteStatement*>(&node) != nullptr ||
-           dynamic_cast<const st::IOStartStatement*>(&node) != nullptr;
+    return models::node_cast<st::IOOpenStatement>(&node) != nullptr ||
+           models::node_cast<st::IOCloseStatement>(&node) != nullptr ||
+           models::node_cast<st::IOReadStatement>(&node) != nullptr ||
+           models::node_cast<st::IOWriteStatement>(&node) != nullptr ||
+           models::node_cast<st::IORewriteStatement>(&node) != nullptr ||
+           models::node_cast<st::IODeleteStatement>(&node) != nullptr ||
+           models::node_cast<st::IOStartStatement>(&node) != nullptr;
 }
 
 // The alternative statement lists of a branch, and whether control can pass the statement
@@ -106,11 +106,11 @@ Arms branch_arms(const ASTNode& node) {
         arms.lists.push_back(&list);
         for (const auto& stmt : list) arms.members.insert(stmt.get());
     };
-    if (const auto* branch = dynamic_cast<const st::IfStatement*>(&node)) {
+    if (const auto* branch = models::node_cast<st::IfStatement>(&node)) {
         add(branch->then_statements);
         add(branch->else_statements);
         arms.can_be_passed_over = false;
-    } else if (const auto* evaluate = dynamic_cast<const st::EvaluateStatement*>(&node)) {
+    } else if (const auto* evaluate = models::node_cast<st::EvaluateStatement>(&node)) {
         for (const auto& when : evaluate->when_clauses) {
             if (!when) continue;
             add(when->statements);
@@ -121,13 +121,13 @@ Arms branch_arms(const ASTNode& node) {
             arms.members.insert(evaluate->default_when.get());
             arms.can_be_passed_over = false;
         }
-    } else if (const auto* search = dynamic_cast<const st::SearchStatement*>(&node)) {
+    } else if (const auto* search = models::node_cast<st::SearchStatement>(&node)) {
         for (const auto& when : search->when_clauses) add(when.statements);
         if (const models::NodeList* at_end = search->clause(st::ClauseName::AT_END_CLAUSE)) {
             add(*at_end);
             arms.can_be_passed_over = false;
         }
-    } else if (const auto* statement = dynamic_cast<const st::CobolStatement*>(&node)) {
+    } else if (const auto* statement = models::node_cast<st::CobolStatement>(&node)) {
         for (st::ClauseName name : EXCEPTION_CLAUSES) {
             const models::NodeList* list = statement->clause(name);
             if (list != nullptr && !list->empty()) add(*list);
@@ -138,14 +138,14 @@ Arms branch_arms(const ASTNode& node) {
 
 // The target of a GO TO that moves the walk: one that names a target and has no DEPENDING ON.
 const st::GoStatement* moving_goto(const ASTNode& stmt) {
-    const auto* go = dynamic_cast<const st::GoStatement*>(&stmt);
+    const auto* go = models::node_cast<st::GoStatement>(&stmt);
     if (go == nullptr || !present(go->target_paragraph) || present(go->depending_on_variable)) return nullptr;
     return go;
 }
 
 // An out-of-line PERFORM: it names a target and has no inline body.
 const st::PerformStatement* out_of_line_perform(const ASTNode& node) {
-    const auto* perform = dynamic_cast<const st::PerformStatement*>(&node);
+    const auto* perform = models::node_cast<st::PerformStatement>(&node);
     if (perform == nullptr || !present(perform->target_paragraph) || !perform->inline_statements.empty()) {
         return nullptr;
     }
@@ -674,7 +674,7 @@ void FileorderAnalyzer::_collect_procedures(const models::CobolDivision& proc_di
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const ASTNode* x, const ASTNode* y) { return line_or_zero(*x) < line_or_zero(*y); });
     for (const ASTNode* candidate : candidates) {
-        if (const auto* section = dynamic_cast<const models::CobolSection*>(candidate)) {
+        if (const auto* section = models::node_cast<models::CobolSection>(candidate)) {
             const std::string name = support::upper(section->section_name().value_or(""));
             const std::size_t start = _linear.size();
             // A declarative section runs when its USE condition arises, never in program order.
@@ -687,7 +687,7 @@ void FileorderAnalyzer::_collect_procedures(const models::CobolDivision& proc_di
                 auto [it, added] = _name_last.emplace(name, start);
                 it->second = std::max(it->second, _linear.size() - 1);
             }
-        } else if (const auto* para = dynamic_cast<const CobolParagraph*>(candidate)) {
+        } else if (const auto* para = models::node_cast<CobolParagraph>(candidate)) {
             _register_paragraph(*para);
         }
     }
@@ -722,19 +722,19 @@ void FileorderAnalyzer::_dispatch(const ASTNode& node) {
     auto access = [&](const std::optional<std::string>& file_name, const char* verb) {
         _check_open(file_name.value_or(""), verb, loc);
     };
-    if (const auto* open = dynamic_cast<const st::IOOpenStatement*>(&node)) {
+    if (const auto* open = models::node_cast<st::IOOpenStatement>(&node)) {
         _handle_open(*open, loc);
-    } else if (const auto* close = dynamic_cast<const st::IOCloseStatement*>(&node)) {
+    } else if (const auto* close = models::node_cast<st::IOCloseStatement>(&node)) {
         _handle_close(*close, loc);
-    } else if (const auto* read = dynamic_cast<const st::IOReadStatement*>(&node)) {
+    } else if (const auto* read = models::node_cast<st::IOReadStatement>(&node)) {
         access(read->file_name, "READ");
-    } else if (const auto* write = dynamic_cast<const st::IOWriteStatement*>(&node)) {
+    } else if (const auto* write = models::node_cast<st::IOWriteStatement>(&node)) {
         access(write->file_name, "WRITE");
-    } else if (const auto* rewrite = dynamic_cast<const st::IORewriteStatement*>(&node)) {
+    } else if (const auto* rewrite = models::node_cast<st::IORewriteStatement>(&node)) {
         access(rewrite->file_name, "REWRITE");
-    } else if (const auto* del = dynamic_cast<const st::IODeleteStatement*>(&node)) {
+    } else if (const auto* del = models::node_cast<st::IODeleteStatement>(&node)) {
         access(del->file_name, "DELETE");
-    } else if (const auto* start = dynamic_cast<const st::IOStartStatement*>(&node)) {
+    } else if (const auto* start = models::node_cast<st::IOStartStatement>(&node)) {
         access(start->file_name, "START");
     } else if (reports_open_files(node)) {
         _report_open_files(loc, false);

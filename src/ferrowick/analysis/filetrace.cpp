@@ -163,7 +163,7 @@ IOLogReport Filetrace::analyze(const models::CobolProgram& ast) {
 template <class List>
 void Filetrace::_collect_call_operations(const List& statements) {
     for (const auto& statement : statements) {
-        const auto* call = dynamic_cast<const st::CallStatement*>(statement.get());
+        const auto* call = models::node_cast<st::CallStatement>(statement.get());
         if (call == nullptr) continue;
         const std::string target = present(call->called_program) ? *call->called_program : "UNKNOWN";
         const std::string label = "CALL " + target;
@@ -192,7 +192,7 @@ void Filetrace::_collect_call_operations(const List& statements) {
 template <class List>
 void Filetrace::_collect_entry_operations(const List& statements) {
     for (const auto& statement : statements) {
-        const auto* entry = dynamic_cast<const st::EntryStatement*>(statement.get());
+        const auto* entry = models::node_cast<st::EntryStatement>(statement.get());
         if (entry == nullptr) continue;
         const std::string name = present(entry->entry_name) ? *entry->entry_name : "UNKNOWN";
         const std::string label = "ENTRY " + name;
@@ -210,7 +210,7 @@ void Filetrace::_collect_entry_operations(const List& statements) {
 template <class List>
 void Filetrace::_collect_sql_operations(const List& statements) {
     for (const auto& statement : statements) {
-        const auto* sql = dynamic_cast<const ExecSQLStatement*>(statement.get());
+        const auto* sql = models::node_cast<ExecSQLStatement>(statement.get());
         if (sql == nullptr) continue;
         const std::string& kind = sql->sql_type();
         Json details = Json::object();
@@ -264,30 +264,30 @@ void Filetrace::_collect_file_io_operations(const List& statements) {
             details[key] = optional_text(value);
             return details;
         };
-        if (const auto* read = dynamic_cast<const st::IOReadStatement*>(node)) {
+        if (const auto* read = models::node_cast<st::IOReadStatement>(node)) {
             add("READ", INPUT, one_if_present(read->into_target, read->record_name), read->file_name,
                 detail("access_mode", read->access_mode));
-        } else if (const auto* write = dynamic_cast<const st::IOWriteStatement*>(node)) {
+        } else if (const auto* write = models::node_cast<st::IOWriteStatement>(node)) {
             add("WRITE", OUTPUT, one_if_present(write->from_clause, write->record_name), write->file_name,
                 detail("from_clause", write->from_clause));
-        } else if (const auto* open = dynamic_cast<const st::IOOpenStatement*>(node)) {
+        } else if (const auto* open = models::node_cast<st::IOOpenStatement>(node)) {
             // Each file with the mode of its own group: OPEN INPUT A I-O B logs B as I-O.
             for (const std::string& file : open->file_names) {
                 const std::optional<std::string> own = detail::open_mode_of(*open, file);
                 const std::string mode = present(own) ? *own : "UNKNOWN";
                 add("OPEN " + mode, open_mode_direction(mode), {}, file, detail("open_mode", mode));
             }
-        } else if (const auto* close = dynamic_cast<const st::IOCloseStatement*>(node)) {
+        } else if (const auto* close = models::node_cast<st::IOCloseStatement>(node)) {
             for (const std::string& file : close->file_names) add("CLOSE", BIDIRECTIONAL, {}, file, Json::object());
-        } else if (const auto* rewrite = dynamic_cast<const st::IORewriteStatement*>(node)) {
+        } else if (const auto* rewrite = models::node_cast<st::IORewriteStatement>(node)) {
             add("REWRITE", OUTPUT, one_if_present(rewrite->record_name), rewrite->file_name, Json::object());
-        } else if (const auto* del = dynamic_cast<const st::IODeleteStatement*>(node)) {
+        } else if (const auto* del = models::node_cast<st::IODeleteStatement>(node)) {
             add("DELETE", OUTPUT, {}, del->file_name, Json::object());
-        } else if (const auto* start = dynamic_cast<const st::IOStartStatement*>(node)) {
+        } else if (const auto* start = models::node_cast<st::IOStartStatement>(node)) {
             add("START", INPUT, {}, start->file_name, detail("key_condition", start->key_condition));
-        } else if (const auto* unlock = dynamic_cast<const st::IOUnlockStatement*>(node)) {
+        } else if (const auto* unlock = models::node_cast<st::IOUnlockStatement>(node)) {
             add("UNLOCK", BIDIRECTIONAL, {}, unlock->file_name, detail("record_scope", unlock->record_scope));
-        } else if (const auto* cics = dynamic_cast<const st::ExecCicsStatement*>(node)) {
+        } else if (const auto* cics = models::node_cast<st::ExecCicsStatement>(node)) {
             // A CICS file command reads its dataset INTO an item or writes one FROM an item.
             const auto access = detail::cics_file_access(*cics);
             if (!access) continue;
@@ -305,12 +305,12 @@ template <class List>
 void Filetrace::_collect_console_io_operations(const List& statements) {
     for (const auto& statement : statements) {
         const models::ASTNode* node = statement.get();
-        if (const auto* accept = dynamic_cast<const st::IOAcceptStatement*>(node)) {
+        if (const auto* accept = models::node_cast<st::IOAcceptStatement>(node)) {
             Json details = Json::object();
             details["from_source"] = optional_text(accept->from_source);
             _operations.push_back({"CONSOLE-IO", "ACCEPT", INPUT, one_if_present(accept->target), accept->from_source,
                                    line_of(*node), std::move(details)});
-        } else if (const auto* display = dynamic_cast<const st::DisplayStatement*>(node)) {
+        } else if (const auto* display = models::node_cast<st::DisplayStatement>(node)) {
             Json details = Json::object();
             details["output_device"] = optional_text(display->output_device);
             _operations.push_back({"CONSOLE-IO", "DISPLAY", OUTPUT, display->display_items, display->output_device,

@@ -95,7 +95,7 @@ std::vector<IMSDLICall> Hierdbprobe::analyze(const models::CobolProgram& ast) {
 
 void Hierdbprobe::_collect_fielddefs(const models::ASTNode& node) {
     node.traverse_depth_first([this](const models::ASTNode& each) {
-        const auto* item = dynamic_cast<const models::CobolDataItem*>(&each);
+        const auto* item = models::node_cast<models::CobolDataItem>(&each);
         if (item == nullptr || item->name.empty()) return;
         std::string key = support::upper(item->name);
         if (item->value_clause) _variable_values[key].insert(unquoted_value(*item->value_clause));
@@ -105,7 +105,7 @@ void Hierdbprobe::_collect_fielddefs(const models::ASTNode& node) {
 
 void Hierdbprobe::_track_move_statements(const models::ASTNode& node) {
     node.traverse_depth_first([this](const models::ASTNode& each) {
-        const auto* move = dynamic_cast<const models::statements::MoveStatement*>(&each);
+        const auto* move = models::node_cast<models::statements::MoveStatement>(&each);
         if (move == nullptr || !move->source || move->source->empty() || move->targets.empty()) return;
         const std::string source_key = support::upper(*move->source);
         if (auto found = _variable_values.find(source_key); found != _variable_values.end()) {
@@ -132,7 +132,7 @@ std::vector<IMSDLICall> Hierdbprobe::_build_dli_calls(const models::CobolProgram
     namespace ims = detail::hierdbprobe;
     std::vector<IMSDLICall> calls;
     for (const auto& statement : ast.get_ims_interface_calls()) {
-        const auto* call = dynamic_cast<const models::statements::CallStatement*>(statement.get());
+        const auto* call = models::node_cast<models::statements::CallStatement>(statement.get());
         if (call == nullptr) continue;
         IMSDLICall record;
         record.location = call->location.value_or(models::SourceLocation(0, 0));
@@ -214,7 +214,7 @@ std::optional<std::string> Hierdbprobe::_resolve_ssa_segment(const std::string& 
 std::vector<IMSEntryPoint> Hierdbprobe::get_entry_points(const models::CobolProgram& ast) const {
     std::vector<IMSEntryPoint> points;
     for (const auto& statement : detail::statements_of(ast)) {
-        const auto* entry = dynamic_cast<const models::statements::EntryStatement*>(statement.get());
+        const auto* entry = models::node_cast<models::statements::EntryStatement>(statement.get());
         if (entry == nullptr) continue;
         std::string name = support::upper(entry->entry_name.value_or(""));
         if (name != "DLITCBL") continue;

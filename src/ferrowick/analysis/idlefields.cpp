@@ -60,23 +60,23 @@ public:
     }
 
     void collect(const ASTNode& node) {
-        if (const auto* statement = dynamic_cast<const CobolStatement*>(&node)) collect_statement(*statement);
-        if (const auto* expression = dynamic_cast<const CobolExpression*>(&node)) {
+        if (const auto* statement = models::node_cast<CobolStatement>(&node)) collect_statement(*statement);
+        if (const auto* expression = models::node_cast<CobolExpression>(&node)) {
             add(expression->operands);
             const Json raw = expression->get_metadata("raw_condition");
             if (raw.is_string()) add(raw.get_ref<const std::string&>());
-            if (const auto* op = dynamic_cast<const OperatorExpression*>(&node)) {
+            if (const auto* op = models::node_cast<OperatorExpression>(&node)) {
                 add_operand(op->left_operand);
                 add_operand(op->right_operand);
             }
-            if (const auto* call = dynamic_cast<const FunctionCall*>(&node)) {
+            if (const auto* call = models::node_cast<FunctionCall>(&node)) {
                 for (const Operand& argument : call->arguments) add_operand(argument);
             }
         }
-        if (const auto* clause = dynamic_cast<const WhenClause*>(&node); clause && clause->selectors) {
+        if (const auto* clause = models::node_cast<WhenClause>(&node); clause && clause->selectors) {
             for (const Json& selector : *clause->selectors) add_json(selector);
         }
-        if (const auto* item = dynamic_cast<const CobolDataItem*>(&node)) {
+        if (const auto* item = models::node_cast<CobolDataItem>(&node)) {
             add(item->redefines);
             if (item->occurs_clause) {
                 add(item->occurs_clause->depending_on);
@@ -86,14 +86,14 @@ public:
             }
         }
         // PROCEDURE DIVISION USING names the items the caller passes.
-        if (const auto* division = dynamic_cast<const models::CobolDivision*>(&node)) {
+        if (const auto* division = models::node_cast<models::CobolDivision>(&node)) {
             add_json(division->get_metadata("using_parameters"));
         }
-        if (const auto* renames = dynamic_cast<const models::RenamesItem*>(&node)) {
+        if (const auto* renames = models::node_cast<models::RenamesItem>(&node)) {
             add(renames->renames_from);
             add(renames->renames_through);
         }
-        if (const auto* fd = dynamic_cast<const models::CobolFileDescription*>(&node)) {
+        if (const auto* fd = models::node_cast<models::CobolFileDescription>(&node)) {
             add(fd->record_varying_depending_on);
             add(fd->data_record_names);
             for (const Json& value_of : fd->value_of) add_json(value_of);
@@ -108,14 +108,14 @@ public:
 private:
     void collect_statement(const CobolStatement& statement) {
         add(statement.operands);
-        if (const auto* sql = dynamic_cast<const models::ExecSQLStatement*>(&statement)) {
+        if (const auto* sql = models::node_cast<models::ExecSQLStatement>(&statement)) {
             add(sql->host_variables);
             add(sql->null_indicators);
-        } else if (const auto* search = dynamic_cast<const SearchStatement*>(&statement)) {
+        } else if (const auto* search = models::node_cast<SearchStatement>(&statement)) {
             add(search->table_name);
             add(search->varying_variable);
             for (const SearchWhenClause& when : search->when_clauses) add(when.condition);
-        } else if (const auto* perform = dynamic_cast<const PerformStatement*>(&statement)) {
+        } else if (const auto* perform = models::node_cast<PerformStatement>(&statement)) {
             if (perform->times_count) {
                 if (const auto* name = std::get_if<std::string>(&*perform->times_count)) add(*name);
             }
@@ -129,10 +129,10 @@ private:
                 add(after.from_value);
                 add(after.by_value);
             }
-        } else if (const auto* compute = dynamic_cast<const ComputeStatement*>(&statement)) {
+        } else if (const auto* compute = models::node_cast<ComputeStatement>(&statement)) {
             add(compute->targets);
             add(compute->expression_text());
-        } else if (const auto* select = dynamic_cast<const SelectStatement*>(&statement)) {
+        } else if (const auto* select = models::node_cast<SelectStatement>(&statement)) {
             add(select->record_key);
             add(select->relative_key);
             add(select->file_status);
@@ -143,14 +143,14 @@ private:
                 add(key.key);
                 add(key.password);
             }
-        } else if (const auto* move = dynamic_cast<const MoveStatement*>(&statement)) {
+        } else if (const auto* move = models::node_cast<MoveStatement>(&statement)) {
             add(move->source);
             add(move->targets);
-        } else if (const auto* write = dynamic_cast<const IOWriteStatement*>(&statement)) {
+        } else if (const auto* write = models::node_cast<IOWriteStatement>(&statement)) {
             add(write->advancing_value);
-        } else if (const auto* start = dynamic_cast<const IOStartStatement*>(&statement)) {
+        } else if (const auto* start = models::node_cast<IOStartStatement>(&statement)) {
             add(start->key_condition);
-        } else if (const auto* inspect = dynamic_cast<const InspectStatement*>(&statement)) {
+        } else if (const auto* inspect = models::node_cast<InspectStatement>(&statement)) {
             for (const InspectTallying& tally : inspect->tallying_clauses) {
                 add(tally.counter);
                 add(tally.value);
@@ -185,10 +185,10 @@ std::unordered_set<std::string> referenced_names(const models::CobolProgram& pro
         if (node == nullptr || !seen.insert(node)) continue;
         collector.collect(*node);
         for (const auto& child : node->children) stack.push_back(child.get());
-        if (const auto* expression = dynamic_cast<const CobolExpression*>(node)) {
+        if (const auto* expression = models::node_cast<CobolExpression>(node)) {
             stack.push_back(expression->condition_tree.get());
         }
-        if (const auto* paragraph = dynamic_cast<const models::CobolParagraph*>(node)) {
+        if (const auto* paragraph = models::node_cast<models::CobolParagraph>(node)) {
             for (const auto& statement : paragraph->statements) stack.push_back(statement.get());
         }
     }

@@ -174,16 +174,16 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
         }
         if (step.node == nullptr) continue;
         const ASTNode& node = *step.node;
-        const auto* statement = dynamic_cast<const CobolStatement*>(&node);
+        const auto* statement = models::node_cast<CobolStatement>(&node);
         steps.clear();
-        if (const auto* branch = dynamic_cast<const IfStatement*>(&node)) {
+        if (const auto* branch = models::node_cast<IfStatement>(&node)) {
             open();
             raw("IF");
             norm(render_guardphrase(branch->condition));
             statements(&branch->then_statements);
             statements(&branch->else_statements);
             close();
-        } else if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(&node)) {
+        } else if (const auto* evaluate = models::node_cast<EvaluateStatement>(&node)) {
             open();
             raw("EVALUATE");
             open();
@@ -210,7 +210,7 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
                 steps.push_back({Step::Kind::ABSENT, {}});
             }
             close();
-        } else if (const auto* search = dynamic_cast<const SearchStatement*>(&node)) {
+        } else if (const auto* search = models::node_cast<SearchStatement>(&node)) {
             open();
             raw("SEARCH");
             open();
@@ -223,7 +223,7 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
             close();
             statements(search->at_end_clause());
             close();
-        } else if (const auto* perform = dynamic_cast<const PerformStatement*>(&node);
+        } else if (const auto* perform = models::node_cast<PerformStatement>(&node);
                    perform && !perform->inline_statements.empty()) {
             // The UNTIL text stands before the body but is normalised after it.
             open();

@@ -213,7 +213,7 @@ std::vector<Reentryhazard> ReentryhazardAnalyzer::_call_reentryhazards(models::C
     std::vector<Reentryhazard> risks;
     // CALL nodes are found by their class name, contained programs' CALLs included.
     for (const models::NodePtr& node : ast.find_all_by_type("CallStatement")) {
-        const auto* call = dynamic_cast<const models::statements::CallStatement*>(node.get());
+        const auto* call = models::node_cast<models::statements::CallStatement>(node.get());
         if (call == nullptr) continue;
         bool targets_self = false;
         if (call->is_dynamic) {

@@ -88,20 +88,20 @@ constexpr std::string_view ABEND_SERVICES[] = {"CEE3ABD", "CEE3AB2", "ILBOABN0"}
 
 // The terminating kind of a statement, or nullopt: the run (or the transaction) ends there.
 std::optional<std::string> exit_kind(const ASTNode& node) {
-    if (const auto* stop = dynamic_cast<const StopStatement*>(&node)) {
+    if (const auto* stop = models::node_cast<StopStatement>(&node)) {
         return stop->stop_type == "RUN" ? std::optional<std::string>("STOP RUN") : std::nullopt;
     }
-    if (dynamic_cast<const GobackStatement*>(&node)) return "GOBACK";
-    if (const auto* exit = dynamic_cast<const ExitStatement*>(&node)) {
+    if (models::node_cast<GobackStatement>(&node)) return "GOBACK";
+    if (const auto* exit = models::node_cast<ExitStatement>(&node)) {
         return exit->exit_type == "PROGRAM" ? std::optional<std::string>("EXIT PROGRAM") : std::nullopt;
     }
-    if (const auto* call = dynamic_cast<const CallStatement*>(&node)) {
+    if (const auto* call = models::node_cast<CallStatement>(&node)) {
         if (call->is_dynamic || !is_set(call->called_program)) return std::nullopt;
         const std::string service = called_name(*call->called_program);
         const bool abend = std::find(std::begin(ABEND_SERVICES), std::end(ABEND_SERVICES), service) != std::end(ABEND_SERVICES);
         return abend ? std::optional<std::string>("CALL " + service) : std::nullopt;
     }
-    if (const auto* statement = dynamic_cast<const CobolStatement*>(&node); statement && statement->statement_type == "EXEC-CICS") {
+    if (const auto* statement = models::node_cast<CobolStatement>(&node); statement && statement->statement_type == "EXEC-CICS") {
         const std::string command = support::upper(node.field_text("cics_command").value_or(""));
         if (command == "RETURN" || command == "XCTL") return "EXEC CICS " + command;
     }
@@ -110,7 +110,7 @@ std::optional<std::string> exit_kind(const ASTNode& node) {
 
 // A GO TO with one target and no DEPENDING ON: control never comes back past it.
 bool is_unconditional_goto(const ASTNode& node) {
-    const auto* go = dynamic_cast<const GoStatement*>(&node);
+    const auto* go = models::node_cast<GoStatement>(&node);
     return go != nullptr && is_set(go->target_paragraph) && !is_set(go->depending_on_variable);
 }
 
@@ -240,7 +240,7 @@ private:
         };
         bool named_seen = false;
         for (const models::NodePtr& item : items) {
-            if (auto section = std::dynamic_pointer_cast<models::CobolSection>(item)) {
+            if (auto section = models::node_cast<models::CobolSection>(item)) {
                 const std::string name = support::upper(section->section_name().value_or(""));
                 std::size_t index = NONE;
                 if (!name.empty()) {
@@ -257,7 +257,7 @@ private:
                         procedures_[index].bodies.push_back(&paragraph->statements);
                     }
                 }
-            } else if (auto paragraph = std::dynamic_pointer_cast<models::CobolParagraph>(item)) {
+            } else if (auto paragraph = models::node_cast<models::CobolParagraph>(item)) {
                 if (is_procedure_name(paragraph->paragraph_name)) {
                     named_seen = true;
                     add_paragraph(*paragraph, NONE);
@@ -337,7 +337,7 @@ private:
                 const Work work = stack.back();
                 stack.pop_back();
                 if (work.node == nullptr) continue;
-                const auto* statement = dynamic_cast<const CobolStatement*>(work.node);
+                const auto* statement = models::node_cast<CobolStatement>(work.node);
                 if (statement == nullptr) {
                     push_all(stack, work.node->children, work.arm, false);
                     continue;
@@ -425,19 +425,19 @@ private:
     void visit(const CobolStatement& statement, const Work& work, std::vector<Work>& stack) {
         const std::size_t arm = work.arm;
         record_exit(statement, work);
-        if (const auto* branch = dynamic_cast<const IfStatement*>(&statement)) {
+        if (const auto* branch = models::node_cast<IfStatement>(&statement)) {
             visit_if(*branch, arm, stack);
             return;
         }
-        if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(&statement)) {
+        if (const auto* evaluate = models::node_cast<EvaluateStatement>(&statement)) {
             visit_evaluate(*evaluate, arm, stack);
             return;
         }
-        if (const auto* perform = dynamic_cast<const PerformStatement*>(&statement)) {
+        if (const auto* perform = models::node_cast<PerformStatement>(&statement)) {
             const std::string condition = perform->until_condition ? render_guardphrase(perform->until_condition) : "";
             add_procedure_edges(statement, perform->target_paragraph, perform->thru_paragraph, FlowEdgeType::PERFORM,
                                 FlowEdgeType::PERFORM_THRU, condition, is_loop_perform(*perform));
-        } else if (const auto* go = dynamic_cast<const GoStatement*>(&statement)) {
+        } else if (const auto* go = models::node_cast<GoStatement>(&statement)) {
             std::vector<std::string> targets = go->target_paragraphs;
             if (targets.empty() && is_set(go->target_paragraph)) targets.push_back(*go->target_paragraph);
             const FlowEdgeType type = is_set(go->depending_on_variable) ? FlowEdgeType::GOTO_DEPENDING : FlowEdgeType::GOTO;
@@ -447,7 +447,7 @@ private:
                 mark_jump(holder_, name);
                 add_edge(holder_name(), std::move(name), type);
             }
-        } else if (const auto* alter = dynamic_cast<const AlterStatement*>(&statement)) {
+        } else if (const auto* alter = models::node_cast<AlterStatement>(&statement)) {
             for (const Alteration& alteration : alter->alterations) {
                 if (alteration.from_paragraph.empty() || alteration.to_paragraph.empty()) continue;
                 std::string from = target_name(alteration.from_paragraph, FlowEdgeType::ALTER, statement);
@@ -456,15 +456,15 @@ private:
                 alterations_.emplace_back(holder_, to);
                 add_edge(std::move(from), std::move(to), FlowEdgeType::ALTER);
             }
-        } else if (const auto* sort = dynamic_cast<const SortStatement*>(&statement)) {
+        } else if (const auto* sort = models::node_cast<SortStatement>(&statement)) {
             add_procedure_edges(statement, sort->input_procedure, sort->input_procedure_thru,
                                 FlowEdgeType::SORT_INPUT_PROCEDURE, FlowEdgeType::SORT_INPUT_PROCEDURE_THRU);
             add_procedure_edges(statement, sort->output_procedure, sort->output_procedure_thru,
                                 FlowEdgeType::SORT_OUTPUT_PROCEDURE, FlowEdgeType::SORT_OUTPUT_PROCEDURE_THRU);
-        } else if (const auto* merge = dynamic_cast<const MergeStatement*>(&statement)) {
+        } else if (const auto* merge = models::node_cast<MergeStatement>(&statement)) {
             add_procedure_edges(statement, merge->output_procedure, merge->output_procedure_thru,
                                 FlowEdgeType::MERGE_OUTPUT_PROCEDURE, FlowEdgeType::MERGE_OUTPUT_PROCEDURE_THRU);
-        } else if (const auto* call = dynamic_cast<const CallStatement*>(&statement)) {
+        } else if (const auto* call = models::node_cast<CallStatement>(&statement)) {
             visit_call(*call, arm);
         } else if (statement.statement_type == "EXEC-CICS" &&
                    support::upper(statement.field_text("cics_command").value_or("")) == "HANDLE") {
@@ -475,7 +475,7 @@ private:
                     handled_.push_back(target);
                 }
             }
-        } else if (const auto* entry = dynamic_cast<const EntryStatement*>(&statement)) {
+        } else if (const auto* entry = models::node_cast<EntryStatement>(&statement)) {
             if (is_set(entry->entry_name) && !support::strip_view(support::strip_view(*entry->entry_name, "'\"")).empty()) {
                 report_.nodes[holder_].is_entry_point = true;
                 procedures_[holder_].entered_in_sequence = true;

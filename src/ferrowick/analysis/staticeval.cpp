@@ -252,7 +252,7 @@ public:
             }
             const models::NodePtr node = (*top.lists[top.list])[top.next++];
             if (!charge()) break;
-            const auto* stmt = dynamic_cast<const CobolStatement*>(node.get());
+            const auto* stmt = models::node_cast<CobolStatement>(node.get());
             if (!stmt) continue;
             auto request = walk_one(*stmt);
             if (!request) continue;
@@ -443,37 +443,37 @@ private:
     }
 
     std::optional<Request> dispatch(const CobolStatement& stmt) {
-        if (const auto* move = dynamic_cast<const MoveStatement*>(&stmt)) {
+        if (const auto* move = models::node_cast<MoveStatement>(&stmt)) {
             fold_move(*move);
-        } else if (const auto* add = dynamic_cast<const AddStatement*>(&stmt)) {
+        } else if (const auto* add = models::node_cast<AddStatement>(&stmt)) {
             fold_add_subtract(*add, true);
-        } else if (const auto* subtract = dynamic_cast<const SubtractStatement*>(&stmt)) {
+        } else if (const auto* subtract = models::node_cast<SubtractStatement>(&stmt)) {
             fold_add_subtract(*subtract, false);
-        } else if (const auto* multiply = dynamic_cast<const MultiplyStatement*>(&stmt)) {
+        } else if (const auto* multiply = models::node_cast<MultiplyStatement>(&stmt)) {
             fold_multiply(*multiply);
-        } else if (const auto* divide = dynamic_cast<const DivideStatement*>(&stmt)) {
+        } else if (const auto* divide = models::node_cast<DivideStatement>(&stmt)) {
             fold_divide(*divide);
-        } else if (const auto* compute = dynamic_cast<const ComputeStatement*>(&stmt)) {
+        } else if (const auto* compute = models::node_cast<ComputeStatement>(&stmt)) {
             fold_compute(*compute);
-        } else if (const auto* display = dynamic_cast<const DisplayStatement*>(&stmt)) {
+        } else if (const auto* display = models::node_cast<DisplayStatement>(&stmt)) {
             for (const auto& item : display->display_items) mark_observed(item);
-        } else if (const auto* write = dynamic_cast<const IOWriteStatement*>(&stmt)) {
+        } else if (const auto* write = models::node_cast<IOWriteStatement>(&stmt)) {
             if (present(write->record_name)) mark_observed(*write->record_name);
-        } else if (dynamic_cast<const IOAcceptStatement*>(&stmt) || dynamic_cast<const IOReadStatement*>(&stmt)) {
+        } else if (models::node_cast<IOAcceptStatement>(&stmt) || models::node_cast<IOReadStatement>(&stmt)) {
             refill(stmt);
-        } else if (const auto* perform = dynamic_cast<const PerformStatement*>(&stmt)) {
+        } else if (const auto* perform = models::node_cast<PerformStatement>(&stmt)) {
             return walk_perform(*perform);
-        } else if (const auto* branch = dynamic_cast<const IfStatement*>(&stmt)) {
+        } else if (const auto* branch = models::node_cast<IfStatement>(&stmt)) {
             poison_conditional({&branch->then_statements, &branch->else_statements});
-        } else if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(&stmt)) {
+        } else if (const auto* evaluate = models::node_cast<EvaluateStatement>(&stmt)) {
             poison_conditional(evaluate_arms(*evaluate));
-        } else if (const auto* search = dynamic_cast<const SearchStatement*>(&stmt)) {
+        } else if (const auto* search = models::node_cast<SearchStatement>(&stmt)) {
             poison_conditional(search_arms(*search));
-        } else if (const auto* go = dynamic_cast<const GoStatement*>(&stmt)) {
+        } else if (const auto* go = models::node_cast<GoStatement>(&stmt)) {
             go_to(*go);
-        } else if (dynamic_cast<const StopStatement*>(&stmt) || dynamic_cast<const GobackStatement*>(&stmt)) {
+        } else if (models::node_cast<StopStatement>(&stmt) || models::node_cast<GobackStatement>(&stmt)) {
             stopped = true;
-        } else if (const auto* exit = dynamic_cast<const ExitStatement*>(&stmt); exit && exit->exit_type == "PROGRAM") {
+        } else if (const auto* exit = models::node_cast<ExitStatement>(&stmt); exit && exit->exit_type == "PROGRAM") {
             stopped = true;
         } else if (exit && exit->exit_type && *exit->exit_type != "PROGRAM") {
             exit_statement(*exit->exit_type);
@@ -569,10 +569,10 @@ private:
             auto range = dir_.range(first, last);
             out.insert(out.end(), range.begin(), range.end());
         };
-        if (const auto* sort = dynamic_cast<const SortStatement*>(&stmt)) {
+        if (const auto* sort = models::node_cast<SortStatement>(&stmt)) {
             add(sort->input_procedure, sort->input_procedure_thru);
             add(sort->output_procedure, sort->output_procedure_thru);
-        } else if (const auto* merge = dynamic_cast<const MergeStatement*>(&stmt)) {
+        } else if (const auto* merge = models::node_cast<MergeStatement>(&stmt)) {
             add(merge->output_procedure, merge->output_procedure_thru);
         }
         return out;
@@ -580,30 +580,30 @@ private:
 
     // The names a statement could write, besides the fields it fills from outside.
     static std::vector<std::string> write_targets(const CobolStatement& stmt) {
-        if (const auto* move = dynamic_cast<const MoveStatement*>(&stmt)) return move->targets;
-        if (const auto* divide = dynamic_cast<const DivideStatement*>(&stmt)) {
+        if (const auto* move = models::node_cast<MoveStatement>(&stmt)) return move->targets;
+        if (const auto* divide = models::node_cast<DivideStatement>(&stmt)) {
             auto names = divide->targets;
             names.insert(names.end(), divide->givings.begin(), divide->givings.end());
             if (divide->remainder) names.push_back(*divide->remainder);
             return names;
         }
-        if (const auto* arithmetic = dynamic_cast<const ArithmeticStatement*>(&stmt)) {
+        if (const auto* arithmetic = models::node_cast<ArithmeticStatement>(&stmt)) {
             auto names = arithmetic->targets;
             names.insert(names.end(), arithmetic->givings.begin(), arithmetic->givings.end());
             return names;
         }
-        if (const auto* compute = dynamic_cast<const ComputeStatement*>(&stmt)) return compute->targets;
-        if (const auto* read = dynamic_cast<const IOReadStatement*>(&stmt); read && present(read->into_target)) {
+        if (const auto* compute = models::node_cast<ComputeStatement>(&stmt)) return compute->targets;
+        if (const auto* read = models::node_cast<IOReadStatement>(&stmt); read && present(read->into_target)) {
             return {*read->into_target};
         }
-        if (const auto* call = dynamic_cast<const CallStatement*>(&stmt)) {
+        if (const auto* call = models::node_cast<CallStatement>(&stmt)) {
             std::vector<std::string> names;
             for (const auto& parameter : call->using_parameters) names.push_back(parameter.name);
             if (present(call->returning_parameter)) names.push_back(*call->returning_parameter);
             if (present(call->giving_parameter)) names.push_back(*call->giving_parameter);
             return names;
         }
-        if (const auto* sql = dynamic_cast<const models::ExecSQLStatement*>(&stmt)) {
+        if (const auto* sql = models::node_cast<models::ExecSQLStatement>(&stmt)) {
             auto names = sql->host_variables;
             names.insert(names.end(), sql->into_variables.begin(), sql->into_variables.end());
             return names;
@@ -676,9 +676,9 @@ private:
             const models::NodePtr node = (*top.list)[top.next++];
             const Item here = top;
             if (!charge()) return;
-            const auto* stmt = dynamic_cast<const CobolStatement*>(node.get());
+            const auto* stmt = models::node_cast<CobolStatement>(node.get());
             if (!stmt) continue;
-            if (const auto* perform = dynamic_cast<const PerformStatement*>(stmt)) {
+            if (const auto* perform = models::node_cast<PerformStatement>(stmt)) {
                 if (!perform->inline_statements.empty()) {
                     stack.push_back({&perform->inline_statements, 0, here.span, here.performed, true});
                 } else {
@@ -686,7 +686,7 @@ private:
                 }
                 continue;
             }
-            if (const auto* go = dynamic_cast<const GoStatement*>(stmt)) {
+            if (const auto* go = models::node_cast<GoStatement>(stmt)) {
                 if (!here.performed && exits) {
                     exits->go_tos.push_back(go);
                     continue;
@@ -701,7 +701,7 @@ private:
                 if (exits) exits->other = true;
                 continue;
             }
-            if (const auto* exit = dynamic_cast<const ExitStatement*>(stmt); exit && exit->exit_type && !here.performed) {
+            if (const auto* exit = models::node_cast<ExitStatement>(stmt); exit && exit->exit_type && !here.performed) {
                 const std::string& kind = *exit->exit_type;
                 if (exits && kind == "PARAGRAPH") exits->paragraph = true;
                 if (exits && (kind == "SECTION" || (!here.inline_body && kind.starts_with("PERFORM")))) exits->other = true;
@@ -713,9 +713,9 @@ private:
             for (ClauseName clause : NESTED_CLAUSES) {
                 if (const NodeList* nested = stmt->clause(clause)) nest(nested);
             }
-            if (const auto* evaluate = dynamic_cast<const EvaluateStatement*>(stmt)) {
+            if (const auto* evaluate = models::node_cast<EvaluateStatement>(stmt)) {
                 for (const NodeList* arm : evaluate_arms(*evaluate)) nest(arm);
-            } else if (const auto* search = dynamic_cast<const SearchStatement*>(stmt)) {
+            } else if (const auto* search = models::node_cast<SearchStatement>(stmt)) {
                 for (const NodeList* arm : search_arms(*search)) nest(arm);
             }
         }
@@ -740,7 +740,7 @@ private:
 
     Fill fill_of(const CobolStatement& stmt) {
         Fill fill;
-        if (const auto* read = dynamic_cast<const IOReadStatement*>(&stmt)) {
+        if (const auto* read = models::node_cast<IOReadStatement>(&stmt)) {
             if (present(read->file_name)) {
                 for (const auto& record : index_.records_for_file(*read->file_name)) {
                     if (!record) continue;
@@ -749,11 +749,11 @@ private:
                 }
             }
             fill_name(read->into_target, fill);
-        } else if (const auto* accept = dynamic_cast<const IOAcceptStatement*>(&stmt)) {
+        } else if (const auto* accept = models::node_cast<IOAcceptStatement>(&stmt)) {
             fill_name(accept->target, fill);
-        } else if (const auto* sql = dynamic_cast<const models::ExecSQLStatement*>(&stmt)) {
+        } else if (const auto* sql = models::node_cast<models::ExecSQLStatement>(&stmt)) {
             for (const auto& name : sql->into_variables) fill_name(name, fill);
-        } else if (const auto* call = dynamic_cast<const CallStatement*>(&stmt)) {
+        } else if (const auto* call = models::node_cast<CallStatement>(&stmt)) {
             // The callee can change what it gets BY REFERENCE (the default), never BY CONTENT
             // or BY VALUE.
             for (const auto& parameter : call->using_parameters) {
@@ -993,8 +993,8 @@ private:
         if (depth > 1'000) return std::nullopt;
         if (const std::string* text = operand_text(operand)) return resolve_operand(*text);
         const models::NodePtr node = operand_node(operand);
-        if (!node || dynamic_cast<const FunctionCall*>(node.get())) return std::nullopt;
-        if (const auto* arithmetic = dynamic_cast<const ArithmeticExpression*>(node.get())) {
+        if (!node || models::node_cast<FunctionCall>(node.get())) return std::nullopt;
+        if (const auto* arithmetic = models::node_cast<ArithmeticExpression>(node.get())) {
             auto side = [&](const std::optional<Operand>& o) -> std::optional<Decimal> {
                 return o ? eval(*o, depth + 1) : std::nullopt;
             };
@@ -1014,7 +1014,7 @@ private:
             if (op == "**") return numbers::integral_power(*left, *right);
             return std::nullopt;
         }
-        if (const auto* expression = dynamic_cast<const CobolExpression*>(node.get());
+        if (const auto* expression = models::node_cast<CobolExpression>(node.get());
             expression && expression->expression_type == "OPERAND" && !expression->operands.empty()) {
             return resolve_operand(expression->operands.front());
         }

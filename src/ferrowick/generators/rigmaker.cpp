@@ -431,7 +431,7 @@ CalleeMaps ProgramFixtureGenerator::_resolve_callees(const models::CobolProgram&
     // Ascending order, so one run resolves (and reads) callees in one order.
     std::set<std::string> names;
     for (const auto& statement : *ast.get_all_statements()) {
-        const auto* call = dynamic_cast<const models::statements::CallStatement*>(statement.get());
+        const auto* call = models::node_cast<models::statements::CallStatement>(statement.get());
         if (!call || call->is_dynamic || !call->called_program || call->called_program->empty()) continue;
         names.insert(callee_name(*call->called_program));
     }
@@ -501,7 +501,7 @@ std::optional<std::string> ProgramFixtureGenerator::_entry_paragraph(const model
     if (!division) return std::nullopt;
     if (!division->paragraphs.empty()) return division->paragraphs.front()->paragraph_name;
     for (const auto& entry : division->sections()) {
-        const auto section = std::dynamic_pointer_cast<models::CobolSection>(entry);
+        const auto section = models::node_cast<models::CobolSection>(entry);
         if (section && !section->paragraphs.empty()) return section->paragraphs.front()->paragraph_name;
     }
     return std::nullopt;

@@ -218,6 +218,7 @@ void PictureClause::copy_analysis(const From& from, To& to) {
 
 PictureClause::PictureClause(std::string pattern_text, SourceLocation location)
     : ASTNode("PictureClause", std::move(location)), pattern(std::move(pattern_text)) {
+    set_kind(NodeKind::PICTURE_CLAUSE);
     // A program writes a few pictures many times, and the analysis depends on the string
     // alone: each thread remembers the strings it analysed last (a bounded number).
     constexpr std::size_t REMEMBERED = 4096;
@@ -498,7 +499,7 @@ Json PictureClause::to_dict() const {
 
 // ------------------------------------------------------------------ OccursClause
 
-OccursClause::OccursClause(SourceLocation location) : ASTNode("OccursClause", std::move(location)) {}
+OccursClause::OccursClause(SourceLocation location) : ASTNode("OccursClause", std::move(location)) { set_kind(NodeKind::OCCURS_CLAUSE); }
 
 std::optional<std::int64_t> OccursClause::times() const {
     if (min_times == max_times) return min_times;
@@ -553,7 +554,7 @@ Json OccursClause::to_dict() const {
 // ------------------------------------------------------------------ ConditionNameItem / RenamesItem
 
 ConditionNameItem::ConditionNameItem(std::string item_name, SourceLocation location)
-    : ASTNode("ConditionNameItem", std::move(location)), name(std::move(item_name)) {}
+    : ASTNode("ConditionNameItem", std::move(location)), name(std::move(item_name)) { set_kind(NodeKind::CONDITION_NAME_ITEM); }
 
 void ConditionNameItem::add_value(std::string value) { values.push_back(std::move(value)); }
 
@@ -572,7 +573,7 @@ RenamesItem::RenamesItem(std::string item_name, std::string from, SourceLocation
     : ASTNode("RenamesItem", std::move(location)),
       name(std::move(item_name)),
       renames_from(std::move(from)),
-      renames_through(std::move(through)) {}
+      renames_through(std::move(through)) { set_kind(NodeKind::RENAMES_ITEM); }
 
 Json RenamesItem::to_dict() const {
     Json out = Json::object();
@@ -589,6 +590,7 @@ Json RenamesItem::to_dict() const {
 
 CobolDataItem::CobolDataItem(std::string item_name, std::int64_t item_level, SourceLocation location)
     : ASTNode("DataItem", std::move(location)), name(std::move(item_name)), level(item_level) {
+    set_kind(NodeKind::COBOL_DATA_ITEM);
     is_filler = support::upper_equals(name, "FILLER");
 }
 
@@ -613,7 +615,7 @@ void CobolDataItem::set_redefines(std::string redefines_item) { redefines = std:
 std::vector<std::shared_ptr<CobolDataItem>> CobolDataItem::data_children() const {
     std::vector<std::shared_ptr<CobolDataItem>> out;
     for (const auto& child : children) {
-        if (auto item = std::dynamic_pointer_cast<CobolDataItem>(child)) out.push_back(std::move(item));
+        if (auto item = node_cast<CobolDataItem>(child)) out.push_back(std::move(item));
     }
     return out;
 }
@@ -621,7 +623,7 @@ std::vector<std::shared_ptr<CobolDataItem>> CobolDataItem::data_children() const
 std::vector<std::shared_ptr<ConditionNameItem>> CobolDataItem::condition_names() const {
     std::vector<std::shared_ptr<ConditionNameItem>> out;
     for (const auto& child : children) {
-        if (auto item = std::dynamic_pointer_cast<ConditionNameItem>(child)) out.push_back(std::move(item));
+        if (auto item = node_cast<ConditionNameItem>(child)) out.push_back(std::move(item));
     }
     return out;
 }
@@ -629,7 +631,7 @@ std::vector<std::shared_ptr<ConditionNameItem>> CobolDataItem::condition_names()
 namespace {
 bool has_data_child(const CobolDataItem& item) {
     return std::any_of(item.children.begin(), item.children.end(),
-                       [](const NodePtr& child) { return dynamic_cast<const CobolDataItem*>(child.get()) != nullptr; });
+                       [](const NodePtr& child) { return node_cast<CobolDataItem>(child.get()) != nullptr; });
 }
 }  // namespace
 
@@ -750,11 +752,11 @@ Json CobolDataItem::to_dict() const {
     Json conditions = Json::array();
     Json renames = Json::array();  // the level-66 entries of a record
     for (const auto& child : children) {
-        if (dynamic_cast<const CobolDataItem*>(child.get()) != nullptr) {
+        if (node_cast<CobolDataItem>(child.get()) != nullptr) {
             kids.push_back(child->to_dict());
-        } else if (dynamic_cast<const ConditionNameItem*>(child.get()) != nullptr) {
+        } else if (node_cast<ConditionNameItem>(child.get()) != nullptr) {
             conditions.push_back(child->to_dict());
-        } else if (dynamic_cast<const RenamesItem*>(child.get()) != nullptr) {
+        } else if (node_cast<RenamesItem>(child.get()) != nullptr) {
             renames.push_back(child->to_dict());
         }
     }

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "ferrowick/models/sourcemap.h"
@@ -50,30 +50,61 @@ std::string SourceLocation::to_string() const {
 
 namespace {
 
-// The one copy of a node type text. The set only grows: its texts come from the node classes,
-// not from the source being parsed.
+// The node type texts, each once, numbered in the order met. The table only grows: its texts
+// come from the node classes, not from the source being parsed. A text once listed never
+// moves, so a node's number reads its text without a lock on any thread.
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
-const std::string* shared_node_type(std::string_view text) {
-    // Each thread remembers the texts it has met; the process-wide set, behind its lock, is
+constexpr std::size_t MAX_NODE_TYPES = std::size_t{1} << 16;
+
+struct NodeTypeTable {
+    std::mutex lock;
+    // A node-based map: its keys never move, so the pointers listed stay valid.
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> numbers;
+};
+
+// The texts by number; zero until listed, so it costs no start-up work.
+constinit std::array<const std::string*, MAX_NODE_TYPES> node_type_texts{};
+
+NodeTypeTable& node_types() {
+    static NodeTypeTable table;
+    return table;
+}
+
+// The number of `text`, listing it when it is new.
+std::uint32_t node_type_number(std::string_view text) {
+    // Each thread remembers the texts it has met; the process-wide table, behind its lock, is
     // asked only for a text new to the thread, so parses on several threads do not contend.
-    thread_local std::unordered_map<std::string_view, const std::string*, TextHash> met;
+    thread_local std::unordered_map<std::string_view, std::uint32_t, TextHash> met;
     if (const auto hit = met.find(text); hit != met.end()) return hit->second;
-    // A node-based set: its elements never move, so the pointers handed out stay valid.
-    static std::mutex lock;
-    static std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
-    const std::string* shared = nullptr;
+    NodeTypeTable& table = node_types();
+    std::uint32_t number = 0;
+    const std::string* listed = nullptr;
     {
-        const std::lock_guard hold(lock);
-        auto it = texts.find(text);
-        if (it == texts.end()) it = texts.emplace(text).first;
-        shared = &*it;
+        const std::lock_guard hold(table.lock);
+        auto it = table.numbers.find(text);
+        if (it == table.numbers.end()) {
+            if (table.numbers.size() == MAX_NODE_TYPES) throw std::length_error("too many node types");
+            it = table.numbers.emplace(std::string(text), static_cast<std::uint32_t>(table.numbers.size())).first;
+            node_type_texts[it->second] = &it->first;
+        }
+        number = it->second;
+        listed = &it->first;
     }
-    met.emplace(*shared, shared);
-    return shared;
+    met.emplace(*listed, number);
+    return number;
+}
+
+// The number of `text` when some node has had it as its type.
+std::optional<std::uint32_t> listed_node_type_number(std::string_view text) {
+    NodeTypeTable& table = node_types();
+    const std::lock_guard hold(table.lock);
+    const auto it = table.numbers.find(text);
+    if (it == table.numbers.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace
@@ -196,9 +227,11 @@ ASTNode::MetadataStore& ASTNode::make_metadata(Args&&... args) {
 }
 
 ASTNode::ASTNode(std::string_view node_type, std::optional<SourceLocation> location_)
-    : location(std::move(location_)), node_type_(shared_node_type(node_type)) {}
+    : location(std::move(location_)), node_type_(node_type_number(node_type)) {}
 
-void ASTNode::set_node_type(std::string_view node_type) { node_type_ = shared_node_type(node_type); }
+const std::string& ASTNode::node_type() const noexcept { return *node_type_texts[node_type_]; }
+
+void ASTNode::set_node_type(std::string_view node_type) { node_type_ = node_type_number(node_type); }
 
 ASTNode::~ASTNode() {
     release_subtree();
@@ -415,10 +448,21 @@ NodeList ASTNode::traverse_depth_first() {
 }
 
 NodeList ASTNode::find_all_by_type(std::string_view type_name) const {
+    // A node type is compared by its number (a text no node ever had matches none); a class
+    // name is the class's own, so class_name() is asked once for each class met.
+    const std::optional<std::uint32_t> wanted = listed_node_type_number(type_name);
+    std::vector<std::pair<const std::type_info*, bool>> class_matches;
+    auto class_matches_name = [&](const ASTNode& node) {
+        const std::type_info* type = &typeid(node);
+        for (const auto& [known, matches] : class_matches) {
+            if (known == type) return matches;
+        }
+        return class_matches.emplace_back(type, node.class_name() == type_name).second;
+    };
     NodeList out;
     walk_pre_order(*this, [&](const ASTNode& node) {
         if (&node == this) return;
-        if (node.node_type() == type_name || node.class_name() == type_name) {
+        if (node.node_type_ == wanted || class_matches_name(node)) {
             out.push_back(std::const_pointer_cast<ASTNode>(node.shared_from_this()));
         }
     });

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "ferrowick/models/nodekind.h"
 #include "ferrowick/support/jsonfwd.h"
 
 namespace ferrowick::models {
@@ -89,8 +90,11 @@ public:
     // The node type text ("Statement", "DataItem", ...). Node types are a small vocabulary
     // fixed by the node classes, so each text is kept once for the whole process and every
     // node of the type refers to it.
-    const std::string& node_type() const noexcept { return *node_type_; }
+    const std::string& node_type() const noexcept;
     void set_node_type(std::string_view node_type);
+    // The node's class among the model's classes; a class derived from them outside the list
+    // in nodekinds.def carries its nearest listed base's kind. Test it with `node_cast`.
+    NodeKind kind() const noexcept { return kind_; }
     // The C++ class's own name ("MoveStatement"); every node class overrides it.
     virtual std::string class_name() const { return "ASTNode"; }
 
@@ -163,6 +167,9 @@ public:
     virtual Json to_dict() const;
 
 protected:
+    // Each model class's constructor records its own kind.
+    void set_kind(NodeKind kind) noexcept { kind_ = kind; }
+
     // Releasing a tree never recurses once per level: a node's destructor hands what it owns
     // to a work list and releases the list one node at a time, first taking over what each
     // node that is about to die (held by the list alone) owns in turn. Nodes still held
@@ -268,7 +275,10 @@ private:
     template <class... Args>
     MetadataStore& make_metadata(Args&&... args);
 
-    const std::string* node_type_;  // never null
+    // The node type text's place in the process's table of them (see node_type()); with the
+    // kind beside it, both fit the word one text pointer took.
+    std::uint32_t node_type_;
+    NodeKind kind_ = NodeKind::AST_NODE;
     // One word for what most nodes share and few have: a node without metadata keeps its
     // context's pointer here (holding one count of it); a node with metadata a pointer to its
     // own Extra, marked by the low bit.

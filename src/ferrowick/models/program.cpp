@@ -39,7 +39,7 @@ template <class T>
 Json child_maps_of(const ASTNode& node) {
     Json maps = Json::array();
     for (const auto& child : node.children) {
-        if (dynamic_cast<const T*>(child.get()) != nullptr) maps.push_back(child->to_dict());
+        if (node_cast<T>(child.get()) != nullptr) maps.push_back(child->to_dict());
     }
     return maps;
 }
@@ -61,7 +61,7 @@ constexpr std::size_t MAX_PROGRAM_NESTING = 256;
 // ------------------------------------------------------------------ CobolSection
 
 CobolSection::CobolSection(std::string section_name, SourceLocation location)
-    : ASTNode("Section", std::move(location)), own_section_name_(std::move(section_name)) {}
+    : ASTNode("Section", std::move(location)), own_section_name_(std::move(section_name)) { set_kind(NodeKind::COBOL_SECTION); }
 
 void CobolSection::add_paragraph(std::shared_ptr<CobolParagraph> paragraph) {
     require_node(paragraph, "CobolSection::add_paragraph");
@@ -107,6 +107,7 @@ Json CobolSection::to_dict() const {
 
 CobolDivision::CobolDivision(std::string division_name, SourceLocation location)
     : ASTNode("Division", std::move(location)), own_division_name_(std::move(division_name)) {
+    set_kind(NodeKind::COBOL_DIVISION);
     set_division_context(own_division_name_, std::nullopt);
 }
 
@@ -153,9 +154,9 @@ void CobolDivision::add_statement(NodePtr statement) {
 }
 
 void CobolDivision::add_procedure(const NodePtr& procedure) {
-    if (auto paragraph = std::dynamic_pointer_cast<CobolParagraph>(procedure)) {
+    if (auto paragraph = node_cast<CobolParagraph>(procedure)) {
         add_paragraph(std::move(paragraph));
-    } else if (auto section = std::dynamic_pointer_cast<CobolSection>(procedure)) {
+    } else if (auto section = node_cast<CobolSection>(procedure)) {
         add_section(std::move(section));
     }
 }
@@ -198,7 +199,7 @@ Json CobolDivision::to_dict() const {
 // ------------------------------------------------------------------ CobolParagraph
 
 CobolParagraph::CobolParagraph(std::string name, SourceLocation location)
-    : ASTNode("Paragraph", std::move(location)), paragraph_name(name), own_section_name_(std::move(name)) {}
+    : ASTNode("Paragraph", std::move(location)), paragraph_name(name), own_section_name_(std::move(name)) { set_kind(NodeKind::COBOL_PARAGRAPH); }
 
 void CobolParagraph::add_statement(NodePtr statement) {
     require_node(statement, "CobolParagraph::add_statement");
@@ -221,7 +222,7 @@ Json CobolParagraph::to_dict() const {
 // ------------------------------------------------------------------ CobolProgram: divisions
 
 CobolProgram::CobolProgram(std::string name, SourceLocation location)
-    : ASTNode("Program", std::move(location)), program_name(std::move(name)) {}
+    : ASTNode("Program", std::move(location)), program_name(std::move(name)) { set_kind(NodeKind::COBOL_PROGRAM); }
 
 std::vector<std::shared_ptr<CobolDivision>> CobolProgram::divisions() const {
     std::vector<std::shared_ptr<CobolDivision>> out;
@@ -279,7 +280,7 @@ public:
         for (const auto& [known, facts] : known_) {
             if (known == type) return facts;
         }
-        const Facts facts{dynamic_cast<const CobolStatement*>(&node) != nullptr, answers_no_clause_name(*type)};
+        const Facts facts{node_cast<CobolStatement>(&node) != nullptr, answers_no_clause_name(*type)};
         return known_.emplace_back(type, facts).second;
     }
 
@@ -314,10 +315,8 @@ void collect_statements(const NodePtr& root, StatementList& out) {
 
         next.clear();
         next.insert(next.end(), node->children.begin(), node->children.end());
-        if (node->node_type() == "Paragraph") {
-            if (auto* paragraph = dynamic_cast<CobolParagraph*>(node.get())) {
-                next.insert(next.end(), paragraph->statements.begin(), paragraph->statements.end());
-            }
+        if (auto* paragraph = node_cast<CobolParagraph>(node.get()); paragraph && node->node_type() == "Paragraph") {
+            next.insert(next.end(), paragraph->statements.begin(), paragraph->statements.end());
         }
         for (std::size_t i = 0; i < statements::CLAUSE_COUNT; ++i) {
             if (statement != nullptr) {
@@ -428,8 +427,8 @@ std::vector<CobolProcedure> CobolProgram::find_procedures(const std::optional<st
     if (name_pattern) pattern.emplace(*name_pattern);
     std::vector<CobolProcedure> out;
     for (auto& procedure : get_procedures()) {
-        auto* paragraph = dynamic_cast<const CobolParagraph*>(procedure.get());
-        auto* section = dynamic_cast<const CobolSection*>(procedure.get());
+        auto* paragraph = node_cast<CobolParagraph>(procedure.get());
+        auto* section = node_cast<CobolSection>(procedure.get());
         if (proc_type == "PARAGRAPH" && paragraph == nullptr) continue;
         if (proc_type == "SECTION" && section == nullptr) continue;
         if (pattern) {
@@ -485,7 +484,7 @@ StatementList CobolProgram::get_statements_in_division(std::string_view division
     StatementList out;
     auto self = std::const_pointer_cast<ASTNode>(shared_from_this());
     for (auto& node : self->traverse_depth_first()) {
-        if (dynamic_cast<const CobolStatement*>(node.get()) == nullptr) continue;
+        if (node_cast<CobolStatement>(node.get()) == nullptr) continue;
         if (node->division_name() != division_name) continue;
         out.push_back(std::static_pointer_cast<CobolStatement>(node));
     }
@@ -536,7 +535,7 @@ bool targets_le_service(const CobolStatement& statement) {
     std::optional<std::string> called;
     bool dynamic = false;
     std::vector<std::string> possible;
-    if (auto* call = dynamic_cast<const statements::CallStatement*>(&statement)) {
+    if (auto* call = node_cast<statements::CallStatement>(&statement)) {
         called = call->called_program;
         dynamic = call->is_dynamic;
         possible = call->possible_values;
@@ -581,7 +580,7 @@ StatementList CobolProgram::get_ims_interface_calls() const {
 StatementList CobolProgram::get_entry_statements() const {
     StatementList out;
     for (const auto& statement : *get_all_statements()) {
-        if (dynamic_cast<const statements::EntryStatement*>(statement.get()) != nullptr) out.push_back(statement);
+        if (node_cast<statements::EntryStatement>(statement.get()) != nullptr) out.push_back(statement);
     }
     return out;
 }
@@ -690,10 +689,10 @@ void CobolProgram::_calculate_statistics() const {
     std::int64_t total_lines = 0, data_items = 0, procedures = 0, statement_count = 0;
     traverse_depth_first([&](const ASTNode& node) {
         if (node.location) total_lines = std::max<std::int64_t>(total_lines, node.location->line);
-        if (dynamic_cast<const CobolDataItem*>(&node) != nullptr) {
+        if (node_cast<CobolDataItem>(&node) != nullptr) {
             ++data_items;
-        } else if (dynamic_cast<const CobolParagraph*>(&node) != nullptr ||
-                   dynamic_cast<const CobolSection*>(&node) != nullptr) {
+        } else if (node_cast<CobolParagraph>(&node) != nullptr ||
+                   node_cast<CobolSection>(&node) != nullptr) {
             ++procedures;
         } else if (node.node_type() == "Statement") {
             ++statement_count;
@@ -853,7 +852,7 @@ std::shared_ptr<CobolProgram> CobolProgram::program_from_document(Json& data) {
 // ------------------------------------------------------------------ CobolFileDescription
 
 CobolFileDescription::CobolFileDescription(std::string name, SourceLocation location, std::string type)
-    : ASTNode("FileDescription", std::move(location)), file_name(std::move(name)), record_type(std::move(type)) {}
+    : ASTNode("FileDescription", std::move(location)), file_name(std::move(name)), record_type(std::move(type)) { set_kind(NodeKind::COBOL_FILE_DESCRIPTION); }
 
 void CobolFileDescription::set_block_contains(const SizeClause& sizes, std::optional<std::string> unit) {
     if (sizes.min_count && sizes.max_count) {

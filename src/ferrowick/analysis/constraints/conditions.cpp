@@ -213,7 +213,7 @@ std::vector<std::vector<std::string>> values_of_condition(const ResolvedField& f
     std::vector<std::vector<std::string>> entries;
     if (field.record) {
         for (const auto& node : field.record->find_all_by_type("ConditionNameItem")) {
-            const auto* item = dynamic_cast<const models::ConditionNameItem*>(node.get());
+            const auto* item = models::node_cast<models::ConditionNameItem>(node.get());
             if (!item || support::upper(item->name) != wanted) continue;
             for (const auto& text : item->values) {
                 auto bounds = generators::data::detail::layout::condition_value_bounds(text, field.spec);
@@ -435,7 +435,7 @@ Variants extract_expr(const CobolExpression* root, bool negate, const Scope& sco
         Frame& frame = stack.back();
         const CobolExpression* node = frame.node;
         const bool negated = frame.negate;
-        const auto* logical = dynamic_cast<const LogicalExpression*>(node);
+        const auto* logical = models::node_cast<LogicalExpression>(node);
         if (logical && logical->operator_ == "NOT" && logical->left_condition) {
             // NOT is pushed down: its operand stands in its place with the negation flipped.
             frame = {logical->left_condition.get(), !negated};
@@ -476,7 +476,7 @@ Variants extract_expr(const CobolExpression* root, bool negate, const Scope& sco
             }
         } else if (logical) {
             reason(local, "unsupported logical operator: " + logical->operator_);
-        } else if (const auto* conditional = dynamic_cast<const ConditionalExpression*>(node)) {
+        } else if (const auto* conditional = models::node_cast<ConditionalExpression>(node)) {
             for (auto& variant : comparison(*conditional, negated, local)) {
                 std::size_t joined = SIZE_MAX;
                 for (auto& c : variant) {
@@ -510,10 +510,10 @@ std::vector<std::string> condition_field_names(const CobolExpression* root) {
     while (!stack.empty()) {
         const CobolExpression* node = stack.back();
         stack.pop_back();
-        if (const auto* logical = dynamic_cast<const LogicalExpression*>(node)) {
+        if (const auto* logical = models::node_cast<LogicalExpression>(node)) {
             stack.push_back(logical->right_condition.get());
             stack.push_back(logical->left_condition.get());
-        } else if (const auto* conditional = dynamic_cast<const ConditionalExpression*>(node)) {
+        } else if (const auto* conditional = models::node_cast<ConditionalExpression>(node)) {
             for (const auto* side : {&conditional->left_operand, &conditional->right_operand}) {
                 const std::string* text = *side ? operand_text(**side) : nullptr;
                 if (text && !support::strip_view(*text).empty()) names.push_back(support::strip(*text));

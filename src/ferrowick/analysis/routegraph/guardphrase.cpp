@@ -72,7 +72,7 @@ Step render_operand(const Operand& operand) {
     return render(std::get<models::NodePtr>(operand).get());
 }
 
-bool is_logical(const ASTNode* node) { return dynamic_cast<const LogicalExpression*>(node) != nullptr; }
+bool is_logical(const ASTNode* node) { return models::node_cast<LogicalExpression>(node) != nullptr; }
 
 // Removes white space at both ends of out[start..].
 void strip_from(std::string& out, std::size_t start) {
@@ -98,7 +98,7 @@ void steps_of(const CobolExpression& expr, std::size_t start, std::vector<Step>&
         steps.push_back(render(node));
         if (wrap) steps.push_back(emit(")"));
     };
-    if (const auto* logical = dynamic_cast<const LogicalExpression*>(&expr)) {
+    if (const auto* logical = models::node_cast<LogicalExpression>(&expr)) {
         // NOT reads before its one operand, which the condition parser keeps on the left.
         if (logical->operator_ == "NOT" && !(logical->left_condition && logical->right_condition)) {
             steps.insert(steps.end(), {emit("NOT"), emit(" ")});
@@ -112,7 +112,7 @@ void steps_of(const CobolExpression& expr, std::size_t start, std::vector<Step>&
         steps.push_back({Step::Kind::STRIP, {}, nullptr, start});
         return;
     }
-    if (const auto* call = dynamic_cast<const FunctionCall*>(&expr)) {
+    if (const auto* call = models::node_cast<FunctionCall>(&expr)) {
         steps.insert(steps.end(), {emit(call->function_name), emit("(")});
         for (std::size_t i = 0; i < call->arguments.size(); ++i) {
             if (i > 0) steps.push_back(emit(", "));
@@ -121,7 +121,7 @@ void steps_of(const CobolExpression& expr, std::size_t start, std::vector<Step>&
         steps.push_back(emit(")"));
         return;
     }
-    if (const auto* conditional = dynamic_cast<const ConditionalExpression*>(&expr)) {
+    if (const auto* conditional = models::node_cast<ConditionalExpression>(&expr)) {
         switch (conditional_form(*conditional)) {
             case ConditionalForm::RELATION:
                 steps.push_back(render_operand(*conditional->left_operand));
@@ -181,7 +181,7 @@ std::string render_guardphrase(const ASTNode* expr) {
                 }
                 break;
             case Step::Kind::RENDER: {
-                const auto* node = dynamic_cast<const CobolExpression*>(step.node);
+                const auto* node = models::node_cast<CobolExpression>(step.node);
                 if (node == nullptr) break;
                 steps.clear();
                 steps_of(*node, out.size(), steps);

@@ -20,7 +20,7 @@ bool is_set(const std::optional<std::string>& text) { return text && !text->empt
 
 template <class Kind>
 const Kind* as(const models::ASTNode& node) {
-    return dynamic_cast<const Kind*>(&node);
+    return models::node_cast<Kind>(&node);
 }
 
 // The summary rows; each answers nullopt when its statement goes on to the later rows. The

@@ -144,7 +144,7 @@ StorageExtents::StorageExtents(const generators::data::StoragemapIndex& index) {
                 return nullptr;
             };
             for (const auto& child : record->children) {
-                const auto* renames = dynamic_cast<const models::RenamesItem*>(child.get());
+                const auto* renames = models::node_cast<models::RenamesItem>(child.get());
                 if (!renames) continue;
                 const Entry* from = find_in_record(renames->renames_from);
                 const Entry* through = renames->renames_through ? find_in_record(*renames->renames_through) : from;

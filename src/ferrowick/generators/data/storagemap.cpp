@@ -184,10 +184,10 @@ void StoragemapIndex::_index_condition_names(
             continue;
         }
         const models::NodePtr& child = frame.item->children[frame.next++];
-        if (auto condition = std::dynamic_pointer_cast<models::ConditionNameItem>(child)) {
+        if (auto condition = models::node_cast<models::ConditionNameItem>(child)) {
             if (auto it = qualified_index.find(frame.key); it != qualified_index.end() && !it->second.empty())
                 _condition_index[support::upper(condition->name)].push_back(it->second.front());
-        } else if (auto item = std::dynamic_pointer_cast<models::CobolDataItem>(child)) {
+        } else if (auto item = models::node_cast<models::CobolDataItem>(child)) {
             if (stack.size() >= models::CobolDataItem::MAX_DEPTH) continue;
             std::string key = frame.key + "." + item->name;
             stack.push_back({item.get(), std::move(key)});
@@ -199,7 +199,7 @@ void StoragemapIndex::_collect_file_facts(const models::CobolProgram& program) {
     std::map<std::string, std::shared_ptr<models::statements::SelectStatement>> selects;
     if (auto env = program.get_division("ENVIRONMENT")) {
         for (const auto& node : env->find_all_by_type("Statement")) {
-            auto select = std::dynamic_pointer_cast<models::statements::SelectStatement>(node);
+            auto select = models::node_cast<models::statements::SelectStatement>(node);
             if (select && select->file_name && !select->file_name->empty())
                 selects[support::upper(*select->file_name)] = select;
         }

@@ -79,7 +79,7 @@ std::optional<std::string> select_after_for(std::string_view text) {
 
 // ---------------------------------------------------------------- ExecSQLStatement
 
-ExecSQLStatement::ExecSQLStatement(SourceLocation location_) : CobolStatement("EXEC-SQL", location_) {}
+ExecSQLStatement::ExecSQLStatement(SourceLocation location_) : CobolStatement("EXEC-SQL", location_) { set_kind(NodeKind::EXEC_SQL_STATEMENT); }
 
 void ExecSQLStatement::set_sql_text(std::string_view text) {
     sql_text = support::strip(text);
@@ -215,6 +215,7 @@ Json ExecSQLStatement::to_dict() const {
 // ---------------------------------------------------------------- DeclareCursorStatement
 
 DeclareCursorStatement::DeclareCursorStatement(SourceLocation location_) : ExecSQLStatement(location_) {
+    set_kind(NodeKind::DECLARE_CURSOR_STATEMENT);
     statement_type = "DECLARE-CURSOR";
 }
 
@@ -262,6 +263,7 @@ Json DeclareCursorStatement::to_dict() const {
 // ---------------------------------------------------------------- DeclareTableStatement
 
 DeclareTableStatement::DeclareTableStatement(SourceLocation location_) : ExecSQLStatement(location_) {
+    set_kind(NodeKind::DECLARE_TABLE_STATEMENT);
     statement_type = "DECLARE-TABLE";
 }
 
@@ -351,7 +353,8 @@ Json DeclareTableStatement::to_dict() const {
 
 // ---------------------------------------------------------------- FetchStatement
 
-FetchStatement::FetchStatement(SourceLocation location_) : ExecSQLStatement(location_) { statement_type = "FETCH"; }
+FetchStatement::FetchStatement(SourceLocation location_) : ExecSQLStatement(location_) {
+    set_kind(NodeKind::FETCH_STATEMENT); statement_type = "FETCH"; }
 
 void FetchStatement::set_fetch_direction(std::string_view direction) { fetch_direction = support::upper(direction); }
 
@@ -385,6 +388,7 @@ Json FetchStatement::to_dict() const {
 // ---------------------------------------------------------------- DynamicSQLStatement
 
 DynamicSQLStatement::DynamicSQLStatement(SourceLocation location_) : ExecSQLStatement(location_) {
+    set_kind(NodeKind::DYNAMIC_SQL_STATEMENT);
     statement_type = "DYNAMIC-SQL";
 }
 
@@ -410,6 +414,7 @@ Json DynamicSQLStatement::to_dict() const {
 // ---------------------------------------------------------------- TransactionControlStatement
 
 TransactionControlStatement::TransactionControlStatement(SourceLocation location_) : ExecSQLStatement(location_) {
+    set_kind(NodeKind::TRANSACTION_CONTROL_STATEMENT);
     statement_type = "TRANSACTION-CONTROL";
 }
 

@@ -22,7 +22,7 @@ bool present(const std::optional<std::string>& text) { return text && !text->emp
 // ---------------------------------------------------------------- ArithmeticStatement
 
 ArithmeticStatement::ArithmeticStatement(std::string statement_type_, SourceLocation location_)
-    : CobolStatement(std::move(statement_type_), location_) {}
+    : CobolStatement(std::move(statement_type_), location_) { set_kind(NodeKind::ARITHMETIC_STATEMENT); }
 
 void ArithmeticStatement::set_target(std::string target_) {
     if (!target) target = target_;
@@ -70,13 +70,13 @@ Json ArithmeticStatement::to_dict() const {
     return out;
 }
 
-AddStatement::AddStatement(SourceLocation location_) : ArithmeticStatement("ADD", location_) {}
-SubtractStatement::SubtractStatement(SourceLocation location_) : ArithmeticStatement("SUBTRACT", location_) {}
-MultiplyStatement::MultiplyStatement(SourceLocation location_) : ArithmeticStatement("MULTIPLY", location_) {}
+AddStatement::AddStatement(SourceLocation location_) : ArithmeticStatement("ADD", location_) { set_kind(NodeKind::ADD_STATEMENT); }
+SubtractStatement::SubtractStatement(SourceLocation location_) : ArithmeticStatement("SUBTRACT", location_) { set_kind(NodeKind::SUBTRACT_STATEMENT); }
+MultiplyStatement::MultiplyStatement(SourceLocation location_) : ArithmeticStatement("MULTIPLY", location_) { set_kind(NodeKind::MULTIPLY_STATEMENT); }
 
 // ---------------------------------------------------------------- DivideStatement
 
-DivideStatement::DivideStatement(SourceLocation location_) : ArithmeticStatement("DIVIDE", location_) {}
+DivideStatement::DivideStatement(SourceLocation location_) : ArithmeticStatement("DIVIDE", location_) { set_kind(NodeKind::DIVIDE_STATEMENT); }
 
 void DivideStatement::set_division_mode(std::string mode) { division_mode = std::move(mode); }
 
@@ -100,7 +100,7 @@ Json DivideStatement::to_dict() const {
 
 // ---------------------------------------------------------------- ComputeStatement
 
-ComputeStatement::ComputeStatement(SourceLocation location_) : CobolStatement("COMPUTE", location_) {}
+ComputeStatement::ComputeStatement(SourceLocation location_) : CobolStatement("COMPUTE", location_) { set_kind(NodeKind::COMPUTE_STATEMENT); }
 
 void ComputeStatement::add_target(std::string target) {
     targets.push_back(target);

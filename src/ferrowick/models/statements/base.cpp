@@ -62,7 +62,7 @@ constexpr std::size_t STATEMENT_MAP_ROOM = 16;
 
 CobolStatement::CobolStatement(std::string statement_type_,
                                std::optional<SourceLocation> location_)
-    : ASTNode("Statement", std::move(location_)), statement_type(std::move(statement_type_)) {}
+    : ASTNode("Statement", std::move(location_)), statement_type(std::move(statement_type_)) { set_kind(NodeKind::COBOL_STATEMENT); }
 
 CobolStatement::~CobolStatement() = default;
 
@@ -221,7 +221,7 @@ NodePtr operand_node(const Operand& operand) noexcept {
 CobolExpression::CobolExpression(std::string expression_type_,
                                  std::optional<SourceLocation> location_)
     : ASTNode("Expression", std::move(location_)),
-      expression_type(std::move(expression_type_)) {}
+      expression_type(std::move(expression_type_)) { set_kind(NodeKind::COBOL_EXPRESSION); }
 
 CobolExpression::~CobolExpression() = default;
 
@@ -256,7 +256,7 @@ Json CobolExpression::to_dict() const {
         for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
             Json* target = &(*place)[std::string(it->key)];
             if (it->index) target = &(*target)[*it->index];
-            if (const auto* nested = dynamic_cast<const CobolExpression*>(it->node)) {
+            if (const auto* nested = node_cast<CobolExpression>(it->node)) {
                 work.emplace_back(target, nested);
             } else {
                 *target = it->node->to_dict();
@@ -298,7 +298,7 @@ void adopt(ASTNode& owner, const Operand& operand) {
 OperatorExpression::OperatorExpression(std::string expression_type_, std::string operator_text,
                                        std::optional<SourceLocation> location_)
     : CobolExpression(std::move(expression_type_), std::move(location_)),
-      operator_(std::move(operator_text)) {}
+      operator_(std::move(operator_text)) { set_kind(NodeKind::OPERATOR_EXPRESSION); }
 
 void OperatorExpression::set_left_operand(Operand operand) {
     left_operand = std::move(operand);
@@ -327,17 +327,17 @@ void OperatorExpression::fill_dict(Json& out, std::vector<PendingMap>& pending) 
 
 ArithmeticExpression::ArithmeticExpression(std::string operator_text,
                                            std::optional<SourceLocation> location_)
-    : OperatorExpression("ARITHMETIC", std::move(operator_text), std::move(location_)) {}
+    : OperatorExpression("ARITHMETIC", std::move(operator_text), std::move(location_)) { set_kind(NodeKind::ARITHMETIC_EXPRESSION); }
 
 ConditionalExpression::ConditionalExpression(std::string operator_text,
                                              std::optional<SourceLocation> location_)
-    : OperatorExpression("CONDITIONAL", std::move(operator_text), std::move(location_)) {}
+    : OperatorExpression("CONDITIONAL", std::move(operator_text), std::move(location_)) { set_kind(NodeKind::CONDITIONAL_EXPRESSION); }
 
 // ---------------------------------------------------------------- FunctionCall
 
 FunctionCall::FunctionCall(std::string function_name_, std::optional<SourceLocation> location_)
     : CobolExpression("FUNCTION_CALL", std::move(location_)),
-      function_name(std::move(function_name_)) {}
+      function_name(std::move(function_name_)) { set_kind(NodeKind::FUNCTION_CALL); }
 
 void FunctionCall::add_argument(Operand argument) {
     arguments.push_back(std::move(argument));
@@ -365,7 +365,7 @@ void FunctionCall::fill_dict(Json& out, std::vector<PendingMap>& pending) const 
 
 LogicalExpression::LogicalExpression(std::string operator_text,
                                      std::optional<SourceLocation> location_)
-    : CobolExpression("LOGICAL", std::move(location_)), operator_(std::move(operator_text)) {}
+    : CobolExpression("LOGICAL", std::move(location_)), operator_(std::move(operator_text)) { set_kind(NodeKind::LOGICAL_EXPRESSION); }
 
 void LogicalExpression::set_left_condition(ExpressionPtr condition) {
     left_condition = std::move(condition);
@@ -394,7 +394,7 @@ std::vector<const CobolExpression*> chain_terms(const LogicalExpression& express
     while (!todo.empty() && terms.size() < limit) {
         const CobolExpression* term = todo.back();
         todo.pop_back();
-        const auto* link = dynamic_cast<const LogicalExpression*>(term);
+        const auto* link = node_cast<LogicalExpression>(term);
         if (link && link->operator_ == expression.operator_) {
             todo.push_back(link->right_condition.get());
             todo.push_back(link->left_condition.get());

@@ -46,7 +46,7 @@ Json CallParameter::to_dict() const {
 // ---------------------------------------------------------------- CallStatement
 
 CallStatement::CallStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("CALL", std::move(location_)) {}
+    : CobolStatement("CALL", std::move(location_)) { set_kind(NodeKind::CALL_STATEMENT); }
 
 void CallStatement::set_called_program(std::string target, bool is_literal) {
     std::string stored = is_literal ? literal_value(std::move(target)) : std::move(target);
@@ -116,7 +116,7 @@ Json CallStatement::to_dict() const {
 // ---------------------------------------------------------------- EntryStatement
 
 EntryStatement::EntryStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("ENTRY", std::move(location_)) {}
+    : CobolStatement("ENTRY", std::move(location_)) { set_kind(NodeKind::ENTRY_STATEMENT); }
 
 void EntryStatement::set_entry_name(std::string name) {
     detail::set_leading_operand(*this, entry_name, name);
@@ -144,7 +144,7 @@ Json EntryStatement::to_dict() const {
 // ---------------------------------------------------------------- CancelStatement
 
 CancelStatement::CancelStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("CANCEL", std::move(location_)) {}
+    : CobolStatement("CANCEL", std::move(location_)) { set_kind(NodeKind::CANCEL_STATEMENT); }
 
 void CancelStatement::add_program_name(std::string name) {
     add_operand(name);

@@ -39,7 +39,7 @@ models::FieldValue node_field(const models::NodePtr& node) {
 
 WhenClause::WhenClause(SelectorList selectors_, SourceLocation location_)
     : ASTNode("WhenClause", location_),
-      selectors(selectors_ ? std::move(selectors_) : std::make_shared<std::vector<Json>>()) {}
+      selectors(selectors_ ? std::move(selectors_) : std::make_shared<std::vector<Json>>()) { set_kind(NodeKind::WHEN_CLAUSE); }
 
 void WhenClause::add_statement(NodePtr statement) {
     statements.push_back(statement);
@@ -79,7 +79,7 @@ Json subjects_to_dict(const std::vector<EvaluateSubject>& subjects) {
 }
 }  // namespace
 
-EvaluateStatement::EvaluateStatement(SourceLocation location_) : CobolStatement("EVALUATE", location_) {}
+EvaluateStatement::EvaluateStatement(SourceLocation location_) : CobolStatement("EVALUATE", location_) { set_kind(NodeKind::EVALUATE_STATEMENT); }
 
 void EvaluateStatement::add_subject(EvaluateSubject subject) {
     subjects.push_back(subject);
@@ -129,7 +129,7 @@ Json EvaluateStatement::to_dict() const {
 
 // ---------------------------------------------------------------- IfStatement
 
-IfStatement::IfStatement(SourceLocation location_) : CobolStatement("IF", location_) {}
+IfStatement::IfStatement(SourceLocation location_) : CobolStatement("IF", location_) { set_kind(NodeKind::IF_STATEMENT); }
 
 void IfStatement::set_condition(ExpressionPtr condition_) {
     condition = condition_;
@@ -186,7 +186,7 @@ Json AfterClause::to_dict() const {
     return out;
 }
 
-PerformStatement::PerformStatement(SourceLocation location_) : CobolStatement("PERFORM", location_) {}
+PerformStatement::PerformStatement(SourceLocation location_) : CobolStatement("PERFORM", location_) { set_kind(NodeKind::PERFORM_STATEMENT); }
 
 void PerformStatement::set_target_paragraph(std::string paragraph) {
     target_paragraph = paragraph;
@@ -290,7 +290,7 @@ Json PerformStatement::to_dict() const {
 
 // ---------------------------------------------------------------- GoStatement
 
-GoStatement::GoStatement(SourceLocation location_) : CobolStatement("GOTO", location_) {}
+GoStatement::GoStatement(SourceLocation location_) : CobolStatement("GOTO", location_) { set_kind(NodeKind::GO_STATEMENT); }
 
 namespace {
 void append_unique(std::vector<std::string>& list, const std::string& value) {
@@ -332,7 +332,7 @@ Json GoStatement::to_dict() const {
 
 // ---------------------------------------------------------------- StopStatement
 
-StopStatement::StopStatement(SourceLocation location_) : CobolStatement("STOP", location_) {}
+StopStatement::StopStatement(SourceLocation location_) : CobolStatement("STOP", location_) { set_kind(NodeKind::STOP_STATEMENT); }
 
 std::optional<models::FieldValue> StopStatement::field(std::string_view name) const {
     if (name == "stop_type") return stop_type;
@@ -349,7 +349,7 @@ Json StopStatement::to_dict() const {
 
 // ---------------------------------------------------------------- SearchStatement
 
-SearchStatement::SearchStatement(SourceLocation location_) : CobolStatement("SEARCH", location_) {}
+SearchStatement::SearchStatement(SourceLocation location_) : CobolStatement("SEARCH", location_) { set_kind(NodeKind::SEARCH_STATEMENT); }
 
 void SearchStatement::set_table_name(std::string name) { table_name = std::move(name); }
 

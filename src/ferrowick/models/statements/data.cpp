@@ -24,7 +24,7 @@ void add_if_present(CobolStatement& statement, const std::optional<std::string>&
 // ---------------------------------------------------------------- MoveStatement
 
 MoveStatement::MoveStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("MOVE", std::move(location_)) {}
+    : CobolStatement("MOVE", std::move(location_)) { set_kind(NodeKind::MOVE_STATEMENT); }
 
 void MoveStatement::set_source(std::string value) {
     detail::set_leading_operand(*this, source, value);
@@ -54,7 +54,7 @@ Json MoveStatement::to_dict() const {
 // ---------------------------------------------------------------- SetStatement
 
 SetStatement::SetStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("SET", std::move(location_)) {}
+    : CobolStatement("SET", std::move(location_)) { set_kind(NodeKind::SET_STATEMENT); }
 
 void SetStatement::add_target(std::string target) {
     add_operand(target);
@@ -84,7 +84,7 @@ Json SetStatement::to_dict() const {
 // ---------------------------------------------------------------- DisplayStatement
 
 DisplayStatement::DisplayStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("DISPLAY", std::move(location_)) {}
+    : CobolStatement("DISPLAY", std::move(location_)) { set_kind(NodeKind::DISPLAY_STATEMENT); }
 
 void DisplayStatement::add_display_item(std::string item) {
     add_operand(item);
@@ -128,7 +128,7 @@ Json InitializeReplacing::to_dict() const {
 }
 
 InitializeStatement::InitializeStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("INITIALIZE", std::move(location_)) {}
+    : CobolStatement("INITIALIZE", std::move(location_)) { set_kind(NodeKind::INITIALIZE_STATEMENT); }
 
 void InitializeStatement::add_target(std::string target) {
     add_operand(target);
@@ -178,7 +178,7 @@ Json InspectReplacing::to_dict() const {
 }
 
 InspectStatement::InspectStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("INSPECT", std::move(location_)) {}
+    : CobolStatement("INSPECT", std::move(location_)) { set_kind(NodeKind::INSPECT_STATEMENT); }
 
 void InspectStatement::set_target(std::string value) {
     detail::set_leading_operand(*this, target, value);
@@ -253,7 +253,7 @@ Json StringSource::to_dict() const {
 }
 
 StringStatement::StringStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("STRING", std::move(location_)) {}
+    : CobolStatement("STRING", std::move(location_)) { set_kind(NodeKind::STRING_STATEMENT); }
 
 void StringStatement::add_operand(std::string value) {
     CobolStatement::add_operand(value);
@@ -315,7 +315,7 @@ Json UnstringTarget::to_dict() const {
 }
 
 UnstringStatement::UnstringStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("UNSTRING", std::move(location_)) {}
+    : CobolStatement("UNSTRING", std::move(location_)) { set_kind(NodeKind::UNSTRING_STATEMENT); }
 
 void UnstringStatement::set_source(std::string value) {
     detail::set_leading_operand(*this, source, value);

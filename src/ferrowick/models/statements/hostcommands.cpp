@@ -9,7 +9,7 @@ namespace ferrowick::models::statements {
 // ---------------------------------------------------------------- EXEC CICS
 
 ExecCicsStatement::ExecCicsStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("EXEC-CICS", std::move(location_)) {}
+    : CobolStatement("EXEC-CICS", std::move(location_)) { set_kind(NodeKind::EXEC_CICS_STATEMENT); }
 
 void ExecCicsStatement::set_command(std::string command) {
     std::string upper_command = support::upper(command);
@@ -42,7 +42,7 @@ Json ExecCicsStatement::to_dict() const {
 // ---------------------------------------------------------------- EXEC DLI / IMS
 
 ExecImsStatement::ExecImsStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("EXEC-IMS", std::move(location_)) {}
+    : CobolStatement("EXEC-IMS", std::move(location_)) { set_kind(NodeKind::EXEC_IMS_STATEMENT); }
 
 void ExecImsStatement::set_command(std::string command) {
     std::string upper_command = support::upper(command);

@@ -39,7 +39,7 @@ Json TextMap::to_dict() const {
 // ---------------------------------------------------------------- OPEN
 
 IOOpenStatement::IOOpenStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("OPEN", std::move(location_)) {}
+    : CobolStatement("OPEN", std::move(location_)) { set_kind(NodeKind::IO_OPEN_STATEMENT); }
 
 void IOOpenStatement::add_file(std::string file_name, std::string mode) {
     if (!open_mode) open_mode = mode;
@@ -76,7 +76,7 @@ Json CloseFileEntry::to_dict() const {
 }
 
 IOCloseStatement::IOCloseStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("CLOSE", std::move(location_)) {}
+    : CobolStatement("CLOSE", std::move(location_)) { set_kind(NodeKind::IO_CLOSE_STATEMENT); }
 
 void IOCloseStatement::add_file(std::string file_name, CloseFlags flags) {
     add_operand(file_name);
@@ -100,7 +100,7 @@ Json IOCloseStatement::to_dict() const {
 // ---------------------------------------------------------------- READ
 
 IOReadStatement::IOReadStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("READ", std::move(location_)) {}
+    : CobolStatement("READ", std::move(location_)) { set_kind(NodeKind::IO_READ_STATEMENT); }
 
 void IOReadStatement::set_file_name(std::string name) {
     detail::set_leading_operand(*this, file_name, name);
@@ -163,7 +163,7 @@ Json IOReadStatement::to_dict() const {
 // ---------------------------------------------------------------- WRITE
 
 IOWriteStatement::IOWriteStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("WRITE", std::move(location_)) {}
+    : CobolStatement("WRITE", std::move(location_)) { set_kind(NodeKind::IO_WRITE_STATEMENT); }
 
 void IOWriteStatement::set_record_name(std::string name) {
     detail::set_leading_operand(*this, record_name, name);
@@ -232,7 +232,7 @@ Json IOWriteStatement::to_dict() const {
 // ---------------------------------------------------------------- REWRITE
 
 IORewriteStatement::IORewriteStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("REWRITE", std::move(location_)) {}
+    : CobolStatement("REWRITE", std::move(location_)) { set_kind(NodeKind::IO_REWRITE_STATEMENT); }
 
 void IORewriteStatement::set_record_name(std::string name) {
     detail::set_leading_operand(*this, record_name, name);
@@ -277,7 +277,7 @@ Json IORewriteStatement::to_dict() const {
 // ---------------------------------------------------------------- DELETE
 
 IODeleteStatement::IODeleteStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("DELETE", std::move(location_)) {}
+    : CobolStatement("DELETE", std::move(location_)) { set_kind(NodeKind::IO_DELETE_STATEMENT); }
 
 void IODeleteStatement::set_file_name(std::string name) {
     detail::set_leading_operand(*this, file_name, name);
@@ -308,7 +308,7 @@ Json IODeleteStatement::to_dict() const {
 // ---------------------------------------------------------------- START
 
 IOStartStatement::IOStartStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("START", std::move(location_)) {}
+    : CobolStatement("START", std::move(location_)) { set_kind(NodeKind::IO_START_STATEMENT); }
 
 void IOStartStatement::set_file_name(std::string name) {
     detail::set_leading_operand(*this, file_name, name);
@@ -348,7 +348,7 @@ Json IOStartStatement::to_dict() const {
 // ---------------------------------------------------------------- UNLOCK
 
 IOUnlockStatement::IOUnlockStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("UNLOCK", std::move(location_)) {}
+    : CobolStatement("UNLOCK", std::move(location_)) { set_kind(NodeKind::IO_UNLOCK_STATEMENT); }
 
 void IOUnlockStatement::set_file_name(std::string name) {
     detail::set_leading_operand(*this, file_name, name);
@@ -371,7 +371,7 @@ Json IOUnlockStatement::to_dict() const {
 // ---------------------------------------------------------------- ACCEPT
 
 IOAcceptStatement::IOAcceptStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("ACCEPT", std::move(location_)) {}
+    : CobolStatement("ACCEPT", std::move(location_)) { set_kind(NodeKind::IO_ACCEPT_STATEMENT); }
 
 void IOAcceptStatement::set_target(std::string value) {
     detail::set_leading_operand(*this, target, value);

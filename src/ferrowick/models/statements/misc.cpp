@@ -29,7 +29,7 @@ Json Alteration::to_dict() const {
 }
 
 AlterStatement::AlterStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("ALTER", std::move(location_)) {}
+    : CobolStatement("ALTER", std::move(location_)) { set_kind(NodeKind::ALTER_STATEMENT); }
 
 void AlterStatement::add_alteration(std::string from_para, std::string to_para) {
     add_operand(from_para);
@@ -51,7 +51,7 @@ Json AlterStatement::to_dict() const {
 // ---------------------------------------------------------------- EXIT, GOBACK
 
 ExitStatement::ExitStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("EXIT", std::move(location_)) {}
+    : CobolStatement("EXIT", std::move(location_)) { set_kind(NodeKind::EXIT_STATEMENT); }
 
 std::optional<FieldValue> ExitStatement::field(std::string_view name) const {
     if (name == "exit_type") return text_field(exit_type);
@@ -65,7 +65,7 @@ Json ExitStatement::to_dict() const {
 }
 
 GobackStatement::GobackStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("GOBACK", std::move(location_)) {}
+    : CobolStatement("GOBACK", std::move(location_)) { set_kind(NodeKind::GOBACK_STATEMENT); }
 
 void GobackStatement::set_returning_value(std::string value) {
     _add_unique_operand(value);
@@ -93,7 +93,7 @@ Json SortKey::to_dict() const {
 }
 
 SortStatement::SortStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("SORT", std::move(location_)) {}
+    : CobolStatement("SORT", std::move(location_)) { set_kind(NodeKind::SORT_STATEMENT); }
 
 void SortStatement::set_file_name(std::string name) {
     detail::set_leading_operand(*this, file_name, name);
@@ -159,7 +159,7 @@ Json SortStatement::to_dict() const {
 }
 
 MergeStatement::MergeStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("MERGE", std::move(location_)) {}
+    : CobolStatement("MERGE", std::move(location_)) { set_kind(NodeKind::MERGE_STATEMENT); }
 
 void MergeStatement::set_file_name(std::string name) {
     detail::set_leading_operand(*this, file_name, name);
@@ -214,7 +214,7 @@ Json MergeStatement::to_dict() const {
 // ---------------------------------------------------------------- RELEASE, RETURN
 
 ReleaseStatement::ReleaseStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("RELEASE", std::move(location_)) {}
+    : CobolStatement("RELEASE", std::move(location_)) { set_kind(NodeKind::RELEASE_STATEMENT); }
 
 void ReleaseStatement::set_record_name(std::string name) {
     detail::set_leading_operand(*this, record_name, name);
@@ -240,7 +240,7 @@ Json ReleaseStatement::to_dict() const {
 }
 
 ReturnStatement::ReturnStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("RETURN", std::move(location_)) {}
+    : CobolStatement("RETURN", std::move(location_)) { set_kind(NodeKind::RETURN_STATEMENT); }
 
 void ReturnStatement::set_file_name(std::string name) {
     detail::set_leading_operand(*this, file_name, name);
@@ -277,7 +277,7 @@ Json ReturnStatement::to_dict() const {
 // ---------------------------------------------------------------- USE
 
 UseStatement::UseStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("USE", std::move(location_)) {}
+    : CobolStatement("USE", std::move(location_)) { set_kind(NodeKind::USE_STATEMENT); }
 
 void UseStatement::add_file_name(std::string name) {
     add_operand(name);
@@ -302,16 +302,16 @@ Json UseStatement::to_dict() const {
 // ---------------------------------------------------------------- verbs without operands
 
 ContinueStatement::ContinueStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("CONTINUE", std::move(location_)) {}
+    : CobolStatement("CONTINUE", std::move(location_)) { set_kind(NodeKind::CONTINUE_STATEMENT); }
 
 EjectStatement::EjectStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("EJECT", std::move(location_)) {}
+    : CobolStatement("EJECT", std::move(location_)) { set_kind(NodeKind::EJECT_STATEMENT); }
 
 CommitStatement::CommitStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("COMMIT", std::move(location_)) {}
+    : CobolStatement("COMMIT", std::move(location_)) { set_kind(NodeKind::COMMIT_STATEMENT); }
 
 RollbackStatement::RollbackStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("ROLLBACK", std::move(location_)) {}
+    : CobolStatement("ROLLBACK", std::move(location_)) { set_kind(NodeKind::ROLLBACK_STATEMENT); }
 
 std::optional<FieldValue> RollbackStatement::field(std::string_view name) const {
     if (name == "rollback_work") return FieldValue(rollback_work);
@@ -325,12 +325,12 @@ Json RollbackStatement::to_dict() const {
 }
 
 NextSentenceStatement::NextSentenceStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("NEXT SENTENCE", std::move(location_)) {}
+    : CobolStatement("NEXT SENTENCE", std::move(location_)) { set_kind(NodeKind::NEXT_SENTENCE_STATEMENT); }
 
 // ---------------------------------------------------------------- GENERATE
 
 GenerateStatement::GenerateStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("GENERATE", std::move(location_)) {}
+    : CobolStatement("GENERATE", std::move(location_)) { set_kind(NodeKind::GENERATE_STATEMENT); }
 
 void GenerateStatement::set_report_name(std::string name) {
     detail::set_leading_operand(*this, report_name, name);
@@ -351,7 +351,7 @@ Json GenerateStatement::to_dict() const {
 // ---------------------------------------------------------------- INVOKE
 
 InvokeStatement::InvokeStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("INVOKE", std::move(location_)) {}
+    : CobolStatement("INVOKE", std::move(location_)) { set_kind(NodeKind::INVOKE_STATEMENT); }
 
 void InvokeStatement::set_object_name(std::string name) {
     detail::set_leading_operand(*this, object_name, name);
@@ -399,7 +399,7 @@ XmlJsonStatement::XmlJsonStatement(std::string verb_, std::string action_,
                                    std::optional<SourceLocation> location_)
     : CobolStatement(xml_json_statement_type(verb_, action_), std::move(location_)),
       verb(std::move(verb_)),
-      action(std::move(action_)) {}
+      action(std::move(action_)) { set_kind(NodeKind::XML_JSON_STATEMENT); }
 
 void XmlJsonStatement::set_primary_operand(std::string operand) {
     detail::set_leading_operand(*this, primary_operand, operand);
@@ -441,7 +441,7 @@ Json AlternateKey::to_dict() const {
 }
 
 SelectStatement::SelectStatement(std::optional<SourceLocation> location_)
-    : CobolStatement("SELECT", std::move(location_)) {}
+    : CobolStatement("SELECT", std::move(location_)) { set_kind(NodeKind::SELECT_STATEMENT); }
 
 void SelectStatement::set_file_name(std::string name, bool is_optional_file) {
     detail::set_leading_operand(*this, file_name, name);

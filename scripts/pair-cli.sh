@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Measures two builds of the command line side by side in one run, each measurement taken in
+# turn for A and B so that both see the same machine: start-up (`--version`), `parse` of a
+# whole corpus in one process and in one process per file, and `parse` against `analyze` on
+# the benchmarks' generated program.
+#
+#   scripts/pair-cli.sh A B [CORPUS] [WRITE_PROGRAM]
+#
+# A and B are ferrowick commands (an earlier build and this one, say). CORPUS defaults to the
+# shared NIST corpus beside the checkout, WRITE_PROGRAM to the build's ferrowick_write_program.
+# Instructions are counted by valgrind (cachegrind without its cache model); CPU times are
+# user plus system, the median of RUNS runs (default 5).
+set -euo pipefail
+
+usage() {
+  sed -n '7,8p' "$0" | sed 's/^# *//' >&2
+  exit 2
+}
+
+[ $# -ge 2 ] || usage
+a=$(realpath "$1")
+b=$(realpath "$2")
+corpus=$(realpath "${3:-$(dirname "$0")/../../shared/corpus/nist}")
+write_program=${4:-$(dirname "$0")/../build/release/bench/ferrowick_write_program}
+runs=${RUNS:-5}
+for tool in "$a" "$b" "$write_program"; do
+  [ -x "$tool" ] || { echo "not an executable: $tool" >&2; exit 2; }
+done
+command -v valgrind >/dev/null || { echo "valgrind is needed to count instructions" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$write_program" 50000 >"$work/GENERATED.cbl"
+mapfile -t programs < <(find "$corpus" -maxdepth 1 -type f -iname '*.cbl' | sort)
+
+# Instructions the command runs, start-up and exit included.
+instructions() {
+  { valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 >/dev/null || true; } |
+    sed -n 's/.*I *refs: *//p' | tr -d ,
+}
+
+# CPU seconds (user + system) of the command line given as one text, whatever its status.
+cpu_seconds() {
+  local TIMEFORMAT='%3U %3S'
+  { time bash -c "$1" >/dev/null 2>&1 || true; } 2>&1 | awk '{ printf "%.3f\n", $1 + $2 }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Median CPU seconds of RUNS runs of a command line for A and for B, in turn.
+paired_cpu() {
+  local template=$1 i
+  : >"$work/a.times"
+  : >"$work/b.times"
+  for ((i = 0; i < runs; i++)); do
+    cpu_seconds "${template//@/$a}" >>"$work/a.times"
+    cpu_seconds "${template//@/$b}" >>"$work/b.times"
+  done
+  echo "$(median <"$work/a.times") $(median <"$work/b.times")"
+}
+
+row() { printf '%-44s %16s %16s\n' "$@"; }
+ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.2f", (y > 0 ? x / y : 0) }'; }
+
+row "" "A" "B"
+row "start-up: --version instructions" "$(instructions "$a" --version)" "$(instructions "$b" --version)"
+read -r a_start b_start < <(paired_cpu 'for i in $(seq 200); do @ --version; done')
+row "start-up: --version CPU ms (per run)" "$(ratio "$a_start" 0.2)" "$(ratio "$b_start" 0.2)"
+# What starting any program costs here (fork, exec, the C library), for comparison.
+read -r true_start _ < <(paired_cpu 'for i in $(seq 200); do /bin/true; done')
+row "  the same for /bin/true" "$(ratio "$true_start" 0.2)" ""
+
+printf '%s\n' "${programs[@]}" >"$work/programs"
+read -r a_one b_one < <(paired_cpu "xargs -a $work/programs @ parse")
+row "corpus parse, one process: CPU s" "$a_one" "$b_one"
+read -r a_each b_each < <(paired_cpu "xargs -a $work/programs -n 1 @ parse")
+row "corpus parse, a process per file: CPU s" "$a_each" "$b_each"
+row "  per file / one process" "$(ratio "$a_each" "$a_one")" "$(ratio "$b_each" "$b_one")"
+a_corpus=$(instructions "$a" parse "${programs[@]}")
+b_corpus=$(instructions "$b" parse "${programs[@]}")
+row "corpus parse, one process: instructions" "$a_corpus" "$b_corpus"
+row "  A / B" "" "$(ratio "$a_corpus" "$b_corpus")"
+
+a_parse=$(instructions "$a" parse "$work/GENERATED.cbl")
+b_parse=$(instructions "$b" parse "$work/GENERATED.cbl")
+a_analyze=$(instructions "$a" analyze "$work/GENERATED.cbl")
+b_analyze=$(instructions "$b" analyze "$work/GENERATED.cbl")
+row "generated 50,000 lines: parse instructions" "$a_parse" "$b_parse"
+row "generated 50,000 lines: analyze instructions" "$a_analyze" "$b_analyze"
+row "  analyze / parse" "$(ratio "$a_analyze" "$a_parse")" "$(ratio "$b_analyze" "$b_parse")"

@@ -36,9 +36,11 @@ struct CopybookOptions {
     std::vector<std::string> definitions;
 
     void attach(CLI::App& command) {
+        given_directories().clear();
         command.add_option("-I,--copybook-dir", directories, "Copybook directory (repeatable, searched in order): COPY statements expand")
             ->allow_extra_args(false)
             ->check(CLI::ExistingDirectory)
+            ->each(remember_directory)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         command.add_option("--copy-ext", extensions, "Copybook file extension searched besides the usual ones (repeatable, e.g. .dcl)")
             ->allow_extra_args(false)
@@ -137,7 +139,15 @@ struct CopybookOptions {
     }
 
     /// A copybook's path as the user reads it: relative to the working directory when inside it.
+    /// A copybook's path as the user gave its directory (`-I ../cpy` shows `../cpy/X.cpy`), else
+    /// relative to the working directory when inside it, else as it is.
     static std::string shown_path(const std::string& path) {
+        for (const auto& [absolute, given] : given_directories()) {
+            if (path.size() > absolute.size() && path.compare(0, absolute.size(), absolute) == 0 &&
+                path[absolute.size()] == '/') {
+                return (std::filesystem::path(given) / path.substr(absolute.size() + 1)).lexically_normal().string();
+            }
+        }
         std::error_code error;
         const std::filesystem::path relative = std::filesystem::path(path).lexically_relative(std::filesystem::current_path(error));
         return !error && !relative.empty() && *relative.begin() != ".." ? relative.string() : path;
@@ -189,6 +199,28 @@ struct CopybookOptions {
         const auto [copybook, own_line] = origin_of(source_map, map["line"].get<std::int64_t>());
         map["line"] = own_line;
         if (!copybook.empty()) map["file"] = copybook;
+    }
+
+private:
+    /// The -I directories of this command line: their absolute forms (as written and with links
+    /// resolved), each with the text the user gave. Filled while the command line is read, before
+    /// any file (and any thread of `corpus`) starts.
+    static std::vector<std::pair<std::string, std::string>>& given_directories() {
+        static std::vector<std::pair<std::string, std::string>> directories;
+        return directories;
+    }
+    static void remember_directory(const std::string& given) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(given, error).lexically_normal();
+        if (error) return;
+        const auto add = [&](std::filesystem::path form) {
+            std::string text = form.string();
+            while (text.size() > 1 && text.back() == '/') text.pop_back();
+            given_directories().emplace_back(std::move(text), given);
+        };
+        add(absolute);
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+        if (!error && resolved != absolute) add(resolved);
     }
 };
 

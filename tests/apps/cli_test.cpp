@@ -474,6 +474,21 @@ TEST_F(CommandLine, DefinesEncodingsAndCopybookExtensions) {
     EXPECT_NE(found.out.find("data items 2"), std::string::npos) << found.out;
 }
 
+// A copybook's place names the directory as the user gave it, even where the working directory
+// would give it a shorter name.
+TEST_F(CommandLine, CopybookPathsAreShownAsTheDirectoryWasGiven) {
+    fs::create_directories(dir / "cpy");
+    write("cpy/REC.cpy", "       01 R.\n          05 X PIC.\n");
+    write("P.cbl", "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. P.\n       DATA DIVISION.\n"
+                   "       WORKING-STORAGE SECTION.\n       COPY REC.\n       PROCEDURE DIVISION.\n"
+                   "           STOP RUN.\n");
+    const std::string given = "../" + dir.filename().string() + "/cpy";
+    for (const std::string& directory : {std::string("cpy"), given}) {
+        const Outcome outcome = run("parse -I " + directory + " P.cbl");
+        EXPECT_NE(outcome.err.find(directory + "/REC.cpy:2:"), std::string::npos) << directory << ": " << outcome.err;
+    }
+}
+
 // A program whose record and whose last statements come from copybooks: every command shows
 // each place in the file where its text stands, the copybook's own line in one.
 TEST_F(CommandLine, EveryPlaceIsInTheFileWhereItsTextStands) {

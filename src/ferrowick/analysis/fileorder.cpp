@@ -239,8 +239,12 @@ struct FileorderAnalyzer::Walk {
         std::size_t last = 0;
         std::size_t current = 0;
         std::unordered_set<std::size_t> visited;
-        // How the last paragraph run ended, when one just ended, with a GO TO's target.
-        std::optional<std::pair<Outcome, std::string>> result;
+        // How the last paragraph run ended, when one just ended (`ended`), with a GO TO's target.
+        // Plain members rather than an optional pair, which GCC 12 at -O3 reports as maybe
+        // uninitialized when the frame is moved.
+        bool ended = false;
+        Outcome outcome = Outcome::FALL;
+        std::string target;
         // Performances only: the memory key and where its violations begin.
         std::string key;
         std::size_t violations_start = 0;
@@ -498,9 +502,10 @@ struct FileorderAnalyzer::Walk {
     }
 
     void step_range(RangeFrame& frame) {
-        if (frame.result) {
-            auto [outcome, target] = std::move(*frame.result);
-            frame.result.reset();
+        if (frame.ended) {
+            frame.ended = false;
+            const Outcome outcome = frame.outcome;
+            const std::string target = std::move(frame.target);
             if (a._path_ended || outcome == Outcome::END) return finish_range(frame);
             if (outcome == Outcome::GOTO) {
                 const auto next = first_index(target);
@@ -526,7 +531,10 @@ struct FileorderAnalyzer::Walk {
     // Ends a paragraph's sequence and hands its outcome to the range below it.
     void end_paragraph(Outcome outcome, std::string target = {}) {
         frames.pop_back();
-        std::get<RangeFrame>(frames.back()).result.emplace(outcome, std::move(target));
+        RangeFrame& range = std::get<RangeFrame>(frames.back());
+        range.ended = true;
+        range.outcome = outcome;
+        range.target = std::move(target);
     }
 
     void step_sequence(SequenceFrame& frame) {

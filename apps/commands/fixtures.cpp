@@ -8,9 +8,8 @@
 #include <stdexcept>
 #include <set>
 #include <system_error>
+#include <utility>
 
-#include "ferrowick/analysis/constraints.h"
-#include "ferrowick/analysis/routegraph.h"
 #include "ferrowick/generators/rigmaker.h"
 #include "ferrowick/generators/scenarios.h"
 #include "ferrowick/support/csv.h"
@@ -163,12 +162,10 @@ CommandOutcome FixturesCommand::fixtures() const {
     try {
         auto analyzed = generator.analyze_index(std::move(*index), {.callee_paths = std::vector{parent}});
         const std::optional<std::int64_t> given = seed_option && seed_option->count() > 0 ? std::optional(seed) : std::nullopt;
-        bundle = generator.generate_with_scenarios(*analyzed.ast, analyzed.index, analyzed.report,
-                                                   {.mode = "all", .seed = given});
-        // The planner is deterministic: planning the same reports again gives the bundle's plan.
-        const auto constraints = analysis::ConstraintExtractor().extract(*analyzed.ast, analyzed.index, analyzed.report);
-        const auto flow = analysis::RoutegraphAnalyzer().analyze(*analyzed.ast);
-        plan = generators::scenarios::ScenarioPlanner().plan(constraints, flow, analyzed.report, "all").to_dict();
+        auto planned = generator.generate_planned(*analyzed.ast, analyzed.index, analyzed.report,
+                                                  {.mode = "all", .seed = given});
+        bundle = std::move(planned.bundle);
+        plan = planned.plan->to_dict();
     } catch (const generators::data::StoragemapError& error) {
         outcome.err += fmt::format("ferrowick: {}\n", shown(error.what()));
         outcome.status = EXIT_PARSE_ERRORS;

@@ -62,8 +62,10 @@ public:
     ~ProgramFold();
     ProgramFold(ProgramFold&&) noexcept;
 
-    // One forward walk with these seeds; the same answer as ConstantFolder::fold.
-    ConstantFoldResult fold(const FoldOptions& options = {}) const;
+    // One forward walk with these seeds; the same answer as ConstantFolder::fold. A walk looks
+    // up the values of only some fields; seeds that agree with an earlier fold's on the fields
+    // that fold looked up give its answer again without a walk.
+    ConstantFoldResult fold(const FoldOptions& options = {});
 
 private:
     struct Shared;

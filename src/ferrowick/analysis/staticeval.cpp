@@ -185,6 +185,10 @@ struct Fill {
     std::vector<std::string> loose;
 };
 
+// Names looked up in the index: what each stands for, or none. A lookup gives the same field
+// every time, so the folds of one program share them.
+using Resolved = std::unordered_map<std::string, std::optional<ResolvedField>>;
+
 class Fold {
     struct Request {
         std::optional<std::string> name;
@@ -208,8 +212,8 @@ class Fold {
     };
 
 public:
-    Fold(StoragemapIndex& index, const Directory& dir, const numbers::StorageExtents& storage)
-        : index_(index), dir_(dir), storage_(storage) {}
+    Fold(StoragemapIndex& index, const Directory& dir, const numbers::StorageExtents& storage, Resolved& resolved)
+        : index_(index), dir_(dir), storage_(storage), resolved_(resolved) {}
 
     std::unordered_map<std::string, Value> env;
     std::unordered_map<std::string, Value> seeds;
@@ -222,9 +226,11 @@ public:
 
     // The one field a name stands for whole: none for a stray "." operand, and none for a
     // subscripted or reference-modified name, which stands for a part of its field.
-    std::optional<ResolvedField> safe_resolve(const std::optional<std::string>& name) {
-        if (!name || !writable(*name) || partial(*name)) return std::nullopt;
-        return index_.resolve(*name);
+    const ResolvedField* safe_resolve(const std::optional<std::string>& name) {
+        if (!name || !writable(*name) || partial(*name)) return nullptr;
+        auto it = resolved_.find(*name);
+        if (it == resolved_.end()) it = resolved_.emplace(*name, index_.resolve(*name)).first;
+        return it->second ? &*it->second : nullptr;
     }
 
     // The field a seed fills and the value it starts with; none for a seed the walk ignores.
@@ -302,6 +308,7 @@ private:
     StoragemapIndex& index_;
     const Directory& dir_;
     const numbers::StorageExtents& storage_;
+    Resolved& resolved_;
     std::vector<Frame> frames_;
     std::size_t walked_ = 0;
     std::unordered_set<std::string> observed_names_;
@@ -742,7 +749,7 @@ private:
     void fill_name(const std::optional<std::string>& name, Fill& fill) {
         if (!present(name)) return;
         if (auto field = safe_resolve(name)) {
-            fill.exact.push_back(std::move(*field));
+            fill.exact.push_back(*field);
             return;
         }
         if (auto record = index_.record_named(*name)) {
@@ -1057,6 +1064,7 @@ struct ProgramFold::Shared {
     Directory dir;
     numbers::StorageExtents storage;
     const CobolParagraph* entry;
+    Resolved resolved;
     std::vector<FoldGroup> groups;
 };
 
@@ -1064,7 +1072,7 @@ ProgramFold::ProgramFold(const models::CobolProgram& ast, StoragemapIndex& index
     const auto division = ast.get_division("PROCEDURE");
     shared_ = std::make_unique<Shared>(Shared{ast, index, division ? ordered_paragraphs(*division) : Directory{},
                                               numbers::StorageExtents(index),
-                                              division ? entry_paragraph(*division) : nullptr, {}});
+                                              division ? entry_paragraph(*division) : nullptr, {}, {}});
 }
 
 ProgramFold::~ProgramFold() = default;
@@ -1088,7 +1096,7 @@ std::string seed_key(const std::map<std::string, std::pair<std::string, Value>>&
 
 ConstantFoldResult ProgramFold::fold(const FoldOptions& options) {
     FERROWICK_PROFILE_FUNCTION();
-    Fold walk(shared_->index, shared_->dir, shared_->storage);
+    Fold walk(shared_->index, shared_->dir, shared_->storage, shared_->resolved);
     // The seeds the walk starts from, a later one for the same field winning.
     std::map<std::string, std::pair<std::string, Value>> seeds;
     if (options.seed_values) {

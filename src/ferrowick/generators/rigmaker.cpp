@@ -236,9 +236,11 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
                                                      std::string_view scenario_name, const PlannedScenario* override_,
                                                      LayoutMemo* memo) const {
     const BoundaryRef& ref = boundary.ref;
-    support::Rng rng(_sub_seed(bundle_seed, scenario_name, ref.category, ref.key));
-    data::ValueFactory factory(rng, options);
+    // The boundary's own generator, seeded only for a build that draws values.
+    const auto seeded = [&] { return support::Rng(_sub_seed(bundle_seed, scenario_name, ref.category, ref.key)); };
     if (ref.category == "CALL" || ref.category == "DYNCALL") {
+        support::Rng rng = seeded();
+        data::ValueFactory factory(rng, options);
         return _build_call_fixture(boundary, index, factory, layouts, override_);
     }
     FixtureBuild out;
@@ -276,6 +278,8 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         }
     } else {
         const std::int64_t rows_count = _sequence_length(boundary, override_, options.rows);
+        support::Rng rng = seeded();
+        data::ValueFactory factory(rng, options);
         BoundaryFixture fixture{.ref = ref, .direction = boundary.direction, .layout = entry.layout};
         fixture.sequence.reserve(static_cast<std::size_t>(std::max<std::int64_t>(rows_count, 0)));
         for (std::int64_t row = 0; row < rows_count; ++row) {

@@ -11,9 +11,8 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
-#include "ferrowick/analysis/constraints.h"
-#include "ferrowick/analysis/routegraph.h"
 #include "ferrowick/generators/rigmaker.h"
 #include "ferrowick/generators/scenarios.h"
 #include "ferrowick/support/csv.h"
@@ -206,16 +205,14 @@ CommandOutcome FixturesCommand::fixtures() const {
         auto analyzed = generator.analyze_indexed(std::move(*index), std::vector{parent});
         const std::optional<std::int64_t> given =
             seed_option && seed_option->count() > 0 ? std::optional(seed) : std::nullopt;
-        const FixtureBundle bundle = generator.generate_with_scenarios(*analyzed.ast, analyzed.index, analyzed.report,
-                                                                       {.mode = "all", .seed = given});
+        auto planned = generator.generate_planned(*analyzed.ast, analyzed.index, analyzed.report,
+                                                  {.mode = "all", .seed = given});
+        const FixtureBundle& bundle = planned.bundle;
         if (!output_option || output_option->count() == 0) {
             outcome.out = summary(bundle);
             return outcome.status;
         }
-        // The planner is deterministic: planning the same reports again gives the bundle's plan.
-        const auto constraints = analysis::ConstraintExtractor().extract(*analyzed.ast, analyzed.index, analyzed.report);
-        const auto flow = analysis::RoutegraphAnalyzer().analyze(*analyzed.ast);
-        const Json plan = generators::scenarios::ScenarioPlanner().plan(constraints, flow, analyzed.report, "all").to_dict();
+        const Json plan = planned.plan->to_dict();
         try {
             const std::size_t csvs = replace_bundle(output_dir, bundle, plan);
             outcome.out = summary(bundle) + fmt::format("wrote bundle.json, plan.json and {} CSV files to {}\n", csvs,

@@ -360,6 +360,36 @@ TEST(FoldReads, ReadSetsFilledFieldsBackToTheirSeeds) {
     }
 }
 
+// One ProgramFold folding many seed sets in turn answers each as a fresh fold does, whether or
+// not an earlier fold consulted the same fields with the same seeds.
+TEST(FoldReuse, EverySeedSetGetsTheAnswerOfAFreshFold) {
+    const Lines procedure = {"MAIN-PARA.", "    COMPUTE WS-C = IN-AMT + 1", "    READ IN-FILE INTO WS-REC",
+                             "    DISPLAY WS-C WS-AMT", "    STOP RUN."};
+    const Seeds seed_sets[] = {
+        {},
+        {{"IN-AMT", "5"}},
+        {{"IN-AMT", "5"}, {"WS-C", "9"}},  // WS-C is written before it is read: its seed is never consulted
+        {{"IN-AMT", "7"}},
+        {{"IN-AMT", "7"}, {"WS-AMT", "3"}},  // the READ refills WS-AMT from its seed
+        {{"IN-AMT", "7"}, {"WS-AMT", "4"}},
+        {{"IN-AMT", "Q"}},                  // not a number: no seed
+        {{"IN-AMT", "5"}, {"IN-AMT", "9"}},  // the later seed wins
+        {{"IN-AMT", "5"}},
+        {},
+    };
+    Lines lines = FILE_PROGRAM;
+    lines.insert(lines.end(), procedure.begin(), procedure.end());
+    ParseResult parsed = parse_cobol(fixed_format(lines));
+    ASSERT_TRUE(parsed.errors.empty());
+    auto index = StoragemapIndex::build(parsed.ast);
+    ProgramFold fold(*parsed.ast, index);
+    for (const auto& seeds : seed_sets) {
+        const Known want = fold_file_program(procedure, seeds);
+        EXPECT_EQ(fold.fold({.seed_values = seeds}).known, want) << (seeds.empty() ? "none" : seeds.back().second);
+    }
+    EXPECT_EQ(fold.fold({.seed_values = Seeds{{"IN-AMT", "5"}}}).known, (Known{{"WS-C", "6"}}));
+}
+
 TEST(FoldSorts, InputProcedureIsPoisonedAsALoop) {
     Lines lines = FILE_PROGRAM;
     lines.insert(lines.begin() + 6, "    SELECT SORT-FILE ASSIGN TO SORTWK.");

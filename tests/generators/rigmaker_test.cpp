@@ -493,7 +493,7 @@ TEST(FixtureExpectations, FieldEqualsSeedsAndEntryParagraph) {
          {{"field_equals", "WS-TOTAL", std::string("9"), note}}},
         {{fixture({}), fixture({"1", "2"})}, {}},
     };
-    const analysis::ProgramFold fold(*p.program, p.index);
+    analysis::ProgramFold fold(*p.program, p.index);
     for (const auto& c : cases) {
         scenario.fixtures = c.fixtures;
         auto got = ProgramFixtureGenerator::_tier2_expectations(fold, scenario);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -184,6 +185,10 @@ struct Fill {
     std::vector<std::string> loose;
 };
 
+// Names looked up in the index: what each stands for, or none. A lookup gives the same field
+// every time, so the folds of one program share them.
+using Resolved = std::unordered_map<std::string, std::optional<ResolvedField>>;
+
 class Fold {
     struct Request {
         std::optional<std::string> name;
@@ -207,29 +212,39 @@ class Fold {
     };
 
 public:
-    Fold(StoragemapIndex& index, const Directory& dir, const numbers::StorageExtents& storage)
-        : index_(index), dir_(dir), storage_(storage) {}
+    Fold(StoragemapIndex& index, const Directory& dir, const numbers::StorageExtents& storage, Resolved& resolved)
+        : index_(index), dir_(dir), storage_(storage), resolved_(resolved) {}
 
     std::unordered_map<std::string, Value> env;
     std::unordered_map<std::string, Value> seeds;
     std::vector<std::pair<std::string, FieldSpec>> observed;
     bool stopped = false;
     bool exhausted = false;
+    // Every field whose value the walk has looked up, in `env` or among the seeds: the walk
+    // decides nothing on any other field's value.
+    std::unordered_set<std::string> consulted;
 
     // The one field a name stands for whole: none for a stray "." operand, and none for a
     // subscripted or reference-modified name, which stands for a part of its field.
-    std::optional<ResolvedField> safe_resolve(const std::optional<std::string>& name) {
-        if (!name || !writable(*name) || partial(*name)) return std::nullopt;
-        return index_.resolve(*name);
+    const ResolvedField* safe_resolve(const std::optional<std::string>& name) {
+        if (!name || !writable(*name) || partial(*name)) return nullptr;
+        auto it = resolved_.find(*name);
+        if (it == resolved_.end()) it = resolved_.emplace(*name, index_.resolve(*name)).first;
+        return it->second ? &*it->second : nullptr;
     }
 
-    void seed(const std::string& name, const std::string& raw) {
+    // The field a seed fills and the value it starts with; none for a seed the walk ignores.
+    std::optional<std::pair<std::string, Value>> seeding(const std::string& name, const std::string& raw) {
         auto field = safe_resolve(name);
-        if (!field) return;
-        if (auto value = seed_value(raw, field->spec)) {
-            env[field->spec.qualified_name] = *value;
-            seeds[field->spec.qualified_name] = *value;
-        }
+        if (!field) return std::nullopt;
+        auto value = seed_value(raw, field->spec);
+        if (!value) return std::nullopt;
+        return std::pair{field->spec.qualified_name, std::move(*value)};
+    }
+
+    void seed(const std::string& qualified_name, const Value& value) {
+        env[qualified_name] = value;
+        seeds[qualified_name] = value;
     }
 
     // Walks the entry paragraph's statements; PERFORMed bodies on an explicit frame stack.
@@ -282,20 +297,28 @@ public:
         poison_paragraphs(rest);
     }
 
-    std::optional<std::string> render(const std::string& name, const FieldSpec& spec) const {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        if (const auto* number = std::get_if<Decimal>(&it->second)) return numbers::render_numeric(*number, spec);
-        return std::get<std::string>(it->second);
+    std::optional<std::string> render(const std::string& name, const FieldSpec& spec) {
+        const Value* value = known(name);
+        if (!value) return std::nullopt;
+        if (const auto* number = std::get_if<Decimal>(value)) return numbers::render_numeric(*number, spec);
+        return std::get<std::string>(*value);
     }
 
 private:
     StoragemapIndex& index_;
     const Directory& dir_;
     const numbers::StorageExtents& storage_;
+    Resolved& resolved_;
     std::vector<Frame> frames_;
     std::size_t walked_ = 0;
     std::unordered_set<std::string> observed_names_;
+
+    // The field's value, or nullptr when it is unknown.
+    const Value* known(const std::string& qualified_name) {
+        consulted.insert(qualified_name);
+        auto it = env.find(qualified_name);
+        return it == env.end() ? nullptr : &it->second;
+    }
 
     bool charge() {
         if (++walked_ > WALK_BUDGET) exhausted = true;
@@ -726,7 +749,7 @@ private:
     void fill_name(const std::optional<std::string>& name, Fill& fill) {
         if (!present(name)) return;
         if (auto field = safe_resolve(name)) {
-            fill.exact.push_back(std::move(*field));
+            fill.exact.push_back(*field);
             return;
         }
         if (auto record = index_.record_named(*name)) {
@@ -773,6 +796,7 @@ private:
         forget(fill);
         for (const auto& field : fill.exact) {
             const auto& name = field.spec.qualified_name;
+            consulted.insert(name);
             if (auto it = seeds.find(name); it != seeds.end()) env[name] = it->second;
         }
     }
@@ -789,9 +813,9 @@ private:
         if (auto literal = numbers::numeric_literal(token)) return literal;
         auto field = safe_resolve(token);
         if (!field) return std::nullopt;
-        auto it = env.find(field->spec.qualified_name);
-        if (it == env.end()) return std::nullopt;
-        if (const auto* number = std::get_if<Decimal>(&it->second)) return *number;
+        const Value* value = known(field->spec.qualified_name);
+        if (!value) return std::nullopt;
+        if (const auto* number = std::get_if<Decimal>(value)) return *number;
         return std::nullopt;
     }
 
@@ -837,9 +861,9 @@ private:
         if (auto text = quoted_literal(source)) return Value(*text);
         auto field = safe_resolve(source);
         if (!field) return std::nullopt;
-        auto it = env.find(field->spec.qualified_name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
+        const Value* value = known(field->spec.qualified_name);
+        if (!value) return std::nullopt;
+        return *value;
     }
 
     static std::vector<std::string> joined(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -1024,39 +1048,85 @@ private:
 
 }  // namespace
 
+// Past folds grouped by the fields they consulted: within a group, the seeds those fields
+// start with (as text) decide the answer.
+struct FoldGroup {
+    std::unordered_set<std::string> consulted;
+    std::unordered_map<std::string, ConstantFoldResult> by_seeds;
+};
+
+// Groups kept per program: past it, a fold that consults fields no group has is not kept.
+constexpr std::size_t MAX_FOLD_GROUPS = 16;
+
 struct ProgramFold::Shared {
     const models::CobolProgram& ast;
     StoragemapIndex& index;
     Directory dir;
     numbers::StorageExtents storage;
     const CobolParagraph* entry;
+    Resolved resolved;
+    std::vector<FoldGroup> groups;
 };
 
 ProgramFold::ProgramFold(const models::CobolProgram& ast, StoragemapIndex& index) {
     const auto division = ast.get_division("PROCEDURE");
     shared_ = std::make_unique<Shared>(Shared{ast, index, division ? ordered_paragraphs(*division) : Directory{},
                                               numbers::StorageExtents(index),
-                                              division ? entry_paragraph(*division) : nullptr});
+                                              division ? entry_paragraph(*division) : nullptr, {}, {}});
 }
 
 ProgramFold::~ProgramFold() = default;
 ProgramFold::ProgramFold(ProgramFold&&) noexcept = default;
 
-ConstantFoldResult ProgramFold::fold(const FoldOptions& options) const {
+namespace {
+
+// The seeds of the consulted fields, each as its length-prefixed name and text, by name.
+std::string seed_key(const std::map<std::string, std::pair<std::string, Value>>& seeds,
+                     const std::unordered_set<std::string>& consulted) {
+    std::string key;
+    for (const auto& [name, seed] : seeds) {
+        if (!consulted.contains(name)) continue;
+        key.append(std::to_string(name.size())).append(":").append(name);
+        key.append(std::to_string(seed.first.size())).append(":").append(seed.first);
+    }
+    return key;
+}
+
+}  // namespace
+
+ConstantFoldResult ProgramFold::fold(const FoldOptions& options) {
     FERROWICK_PROFILE_FUNCTION();
-    ConstantFoldResult result;
-    Fold walk(shared_->index, shared_->dir, shared_->storage);
+    Fold walk(shared_->index, shared_->dir, shared_->storage, shared_->resolved);
+    // The seeds the walk starts from, a later one for the same field winning.
+    std::map<std::string, std::pair<std::string, Value>> seeds;
     if (options.seed_values) {
-        for (const auto& [name, raw] : *options.seed_values) walk.seed(name, raw);
+        for (const auto& [name, raw] : *options.seed_values) {
+            if (auto seeded = walk.seeding(name, raw)) seeds.insert_or_assign(seeded->first, std::pair{raw, std::move(seeded->second)});
+        }
     }
+    // A walk reads no field outside `consulted`, so seeds that agree on it walk the same way.
+    for (const auto& group : shared_->groups) {
+        auto it = group.by_seeds.find(seed_key(seeds, group.consulted));
+        if (it != group.by_seeds.end()) return it->second;
+    }
+    ConstantFoldResult result;
+    for (const auto& [name, seed] : seeds) walk.seed(name, seed.second);
     const CobolParagraph* entry = shared_->entry;
-    if (!entry) return result;
-    walk.walk(*entry);
-    if (!walk.stopped && !walk.exhausted) walk.fall_through(*entry);
-    if (walk.exhausted) return result;
-    for (const auto& [name, spec] : walk.observed) {
-        if (auto value = walk.render(name, spec)) result.known.emplace_back(name, std::move(*value));
+    if (entry) {
+        walk.walk(*entry);
+        if (!walk.stopped && !walk.exhausted) walk.fall_through(*entry);
+        if (!walk.exhausted) {
+            for (const auto& [name, spec] : walk.observed) {
+                if (auto value = walk.render(name, spec)) result.known.emplace_back(name, std::move(*value));
+            }
+        }
     }
+    auto group = std::find_if(shared_->groups.begin(), shared_->groups.end(),
+                              [&](const FoldGroup& g) { return g.consulted == walk.consulted; });
+    if (group == shared_->groups.end() && shared_->groups.size() < MAX_FOLD_GROUPS) {
+        group = shared_->groups.insert(shared_->groups.end(), FoldGroup{std::move(walk.consulted), {}});
+    }
+    if (group != shared_->groups.end()) group->by_seeds.emplace(seed_key(seeds, group->consulted), result);
     return result;
 }
 

@@ -53,8 +53,9 @@ struct FoldOptions {
     std::optional<std::vector<std::pair<std::string, std::string>>> seed_values;
 };
 
-// What every fold of one program shares (its paragraph directory and the storage extents of
-// its data), built once, so that a bundle folds each scenario without building them again.
+// What every fold of one program shares (its paragraph directory, the storage extents of its
+// data and the names looked up in its index), built once, so that a bundle folds each
+// scenario without building them again.
 // Keeps references to the program and the index: keep both alive.
 class ProgramFold {
 public:
@@ -62,8 +63,10 @@ public:
     ~ProgramFold();
     ProgramFold(ProgramFold&&) noexcept;
 
-    // One forward walk with these seeds; the same answer as ConstantFolder::fold.
-    ConstantFoldResult fold(const FoldOptions& options = {}) const;
+    // One forward walk with these seeds; the same answer as ConstantFolder::fold. A walk looks
+    // up the values of only some fields; seeds that agree with an earlier fold's on the fields
+    // that fold looked up give its answer again without a walk.
+    ConstantFoldResult fold(const FoldOptions& options = {});
 
 private:
     struct Shared;

@@ -128,7 +128,7 @@ namespace {
 
 // The fixtures and expectations of one scenario, every boundary in report order; the reasons
 // the builds add go to `unresolved`.
-void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, const analysis::ProgramFold& fold,
+void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, analysis::ProgramFold& fold,
                    StoragemapIndex& index, const BoundaryReport& report, std::int64_t bundle_seed, Layouts& layouts,
                    std::vector<std::string>& unresolved, const PlannedScenario* override_, LayoutMemo& memo) {
     for (const auto& boundary : report.boundaries) {
@@ -156,7 +156,7 @@ FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast,
     FixtureBundle bundle;
     bundle.unresolved = report.unresolved;
     LayoutMemo memo;
-    const analysis::ProgramFold fold(ast, index);
+    analysis::ProgramFold fold(ast, index);
     fill_scenario(*this, scenario, fold, index, report, bundle_seed, bundle.layouts, bundle.unresolved, nullptr, memo);
     bundle.program_name = program_name_of(ast);
     bundle.seed = bundle_seed;
@@ -169,20 +169,26 @@ FixtureBundle ProgramFixtureGenerator::generate_with_scenarios(const models::Cob
                                                                const BoundaryReport& report,
                                                                const ScenarioRun& run) const {
     FERROWICK_PROFILE_FUNCTION();
+    return generate_planned(ast, index, report, run).bundle;
+}
+
+PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
+                                                        const BoundaryReport& report, const ScenarioRun& run) const {
+    FERROWICK_PROFILE_FUNCTION();
     if (std::find(std::begin(_SCENARIO_MODES), std::end(_SCENARIO_MODES), run.mode) == std::end(_SCENARIO_MODES)) {
         throw ValueError("unknown scenario mode: " + support::repr(run.mode) + " (expected one of " + mode_list() + ")");
     }
-    if (run.mode == "happy") return generate(ast, index, report, run.seed);
+    if (run.mode == "happy") return {generate(ast, index, report, run.seed), std::nullopt};
     const std::int64_t bundle_seed = choose_seed(run.seed);
 
     const auto constraints = analysis::ConstraintExtractor().extract(ast, index, report);
     const auto flow = analysis::RoutegraphAnalyzer().analyze(ast);
-    const auto plan = scenarios::ScenarioPlanner().plan(constraints, flow, report, run.mode);
-
-    FixtureBundle bundle;
+    PlannedBundle out{.bundle = {}, .plan = scenarios::ScenarioPlanner().plan(constraints, flow, report, run.mode)};
+    const scenarios::ScenarioPlan& plan = *out.plan;
+    FixtureBundle& bundle = out.bundle;
     bundle.unresolved = report.unresolved;
     LayoutMemo memo;
-    const analysis::ProgramFold fold(ast, index);
+    analysis::ProgramFold fold(ast, index);
     for (const auto& planned : plan.scenarios) {
         Scenario scenario{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
         fill_scenario(*this, scenario, fold, index, report, bundle_seed, bundle.layouts, bundle.unresolved, &planned,
@@ -193,7 +199,7 @@ FixtureBundle ProgramFixtureGenerator::generate_with_scenarios(const models::Cob
     bundle.seed = bundle_seed;
     bundle.coverage = count_boundaries(report);
     bundle.scenario_coverage = plan.coverage.to_dict();
-    return bundle;
+    return out;
 }
 
 FixtureBundle ProgramFixtureGenerator::generate_from_file(const fs::path& path, const FileRun& run) const {
@@ -231,9 +237,11 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
                                                      std::string_view scenario_name, const PlannedScenario* override_,
                                                      LayoutMemo* memo) const {
     const BoundaryRef& ref = boundary.ref;
-    support::Rng rng(_sub_seed(bundle_seed, scenario_name, ref.category, ref.key));
-    data::ValueFactory factory(rng, options);
+    // The boundary's own generator, seeded only for a build that draws values.
+    const auto seeded = [&] { return support::Rng(_sub_seed(bundle_seed, scenario_name, ref.category, ref.key)); };
     if (ref.category == "CALL" || ref.category == "DYNCALL") {
+        support::Rng rng = seeded();
+        data::ValueFactory factory(rng, options);
         return _build_call_fixture(boundary, index, factory, layouts, override_);
     }
     FixtureBuild out;
@@ -271,6 +279,8 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         }
     } else {
         const std::int64_t rows_count = _sequence_length(boundary, override_, options.rows);
+        support::Rng rng = seeded();
+        data::ValueFactory factory(rng, options);
         BoundaryFixture fixture{.ref = ref, .direction = boundary.direction, .layout = entry.layout};
         fixture.sequence.reserve(static_cast<std::size_t>(std::max<std::int64_t>(rows_count, 0)));
         for (std::int64_t row = 0; row < rows_count; ++row) {
@@ -470,7 +480,7 @@ std::optional<fs::path> ProgramFixtureGenerator::_find_callee_file(const std::st
 
 // ---------------------------------------------------------------- expectations
 
-std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(const analysis::ProgramFold& fold,
+std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(analysis::ProgramFold& fold,
                                                                       const Scenario& scenario) {
     support::OrderedMap<std::string> seeds;
     for (const auto& fixture : scenario.fixtures) {

@@ -83,6 +83,12 @@ struct LayoutMemo {
     std::unordered_map<std::string, Entry> by_record_names;
 };
 
+// A bundle and, in modes "branches" and "all", the plan its scenarios were made from.
+struct PlannedBundle {
+    FixtureBundle bundle;
+    std::optional<scenarios::ScenarioPlan> plan;
+};
+
 struct CalleeMaps {
     std::map<std::string, StoragemapIndex> indexes;
     std::map<std::string, std::shared_ptr<models::CobolProgram>> asts;
@@ -126,6 +132,10 @@ public:
     // Modes "happy", "branches" and "all"; any other mode is a ValueError before a seed is drawn.
     FixtureBundle generate_with_scenarios(const models::CobolProgram& ast, StoragemapIndex& index,
                                           const BoundaryReport& report, const ScenarioRun& run = {}) const;
+    // The same bundle with the plan it was made from, so a caller that also shows the plan
+    // does not plan again.
+    PlannedBundle generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
+                                   const BoundaryReport& report, const ScenarioRun& run = {}) const;
     FixtureBundle generate_from_file(const std::filesystem::path& path, const FileRun& run = {}) const;
     FixtureBundle generate_with_scenarios_from_file(const std::filesystem::path& path,
                                                     const ScenarioFileRun& run = {}) const;
@@ -159,7 +169,7 @@ public:
                                         const PlannedScenario* override_ = nullptr);
     // The field expectations of one scenario: the program folded once per bundle, seeded with
     // the scenario's single-row fixtures.
-    static std::vector<Expectation> _tier2_expectations(const analysis::ProgramFold& fold, const Scenario& scenario);
+    static std::vector<Expectation> _tier2_expectations(analysis::ProgramFold& fold, const Scenario& scenario);
     static std::optional<std::string> _entry_paragraph(const models::CobolProgram& ast);
     CalleeMaps _resolve_callees(const models::CobolProgram& ast,
                                 const std::optional<std::vector<std::string>>& callee_paths) const;

@@ -92,10 +92,15 @@ void check_mermaid(std::string_view document) {
         if (!rest.empty() && (rest.front() == '[' || rest.front() == '(' || rest.front() == '{' || rest.front() == '>')) {
             const std::size_t open = rest.find('"');
             const std::size_t close = rest.rfind('"');
-            if (open == std::string_view::npos || close == open)
-                fail("Mermaid node without a quoted label: " + std::string(line));
-            if (rest.substr(open + 1, close - open - 1).find('"') != std::string_view::npos)
+            if (open == std::string_view::npos) {
+                // An unquoted label: plain words only between the shape's brackets.
+                const std::string_view inner = rest.substr(1, rest.size() >= 2 ? rest.size() - 2 : 0);
+                for (char c : inner)
+                    if (!id_char(c) && c != ' ' && c != '-' && c != '.')
+                        fail("Mermaid unquoted label with a special character: " + std::string(line));
+            } else if (close == open || rest.substr(open + 1, close - open - 1).find('"') != std::string_view::npos) {
                 fail("Mermaid label with a bare quotation mark: " + std::string(line));
+            }
             declared.emplace(id);
             continue;
         }

@@ -49,9 +49,6 @@ bool reports_open_files(const ASTNode& node) {
     return stop != nullptr && stop->stop_type == "RUN";
 }
 
-// The services a CALL of which abends the run unit.
-bool is_abend_service(std::string_view name) { return name == "CEE3ABD" || name == "ILBOABN0"; }
-
 // A statement after which its path goes nowhere: STOP RUN, GOBACK, EXIT PROGRAM, EXEC CICS
 // RETURN or XCTL, and a CALL of an abend service (a dynamic one when every target it may
 // take is one).

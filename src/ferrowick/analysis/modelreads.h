@@ -16,4 +16,10 @@ inline bool is_set(const std::optional<std::string>& text) { return text && !tex
 // upper case.
 inline std::string called_name(std::string_view target) { return support::upper(support::strip_view(target, "'\"")); }
 
+// Whether a program name (as `called_name` gives it) is a Language Environment or compiler
+// service that ends the run unit with an abend.
+inline bool is_abend_service(std::string_view name) {
+    return name == "CEE3ABD" || name == "CEE3AB2" || name == "ILBOABN0";
+}
+
 }  // namespace ferrowick::analysis

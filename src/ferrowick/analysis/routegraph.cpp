@@ -83,9 +83,6 @@ bool is_loop_perform(const PerformStatement& perform) {
     return perform.perform_type == "TIMES" || perform.perform_type == "UNTIL" || perform.perform_type == "VARYING";
 }
 
-// The Language Environment and compiler services that end the run with an abend.
-constexpr std::string_view ABEND_SERVICES[] = {"CEE3ABD", "CEE3AB2", "ILBOABN0"};
-
 // The terminating kind of a statement, or nullopt: the run (or the transaction) ends there.
 std::optional<std::string> exit_kind(const ASTNode& node) {
     if (const auto* stop = models::node_cast<StopStatement>(&node)) {
@@ -98,8 +95,7 @@ std::optional<std::string> exit_kind(const ASTNode& node) {
     if (const auto* call = models::node_cast<CallStatement>(&node)) {
         if (call->is_dynamic || !is_set(call->called_program)) return std::nullopt;
         const std::string service = called_name(*call->called_program);
-        const bool abend = std::find(std::begin(ABEND_SERVICES), std::end(ABEND_SERVICES), service) != std::end(ABEND_SERVICES);
-        return abend ? std::optional<std::string>("CALL " + service) : std::nullopt;
+        return is_abend_service(service) ? std::optional<std::string>("CALL " + service) : std::nullopt;
     }
     if (const auto* statement = models::node_cast<CobolStatement>(&node); statement && statement->statement_type == "EXEC-CICS") {
         const std::string command = support::upper(node.field_text("cics_command").value_or(""));

@@ -12,6 +12,7 @@
 #include "ferrowick/analysis/routegraph.h"
 #include "ferrowick/generators/flowchart.h"
 #include "ferrowick/parser.h"
+#include "ferrowick/support/text.h"
 
 namespace ferrowick::fuzz {
 namespace {
@@ -20,20 +21,10 @@ bool id_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string_view trimmed(std::string_view line) {
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
-    return line;
-}
-
+// The document's lines, stripped of surrounding white space.
 std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> out;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        out.push_back(trimmed(text.substr(start, end - start)));
-        start = end + 1;
-    }
+    std::vector<std::string_view> out = support::split_source_line_views(text);
+    for (std::string_view& line : out) line = support::strip_view(line);
     return out;
 }
 
@@ -61,11 +52,11 @@ void check_dot(std::string_view document) {
         if (depth < 0) fail("DOT closes a brace it did not open");
         const std::string_view id = leading_id(line);
         if (id.empty() || id == "node" || id == "edge" || id == "graph" || id == "subgraph" || id == "digraph") continue;
-        std::string_view rest = trimmed(line.substr(id.size()));
+        std::string_view rest = support::strip_view(line.substr(id.size()));
         if (rest.starts_with("[")) {
             declared.emplace(id);
         } else if (rest.starts_with("->")) {
-            rest = trimmed(rest.substr(2));
+            rest = support::strip_view(rest.substr(2));
             const std::string_view target = leading_id(rest);
             if (target.empty()) fail("DOT edge without a target: " + std::string(line));
             edges.emplace_back(id, target);

@@ -389,10 +389,15 @@ TEST(ParseCobol, ProgramBoundaries) {
 TEST(ParseCobol, NoProgram) {
     EXPECT_EQ(parse_cobol("").ast, nullptr);
     EXPECT_TRUE(parse_cobol("").errors.empty());
-    // A source text is never taken for a path.
-    const ParseResult path_like = parse_cobol((std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples" / "PAYROLL.cbl").string());
+    // A source text is never taken for a path, even one that names a program in the working
+    // directory. (Its warnings depend on where the file stands, so only the result is checked.)
+    const std::filesystem::path name = "frontend_path_like.cbl";
+    std::filesystem::copy_file(std::filesystem::path(FERROWICK_SOURCE_DIR) / "examples" / "PAYROLL.cbl", name,
+                               std::filesystem::copy_options::overwrite_existing);
+    const ParseResult path_like = parse_cobol(name.string());
+    std::filesystem::remove(name);
     EXPECT_EQ(path_like.ast, nullptr);
-    EXPECT_FALSE(path_like.warnings.empty());
+    EXPECT_TRUE(path_like.programs.empty());
 }
 
 TEST(ParseCobol, HostCanParseAgain) {

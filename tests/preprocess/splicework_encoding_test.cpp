@@ -33,6 +33,12 @@ std::string utf16be(const std::string& ascii) {
     return out;
 }
 
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 // ASCII text as code page 037 bytes (the characters these tests use).
 std::string cp037(const std::string& ascii, char newline) {
     std::string out;
@@ -86,6 +92,10 @@ TEST(DetectEncoding, EveryStep) {
         {"Latin-1 letters among printable text", COBOL + COBOL + "caf\xE9\n", "ascii"},
         {"one line with a UTF-8 character", "caf\xC3\xA9", "utf-8"},
         {"commercial-at signs with line ends", std::string(60, '@') + "\n" + COBOL, "utf-8"},
+        // Bytes below 0x80 that are no printable ASCII (NEL and '"' of code page 037) keep
+        // the text from the printable-text step, wherever they stand in it.
+        {"cp037 blanks and NELs, one LF", repeated("@\x15", 40) + "\n", "cp037"},
+        {"cp037 quotes and blanks, one LF", repeated("\x7F@", 40) + "\n", "cp037"},
         {"cp037 with X'15'", cp037("       01  EMP-REC.\n       05  A PIC 9 VALUE 0.\n", '\x15'), "cp037"},
         {"cp037 with X'25'", cp037("       01  EMP-REC.\n       05  A PIC 9 VALUE 0.\n", '\x25'), "cp037"},
         {"truncated sample cut inside a character", cut_utf8, "utf-8"},

@@ -373,7 +373,11 @@ TEST(TextSplit, SplitlinesKnowsEveryBoundary) {
         EXPECT_EQ(splitlines("a" + b + "b"), (Lines{"a", "b"})) << name;
         EXPECT_EQ(splitlines("a" + b + "b", true), (Lines{"a" + b, "b"})) << name;
         EXPECT_EQ(splitlines("a" + b), (Lines{"a"})) << name << ": no empty line after a final terminator";
+        EXPECT_EQ(has_only_lf_line_ends("a" + b + "b"), std::string_view(name) == "LF") << name;
     }
+    EXPECT_TRUE(has_only_lf_line_ends(""));
+    EXPECT_TRUE(has_only_lf_line_ends("\x1F\t\x7F x\n\n"));
+    EXPECT_FALSE(has_only_lf_line_ends("caf\xC3\xA9 \xE2\x82\xAC\n"));  // a lead byte 0xC2 or 0xE2 says no
     EXPECT_EQ(splitlines("\x1F" "x"), (Lines{"\x1F" "x"}));  // US is white space but no boundary
     EXPECT_EQ(splitlines("\n\r\n"), (Lines{"", ""}));
     EXPECT_EQ(splitlines("\r\r\n", true), (Lines{"\r", "\r\n"}));

@@ -123,7 +123,8 @@ namespace detail {
 
 LexedSource lex_source(std::string_view source, const LexSourceOptions& options) {
     LexedSource out;
-    out.fixed_format = options.fixed_format.value_or(_detect_fixed_format(source));
+    // Read off the text only when not given (value_or would read it either way).
+    out.fixed_format = options.fixed_format ? *options.fixed_format : _detect_fixed_format(source);
     // >>SOURCE directives switch the format where they stand: the text is then read as free
     // format, its fixed-format stretches normalized.
     std::optional<std::string> switched;

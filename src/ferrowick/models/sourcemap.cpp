@@ -4,6 +4,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "ferrowick/support/text.h"
+
 namespace ferrowick::models {
 
 namespace {
@@ -34,7 +36,8 @@ Registry& registry() {
 }  // namespace
 
 std::int64_t count_text_lines(std::string_view text) {
-    return static_cast<std::int64_t>(line_starts(text).size());
+    // The same lines as `line_starts` finds, counted without keeping where each begins.
+    return static_cast<std::int64_t>(support::source_line_count(text));
 }
 
 std::optional<SourceMap::Place> SourceMap::locate(std::int64_t line) const {

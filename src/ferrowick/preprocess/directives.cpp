@@ -87,6 +87,8 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
     const auto warn = [warnings](std::string message) {
         if (warnings) warnings->push_back(std::move(message));
     };
+    // Every directive begins with ">>": a text without one comes back as it is.
+    if (text.find(">>") == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::vector<Frame> frames;
@@ -102,7 +104,8 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
         std::string_view body = line;
         if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
         const std::optional<std::string_view> directive = directive_of(body);
-        const std::string where = " at line " + std::to_string(line_number);
+        // Said only in a warning: most lines have none.
+        const auto where = [line_number] { return " at line " + std::to_string(line_number); };
         bool keep = active;
         if (directive) {
             const std::vector<std::string> raw = support::split(*directive);
@@ -113,7 +116,7 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
                 keep = false;
                 if (active) {
                     if (words.size() < 2) {
-                        warn(">>DEFINE without a name" + where + " ignored");
+                        warn(">>DEFINE without a name" + where() + " ignored");
                     } else if (words.size() >= 3 && words[2] == "OFF") {
                         symbols.erase(words[1]);
                     } else {
@@ -127,7 +130,7 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
                 bool value = false;
                 if (active) {
                     const std::optional<bool> result = evaluate(words, raw, symbols);
-                    if (!result) warn(">>IF condition" + where + " cannot be read: taken as false");
+                    if (!result) warn(">>IF condition" + where() + " cannot be read: taken as false");
                     value = result.value_or(false);
                 }
                 frames.push_back({active, value, false});
@@ -135,7 +138,7 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
             } else if (verb == "ELSE") {
                 keep = false;
                 if (frames.empty() || frames.back().in_else || frames.back().evaluate) {
-                    warn(">>ELSE" + where + " without >>IF ignored");
+                    warn(">>ELSE" + where() + " without >>IF ignored");
                 } else {
                     frames.back().in_else = true;
                     active = frames.back().parent_active && !frames.back().taken;
@@ -143,7 +146,7 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
             } else if (verb == "END-IF") {
                 keep = false;
                 if (frames.empty() || frames.back().evaluate) {
-                    warn(">>END-IF" + where + " without >>IF ignored");
+                    warn(">>END-IF" + where() + " without >>IF ignored");
                 } else {
                     active = frames.back().parent_active;
                     frames.pop_back();
@@ -152,7 +155,7 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
                 keep = false;
                 Frame frame{active, false, false, true, {}};
                 if (words.size() < 2) {
-                    if (active) warn(">>EVALUATE without a subject" + where + ": no branch is taken");
+                    if (active) warn(">>EVALUATE without a subject" + where() + ": no branch is taken");
                     frame.taken = true;
                 } else if (words[1] != "TRUE") {
                     frame.subject = words[1];
@@ -162,7 +165,7 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
             } else if (verb == "WHEN") {
                 keep = false;
                 if (frames.empty() || !frames.back().evaluate) {
-                    warn(">>WHEN" + where + " without >>EVALUATE ignored");
+                    warn(">>WHEN" + where() + " without >>EVALUATE ignored");
                 } else {
                     Frame& frame = frames.back();
                     bool value = false;
@@ -172,13 +175,13 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
                         value = true;
                     } else if (frame.subject.empty()) {
                         const std::optional<bool> result = evaluate(words, raw, symbols);
-                        if (!result) warn(">>WHEN condition" + where + " cannot be read: taken as false");
+                        if (!result) warn(">>WHEN condition" + where() + " cannot be read: taken as false");
                         value = result.value_or(false);
                     } else if (words.size() == 2) {
                         const auto symbol = symbols.find(frame.subject);
                         value = symbol != symbols.end() && unquote(symbol->second) == unquote(support::rstrip(raw[1], "."));
                     } else {
-                        warn(">>WHEN value" + where + " cannot be read: taken as false");
+                        warn(">>WHEN value" + where() + " cannot be read: taken as false");
                     }
                     frame.taken = frame.taken || value;
                     active = value;
@@ -186,7 +189,7 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
             } else if (verb == "END-EVALUATE") {
                 keep = false;
                 if (frames.empty() || !frames.back().evaluate) {
-                    warn(">>END-EVALUATE" + where + " without >>EVALUATE ignored");
+                    warn(">>END-EVALUATE" + where() + " without >>EVALUATE ignored");
                 } else {
                     active = frames.back().parent_active;
                     frames.pop_back();

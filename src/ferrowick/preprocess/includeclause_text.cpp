@@ -14,6 +14,7 @@ using namespace detail::includeclause;
 // ---------------------------------------------------------------- text preparation
 
 std::string normalize_line_ends(std::string_view text) {
+    if (support::has_only_lf_line_ends(text)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

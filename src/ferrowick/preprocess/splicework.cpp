@@ -26,6 +26,8 @@ constexpr std::int64_t MAX_NESTING_DEPTH_BOUND = 1000;
 
 // Lines as `splitlines` counts them: every line boundary ends one, a final one opens none.
 std::int64_t count_lines(std::string_view text) {
+    // With line feeds alone, these are the source's lines.
+    if (support::has_only_lf_line_ends(text)) return static_cast<std::int64_t>(support::source_line_count(text));
     std::int64_t lines = 0;
     bool open = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -216,8 +218,17 @@ std::string prepare_main_text(std::string_view source_code, const ExpansionConte
 // Whether `text` holds the word REPLACE in any case (a quick test before the main text is
 // prepared to look for REPLACE statements).
 bool mentions_replace(std::string_view text) {
-    for (std::size_t at = text.find_first_of("Rr"); at != std::string_view::npos; at = text.find_first_of("Rr", at + 1)) {
+    // Each case of R is searched for on its own (find_first_of would test every character
+    // against the set with a call of its own).
+    std::size_t upper = text.find('R'), lower = text.find('r');
+    while (upper != std::string_view::npos || lower != std::string_view::npos) {
+        const std::size_t at = std::min(upper, lower);
         if (support::upper_equals(text.substr(at, 7), "REPLACE")) return true;
+        if (at == upper) {
+            upper = text.find('R', at + 1);
+        } else {
+            lower = text.find('r', at + 1);
+        }
     }
     return false;
 }
@@ -481,7 +492,8 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     context.max_nesting_depth = std::min({options.max_nesting_depth, finder.search_config.max_nesting_depth,
                                           MAX_NESTING_DEPTH_BOUND});
     context.max_total_size = std::min(options.max_total_size, finder.search_config.max_total_size);
-    context.fixed_format = options.fixed_format.value_or(_detect_fixed_format(main_text));
+    // Read off the text only when not given (value_or would read it either way).
+    context.fixed_format = options.fixed_format ? *options.fixed_format : _detect_fixed_format(main_text);
     // >>SOURCE directives switch the format where they stand: the main text becomes free
     // format, and its copybooks are put in that form.
     std::vector<std::string> format_warnings;
@@ -565,8 +577,9 @@ ExpandedParse expand_and_parse(std::string_view source_code, const std::string& 
     ExpandedParse out;
     out.expansion = expand_copybooks(source_code, copybook_paths, expand);
     options.filename = filename;
+    // The expansion read the format off the text the front end gets: it is not read again.
+    options.fixed_format = out.expansion.fixed_format;
     if (out.expansion.normalized) {
-        options.fixed_format = out.expansion.fixed_format;
         options.keep_text_past_column_72 = out.expansion.fixed_format;
         // Only a text with copybooks spliced in has lines that stand elsewhere.
         out.source_map = std::make_shared<const SourceMap>(*out.expansion.source_location_map);

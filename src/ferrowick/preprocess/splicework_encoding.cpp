@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -35,6 +38,37 @@ constexpr bool is_cobol_text_byte(unsigned char c) noexcept {
     }
 }
 
+// Whether the detection counts a byte as printable: printable ASCII, a tab or a line end.
+constexpr auto PRINTABLE = [] {
+    std::array<std::uint8_t, 256> printable{};
+    for (unsigned b = 0x20; b <= 0x7E; ++b) printable[b] = 1;
+    printable[0x09] = printable[0x0A] = printable[0x0D] = 1;
+    return printable;
+}();
+
+// Whether every byte of `text` is printable. Eight bytes are tested at a time; a block with
+// a byte below 0x20 in it (a line end, most often) is read byte by byte.
+bool all_printable(std::string_view text) noexcept {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGH = ONES * 0x80;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t deletes = word ^ (ONES * 0x7F);
+        // A high bit, a DEL (a zero byte of `deletes`): rejected. A borrow flags a byte only
+        // above one that is below 0x20 or zero, so each test is exact for the block.
+        if ((word | ((deletes - ONES) & ~deletes)) & HIGH) return false;
+        if (((word - ONES * 0x20) & ~word & HIGH) == 0) continue;
+        for (std::size_t k = at; k < at + 8; ++k) {
+            if (!PRINTABLE[static_cast<unsigned char>(text[k])]) return false;
+        }
+    }
+    for (; at < text.size(); ++at) {
+        if (!PRINTABLE[static_cast<unsigned char>(text[at])]) return false;
+    }
+    return true;
+}
+
 bool is_cobol_text_char(char32_t c) noexcept { return c == 0x85 || (c < 0x80 && is_cobol_text_byte(static_cast<unsigned char>(c))); }
 
 std::size_t keyword_hits(std::string_view upper_text) {
@@ -60,6 +94,14 @@ std::size_t first_invalid_utf8(std::string_view text) {
         if (!well_formed) return start;
     }
     return text.size();
+}
+
+// How much of `prefix` is well-formed UTF-8 when all of it is, a code point cut off at the end
+// of a truncated prefix left out; absent when not.
+std::optional<std::size_t> strict_utf8_size(std::string_view prefix, bool truncated) {
+    const std::size_t fault = first_invalid_utf8(prefix);
+    if (fault == prefix.size() || (truncated && fault + 4 >= prefix.size())) return fault;
+    return std::nullopt;
 }
 
 // Reads at most `limit` bytes of a regular file. Throws std::system_error naming the path.
@@ -118,26 +160,30 @@ std::string detect_impl(const std::string& file_path, const detail::FileGuard& g
         }
         if (!decoded.empty() && detail::score_cobol_plausibility(decoded, false) >= 0.6) return "utf-16";
     }
-    std::size_t printable = 0, cobol_chars = 0;
-    bool ascii_newline = false, ebcdic_newline = false;
+    const bool ascii_newline = prefix.find('\n') != std::string_view::npos || prefix.find('\r') != std::string_view::npos;
+    // The usual text, printable ASCII with line ends, is well-formed UTF-8; the tests below
+    // are for the others.
+    if (ascii_newline && all_printable(prefix)) return "utf-8";
+    std::size_t printable = 0;
+    for (const char c : prefix) printable += PRINTABLE[static_cast<unsigned char>(c)];
+    const double size = static_cast<double>(prefix.size());
+    const std::optional<std::size_t> utf8_size = strict_utf8_size(prefix, truncated);
+    if (ascii_newline && static_cast<double>(printable) / size >= 0.95) return utf8_size ? "utf-8" : "ascii";
+    if (utf8_size && !support::is_ascii(prefix.substr(0, *utf8_size))) return "utf-8";
+    std::size_t cobol_chars = 0;
+    bool ebcdic_newline = false;
     for (const char c : prefix) {
         const auto b = static_cast<unsigned char>(c);
-        if ((b >= 0x20 && b <= 0x7E) || b == 0x09 || b == 0x0A || b == 0x0D) ++printable;
-        if (b == 0x0A || b == 0x0D) ascii_newline = true;
         if (b == 0x15 || b == 0x25) ebcdic_newline = true;
         if (is_cobol_text_byte(b)) ++cobol_chars;
     }
-    const double size = static_cast<double>(prefix.size());
-    const std::optional<std::string> utf8 = detail::try_strict_utf8(prefix, truncated);
-    if (ascii_newline && static_cast<double>(printable) / size >= 0.95) return utf8 ? "utf-8" : "ascii";
-    if (utf8 && !support::is_ascii(*utf8)) return "utf-8";
     const double ascii_score = static_cast<double>(cobol_chars) / size +
                                0.1 * static_cast<double>(keyword_hits(support::ascii_upper(prefix))) +
                                (ascii_newline ? 0.05 : 0.0);
     const std::string ebcdic = support::decode_code_page(prefix, "cp037", false);
     const double ebcdic_score = detail::score_cobol_plausibility(ebcdic, ebcdic_newline);
     if (ebcdic_score > ascii_score) return "cp037";
-    return utf8 ? "utf-8" : "ascii";
+    return utf8_size ? "utf-8" : "ascii";
 }
 
 std::string read_impl(const std::string& file_path, std::optional<std::string> encoding_override,
@@ -205,10 +251,9 @@ double score_cobol_plausibility(std::string_view text, bool newline_bonus) {
 }
 
 std::optional<std::string> try_strict_utf8(std::string_view prefix, bool truncated) {
-    const std::size_t fault = first_invalid_utf8(prefix);
-    if (fault == prefix.size()) return std::string(prefix);
-    if (truncated && fault + 4 >= prefix.size()) return std::string(prefix.substr(0, fault));
-    return std::nullopt;
+    const std::optional<std::size_t> size = strict_utf8_size(prefix, truncated);
+    if (!size) return std::nullopt;
+    return std::string(prefix.substr(0, *size));
 }
 
 std::string cached_read_file(const std::string& file_path, const std::optional<std::string>& encoding_override,

@@ -860,6 +860,16 @@ std::size_t source_line_count(std::string_view text) noexcept {
     return count;
 }
 
+bool has_only_lf_line_ends(std::string_view text) noexcept {
+    // One memchr per byte value: each passes a text far faster than a loop testing every
+    // byte against the set.
+    if (text.empty()) return true;
+    for (const char c : {'\r', '\v', '\f', '\x1C', '\x1D', '\x1E', '\xC2', '\xE2'}) {
+        if (std::memchr(text.data(), c, text.size()) != nullptr) return false;
+    }
+    return true;
+}
+
 SourceLines::SourceLines(std::string_view text) {
     text_.reserve(text.size() + 1);
     for (SourceLineWalker walker(text); !walker.done();) append(walker.next());

@@ -251,6 +251,10 @@ std::vector<std::string> split_source_lines(std::string_view text, std::size_t m
 std::vector<std::string_view> split_source_line_views(std::string_view text, std::size_t max_lines = SIZE_MAX);
 /// The number of lines `split_source_lines` gives for `text`.
 std::size_t source_line_count(std::string_view text) noexcept;
+/// Whether no line of `text` ends but with LF as `splitlines` reads line ends: no CR, VT, FF,
+/// U+001C to U+001E, and no lead byte of U+0085, U+2028 or U+2029 (a byte 0xC2 or 0xE2 gives
+/// false wherever it stands).
+bool has_only_lf_line_ends(std::string_view text) noexcept;
 
 /// A list of lines held in one text, the lines one after another, each followed by a line
 /// feed, and where each begins: a long source takes two allocations instead of one string per

@@ -3,9 +3,11 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "commands/filesdocument.h"
+#include "ferrowick/models/prewalk.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/base.h"
 
@@ -32,10 +34,13 @@ bool is_exactly(const models::ASTNode& node, models::NodeKind kind) {
 // Calls `visit` for each descendant of `root` (not `root` itself), each once.
 template <class Visit>
 void for_each_below(const models::ASTNode& root, Visit&& visit) {
-    root.traverse_depth_first([&](const models::ASTNode& node) {
+    models::walk_pre_order(root, [&](const models::ASTNode& node) {
         if (&node != &root) visit(node);
     });
 }
+
+// The node type statement nodes carry.
+constexpr std::string_view STATEMENT_TYPE = "Statement";
 
 ProgramCounts count(const CobolProgram& program) {
     using models::NodeKind;
@@ -43,7 +48,7 @@ ProgramCounts count(const CobolProgram& program) {
     counts.divisions = program.division_table().size();
     if (auto procedure = program.procedure_division()) {
         for_each_below(*procedure, [&](const models::ASTNode& node) {
-            if (models::node_cast<models::statements::CobolStatement>(&node) && node.node_type() == "Statement") {
+            if (models::node_cast<models::statements::CobolStatement>(&node) && node.node_type() == STATEMENT_TYPE) {
                 ++counts.statements;
             } else if (is_exactly(node, NodeKind::COBOL_PARAGRAPH)) {
                 ++counts.paragraphs;

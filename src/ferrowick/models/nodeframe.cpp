@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ferrowick/models/prewalk.h"
 #include "ferrowick/models/sourcemap.h"
-#include "ferrowick/support/addressset.h"
 #include "ferrowick/support/json.h"
 
 namespace ferrowick::models {
@@ -407,23 +407,6 @@ const std::optional<std::string>& ASTNode::context_section() const noexcept {
 }
 
 namespace {
-
-// Pre-order over the child tree with an explicit stack; each node once.
-template <class Node, class Visit>
-void walk_pre_order(Node& root, Visit&& visit) {
-    support::AddressSet seen;
-    std::vector<Node*> stack{&root};
-    while (!stack.empty()) {
-        Node* node = stack.back();
-        stack.pop_back();
-        if (!seen.insert(node)) continue;
-        visit(*node);
-        const auto& kids = node->children;
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-            if (*it && !seen.contains(it->get())) stack.push_back(it->get());
-        }
-    }
-}
 
 }  // namespace
 

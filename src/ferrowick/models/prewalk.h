@@ -1,0 +1,29 @@
+// The pre-order walk under the model's tree walks, for callers that visit with a lambda of
+// their own (no std::function call per node).
+#pragma once
+
+#include <vector>
+
+#include "ferrowick/support/addressset.h"
+
+namespace ferrowick::models {
+
+// Visits `root`, then each child's subtree in child order, each node once (at its first
+// place); an explicit stack, no recursion. `Node` is ASTNode or const ASTNode.
+template <class Node, class Visit>
+void walk_pre_order(Node& root, Visit&& visit) {
+    support::AddressSet seen;
+    std::vector<Node*> stack{&root};
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        if (!seen.insert(node)) continue;
+        visit(*node);
+        const auto& kids = node->children;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+            if (*it && !seen.contains(it->get())) stack.push_back(it->get());
+        }
+    }
+}
+
+}  // namespace ferrowick::models

@@ -572,13 +572,15 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
 
 ExpandedParse expand_and_parse(std::string_view source_code, const std::string& filename,
                                const std::vector<std::string>& copybook_paths, ExpandOptions expand, ParseOptions options) {
+    // Neither says the format: the expansion reads it off the text the front end gets, which
+    // then does not read it again.
+    const bool format_read = !expand.fixed_format && !options.fixed_format;
     if (!expand.fixed_format) expand.fixed_format = options.fixed_format;
     expand.preserve_source_locations = true;
     ExpandedParse out;
     out.expansion = expand_copybooks(source_code, copybook_paths, expand);
     options.filename = filename;
-    // The expansion read the format off the text the front end gets: it is not read again.
-    options.fixed_format = out.expansion.fixed_format;
+    if (format_read || out.expansion.normalized) options.fixed_format = out.expansion.fixed_format;
     if (out.expansion.normalized) {
         options.keep_text_past_column_72 = out.expansion.fixed_format;
         // Only a text with copybooks spliced in has lines that stand elsewhere.

@@ -142,6 +142,31 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
     }
 }
 
+// Only the command a line names is declared; the line reads as it would against every command:
+// the help lists them all, --version needs none, and a command's name among the files is a file.
+TEST_F(CommandLine, EveryCommandIsThereWhereALineMayNeedIt) {
+    const Outcome help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* command : {"parse", "corpus", "analyze", "layouts", "touchpoints", "crud", "flowchart", "fixtures"}) {
+        EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command << "\n" << help.out;
+        const Outcome own = run(std::string(command) + " --help");
+        EXPECT_EQ(own.status, 0) << command;
+        EXPECT_NE(own.out.find(std::string("Usage: ferrowick ") + command + " [OPTIONS]"), std::string::npos) << own.out;
+        EXPECT_NE(own.out.find("--max-errors"), std::string::npos) << command;
+    }
+    const Outcome version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_FALSE(version.out.empty());
+    EXPECT_EQ(run("--version parse").out, version.out);
+    write("good.cbl", GOOD);
+    const Outcome named = run("parse good.cbl analyze");
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.err, "ferrowick: cannot read analyze: No such file or directory\n");
+    EXPECT_EQ(named.out, "GOOD: divisions 2, paragraphs 1, statements 2, data items 0, errors 0, warnings 0\n");
+    EXPECT_EQ(run("parse").status, 2);
+    EXPECT_NE(run("parse").err.find("files is required"), std::string::npos);
+}
+
 // A file that is no COBOL source says so first, prints a bounded number of diagnostics (no raw
 // control byte among them) and gives status 1, in every command.
 TEST_F(CommandLine, BinaryFileGivesOneClearErrorAndBoundedDiagnostics) {

@@ -278,7 +278,15 @@ bool is_valid_utf8(std::string_view text) noexcept {
     std::size_t pos = 0;
     bool ok = true;
     while (pos < text.size() && ok) {
-        // Runs of ASCII, nearly all of a source, pass eight bytes at a time.
+        // Runs of ASCII, nearly all of a source, pass 32 bytes at a time, then eight.
+        if (pos + 32 <= text.size()) {
+            std::uint64_t words[4];
+            std::memcpy(words, text.data() + pos, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & HIGH_BITS) == 0) {
+                pos += 32;
+                continue;
+            }
+        }
         if (pos + 8 <= text.size()) {
             std::uint64_t word;
             std::memcpy(&word, text.data() + pos, sizeof word);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -565,6 +566,24 @@ TEST(ASTNodeTest, FieldsByName) {
     EXPECT_EQ(std::get<Json>(*node->field("location")), SourceLocation(1, 1).to_dict());
     ASTNode nowhere("X", std::nullopt);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(*nowhere.field("location")));
+}
+
+// Node types are looked up by the text's address first: one buffer holding different texts
+// in turn must still give each node its own text, and one text at different addresses one type.
+TEST(ASTNodeTest, NodeTypeFollowsTheTextNotItsAddress) {
+    char buffer[] = "Alpha";
+    ASTNode first(std::string_view(buffer), std::nullopt);
+    std::copy_n("Omega", 5, buffer);
+    ASTNode second(std::string_view(buffer), std::nullopt);
+    second.set_node_type(std::string_view(buffer, 3));
+    const std::string copy = "Alpha";
+    ASTNode third(copy, std::nullopt);
+    EXPECT_EQ(first.node_type(), "Alpha");
+    EXPECT_EQ(second.node_type(), "Ome");
+    EXPECT_EQ(third.node_type(), "Alpha");
+    EXPECT_EQ(&first.node_type(), &third.node_type());
+    ASTNode empty(std::string_view(), std::nullopt);
+    EXPECT_EQ(empty.node_type(), "");
 }
 
 // A node kind with fields of every shape, read through the typed helpers.

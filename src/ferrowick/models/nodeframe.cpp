@@ -74,8 +74,9 @@ NodeTypeTable& node_types() {
     return table;
 }
 
-// The number of `text`, listing it when it is new.
-std::uint32_t node_type_number(std::string_view text) {
+// The number of `text` as the thread's map or the process-wide table gives it, listing it
+// when it is new.
+std::uint32_t listed_or_new_number(std::string_view text) {
     // Each thread remembers the texts it has met; the process-wide table, behind its lock, is
     // asked only for a text new to the thread, so parses on several threads do not contend.
     thread_local std::unordered_map<std::string_view, std::uint32_t, TextHash> met;
@@ -95,6 +96,28 @@ std::uint32_t node_type_number(std::string_view text) {
         listed = &it->first;
     }
     met.emplace(*listed, number);
+    return number;
+}
+
+// The number of `text`, listing it when it is new.
+std::uint32_t node_type_number(std::string_view text) {
+    // Node classes pass literals, so the text's address nearly always tells its number: a
+    // small cache per thread, by address, answers first (the text is compared too, since an
+    // address can be reused for another text), costing far less than hashing the text.
+    struct Recent {
+        const char* data;
+        std::size_t size;
+        std::uint32_t number;
+    };
+    constexpr std::size_t RECENT_SLOTS = 64;
+    thread_local constinit std::array<Recent, RECENT_SLOTS> recent{};
+    Recent& slot = recent[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3 ^ text.size()) % RECENT_SLOTS];
+    if (slot.data == text.data() && slot.size == text.size() && text.data() != nullptr &&
+        *node_type_texts[slot.number] == text) {
+        return slot.number;
+    }
+    const std::uint32_t number = listed_or_new_number(text);
+    slot = {text.data(), text.size(), number};
     return number;
 }
 

@@ -324,6 +324,9 @@ void ASTNode::add_child(NodePtr child) {
     // own name to every statement).
     ContextPtr recent = children.empty() || !children.back() ? nullptr : ContextPtr::share(children.back()->context());
     ASTNode* added = child.get();
+    // Most nodes that get a child get more than one: room for two at once spares the first
+    // regrowth (an allocation, a move and a free).
+    if (children.capacity() == 0) children.reserve(2);
     children.push_back(std::move(child));
     added->parent = weak_from_this();
     if (!added->take_context(ContextAnswers(*this), recent) || added->children.empty()) return;

@@ -20,8 +20,9 @@ void walk_pre_order(Node& root, Visit&& visit) {
         if (!seen.insert(node)) continue;
         visit(*node);
         const auto& kids = node->children;
+        // A child met before is dropped when popped: one look-up per node, not two.
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-            if (*it && !seen.contains(it->get())) stack.push_back(it->get());
+            if (*it) stack.push_back(it->get());
         }
     }
 }

@@ -15,6 +15,7 @@ void set_leading_operand(CobolStatement& statement, const std::optional<std::str
     if (previous && !ops.empty() && ops.front() == *previous) {
         ops.front() = std::move(value);
     } else {
+        if (ops.capacity() == 0) ops.reserve(2);  // as add_operand does
         ops.insert(ops.begin(), std::move(value));
     }
 }

@@ -67,6 +67,8 @@ CobolStatement::CobolStatement(std::string statement_type_,
 CobolStatement::~CobolStatement() = default;
 
 void CobolStatement::add_operand(std::string value) {
+    // Most statements name two or more operands: room for two spares the first regrowth.
+    if (operands.capacity() == 0) operands.reserve(2);
     operands.push_back(std::move(value));
 }
 

@@ -8,6 +8,7 @@
 // `tokenize_cobol` raises, and only the first recorded error.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -203,6 +204,9 @@ private:
     std::vector<std::string_view> keys_;
     std::vector<std::int32_t> slots_;  // -1: empty
     std::size_t mask_ = 0;
+    // By first byte, the lengths of the keys that start with it (bit n: length n, bit 63: 63
+    // or more): most texts looked up are no key, and this turns them away before the hash.
+    std::array<std::uint64_t, 256> lengths_by_first_byte_{};
 };
 
 }  // namespace detail

@@ -300,6 +300,24 @@ TEST(LexerTables, PunctuationFiguratesAndPrefixes) {
     EXPECT_EQ(detail::DIVISION_FIRST.find('A'), std::string_view::npos);
 }
 
+// Look-ups are turned away early by first byte and length: keys sharing a first byte, of
+// lengths at and past the longest the filter tells apart, the empty key and bytes above 0x7F.
+TEST(LexerTables, WordSetFindsEveryKeyAndNoNearMiss) {
+    const std::string long_key(70, 'L');
+    const std::string long_other = std::string(69, 'L') + "M";
+    const WordSet words({"A", "ABC", "\xC3\x89T\xC3\x89", "", long_key, std::string_view(long_key).substr(0, 63)});
+    for (const std::string_view key : {std::string_view("A"), std::string_view("ABC"), std::string_view("\xC3\x89T\xC3\x89"),
+                                       std::string_view(""), std::string_view(long_key),
+                                       std::string_view(long_key).substr(0, 63)}) {
+        EXPECT_TRUE(words.contains(key)) << key;
+    }
+    for (const std::string_view miss : {std::string_view("AB"), std::string_view("ABCD"), std::string_view("B"),
+                                        std::string_view("\xC3\x89T"), std::string_view(long_other),
+                                        std::string_view(long_key).substr(0, 64), std::string_view(long_key).substr(0, 62)}) {
+        EXPECT_FALSE(words.contains(miss)) << miss;
+    }
+}
+
 TEST(LexerTables, LevelNumberPatterns) {
     const auto& two = detail::LEVEL_NUM_RE();
     const auto& one_or_two = detail::LEVEL_NUMBER_1_2DIGIT_RE();

@@ -136,6 +136,10 @@ TextIndex::TextIndex(const std::vector<std::string_view>& keys) : keys_(keys) {
         std::size_t slot = hash(keys_[i]) & mask_;
         while (slots_[slot] >= 0) slot = (slot + 1) & mask_;
         slots_[slot] = static_cast<std::int32_t>(i);
+        if (!keys_[i].empty()) {
+            lengths_by_first_byte_[static_cast<unsigned char>(keys_[i][0])] |= std::uint64_t{1}
+                                                                              << std::min<std::size_t>(keys_[i].size(), 63);
+        }
     }
 }
 
@@ -167,6 +171,10 @@ std::uint64_t TextIndex::hash(std::string_view key) noexcept {
 }
 
 std::int32_t TextIndex::find(std::string_view key) const noexcept {
+    if (!key.empty()) {
+        const std::uint64_t lengths = lengths_by_first_byte_[static_cast<unsigned char>(key[0])];
+        if (((lengths >> std::min<std::size_t>(key.size(), 63)) & 1) == 0) return -1;
+    }
     for (std::size_t slot = hash(key) & mask_;; slot = (slot + 1) & mask_) {
         const std::int32_t i = slots_[slot];
         if (i < 0) return -1;

@@ -63,9 +63,12 @@ struct PlannedScenario {
     std::vector<SequenceConstraint> sequence_constraints;
     support::OrderedMap<std::string> status_overrides;
     std::vector<std::string> arm_keys;
+    // Status keys of the touchpoints the program never calls in this scenario: a status it
+    // overrides takes an arm that ends the run before them.
+    std::vector<std::string> unreached;
 
     // {"name", "intent", "field_constraints", "witnesses", "sequence_constraints",
-    //  "status_overrides", "arm_keys"}
+    //  "status_overrides", "arm_keys"}, then "unreached" when not empty
     Json to_dict() const;
 };
 

@@ -282,12 +282,22 @@ FieldConstraint _bound_constraint(const FieldConstraint& sample, const std::stri
 
 std::vector<PlannedScenario> _boundary_value_scenarios(const ConstraintReport& report) {
     support::OrderedMap<const FieldConstraint*> samples;
+    std::vector<FieldConstraint> others;  // the second fields of relations, as samples of their own
     for (const auto& branch : report.branches)
         for (const auto& [arm, conjuncts] : branch.arms)
             for (const auto& c : conjuncts)
-                if (c.field && !c.status_of && is_numeric_category(c.field->spec.category) &&
-                    !samples.contains(qualified_name_of(c)))
-                    samples[qualified_name_of(c)] = &c;
+                if (c.other) others.push_back(FieldConstraint{c.other, c.op, {}, c.origin});
+    auto take = [&samples](const FieldConstraint& c) {
+        if (c.field && !c.status_of && is_numeric_category(c.field->spec.category) && !samples.contains(qualified_name_of(c)))
+            samples[qualified_name_of(c)] = &c;
+    };
+    std::size_t next_other = 0;
+    for (const auto& branch : report.branches)
+        for (const auto& [arm, conjuncts] : branch.arms)
+            for (const auto& c : conjuncts) {
+                take(c);
+                if (c.other) take(others[next_other++]);
+            }
     PlannedScenario low{.name = "boundary values: minimum",
                         .intent = "every constrained numeric field at its picture's minimum"};
     PlannedScenario high{.name = "boundary values: maximum",
@@ -356,7 +366,13 @@ std::string _sort_key(const BranchConstraints& branch, std::string_view arm_id) 
     return fmt::format("{:010d}:{:010d}:{}", branch.line.value_or(0), branch.column.value_or(0), arm_id);
 }
 
-std::string _picture_ceiling(const FieldSpec& spec) { return data::largest_value(spec).to_plain_string(); }
+std::string _picture_ceiling(const FieldSpec& spec) {
+    // A float's largest value kept to the digits a cell of it carries.
+    if (spec.category == FieldCategory::FLOAT) {
+        return data::largest_value(spec).rounded(static_cast<std::size_t>(data::float_digits(spec)), support::Rounding::FLOOR).to_scientific_string();
+    }
+    return data::largest_value(spec).to_plain_string();
+}
 
 bool _compatible(const PlannedScenario& existing, const PlannedScenario& candidate) {
     for (const auto& [name, list] : candidate.field_constraints)

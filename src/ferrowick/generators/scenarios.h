@@ -95,7 +95,8 @@ std::string _base_arm_id(std::string_view arm_id);
 support::OrderedMap<BranchArm> _arm_type_map(const BranchNode& branch_node);
 // "<line:10>:<column:10>:<arm id>", absent or zero parts as 0.
 std::string _sort_key(const analysis::BranchConstraints& branch, std::string_view arm_id);
-// Largest value of the field's PICTURE as exact decimal text.
+// Largest value of the field's PICTURE as exact decimal text; a COMP-1 or COMP-2 field's
+// largest value to the digits it keeps, with an exponent.
 std::string _picture_ceiling(const data::FieldSpec& spec);
 bool _compatible(const PlannedScenario& existing, const PlannedScenario& candidate);
 struct MergeResult {

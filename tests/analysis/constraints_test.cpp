@@ -225,11 +225,14 @@ FD IN-FILE.
 01 IN-REC.
    05 IN-AMT PIC 9(3).
    05 IN-LIM PIC 9(3).
+   05 IN-KIND PIC X.
 WORKING-STORAGE SECTION.
 01 IN-STATUS.
    05 STAT1 PIC X.
    05 STAT2 PIC X.
 01 WS-TOTAL PIC 9(5) VALUE 0.
+01 WS-CAP   PIC 9(3) VALUE 500.
+01 WS-MODE  PIC X VALUE 'B'.
 PROCEDURE DIVISION.
     OPEN INPUT IN-FILE
     IF IN-STATUS NOT = '00'
@@ -249,6 +252,13 @@ PROCEDURE DIVISION.
     END-IF
     IF WS-TOTAL > IN-AMT
         DISPLAY 'MORE'
+    END-IF
+    IF IN-AMT > WS-CAP
+        DISPLAY 'CAPPED'
+    END-IF
+    MOVE 'A' TO WS-MODE
+    IF IN-KIND = WS-MODE
+        DISPLAY 'SAME'
     END-IF
     CLOSE IN-FILE
     STOP RUN.
@@ -306,6 +316,11 @@ TEST(ConstraintStatus, StatusFieldsHoldTheResultOfTheIOBeforeThem) {
                   "ELSE: SQLCA.SQLCODE ne [100] <SQL:SELECT>",
                   "THEN: WS-TOTAL gt [@IN-REC.IN-AMT]",
                   "ELSE: WS-TOTAL le [@IN-REC.IN-AMT]",
+                  // No statement changes WS-CAP: it is its VALUE; WS-MODE is moved to.
+                  "THEN: IN-REC.IN-AMT gt [500]",
+                  "ELSE: IN-REC.IN-AMT le [500]",
+                  "! IF@45: field not boundary-fed: WS-MODE",
+                  "! IF@45/ELSE: field not boundary-fed: WS-MODE",
               }));
     // The failed OPEN's arm stops the run: only the OPEN has been called by then.
     ASSERT_EQ(report.run_ends.size(), 1u);

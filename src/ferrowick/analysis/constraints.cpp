@@ -3,6 +3,7 @@
 
 #include "ferrowick/analysis/constraints.h"
 
+#include <cctype>
 #include <deque>
 #include <set>
 #include <unordered_map>
@@ -13,9 +14,11 @@
 #include "ferrowick/analysis/modelreads.h"
 #include "ferrowick/analysis/programreads.h"
 #include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/data.h"
+#include "ferrowick/models/statements/hostcommands.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/support/text.h"
 #include "ferrowick/support/profiler.h"
@@ -288,6 +291,37 @@ private:
     }
 };
 
+// The words of every statement that may change storage (all but IF, EVALUATE and DISPLAY),
+// EXEC texts and write targets included, upper case.
+std::unordered_set<std::string> changed_words(const models::CobolProgram& ast) {
+    std::unordered_set<std::string> words;
+    auto add = [&words](std::string_view text) {
+        std::string word;
+        for (char c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            if (std::isalnum(u) || c == '-' || c == '_' || u >= 0x80) {
+                word += static_cast<char>(std::toupper(u));
+            } else if (!word.empty()) {
+                words.insert(std::move(word));
+                word.clear();
+            }
+        }
+        if (!word.empty()) words.insert(std::move(word));
+    };
+    for (const auto& node : detail::statements_of(ast)) {
+        const auto* stmt = models::node_cast<CobolStatement>(node.get());
+        if (!stmt || models::node_cast<IfStatement>(stmt) || models::node_cast<EvaluateStatement>(stmt) ||
+            models::node_cast<DisplayStatement>(stmt)) {
+            continue;
+        }
+        for (const auto& operand : stmt->operands) add(operand);
+        for (const auto& target : detail::edgeledger::_write_targets(*stmt)) add(target);
+        if (const auto* cics = models::node_cast<ExecCicsStatement>(stmt)) add(cics->cics_text);
+        if (const auto* sql = models::node_cast<models::ExecSQLStatement>(stmt)) add(sql->sql_text);
+    }
+    return words;
+}
+
 using EofFlags = std::unordered_map<std::string, std::vector<std::optional<std::string>>>;
 
 EofFlags collect_eof_flags(const models::CobolProgram& ast) {
@@ -333,6 +367,7 @@ struct Extraction {
     ConstraintReport& report;
     const StatusEvents& status_events;
     const TouchpointOrder& order;
+    const std::unordered_set<std::string>& changed;
 
     // An arm that ends the run and whose variant tests only one touchpoint's status.
     void note_run_end(const CobolStatement& decision, const std::string& paragraph, const NodeList& arm_list,
@@ -356,7 +391,7 @@ struct Extraction {
     }
 
     dc::Scope scope(const std::string& origin, std::vector<std::string>& unsupported, const dc::StatusFeeds* feeds = nullptr) const {
-        return {index, fed, origin, unsupported, feeds};
+        return {index, fed, origin, unsupported, feeds, &changed};
     }
 
     // The status fields the decision at `stmt` can test and the I/O whose result each holds:
@@ -640,7 +675,8 @@ ConstraintReport ConstraintExtractor::extract(const models::CobolProgram& ast, S
     const auto eof_flags = collect_eof_flags(ast);
     const auto status_events = collect_status_events(boundary_report, *division);
     const TouchpointOrder order(*division, boundary_report);
-    const Extraction extraction{index, fed, eof_flags, boundary_report, report, status_events, order};
+    const auto changed = changed_words(ast);
+    const Extraction extraction{index, fed, eof_flags, boundary_report, report, status_events, order, changed};
     for (const auto& paragraph : division->paragraphs) {
         if (paragraph) extraction.walk(*paragraph);
     }

@@ -270,6 +270,15 @@ void mark_status_sources(Variants& variants, const Scope& scope) {
     }
 }
 
+std::optional<std::string> constant_value(const ResolvedField& field, const Scope& scope) {
+    if (!scope.changed_words || field.section != "working_storage" || !field.spec.value_clause) return std::nullopt;
+    if (field.record && scope.changed_words->contains(support::upper(field.record->name))) return std::nullopt;
+    for (const auto& part : field.spec.path) {
+        if (scope.changed_words->contains(support::upper(part))) return std::nullopt;
+    }
+    return generators::data::detail::layout::literal_cell(*field.spec.value_clause, field.spec);
+}
+
 std::optional<std::string> dfhresp_value(std::string_view text) {
     static const std::unordered_map<std::string_view, int> codes = {
         {"NORMAL", 0},    {"ERROR", 1},     {"EOF", 4},        {"EODS", 5},       {"EOC", 6},
@@ -384,6 +393,23 @@ Variants build_relational(const std::string& left, std::string op, const std::st
     auto left_field = resolve(scope, left);
     auto right_field = right.empty() ? nullptr : resolve(scope, right);
     if (left_field && right_field) {
+        // A field that keeps its VALUE throughout is that value.
+        auto against_constant = [&](const std::shared_ptr<const ResolvedField>& fed, const std::string& rel,
+                                    const std::string& cell) -> Variants {
+            if (!cell.empty() || fed->spec.category == generators::data::FieldCategory::NUMERIC) {
+                return {{FieldConstraint{fed, rel, {cell}, scope.origin}}};
+            }
+            if (rel != "eq" && rel != "ne") {
+                reason(scope, "unsupported relational comparison against figurative constant");
+                return {};
+            }
+            return {{FieldConstraint{fed, "figurative", {"SPACES"}, scope.origin, rel == "ne"}}};
+        };
+        if (is_fed(*left_field, scope) && !is_fed(*right_field, scope)) {
+            if (auto cell = constant_value(*right_field, scope)) return against_constant(left_field, op, *cell);
+        } else if (is_fed(*right_field, scope) && !is_fed(*left_field, scope)) {
+            if (auto cell = constant_value(*left_field, scope)) return against_constant(right_field, flipped_op(op), *cell);
+        }
         // Both inputs: the relation is solved with both fields together.
         for (const auto* side : {&left_field, &right_field}) {
             if (!is_fed(**side, scope)) {
@@ -507,7 +533,7 @@ Variants condition_name_value(const std::string& name, bool negate, const Scope&
 Variants extract_expr(const CobolExpression* root, bool negate, const Scope& scope) {
     // Reasons go to a local list first: a condition that overflows keeps only its own reason.
     std::vector<std::string> reasons;
-    const Scope local{scope.index, scope.fed_names, scope.origin, reasons, scope.status_feeds};
+    const Scope local{scope.index, scope.fed_names, scope.origin, reasons, scope.status_feeds, scope.changed_words};
     Rope rope;
     struct Frame {
         const CobolExpression* node;

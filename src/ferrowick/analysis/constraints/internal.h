@@ -30,6 +30,9 @@ struct Scope {
     const std::string& origin;
     std::vector<std::string>& unsupported;
     const StatusFeeds* status_feeds = nullptr;
+    // The words (upper case) of every statement that may change storage: a WORKING-STORAGE
+    // field with a VALUE whose name, record and groups none of them holds keeps that value.
+    const std::unordered_set<std::string>* changed_words = nullptr;
 };
 
 // The record, the field's name or its qualified name is fed (upper case).
@@ -40,6 +43,9 @@ std::shared_ptr<const BoundaryRef> status_source(const generators::data::Resolve
 bool is_fed(const generators::data::ResolvedField& field, const Scope& scope);
 // Each conjunct on a status field gets the touchpoint whose status it holds.
 void mark_status_sources(Variants& variants, const Scope& scope);
+// The value a field keeps throughout the run (see Scope::changed_words), as a cell ("" for
+// SPACES).
+std::optional<std::string> constant_value(const generators::data::ResolvedField& field, const Scope& scope);
 // The number a CICS condition name stands for (DFHRESP(NOTFND) is 13), or nullopt.
 std::optional<std::string> dfhresp_value(std::string_view text);
 // The stripped text without one pair of enclosing double quotes or apostrophes.

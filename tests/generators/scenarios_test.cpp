@@ -233,6 +233,33 @@ TEST(ScenarioPlanner, StatusArmsTakeTheirTouchpointsResultAndTwoFieldsAreSolvedT
     }
 }
 
+// A signed amount against an unsigned quantity: solving the amount first gives 0, which no
+// quantity is below, so the quantity is solved first.
+TEST(ScenarioPlanner, TwoFieldsAreSolvedInAnOrderThatMeetsTheRelation) {
+    std::string program(PLANS);
+    const std::string decision = "    IF IN-AMT > 100";
+    program.replace(program.find(decision), decision.size(), "    IF IN-AMT > IN-QTY");
+    const auto reports = analyse(program);
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    auto decimal = [](const std::string& text) { return support::Decimal::from_text(text).value(); };
+    int seen = 0;
+    for (const auto& s : plan.scenarios) {
+        for (const auto& key : s.arm_keys) {
+            if (key.find("@21:12/") == std::string::npos) continue;
+            ++seen;
+            const auto amt = decimal(s.witnesses.at("IN-REC.IN-AMT"));
+            const auto qty = decimal(s.witnesses.at("IN-REC.IN-QTY"));
+            EXPECT_EQ(qty < amt, key.ends_with("/THEN")) << key << ": " << amt.to_plain_string() << " vs " << qty.to_plain_string();
+        }
+    }
+    EXPECT_EQ(seen, 2);
+    for (const auto& d : plan.coverage.details) {
+        if (d.arm_key.find("@21:12/") != std::string::npos) {
+            EXPECT_NE(d.status, "missed") << d.arm_key << ": " << d.reason.value_or("");
+        }
+    }
+}
+
 TEST(ScenarioPlanner, ModeAllAppendsTheFamiliesInTheirOrder) {
     const auto reports = analyse(PLANS);
     const auto branches = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);

@@ -96,6 +96,7 @@ struct StatusEvent {
     std::int64_t line;
     std::string field;
     std::shared_ptr<const BoundaryRef> ref;
+    std::string qualified;  // the field's qualified name in upper case, when it resolves
 };
 using StatusEvents = std::unordered_map<std::string, std::vector<StatusEvent>>;
 
@@ -106,14 +107,20 @@ std::optional<std::string> status_field_of(const Boundary& boundary) {
     return std::nullopt;
 }
 
-StatusEvents collect_status_events(const BoundaryReport& report, const models::CobolDivision& division) {
+StatusEvents collect_status_events(const BoundaryReport& report, const models::CobolDivision& division,
+                                   StoragemapIndex& index) {
     StatusEvents events;
+    std::unordered_map<std::string, std::string> qualified;
     for (const auto& boundary : report.boundaries) {
         // An OUT touchpoint (WRITE) gets no fixture, so nothing would carry its status.
         auto field = status_field_of(boundary);
         if (!field || boundary.direction == "OUT" || !boundary.ref.paragraph || !boundary.ref.line) continue;
+        auto [known, fresh] = qualified.emplace(*field, std::string());
+        if (fresh) {
+            if (auto resolved = index.resolve(*field)) known->second = support::upper(resolved->spec.qualified_name);
+        }
         events[support::upper(*boundary.ref.paragraph)].push_back(
-            {*boundary.ref.line, *field, std::make_shared<const BoundaryRef>(boundary.ref)});
+            {*boundary.ref.line, *field, std::make_shared<const BoundaryRef>(boundary.ref), known->second});
     }
     // The last I/O of each field in each paragraph, before PERFORMs add theirs.
     std::unordered_map<std::string, std::unordered_map<std::string, StatusEvent>> last;
@@ -187,7 +194,7 @@ public:
     // The keys of the touchpoints a statement list calls, with the ranges it performs.
     std::vector<std::string> keys_within(const NodeList& list, const std::string& paragraph) const {
         std::vector<std::string> out;
-        std::vector<bool> walked(order_.size(), false);
+        std::unordered_set<std::size_t> walked;
         std::vector<std::pair<const NodeList*, const std::string*>> stack{{&list, &paragraph}};
         while (!stack.empty()) {
             auto [nodes, name] = stack.back();
@@ -201,8 +208,7 @@ public:
                 for (const NodeList* nested : nested_lists(*stmt)) stack.push_back({nested, name});
                 auto [first, last] = range_of(*stmt);
                 for (std::size_t i = first; i < last; ++i) {
-                    if (walked[i] || !order_[i]) continue;
-                    walked[i] = true;
+                    if (!order_[i] || !walked.insert(i).second) continue;
                     stack.push_back({&order_[i]->statements, &order_[i]->paragraph_name});
                 }
             }
@@ -407,7 +413,7 @@ struct Extraction {
             if (!fresh && slot->second > event.line) continue;
             slot->second = event.line;
             feeds[event.field] = event.ref;
-            if (auto qualified = index.resolve(event.field)) feeds[support::upper(qualified->spec.qualified_name)] = event.ref;
+            if (!event.qualified.empty()) feeds[event.qualified] = event.ref;
         }
         return feeds;
     }
@@ -673,7 +679,7 @@ ConstraintReport ConstraintExtractor::extract(const models::CobolProgram& ast, S
     if (!division) return report;
     const auto fed = boundary_fed_names(boundary_report);
     const auto eof_flags = collect_eof_flags(ast);
-    const auto status_events = collect_status_events(boundary_report, *division);
+    const auto status_events = collect_status_events(boundary_report, *division, index);
     const TouchpointOrder order(*division, boundary_report);
     const auto changed = changed_words(ast);
     const Extraction extraction{index, fed, eof_flags, boundary_report, report, status_events, order, changed};

@@ -100,9 +100,12 @@ analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vect
 // field's witness once it has one (so the field solved second enforces it). The first
 // unsatisfiable field ends the arm. A field that holds a touchpoint's status gives that
 // touchpoint's result.
-ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts) {
+using FieldGroup = support::OrderedMap<std::vector<FieldConstraint>>::Entry;
+
+ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields) {
     ArmSolution out;
-    for (const auto& [name, list] : group_by_field(conjuncts)) {
+    for (const auto* entry : fields) {
+        const auto& [name, list] = *entry;
         std::vector<FieldConstraint> plain;
         const FieldConstraint* status = nullptr;
         for (const auto& c : list) {
@@ -122,6 +125,24 @@ ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts) {
         if (status) out.statuses[status_key(*status->status_of)] = value;
     }
     return out;
+}
+
+// With relations between fields, a first order that fails is tried backwards (the field that
+// went first may have taken a value the other cannot meet: S9 > 9 with the first at 0).
+ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts) {
+    const auto groups = group_by_field(conjuncts);
+    std::vector<const FieldGroup*> fields;
+    for (const auto& entry : groups) fields.push_back(&entry);
+    ArmSolution out = solve_in_order(fields);
+    const bool related = std::any_of(conjuncts.begin(), conjuncts.end(), [](const FieldConstraint& c) { return c.other != nullptr; });
+    if (!out.reason || !related) return out;
+    std::reverse(fields.begin(), fields.end());
+    ArmSolution backwards = solve_in_order(fields);
+    if (backwards.reason) return out;
+    // Witnesses in the fields' own order again.
+    ArmSolution ordered{{}, std::move(backwards.statuses), std::nullopt};
+    for (auto it = fields.rbegin(); it != fields.rend(); ++it) ordered.witnesses[(*it)->first] = *backwards.witnesses.find((*it)->first);
+    return ordered;
 }
 
 // The marker the extraction puts in the reasons of an ELSE, of WHEN clause n or of WHEN OTHER.

@@ -250,10 +250,8 @@ std::shared_ptr<const BoundaryRef> status_source(const ResolvedField& field, con
     for (const auto* name : {&field.spec.qualified_name, &field.spec.name}) {
         if (auto it = scope.status_feeds->find(support::upper(*name)); it != scope.status_feeds->end()) return it->second;
     }
-    // A member of a status group (STAT1 of IN-STATUS) holds its part of the status.
-    for (const auto& part : field.spec.path) {
-        if (auto it = scope.status_feeds->find(support::upper(part)); it != scope.status_feeds->end()) return it->second;
-    }
+    // A member of a status group alone (STAT1 of IN-STATUS) is not the status: only the whole
+    // group (status_group) is.
     return nullptr;
 }
 

@@ -93,7 +93,8 @@ const std::vector<std::pair<std::string, DataItemPtr>>& translator_records() {
             "       PROCEDURE DIVISION.\n"
             "           GOBACK.\n";
         std::vector<std::pair<std::string, DataItemPtr>> out;
-        auto parsed = parse_cobol(text);
+        // The program stays alive with its records.
+        static const auto parsed = parse_cobol(text);
         auto data = parsed.ast ? parsed.ast->get_division("DATA") : nullptr;
         for (const auto& [cobol, key] : {std::pair{"WORKING-STORAGE", "working_storage"}, std::pair{"LINKAGE", "linkage"}}) {
             auto section = data ? data->find_section(cobol) : nullptr;

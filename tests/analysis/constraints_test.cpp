@@ -260,6 +260,11 @@ PROCEDURE DIVISION.
     IF IN-KIND = WS-MODE
         DISPLAY 'SAME'
     END-IF
+    IF IN-AMT > 1
+        IF SQLCODE = 100
+            STOP RUN
+        END-IF
+    END-IF
     CLOSE IN-FILE
     STOP RUN.
 1000-READ.
@@ -321,8 +326,13 @@ TEST(ConstraintStatus, StatusFieldsHoldTheResultOfTheIOBeforeThem) {
                   "ELSE: IN-REC.IN-AMT le [500]",
                   "! IF@45: field not boundary-fed: WS-MODE",
                   "! IF@45/ELSE: field not boundary-fed: WS-MODE",
+                  "THEN: IN-REC.IN-AMT gt [1]",
+                  "ELSE: IN-REC.IN-AMT le [1]",
+                  "THEN: IN-REC.IN-AMT gt [1] SQLCA.SQLCODE eq [100] <SQL:SELECT>",
+                  "ELSE: IN-REC.IN-AMT gt [1] SQLCA.SQLCODE ne [100] <SQL:SELECT>",
               }));
-    // The failed OPEN's arm stops the run: only the OPEN has been called by then.
+    // The failed OPEN's arm stops the run: only the OPEN has been called by then. The STOP RUN
+    // under IN-AMT > 1 is no end that SQLCODE 100 alone brings.
     ASSERT_EQ(report.run_ends.size(), 1u);
     EXPECT_EQ(report.run_ends[0].boundary->category + ":" + report.run_ends[0].boundary->key, "OPEN:IN-FILE");
     EXPECT_EQ(report.run_ends[0].reached, (std::vector<std::string>{"OPEN:IN-FILE"}));

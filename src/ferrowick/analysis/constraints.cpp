@@ -466,8 +466,12 @@ struct Extraction {
         ArmReaches reaches;
         reaches.emplace_back(&stmt.then_statements, arm(branch, "THEN", then_origin, then_arm, outer));
         reaches.emplace_back(&stmt.else_statements, arm(branch, "ELSE", else_origin, else_arm, outer));
-        note_run_end(stmt, paragraph, stmt.then_statements, then_arm);
-        note_run_end(stmt, paragraph, stmt.else_statements, else_arm);
+        // Only a decision outside every arm is reached whenever its touchpoint runs.
+        const bool outside_arms = !outer.unmodelled && outer.prefix.size() == 1 && outer.prefix.front().empty();
+        if (outside_arms) {
+            note_run_end(stmt, paragraph, stmt.then_statements, then_arm);
+            note_run_end(stmt, paragraph, stmt.else_statements, else_arm);
+        }
         finish(std::move(branch));
         return reaches;
     }

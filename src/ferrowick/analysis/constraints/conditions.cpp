@@ -330,7 +330,11 @@ std::shared_ptr<const ResolvedField> status_group(const std::vector<ResolvedFiel
     spec.column = spec.qualified_name;
     spec.offset = first.spec.offset;
     for (const auto& member : members) {
-        if (member.spec.usage != "DISPLAY" || member.spec.occurs != 1) return nullptr;
+        // DISPLAY members one after another: no table, no REDEFINES over another member.
+        if (member.spec.usage != "DISPLAY" || member.spec.occurs != 1 || member.spec.storage_size != member.spec.size ||
+            member.spec.offset != first.spec.offset + spec.size) {
+            return nullptr;
+        }
         spec.size += member.spec.size;
     }
     spec.storage_size = spec.size;

@@ -42,30 +42,6 @@ namespace st = models::statements;
 
 bool is_blank(std::string_view text) { return support::strip(text).empty(); }
 
-// STOP RUN and GOBACK wherever they stand report and forget every open file.
-bool reports_open_files(const ASTNode& node) {
-    if (models::node_cast<st::GobackStatement>(&node) != nullptr) return true;
-    const auto* stop = models::node_cast<st::StopStatement>(&node);
-    return stop != nullptr && stop->stop_type == "RUN";
-}
-
-// A statement after which its path goes nowhere: STOP RUN, GOBACK, EXIT PROGRAM, EXEC CICS
-// RETURN or XCTL, and a CALL of an abend service (a dynamic one when every target it may
-// take is one).
-bool ends_path(const ASTNode& stmt) {
-    if (reports_open_files(stmt)) return true;
-    if (const auto* exit = models::node_cast<st::ExitStatement>(&stmt)) return exit->exit_type == "PROGRAM";
-    if (const auto* cics = models::node_cast<st::ExecCicsStatement>(&stmt)) {
-        return cics->cics_command == "RETURN" || cics->cics_command == "XCTL";
-    }
-    const auto* call = models::node_cast<st::CallStatement>(&stmt);
-    if (call == nullptr || !present(call->called_program)) return false;
-    if (!call->is_dynamic) return is_abend_service(called_name(*call->called_program));
-    return !call->possible_values.empty() && !call->has_metadata("possible_values_incomplete") &&
-           std::all_of(call->possible_values.begin(), call->possible_values.end(),
-                       [](const std::string& value) { return is_abend_service(called_name(value)); });
-}
-
 // The statements whose effect the open-state checks see.
 bool touches_files(const ASTNode& node) {
     return models::node_cast<st::IOOpenStatement>(&node) != nullptr ||

@@ -27,12 +27,18 @@ namespace {
 
 std::string ref_text(const BoundaryRef& ref) { return ref.category + ":" + ref.key; }
 
-Expectation stub(std::string ref, std::string note) {
-    return Expectation{.kind = "stub", .ref = std::move(ref), .value = std::nullopt, .note = std::move(note)};
-}
-
 bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The invocations a scenario expects of a touchpoint: none when a status the scenario
+// gives another ends the run before it, else `times`.
+std::int64_t calls_on_path(const BoundaryRef& ref, const PlannedScenario* override_, std::int64_t times) {
+    return override_ && contains(override_->unreached, ref_text(ref)) ? 0 : times;
+}
+
+Expectation stub(std::string ref, std::string note) {
+    return Expectation{.kind = "stub", .ref = std::move(ref), .value = std::nullopt, .note = std::move(note)};
 }
 
 std::int64_t choose_seed(std::optional<std::int64_t> seed) {
@@ -249,7 +255,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     if (boundary.direction == "STATUS_ONLY") {
         out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction};
         out.fixture->status = _status_dict(boundary, index, override_);
-        out.expectations.push_back(_call_count_expectation(ref, 1));
+        out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref, override_, 1)));
         return out;
     }
     if (boundary.direction == "OUT") {
@@ -300,7 +306,11 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         fixture.unresolved = boundary.unresolved;
         const std::int64_t rows_made = static_cast<std::int64_t>(fixture.sequence.size());
         out.fixture = std::move(fixture);
-        out.expectations.push_back(_call_count_expectation(ref, rows_made + (has_terminal_invocation ? 1 : 0)));
+        // The EXEC interface block (no statement, no line) is handed over, not called.
+        if (ref.line) {
+            out.expectations.push_back(
+                _call_count_expectation(ref, calls_on_path(ref, override_, rows_made + (has_terminal_invocation ? 1 : 0))));
+        }
     }
     if (boundary.direction == "BIDIRECTIONAL") {
         out.expectations.push_back(stub(ref_text(ref), "bidirectional: OUT aspect not asserted in v1"));
@@ -421,7 +431,7 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
     fixture.layout = _register_layout(layouts, boundary, std::move(layout));
     fixture.unresolved = boundary.unresolved;
     out.fixture = std::move(fixture);
-    out.expectations.push_back(_call_count_expectation(ref, 1));
+    out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref, override_, 1)));
     out.expectations.insert(out.expectations.end(), std::make_move_iterator(stubs.begin()),
                             std::make_move_iterator(stubs.end()));
     return out;

@@ -1,6 +1,7 @@
 #include "ferrowick/generators/data/bundle.h"
 
 #include <algorithm>
+#include <ostream>
 #include <stdexcept>
 
 #include "ferrowick/support/json.h"
@@ -19,6 +20,25 @@ Json string_map(const Map& map) {
 Json layout_to_dict(const std::vector<FieldSpec>& layout) {
     Json out = Json::array();
     for (const auto& spec : layout) out.push_back(field_spec_to_dict(spec));
+    return out;
+}
+
+// The bundle's members before "scenarios".
+Json head_members(const FixtureBundle& bundle) {
+    Json out = Json::object();
+    if (bundle.program_name) out["program_name"] = *bundle.program_name;
+    out["seed"] = bundle.seed;
+    return out;
+}
+
+// Adds the bundle's members after "scenarios" to `out`.
+Json& add_tail_members(Json& out, const FixtureBundle& bundle) {
+    Json lay = Json::object();
+    for (const auto& [key, layout] : bundle.layouts) lay[key] = layout ? layout_to_dict(*layout) : Json::array();
+    out["layouts"] = std::move(lay);
+    out["coverage"] = bundle.coverage.to_dict();
+    out["unresolved"] = bundle.unresolved;
+    if (bundle.scenario_coverage) out["scenario_coverage"] = *bundle.scenario_coverage;
     return out;
 }
 
@@ -156,19 +176,38 @@ Json CoverageSummary::to_dict() const {
 }
 
 Json FixtureBundle::to_dict() const {
-    Json out = Json::object();
-    if (program_name) out["program_name"] = *program_name;
-    out["seed"] = seed;
+    Json out = head_members(*this);
     Json sc = Json::array();
     for (const auto& scenario : scenarios) sc.push_back(scenario.to_dict());
     out["scenarios"] = std::move(sc);
-    Json lay = Json::object();
-    for (const auto& [key, layout] : layouts) lay[key] = layout ? layout_to_dict(*layout) : Json::array();
-    out["layouts"] = std::move(lay);
-    out["coverage"] = coverage.to_dict();
-    out["unresolved"] = unresolved;
-    if (scenario_coverage) out["scenario_coverage"] = *scenario_coverage;
-    return out;
+    return add_tail_members(out, *this);
+}
+
+// The pieces are the whole document's text cut at the "scenarios" array: the head object
+// without its closing line, each scenario indented to its depth in the array, and the tail
+// object without its opening brace.
+void BundleJsonWriter::begin(const FixtureBundle& bundle) {
+    std::string text = support::dumps(head_members(bundle), {.indent = 2});
+    text.resize(text.size() - 2);  // "\n}"
+    out_ << text << ",\n  \"scenarios\": [";
+}
+
+void BundleJsonWriter::scenario(const Scenario& scenario) {
+    const std::string text = support::dumps(scenario.to_dict(), {.indent = 2});
+    std::string shifted = written_++ == 0 ? "\n    " : ",\n    ";
+    shifted.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        shifted += c;
+        if (c == '\n') shifted += "    ";
+    }
+    out_ << shifted;
+}
+
+void BundleJsonWriter::finish(const FixtureBundle& bundle) {
+    out_ << (written_ == 0 ? "]," : "\n  ],");
+    Json tail = Json::object();
+    const std::string text = support::dumps(add_tail_members(tail, bundle), {.indent = 2});
+    out_.write(text.data() + 1, static_cast<std::streamsize>(text.size() - 1));  // after "{"
 }
 
 }  // namespace ferrowick::generators::data

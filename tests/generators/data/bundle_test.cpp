@@ -71,14 +71,24 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
 }
 
 // The piecewise JSON text equals the whole document's indented text at the edges: no program
-// name, no scenario, one, several, with and without the scenario coverage.
+// name, no scenario, one, several, with and without the scenario coverage; escaped and
+// non-ASCII text, absent and empty members, both kinds of expectation value.
 TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     auto layout = std::make_shared<const std::vector<FieldSpec>>(std::vector<FieldSpec>{id_spec()});
     BoundaryFixture read{.ref = {"READ", "CUSTFILE", "MAIN", 12}, .direction = "IN", .layout = layout};
     read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "000001";
+    read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "caf\xc3\xa9\x01";
+    read.terminal = StatusMap{};
+    (*read.terminal)["WS-FS"] = "10";
+    read.status = StatusMap{};
+    read.unresolved = std::vector<std::string>{"READ CUSTFILE: why", ""};
+    BoundaryFixture status_only{.ref = {"OPEN", "CUSTFILE", std::nullopt, std::nullopt}, .direction = "STATUS_ONLY"};
+    status_only.unresolved = std::vector<std::string>{};
     Scenario first{.name = "a", .intent = "x", .entry = "MAIN"};
-    first.fixtures = {read};
-    first.expectations = {{"call_count", "READ:CUSTFILE", std::int64_t{1}, "n"}};
+    first.fixtures = {read, status_only};
+    first.expectations = {{"call_count", "READ:CUSTFILE", std::int64_t{-1}, "n"},
+                          {"field_equals", "WS-OUT", std::string("7\t"), "f"},
+                          {"stub", "WRITE:OUTREC", std::nullopt, "s"}};
     const Scenario empty{.name = "b \"q\"\n", .intent = "", .entry = std::nullopt};
     for (std::size_t count : {0u, 1u, 3u}) {
         for (const bool named : {false, true}) {

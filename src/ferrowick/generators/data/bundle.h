@@ -175,7 +175,9 @@ struct FixtureBundle {
 //     writer.scenario(scenario);       // for each scenario, in order
 //     writer.finish(bundle);           // layouts, coverage, unresolved, scenario coverage
 //
-// Scenarios that `bundle` itself holds are not written: hand each one to `scenario`.
+// Scenarios that `bundle` itself holds are not written: hand each one to `scenario`. A
+// scenario's text is written straight from its records; the text of each layout is made once
+// and kept while a fixture or the bundle still holds the layout.
 class BundleJsonWriter {
 public:
     explicit BundleJsonWriter(std::ostream& out) : out_(out) {}
@@ -185,8 +187,12 @@ public:
     void finish(const FixtureBundle& bundle);
 
 private:
+    const std::string& layout_text(const LayoutPtr& layout);
+
     std::ostream& out_;
     std::size_t written_ = 0;
+    std::string text_;
+    std::unordered_map<const std::vector<FieldSpec>*, std::pair<LayoutPtr, std::string>> layouts_;
 };
 
 // {"category", "key", "paragraph"?, "line"?}

@@ -72,7 +72,8 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
 
 // The piecewise JSON text equals the whole document's indented text at the edges: no program
 // name, no scenario, one, several, with and without the scenario coverage; escaped and
-// non-ASCII text, absent and empty members, both kinds of expectation value.
+// non-ASCII text, absent and empty members, both kinds of expectation value, a scenario
+// longer than one piece of the stream.
 TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     auto layout = std::make_shared<const std::vector<FieldSpec>>(std::vector<FieldSpec>{id_spec()});
     BoundaryFixture read{.ref = {"READ", "CUSTFILE", "MAIN", 12}, .direction = "IN", .layout = layout};
@@ -101,6 +102,8 @@ TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
                 bundle.unresolved = {"READ X: why"};
             }
             for (std::size_t i = 0; i < count; ++i) bundle.scenarios.push_back(i % 2 ? empty : first);
+            // A scenario whose text is handed over in several pieces.
+            if (count == 3) bundle.scenarios[2].fixtures.assign(200, read);
             std::ostringstream text;
             BundleJsonWriter writer(text);
             writer.begin(bundle);

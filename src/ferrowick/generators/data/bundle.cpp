@@ -274,6 +274,8 @@ private:
 // Depth of a scenario in the bundle (the "scenarios" array's items) and of a fixture's layout.
 constexpr std::size_t SCENARIO_DEPTH = 2;
 constexpr std::size_t LAYOUT_DEPTH = SCENARIO_DEPTH + 3;
+// A scenario's text is handed to the stream in pieces of about this size.
+constexpr std::size_t FLUSH_AT = 64 * 1024;
 
 // `text` (indented from depth 0) with every line after the first indented `depth` levels more.
 std::string indented(const std::string& text, std::size_t depth) {
@@ -330,6 +332,10 @@ void BundleJsonWriter::scenario(const Scenario& scenario) {
         json.member("status", fixture.status);
         json.member("unresolved", fixture.unresolved);
         json.close('}');
+        if (text_.size() >= FLUSH_AT) {
+            out_ << text_;
+            text_.clear();
+        }
     }
     json.close(']');
     json.key("expectations");

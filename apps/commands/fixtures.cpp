@@ -100,8 +100,18 @@ struct WriteFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+WriteFailure cannot_write(const fs::path& path) {
+    return WriteFailure("cannot write " + shown(path.string()) + ": " + std::strerror(errno));
+}
+
+// Writes `text` as the new file `path` of a bundle's fresh directory. The directory takes the
+// place of the old bundle whole once every file is written, so a file needs no temporary name
+// and rename of its own (which cost more than the writing for a bundle of many small CSVs).
 void write_text(const fs::path& path, const std::string& text) {
-    if (const auto error = write_file_whole(path.string(), text)) throw WriteFailure(*error);
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) throw cannot_write(path);
 }
 
 // Writes a bundle's files under `dir`, which does not exist yet, as its scenarios are made:
@@ -154,7 +164,7 @@ private:
         writer_.begin(bundle);
     }
     void check() {
-        if (!json_) throw WriteFailure("cannot write " + shown(json_path_.string()) + ": " + std::strerror(errno));
+        if (!json_) throw cannot_write(json_path_);
     }
 
     fs::path dir_;

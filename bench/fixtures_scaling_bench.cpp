@@ -14,10 +14,9 @@
 #include <malloc.h>
 
 #include <fstream>
-#include <map>
+#include <memory>
 #include <ostream>
 #include <streambuf>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -99,17 +98,20 @@ std::string text_of(int shape, std::int64_t size) {
     return shape == 0 ? bench::boundary_program(n) : shape == 1 ? files_program(n) : branches_program(n);
 }
 
-// Parsed once per (shape, size) and kept for the process.
+// Parsed once per (shape, size); only the latest is kept, so that a run's peak resident size
+// holds its own program and no other.
 const Subject& subject(int shape, std::int64_t size) {
-    static std::map<std::pair<int, std::int64_t>, Subject> made;
-    auto [it, fresh] = made.try_emplace({shape, size});
-    if (fresh) {
-        it->second.program = parse_cobol(text_of(shape, size)).ast;
-        it->second.index = std::make_unique<generators::data::StoragemapIndex>(
-            generators::data::StoragemapIndex::build(it->second.program));
-        it->second.boundaries = analysis::EdgeledgerAnalyzer().analyze(*it->second.program, *it->second.index);
+    static std::pair<int, std::int64_t> key{-1, 0};
+    static Subject made;
+    if (key != std::pair{shape, size}) {
+        made = {};
+        key = {shape, size};
+        made.program = parse_cobol(text_of(shape, size)).ast;
+        made.index = std::make_unique<generators::data::StoragemapIndex>(
+            generators::data::StoragemapIndex::build(made.program));
+        made.boundaries = analysis::EdgeledgerAnalyzer().analyze(*made.program, *made.index);
     }
-    return it->second;
+    return made;
 }
 
 // The process's peak resident size is reset before a run (freed heap handed back first), so

@@ -150,24 +150,37 @@ void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, analy
                                  std::make_move_iterator(folded.end()));
 }
 
+// A sink that keeps every scenario in `kept`, for the entry points that return whole bundles.
+ScenarioSink keeping(std::vector<Scenario>& kept) {
+    return [&kept](const FixtureBundle&, Scenario scenario) { kept.push_back(std::move(scenario)); };
+}
+
+// `generate`'s bundle, its one scenario handed to `sink`.
+FixtureBundle happy_bundle(const ProgramFixtureGenerator& gen, const models::CobolProgram& ast, StoragemapIndex& index,
+                           const BoundaryReport& report, std::optional<std::int64_t> seed, const ScenarioSink& sink) {
+    FixtureBundle bundle;
+    bundle.program_name = program_name_of(ast);
+    bundle.seed = choose_seed(seed);
+    Scenario scenario{.name = std::string(_SCENARIO_NAME),
+                      .intent = "layout-valid values for every boundary, no branch targeting",
+                      .entry = ProgramFixtureGenerator::_entry_paragraph(ast)};
+    bundle.unresolved = report.unresolved;
+    LayoutMemo memo;
+    analysis::ProgramFold fold(ast, index);
+    fill_scenario(gen, scenario, fold, index, report, bundle.seed, bundle.layouts, bundle.unresolved, nullptr, memo);
+    sink(bundle, std::move(scenario));
+    bundle.coverage = count_boundaries(report);
+    return bundle;
+}
+
 }  // namespace
 
 FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast, StoragemapIndex& index,
                                                 const BoundaryReport& report, std::optional<std::int64_t> seed) const {
     FERROWICK_PROFILE_FUNCTION();
-    const std::int64_t bundle_seed = choose_seed(seed);
-    Scenario scenario{.name = std::string(_SCENARIO_NAME),
-                      .intent = "layout-valid values for every boundary, no branch targeting",
-                      .entry = _entry_paragraph(ast)};
-    FixtureBundle bundle;
-    bundle.unresolved = report.unresolved;
-    LayoutMemo memo;
-    analysis::ProgramFold fold(ast, index);
-    fill_scenario(*this, scenario, fold, index, report, bundle_seed, bundle.layouts, bundle.unresolved, nullptr, memo);
-    bundle.program_name = program_name_of(ast);
-    bundle.seed = bundle_seed;
-    bundle.scenarios.push_back(std::move(scenario));
-    bundle.coverage = count_boundaries(report);
+    std::vector<Scenario> made;
+    FixtureBundle bundle = happy_bundle(*this, ast, index, report, seed, keeping(made));
+    bundle.scenarios = std::move(made);
     return bundle;
 }
 
@@ -180,11 +193,20 @@ FixtureBundle ProgramFixtureGenerator::generate_with_scenarios(const models::Cob
 
 PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
                                                         const BoundaryReport& report, const ScenarioRun& run) const {
+    std::vector<Scenario> made;
+    PlannedBundle out = generate_planned(ast, index, report, run, keeping(made));
+    out.bundle.scenarios = std::move(made);
+    return out;
+}
+
+PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
+                                                        const BoundaryReport& report, const ScenarioRun& run,
+                                                        const ScenarioSink& sink) const {
     FERROWICK_PROFILE_FUNCTION();
     if (std::find(std::begin(_SCENARIO_MODES), std::end(_SCENARIO_MODES), run.mode) == std::end(_SCENARIO_MODES)) {
         throw ValueError("unknown scenario mode: " + support::repr(run.mode) + " (expected one of " + mode_list() + ")");
     }
-    if (run.mode == "happy") return {generate(ast, index, report, run.seed), std::nullopt};
+    if (run.mode == "happy") return {happy_bundle(*this, ast, index, report, run.seed, sink), std::nullopt};
     const std::int64_t bundle_seed = choose_seed(run.seed);
 
     const auto constraints = analysis::ConstraintExtractor().extract(ast, index, report);
@@ -192,6 +214,8 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
     PlannedBundle out{.bundle = {}, .plan = scenarios::ScenarioPlanner().plan(constraints, flow, report, run.mode)};
     const scenarios::ScenarioPlan& plan = *out.plan;
     FixtureBundle& bundle = out.bundle;
+    bundle.program_name = program_name_of(ast);
+    bundle.seed = bundle_seed;
     bundle.unresolved = report.unresolved;
     LayoutMemo memo;
     analysis::ProgramFold fold(ast, index);
@@ -199,10 +223,8 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
         Scenario scenario{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
         fill_scenario(*this, scenario, fold, index, report, bundle_seed, bundle.layouts, bundle.unresolved, &planned,
                       memo);
-        bundle.scenarios.push_back(std::move(scenario));
+        sink(bundle, std::move(scenario));
     }
-    bundle.program_name = program_name_of(ast);
-    bundle.seed = bundle_seed;
     bundle.coverage = count_boundaries(report);
     bundle.scenario_coverage = plan.coverage.to_dict();
     return out;

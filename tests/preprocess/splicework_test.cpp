@@ -607,5 +607,55 @@ TEST_F(Expansion, LocationsStandInTheFilesWhereTheirTextStands) {
     EXPECT_EQ(content->column, 10);
 }
 
+// The warnings of normalization, of conditional compilation and of the DATA DIVISION stand
+// where their text does, in the main file or in a tab-indented copybook, and their messages
+// name no second place; none stands nowhere.
+TEST_F(Expansion, WarningsStandWhereTheirTextStands) {
+    const std::string member = tree.write("cpy/WARNCB.cpy",
+                                          "      * a licence comment\n"      // 1
+                                          "\t05 W-A PIC X.\n"              // 2
+                                          "\t05 W-B PIC X.\n"              // 3
+                                          "      $    05 W-C PIC X.\n"      // 4
+                                          "\t05 W-D PIC X GRUMBLE.\n"      // 5
+                                          "       >>END-IF\n"              // 6
+                                          "\t05 W-E PIC X.\n");            // 7
+    const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "DATA DIVISION.",
+                                      "WORKING-STORAGE SECTION.", "01 R."}) +
+                               "      $    05 M-A PIC X.\n" +                            // 6
+                               fixed({"    COPY WARNCB.", ">>ELSE", "01 M-B PIC X FROBNICATE.",  // 7-9
+                                      "PROCEDURE DIVISION.", "MAIN-PARA.", "    STOP RUN."});
+    struct Expected {
+        const char* message;  // the start of the warning
+        std::string file;     // empty: the main file
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const Expected expected[] = {
+        {"unknown indicator '$'", "", 6, 7},
+        {">>ELSE without >>IF", "", 8, 8},
+        {"Unrecognised word 'FROBNICATE'", "", 9, 21},
+        {"unknown indicator '$'", member, 4, 7},
+        {"Unrecognised word 'GRUMBLE'", member, 5, 22},
+        {">>END-IF without >>IF", member, 6, 8},
+    };
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()}, {.process_conditionals = true});
+    ASSERT_NE(parsed.result.ast, nullptr);
+    EXPECT_EQ(parsed.result.ast->find_fielddefs(std::string("W-E")).size(), 1U);
+    for (const Expected& e : expected) {
+        const auto found = std::find_if(parsed.result.diagnostics.begin(), parsed.result.diagnostics.end(),
+                                        [&](const Diagnostic& d) {
+                                            return d.message.starts_with(e.message) && d.file == e.file;
+                                        });
+        ASSERT_NE(found, parsed.result.diagnostics.end()) << e.message << " in " << e.file;
+        EXPECT_EQ(found->line, e.line) << e.message;
+        EXPECT_EQ(found->column, e.column) << e.message;
+    }
+    EXPECT_EQ(parsed.result.diagnostics.size(), std::size(expected));
+    for (const Diagnostic& d : parsed.result.diagnostics) {
+        EXPECT_EQ(d.message.find("at line"), std::string::npos) << d.message;
+        EXPECT_FALSE(d.message.starts_with("Line ")) << d.message;
+    }
+}
+
 }  // namespace
 }  // namespace ferrowick::preprocess

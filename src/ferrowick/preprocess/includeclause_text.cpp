@@ -143,6 +143,14 @@ std::string normalize_continuation_lines(std::string_view text, std::optional<st
 }
 
 std::string normalize_prepared_fixed_format(const std::vector<std::string>& lines, std::vector<std::string>* warnings) {
+    if (warnings == nullptr) return normalize_prepared_fixed_format(lines, static_cast<std::vector<LineWarning>*>(nullptr));
+    std::vector<LineWarning> found;
+    std::string text = normalize_prepared_fixed_format(lines, &found);
+    append_texts(found, *warnings);
+    return text;
+}
+
+std::string normalize_prepared_fixed_format(const std::vector<std::string>& lines, std::vector<LineWarning>* warnings) {
     std::string out;
     std::size_t size = 0;
     for (const auto& line : lines) size += line.size() + 1;
@@ -156,9 +164,9 @@ std::string normalize_prepared_fixed_format(const std::vector<std::string>& line
             if (line[at] != ' ' && line[at] != '-' && warnings != nullptr) {
                 std::size_t end = at;
                 support::next_code_point(line, end);
-                warnings->push_back("Line " + std::to_string(i + 1) + ": unknown indicator " +
-                                    support::repr(line.substr(at, end - at)) +
-                                    " in column 7; the line is read as program text");
+                warnings->push_back({static_cast<std::int64_t>(i) + 1, 7,
+                                     "unknown indicator " + support::repr(line.substr(at, end - at)) +
+                                         " in column 7; the line is read as program text"});
             }
             std::size_t after = at;
             support::next_code_point(line, after);

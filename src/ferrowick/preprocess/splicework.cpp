@@ -297,6 +297,22 @@ void place_warnings(ExpansionStatistics& stats, const WarningPlace& place) {
     if (stats.warning_places.size() < stats.warnings.size()) stats.warning_places.resize(stats.warnings.size(), place);
 }
 
+namespace {
+
+// Warnings about lines of `file` added to `stats`, each at its line and column there (columns
+// `column_shift` further right in the file); the warnings before them keep the place they have
+// (none yet: nowhere).
+void add_line_warnings(ExpansionStatistics& stats, const std::vector<LineWarning>& warnings, const std::string& file,
+                       std::int64_t column_shift = 0) {
+    place_warnings(stats, {});
+    for (const LineWarning& warning : warnings) {
+        stats.warnings.push_back(warning.message);
+        stats.warning_places.push_back({file, warning.line, std::max<std::int64_t>(1, warning.column + column_shift)});
+    }
+}
+
+}  // namespace
+
 namespace detail {
 
 ExpansionResult expand_source_recursive(const std::string& source_code, const std::string& source_file,
@@ -385,11 +401,13 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
                     if (stats) stats->warnings.insert(stats->warnings.end(), found.begin(), found.end());
                 }
             }
-            if (process_conditionals) {
-                copybook = preprocess_conditional_compilation(copybook, context.defined_symbols,
-                                                              stats ? &stats->warnings : nullptr);
-            }
             if (stats) place_warnings(*stats, at);
+            if (process_conditionals) {
+                // The prepared copybook keeps its lines: a directive's warning stands in it.
+                std::vector<LineWarning> found;
+                copybook = preprocess_conditional_compilation(copybook, context.defined_symbols, &found);
+                if (stats) add_line_warnings(*stats, found, copybook_path, prepared.column_shift);
+            }
             if (std::find(included_copybooks.begin(), included_copybooks.end(), copybook_path) == included_copybooks.end()) {
                 included_copybooks.push_back(copybook_path);
             }
@@ -452,7 +470,7 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
                                    const ExpandOptions& options) {
     FERROWICK_PROFILE_FUNCTION();
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> conditional_warnings;
+    std::vector<LineWarning> conditional_warnings;
     std::map<std::string, std::string> symbols = options.defined_symbols.value_or(std::map<std::string, std::string>{});
     std::string main_text(source_code);
     if (options.process_conditionals) {
@@ -484,7 +502,7 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     context.fixed_format = options.fixed_format.value_or(_detect_fixed_format(main_text));
     // >>SOURCE directives switch the format where they stand: the main text becomes free
     // format, and its copybooks are put in that form.
-    std::vector<std::string> format_warnings;
+    std::vector<LineWarning> format_warnings;
     const bool switched_format = [&] {
         std::optional<std::string> switched =
             apply_source_format_directives(main_text, context.fixed_format, &format_warnings);
@@ -499,9 +517,10 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     ExpansionStatistics& stats = expansion.statistics;
     stats.file_count = 1;
     stats.total_bytes_processed = main_text.size();
-    stats.warnings = std::move(conditional_warnings);
-    stats.warnings.insert(stats.warnings.end(), format_warnings.begin(), format_warnings.end());
-    place_warnings(stats, {});
+    // Both keep the main text's lines: their warnings stand where their directives do.
+    const std::string main_file(models::MAIN_TEXT);
+    add_line_warnings(stats, conditional_warnings, main_file);
+    add_line_warnings(stats, format_warnings, main_file);
 
     detail::ExpansionResult result =
         options.expand_copy_statements
@@ -574,15 +593,24 @@ ExpandedParse expand_and_parse(std::string_view source_code, const std::string& 
     }
     out.result = parse_cobol(out.expansion.expanded_source, options);
     const ExpansionStatistics& stats = out.expansion.statistics;
+    // The list of texts holds each text once; a diagnostic is kept once per place, since a
+    // text that names no place (an unknown indicator) may stand on several lines.
     std::unordered_set<std::string> present(out.result.warnings.begin(), out.result.warnings.end());
+    const auto place_key = [](const std::string& text, const std::string& file, std::int64_t line, std::int64_t column) {
+        return text + '\0' + file + '\0' + std::to_string(line) + ':' + std::to_string(column);
+    };
+    std::unordered_set<std::string> placed;
+    for (const Diagnostic& diagnostic : out.result.diagnostics) {
+        placed.insert(place_key(diagnostic.message, diagnostic.file, diagnostic.line, diagnostic.column));
+    }
     for (std::size_t i = 0; i < stats.warnings.size(); ++i) {
         const std::string& warning = stats.warnings[i];
-        if (!present.insert(warning).second) continue;
-        out.result.warnings.push_back(warning);
         const WarningPlace place = i < stats.warning_places.size() ? stats.warning_places[i] : WarningPlace{};
+        const std::string file = place.file == models::MAIN_TEXT ? std::string() : place.file;
+        if (present.insert(warning).second) out.result.warnings.push_back(warning);
+        if (!placed.insert(place_key(warning, file, place.line, place.column)).second) continue;
         out.result.diagnostics.push_back({Diagnostic::Severity::WARNING, warning, place.line, place.column,
-                                          DiagnosticKind::OTHER, {},
-                                          place.file == models::MAIN_TEXT ? std::string() : place.file});
+                                          DiagnosticKind::OTHER, {}, file});
     }
     if (!out.expansion.missing_copybooks.empty()) report_missing(out.expansion.missing_copybooks, out.result);
     return out;

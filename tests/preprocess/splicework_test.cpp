@@ -607,6 +607,61 @@ TEST_F(Expansion, LocationsStandInTheFilesWhereTheirTextStands) {
     EXPECT_EQ(content->column, 10);
 }
 
+// A REPLACE statement whose replacement adds or takes away lines moves the lines after it in the
+// text but not their places: what follows (a REPLACE ALSO, a COPY after them, the PROCEDURE
+// DIVISION) stands where it is written.
+TEST_F(Expansion, ReplacementsAcrossLinesKeepEveryPlace) {
+    const std::string member = copybook("AFTERCB.cpy", {"05 CB-ONE PIC X.", "05 CB-TWO PIC X."});
+    const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "DATA DIVISION.",
+                                      "WORKING-STORAGE SECTION.",
+                                      "REPLACE ==:PFX:-REC.== BY",       // 5
+                                      "    ==WS-REC.",                   // 6
+                                      "      05 WS-A PIC X.",            // 7
+                                      "      05 WS-B PIC X.==.",         // 8
+                                      "01 :PFX:-REC.",                   // 9
+                                      "01 WS-AFTER PIC X.",              // 10
+                                      "REPLACE ALSO ==OLD-ONE",          // 11
+                                      "    OLD-TWO== BY ==NEW-ONE==.",   // 12
+                                      "01 R2. 05 OLD-ONE",               // 13
+                                      "    OLD-TWO PIC X.",              // 14
+                                      "01 R3.",                          // 15
+                                      "    COPY AFTERCB.",               // 16
+                                      "01 WS-LAST PIC X.",               // 17
+                                      "PROCEDURE DIVISION.",             // 18
+                                      "MAIN-PARA.",                      // 19
+                                      "    DISPLAY WS-A",                // 20
+                                      "    STOP RUN."});                 // 21
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+    ASSERT_NE(parsed.result.ast, nullptr);
+    EXPECT_TRUE(parsed.result.warnings.empty()) << parsed.result.warnings.front();
+    struct Case {
+        const char* item;
+        std::string file;  // empty: the main file
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const Case cases[] = {
+        {"WS-REC", "", 9, 8},       {"WS-A", "", 9, 0},      {"WS-AFTER", "", 10, 8}, {"R2", "", 13, 8},
+        {"NEW-ONE", "", 13, 15},    {"R3", "", 15, 8},       {"CB-ONE", member, 1, 8}, {"CB-TWO", member, 2, 8},
+        {"WS-LAST", "", 17, 8},
+    };
+    for (const Case& c : cases) {
+        const auto found = parsed.result.ast->find_fielddefs(std::string(c.item));
+        ASSERT_EQ(found.size(), 1U) << c.item;
+        const models::SourceLocation::Origin origin = found.front()->location->origin();
+        EXPECT_EQ(origin.file, c.file) << c.item;
+        EXPECT_EQ(origin.line, c.line) << c.item;
+        if (c.column > 0) {
+            EXPECT_EQ(origin.column, c.column) << c.item;
+        }
+    }
+    const auto statements = parsed.result.ast->get_all_statements();
+    ASSERT_EQ(statements->size(), 2U);
+    EXPECT_EQ((*statements)[0]->location->origin().line, 20);
+    EXPECT_EQ((*statements)[1]->location->origin().line, 21);
+    EXPECT_EQ((*statements)[1]->location->origin().column, 12);
+}
+
 // The warnings of normalization, of conditional compilation and of the DATA DIVISION stand
 // where their text does, in the main file or in a tab-indented copybook, and their messages
 // name no second place; none stands nowhere.

@@ -126,9 +126,12 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
 /// expansion: each statement is blanked (its line breaks kept) and its clauses replace, as
 /// REPLACING does, in the text after it up to the next REPLACE statement (ALSO adds to the
 /// clauses in force, OFF ends them all). Absent when the text holds no REPLACE statement that
-/// could be read; what could not be read is reported in `warnings` (named `source_name`).
+/// could be read; what could not be read is reported in `warnings` (named `source_name`). The
+/// statements become blanks (their line ends kept); each replacement made is appended to
+/// `edits` when given, so that a line map can follow.
 std::optional<std::string> apply_replace_statements(std::string_view text, const std::string& source_name,
                                                     std::optional<std::size_t> indicator_position = 0,
-                                                    std::vector<std::string>* warnings = nullptr);
+                                                    std::vector<std::string>* warnings = nullptr,
+                                                    std::vector<models::TextEdit>* edits = nullptr);
 
 }  // namespace ferrowick::preprocess

@@ -289,7 +289,8 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
 }
 std::optional<std::string> apply_replace_statements(std::string_view text, const std::string& source_name,
                                                     std::optional<std::size_t> indicator_position,
-                                                    std::vector<std::string>* warnings) {
+                                                    std::vector<std::string>* warnings,
+                                                    std::vector<models::TextEdit>* edits) {
     CopyStatementLexer lexer(text, source_name, indicator_position);
     const std::vector<ReplaceStatement> statements = lexer.tokenize_replace_statements();
     if (warnings) warnings->insert(warnings->end(), lexer.warnings.begin(), lexer.warnings.end());
@@ -316,7 +317,19 @@ std::optional<std::string> apply_replace_statements(std::string_view text, const
         std::string padded(support::code_point_count(std::string_view(blanked).substr(line_start, from - line_start)), ' ');
         const std::size_t lead = padded.size();
         padded.append(piece);
-        out.append(std::string_view(apply_replacing_clauses(padded, in_force, indicator_position)).substr(lead));
+        std::vector<models::TextEdit> piece_edits;
+        const std::string replaced =
+            apply_replacing_clauses(padded, in_force, indicator_position, edits != nullptr ? &piece_edits : nullptr);
+        if (edits != nullptr) {
+            // From the padded piece's bytes to those of the whole text before and after (the
+            // blanks in front match no word, so no replacement begins among them).
+            const std::size_t out_at = out.size();
+            for (const models::TextEdit& edit : piece_edits) {
+                edits->push_back({from + edit.from - lead, from + edit.to - lead, out_at + edit.out_from - lead,
+                                  out_at + edit.out_to - lead});
+            }
+        }
+        out.append(std::string_view(replaced).substr(lead));
     };
     std::size_t copied = 0;
     for (const ReplaceStatement& statement : statements) {

@@ -531,14 +531,17 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     if (options.apply_replace && (result.normalized || mentions_replace(result.text))) {
         const std::string prepared = result.normalized ? std::string() : prepare_main_text(result.text, context);
         const std::string& text = result.normalized ? result.text : prepared;
+        std::vector<TextEdit> edits;
         if (std::optional<std::string> replaced =
-                apply_replace_statements(text, "<main>", indicator_of(context), &stats.warnings)) {
+                apply_replace_statements(text, "<main>", indicator_of(context), &stats.warnings, &edits)) {
             if (replaced->size() > text.size()) count_bytes(context, &stats, replaced->size() - text.size());
             if (!result.normalized) {
                 // The main text was prepared here: its columns stand past the sequence area.
-                result.source_map = SourceMap::whole(*replaced, std::string(models::MAIN_TEXT));
+                result.source_map = SourceMap::whole(text, std::string(models::MAIN_TEXT));
                 for (SourceRun& run : result.source_map.runs) run.column_shift = context.fixed_format ? 6 : 0;
             }
+            // A replacement that adds or takes away lines moves the lines after it, not their places.
+            if (!edits.empty()) result.source_map = result.source_map.after_edits(text, edits, *replaced);
             result.text = std::move(*replaced);
             result.normalized = true;
         }

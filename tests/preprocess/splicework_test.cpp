@@ -662,6 +662,54 @@ TEST_F(Expansion, ReplacementsAcrossLinesKeepEveryPlace) {
     EXPECT_EQ((*statements)[1]->location->origin().column, 12);
 }
 
+// A >>SOURCE directive in a copybook switches the copybook's format where it stands, in a main
+// text of either format; the main text's format holds again after the COPY, and every line of
+// the copybook keeps its place.
+TEST_F(Expansion, SourceFormatDirectivesSwitchACopybook) {
+    const std::string wide(80, 'V');
+    const std::string member = tree.write("cpy/SWITCHCB.cpy",
+                                          "      * a fixed-format copybook that switches\n"     // 1
+                                          "       05 SW-A PIC X.\n"                             // 2
+                                          "       >>SOURCE FORMAT FREE\n"                       // 3
+                                          "05 SW-B PIC X(90) VALUE '" + wide + "'.\n"          // 4
+                                          "*> a free-format comment\n"                          // 5
+                                          ">>SOURCE FIXED\n"                                   // 6
+                                          "      $    05 SW-C PIC X.\n"                         // 7
+                                          "           05 SW-D PIC X.\n");                       // 8
+    const std::vector<std::string> data = {"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "DATA DIVISION.",
+                                           "WORKING-STORAGE SECTION.", "01 R.", "    COPY SWITCHCB.",
+                                           "01 AFTER-COPY PIC X.", "PROCEDURE DIVISION.", "    STOP RUN."};
+    std::string free_source;
+    for (const std::string& line : data) free_source += line + "\n";
+    for (const std::string& source : {fixed(data), free_source}) {
+        const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+        ASSERT_NE(parsed.result.ast, nullptr);
+        EXPECT_TRUE(parsed.result.errors.empty()) << parsed.result.errors.front();
+        const auto origin_of = [&](const char* item) {
+            const auto found = parsed.result.ast->find_fielddefs(std::string(item));
+            return found.empty() ? models::SourceLocation::Origin{"none", 0, 0} : found.front()->location->origin();
+        };
+        const models::SourceLocation::Origin b = origin_of("SW-B");
+        EXPECT_EQ(b.file, member);
+        EXPECT_EQ(b.line, 4);
+        EXPECT_EQ(b.column, 1);
+        EXPECT_EQ(origin_of("SW-A").line, 2);
+        EXPECT_EQ(origin_of("SW-C").line, 7);
+        EXPECT_EQ(origin_of("SW-D").line, 8);
+        EXPECT_EQ(origin_of("SW-D").column, 12);
+        EXPECT_EQ(origin_of("AFTER-COPY").file, "");
+        EXPECT_EQ(origin_of("AFTER-COPY").line, 7);
+        // The free-format line is read whole, past column 72.
+        EXPECT_NE(support::dumps(parsed.result.ast->to_dict()).find(wide), std::string::npos);
+        ASSERT_EQ(parsed.result.diagnostics.size(), 1U) << parsed.result.diagnostics.front().message;
+        const Diagnostic& warning = parsed.result.diagnostics.front();
+        EXPECT_TRUE(warning.message.starts_with("unknown indicator '$'")) << warning.message;
+        EXPECT_EQ(warning.file, member);
+        EXPECT_EQ(warning.line, 7);
+        EXPECT_EQ(warning.column, 7);
+    }
+}
+
 // The warnings of normalization, of conditional compilation and of the DATA DIVISION stand
 // where their text does, in the main file or in a tab-indented copybook, and their messages
 // name no second place; none stands nowhere.

@@ -179,11 +179,36 @@ std::string add_indicator(std::string_view text) {
 struct PreparedCopybook {
     std::string text;
     std::int64_t column_shift = 0;
+    // What the preparation warns about, at lines and columns of the copybook.
+    std::vector<LineWarning> warnings;
 };
+
+// Where the line of the first >>SOURCE directive of `text` begins (the size of the text when
+// it holds none).
+std::size_t first_source_directive_line(std::string_view text) {
+    for (std::size_t at = text.find(">>"); at != std::string_view::npos; at = text.find(">>", at + 2)) {
+        std::size_t word = at + 2;
+        while (word < text.size() && text[word] == ' ') ++word;
+        if (!support::upper_equals(text.substr(word, 6), "SOURCE")) continue;
+        const std::size_t line_end = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+        return line_end == std::string_view::npos ? 0 : line_end + 1;
+    }
+    return text.size();
+}
 
 PreparedCopybook prepare_copybook(const std::string& content, bool main_fixed) {
     std::string text = normalize_line_ends(content);
-    const bool fixed = detect_reference_format(text).value_or(main_fixed);
+    // The format the copybook begins in is the one its lines before any >>SOURCE speak for.
+    bool fixed = detect_reference_format(std::string_view(text).substr(0, first_source_directive_line(text)))
+                     .value_or(main_fixed);
+    // >>SOURCE directives switch the copybook's format where they stand: it is then free-format
+    // text whose fixed-format stretches keep their columns. The main text's format holds again
+    // after the copybook.
+    std::vector<LineWarning> warnings;
+    if (std::optional<std::string> switched = apply_source_format_directives(text, fixed, &warnings)) {
+        text = std::move(*switched);
+        fixed = false;
+    }
     if (fixed) {
         // Continuation lines are joined before REPLACING, so that a word continued on the next
         // line is matched whole.
@@ -192,8 +217,8 @@ PreparedCopybook prepare_copybook(const std::string& content, bool main_fixed) {
         return {std::move(text), 6};
     }
     text = remove_comment_lines(text, false);
-    if (main_fixed) return {add_indicator(text), -1};
-    return {std::move(text), 0};
+    if (main_fixed) return {add_indicator(text), -1, std::move(warnings)};
+    return {std::move(text), 0, std::move(warnings)};
 }
 
 // Where each line of a prepared copybook stands, once REPLACING has been applied to it.
@@ -401,7 +426,10 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
                     if (stats) stats->warnings.insert(stats->warnings.end(), found.begin(), found.end());
                 }
             }
-            if (stats) place_warnings(*stats, at);
+            if (stats) {
+                place_warnings(*stats, at);
+                add_line_warnings(*stats, prepared.warnings, copybook_path);
+            }
             if (process_conditionals) {
                 // The prepared copybook keeps its lines: a directive's warning stands in it.
                 std::vector<LineWarning> found;

@@ -260,7 +260,8 @@ TEST_F(Expansion, MissingMembersAndSqlAreas) {
     EXPECT_NE(result.expanded_source.find("05 EMP-ID PIC 9."), std::string::npos);
     EXPECT_EQ(result.expanded_source.find("DCLEMP"), std::string::npos);
     ASSERT_EQ(result.statistics.warnings.size(), 1U);
-    EXPECT_NE(result.statistics.warnings[0].find("SQLCA at line 1 of <main>: no copybook found"), std::string::npos);
+    EXPECT_NE(result.statistics.warnings[0].find("SQLCA: no copybook found"), std::string::npos);
+    EXPECT_EQ(result.statistics.warning_places[0], (WarningPlace{std::string(models::MAIN_TEXT), 1, 8}));
     EXPECT_THROW(expand(fixed({"EXEC SQL INCLUDE NOSUCH END-EXEC."})), CopybookNotFoundError);
     // COPY on a comment line is no COPY.
     EXPECT_FALSE(expand(fixed({"*COPY NOSUCH."})).normalized);
@@ -721,11 +722,13 @@ TEST_F(Expansion, WarningsStandWhereTheirTextStands) {
                                           "      $    05 W-C PIC X.\n"      // 4
                                           "\t05 W-D PIC X GRUMBLE.\n"      // 5
                                           "       >>END-IF\n"              // 6
-                                          "\t05 W-E PIC X.\n");            // 7
+                                          "\t05 W-E PIC X.\n"              // 7
+                                          "\tCOPY.\n");                    // 8
     const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "DATA DIVISION.",
                                       "WORKING-STORAGE SECTION.", "01 R."}) +
                                "      $    05 M-A PIC X.\n" +                            // 6
                                fixed({"    COPY WARNCB.", ">>ELSE", "01 M-B PIC X FROBNICATE.",  // 7-9
+                                      "REPLACE OFF", "01 M-C PIC X.",                              // 10-11
                                       "PROCEDURE DIVISION.", "MAIN-PARA.", "    STOP RUN."});
     struct Expected {
         const char* message;  // the start of the warning
@@ -740,6 +743,11 @@ TEST_F(Expansion, WarningsStandWhereTheirTextStands) {
         {"unknown indicator '$'", member, 4, 7},
         {"Unrecognised word 'GRUMBLE'", member, 5, 22},
         {">>END-IF without >>IF", member, 6, 8},
+        // Read after the copybook's lines came in, in the expanded text.
+        {"REPLACE has no closing period", "", 10, 8},
+        {"REPLACE skipped", "", 10, 8},
+        {"COPY names no member", member, 8, 9},
+        {"COPY statement skipped", member, 8, 9},
     };
     const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()}, {.process_conditionals = true});
     ASSERT_NE(parsed.result.ast, nullptr);

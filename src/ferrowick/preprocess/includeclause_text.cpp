@@ -287,11 +287,11 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
     out.append(text.substr(copied));
     return out;
 }
-std::optional<std::string> apply_replace_statements(std::string_view text, const std::string& source_name,
+std::optional<std::string> apply_replace_statements(std::string_view text,
                                                     std::optional<std::size_t> indicator_position,
-                                                    std::vector<std::string>* warnings,
+                                                    std::vector<LineWarning>* warnings,
                                                     std::vector<models::TextEdit>* edits) {
-    CopyStatementLexer lexer(text, source_name, indicator_position);
+    CopyStatementLexer lexer(text, indicator_position);
     const std::vector<ReplaceStatement> statements = lexer.tokenize_replace_statements();
     if (warnings) warnings->insert(warnings->end(), lexer.warnings.begin(), lexer.warnings.end());
     if (statements.empty()) return std::nullopt;

@@ -324,15 +324,15 @@ void place_warnings(ExpansionStatistics& stats, const WarningPlace& place) {
 
 namespace {
 
-// Warnings about lines of `file` added to `stats`, each at its line and column there (columns
-// `column_shift` further right in the file); the warnings before them keep the place they have
+// Warnings about lines of a text that `lines` maps added to `stats`, each where its line stands
+// (its column `column_shift` further right); the warnings before them keep the place they have
 // (none yet: nowhere).
-void add_line_warnings(ExpansionStatistics& stats, const std::vector<LineWarning>& warnings, const std::string& file,
+void add_line_warnings(ExpansionStatistics& stats, const std::vector<LineWarning>& warnings, const SourceMap& lines,
                        std::int64_t column_shift = 0) {
     place_warnings(stats, {});
     for (const LineWarning& warning : warnings) {
         stats.warnings.push_back(warning.message);
-        stats.warning_places.push_back({file, warning.line, std::max<std::int64_t>(1, warning.column + column_shift)});
+        stats.warning_places.push_back(place_of(models::SourceLocation(warning.line, warning.column), lines, column_shift));
     }
 }
 
@@ -360,13 +360,9 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
     const SourceMap& lines = origins != nullptr ? *origins : own_origins.emplace(SourceMap::whole(source_code, source_file));
     // The main text loses its sequence area here; a copybook's origins count it already.
     const std::int64_t strip_shift = !already_stripped && context.fixed_format ? 6 : 0;
-    CopyStatementLexer lexer(normalized, source_file, indicator);
+    CopyStatementLexer lexer(normalized, indicator);
     const std::vector<CopyStatement> statements = lexer.tokenize_copy_statements();
-    if (stats) {
-        stats->warnings.insert(stats->warnings.end(), lexer.warnings.begin(), lexer.warnings.end());
-        // A copybook's reader warnings stand at the COPY statement that brought it in.
-        if (context.current_depth == 0) place_warnings(*stats, {});
-    }
+    if (stats) add_line_warnings(*stats, lexer.warnings, lines, strip_shift);
     if (statements.empty()) {
         // A copybook comes back with its continuation lines joined: the front end reads the
         // expanded text as prepared and joins nothing. The main text comes back as given.
@@ -394,8 +390,7 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
                 continue;
             }
             if (stats) {
-                stats->warnings.push_back("EXEC SQL INCLUDE " + statement.member_name + " at line " +
-                                          std::to_string(statement.source_location.line) + " of " + source_file +
+                stats->warnings.push_back("EXEC SQL INCLUDE " + statement.member_name +
                                           ": no copybook found, the statement stays as written");
                 place_warnings(*stats, at);
             }
@@ -428,13 +423,13 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             }
             if (stats) {
                 place_warnings(*stats, at);
-                add_line_warnings(*stats, prepared.warnings, copybook_path);
+                add_line_warnings(*stats, prepared.warnings, SourceMap::whole(content, copybook_path));
             }
             if (process_conditionals) {
                 // The prepared copybook keeps its lines: a directive's warning stands in it.
                 std::vector<LineWarning> found;
                 copybook = preprocess_conditional_compilation(copybook, context.defined_symbols, &found);
-                if (stats) add_line_warnings(*stats, found, copybook_path, prepared.column_shift);
+                if (stats) add_line_warnings(*stats, found, SourceMap::whole(copybook, copybook_path), prepared.column_shift);
             }
             if (std::find(included_copybooks.begin(), included_copybooks.end(), copybook_path) == included_copybooks.end()) {
                 included_copybooks.push_back(copybook_path);
@@ -546,9 +541,9 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     stats.file_count = 1;
     stats.total_bytes_processed = main_text.size();
     // Both keep the main text's lines: their warnings stand where their directives do.
-    const std::string main_file(models::MAIN_TEXT);
-    add_line_warnings(stats, conditional_warnings, main_file);
-    add_line_warnings(stats, format_warnings, main_file);
+    const SourceMap main_lines = SourceMap::whole(main_text, std::string(models::MAIN_TEXT));
+    add_line_warnings(stats, conditional_warnings, main_lines);
+    add_line_warnings(stats, format_warnings, main_lines);
 
     detail::ExpansionResult result =
         options.expand_copy_statements
@@ -559,17 +554,22 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     if (options.apply_replace && (result.normalized || mentions_replace(result.text))) {
         const std::string prepared = result.normalized ? std::string() : prepare_main_text(result.text, context);
         const std::string& text = result.normalized ? result.text : prepared;
+        SourceMap prepared_lines;
+        if (!result.normalized) {
+            // The main text is prepared here: its columns stand past the sequence area.
+            prepared_lines = SourceMap::whole(text, std::string(models::MAIN_TEXT));
+            for (SourceRun& run : prepared_lines.runs) run.column_shift = context.fixed_format ? 6 : 0;
+        }
+        const SourceMap& text_lines = result.normalized ? result.source_map : prepared_lines;
         std::vector<TextEdit> edits;
-        if (std::optional<std::string> replaced =
-                apply_replace_statements(text, "<main>", indicator_of(context), &stats.warnings, &edits)) {
+        std::vector<LineWarning> replace_warnings;
+        std::optional<std::string> replaced = apply_replace_statements(text, indicator_of(context), &replace_warnings, &edits);
+        add_line_warnings(stats, replace_warnings, text_lines);
+        if (replaced) {
             if (replaced->size() > text.size()) count_bytes(context, &stats, replaced->size() - text.size());
-            if (!result.normalized) {
-                // The main text was prepared here: its columns stand past the sequence area.
-                result.source_map = SourceMap::whole(text, std::string(models::MAIN_TEXT));
-                for (SourceRun& run : result.source_map.runs) run.column_shift = context.fixed_format ? 6 : 0;
-            }
             // A replacement that adds or takes away lines moves the lines after it, not their places.
-            if (!edits.empty()) result.source_map = result.source_map.after_edits(text, edits, *replaced);
+            SourceMap replaced_lines = edits.empty() ? text_lines : text_lines.after_edits(text, edits, *replaced);
+            result.source_map = std::move(replaced_lines);
             result.text = std::move(*replaced);
             result.normalized = true;
         }

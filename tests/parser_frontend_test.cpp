@@ -280,6 +280,33 @@ TEST(ParseCobol, WarningsOfTheTextStandWhereItDoes) {
     }
 }
 
+// The division readers' warnings stand at the text they speak of; a text of their own names no
+// place, while the recovery's messages keep the line their texts are written with.
+TEST(ParseCobol, DivisionWarningsStandAtTheirText) {
+    const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. W.", "ENVIRONMENT DIVISION.", "",
+                                      "  BOGUS-WORD.", "DATA DIVISION.", "WORKING-STORAGE SECTION.",
+                                      "01 A PIC X", "01 B PIC X.", "PROCEDURE DIVISION.", "MAIN-PARA.",
+                                      "    DISPLAY A", "        SEND CD-OUT FROM A.", "    STOP RUN."});
+    struct Expected {
+        const char* message;
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const Expected expected[] = {
+        {"Unexpected 'BOGUS-WORD' in the ENVIRONMENT DIVISION skipped", 5, 10},
+        {"Data description entry has no terminating period", 8, 8},
+        {"Unsupported statement 'SEND' at line 13 skipped", 13, 16},
+    };
+    const ParseResult result = parse_cobol(source);
+    ASSERT_EQ(result.diagnostics.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Diagnostic& d = result.diagnostics[i];
+        EXPECT_TRUE(d.message.starts_with(expected[i].message)) << d.message;
+        EXPECT_EQ(d.line, expected[i].line) << d.message;
+        EXPECT_EQ(d.column, expected[i].column) << d.message;
+    }
+}
+
 TEST(ParseCobol, CompilerDirectingTextIsPassedOver) {
     struct Case {
         const char* name;

@@ -229,16 +229,16 @@ struct SectionBuilder {
         out.report["recursion_hazards"] = report.to_dict();
     }
 
-    void unreachable(const models::CobolProgram& program) {
-        const analysis::UnreachablesReport report = analysis::UnreachablesAnalyzer().analyze(program);
+    void unreachable(const models::CobolProgram& program, const analysis::RoutegraphReport& flow) {
+        const analysis::UnreachablesReport report = analysis::UnreachablesAnalyzer().analyze(program, &flow);
         for (const analysis::UnreachablesItem& item : report.dead_items) {
             finding(item.location, "unreachable", item.procedure_type + " " + item.name + " is never reached");
         }
         out.report["unreachable"] = report.to_dict();
     }
 
-    void redundancy(const models::CobolProgram& program) {
-        const analysis::RedundancyReport report = analysis::RedundancyAnalyzer().analyze(program);
+    void redundancy(const models::CobolProgram& program, const analysis::RoutegraphReport& flow) {
+        const analysis::RedundancyReport report = analysis::RedundancyAnalyzer().analyze(program, {}, &flow);
         for (const analysis::CloneGroup& group : report.clone_groups) {
             std::vector<std::string> members;
             for (const analysis::CloneMember& member : group.members) {
@@ -264,14 +264,15 @@ struct SectionBuilder {
         out.report["move_types"] = report.to_dict();
     }
 
-    // The control-flow report is built once and read by the hazard analysis.
+    // The control-flow report is built once and read by the hazard, unreachable-procedure and
+    // redundancy analyses.
     void control_flow_and_quality(models::CobolProgram& program) {
         const analysis::RoutegraphReport flow = analysis::RoutegraphAnalyzer().analyze(program);
         const ProcedureLines lines(flow);
         control_flow(flow, lines);
         recursion_hazards(program, flow, lines);
-        unreachable(program);
-        redundancy(program);
+        unreachable(program, flow);
+        redundancy(program, flow);
         move_types(program);
     }
 

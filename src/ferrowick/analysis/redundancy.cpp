@@ -320,9 +320,10 @@ Json RedundancyReport::to_dict() const {
 
 // ---------------------------------------------------------------- analyzer
 
-RedundancyReport RedundancyAnalyzer::analyze(const models::CobolProgram& ast, const RedundancyOptions& options) const {
+RedundancyReport RedundancyAnalyzer::analyze(const models::CobolProgram& ast, const RedundancyOptions& options,
+                                             const routegraph::RoutegraphReport* flow_report) const {
     FERROWICK_PROFILE_FUNCTION();
-    UnreachablesReport dead = UnreachablesAnalyzer().analyze(ast);
+    UnreachablesReport dead = UnreachablesAnalyzer().analyze(ast, flow_report);
     UnusedVariableReport unused = UnusedVariableAnalyzer().analyze(ast);
     RedundancyReport report;
     report.program_name = ast.program_name;

@@ -143,8 +143,10 @@ class RedundancyAnalyzer {
 public:
     RedundancyAnalyzer() = default;
 
-    // A new report; the model is only read.
-    RedundancyReport analyze(const models::CobolProgram& ast, const RedundancyOptions& options = {}) const;
+    // A new report; the model is only read. The unreachable procedures are those of
+    // `flow_report` when given (see UnreachablesAnalyzer::analyze).
+    RedundancyReport analyze(const models::CobolProgram& ast, const RedundancyOptions& options = {},
+                             const routegraph::RoutegraphReport* flow_report = nullptr) const;
 
     // The paragraphs of each section in section order, then those outside sections.
     static std::vector<std::shared_ptr<models::CobolParagraph>> _collect_paragraphs(const models::CobolDivision& proc_division);

@@ -14,7 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 
@@ -159,6 +161,66 @@ struct RangeHash {
     }
 };
 
+// Sets of ranges, each numbered once whichever order its members came in: set 0 is empty, and
+// `with(s, r)` is the number of s plus range r (not a member of s). A set is held as the set it
+// grew from and the range added, so a chain of N nested performances costs N entries, not N^2;
+// equal sets met by different paths are found by an order-free hash of their members, and
+// compared member by member only when two hashes agree.
+class RangeSets {
+public:
+    std::size_t with(std::size_t set, std::size_t range) {
+        const auto [step, added] = steps_.emplace(Step{set, range}, sets_.size());
+        if (!added) return step->second;
+        const std::uint64_t hash = sets_[set].hash ^ spread(range);
+        auto& same_hash = by_hash_[hash];
+        if (!same_hash.empty()) {
+            std::vector<std::size_t> wanted = members(set);
+            wanted.push_back(range);
+            std::sort(wanted.begin(), wanted.end());
+            for (const std::size_t candidate : same_hash) {
+                if (members(candidate) == wanted) return step->second = candidate;
+            }
+        }
+        sets_.push_back({set, range, hash});
+        same_hash.push_back(step->second);
+        return step->second;
+    }
+
+private:
+    struct Entry {
+        std::size_t parent;
+        std::size_t range;
+        std::uint64_t hash;
+    };
+    struct Step {
+        std::size_t set;
+        std::size_t range;
+        bool operator==(const Step&) const = default;
+    };
+    struct StepHash {
+        std::size_t operator()(const Step& step) const noexcept {
+            return static_cast<std::size_t>(spread(step.set) ^ (spread(step.range) >> 1));
+        }
+    };
+    // A well-mixed 64-bit value of a number (the finaliser of splitmix64).
+    static std::uint64_t spread(std::uint64_t x) noexcept {
+        x += 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    }
+    std::vector<std::size_t> members(std::size_t set) const {
+        std::vector<std::size_t> out;
+        for (; set != 0; set = sets_[set].parent) out.push_back(sets_[set].range);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::vector<Entry> sets_{{0, 0, 0}};
+    std::unordered_map<Step, std::size_t, StepHash> steps_;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash_;
+};
+
 // Length-prefixed, so that no file name can imitate a separator.
 void append_key_text(std::string& key, std::string_view text) {
     key += std::to_string(text.size());
@@ -274,11 +336,14 @@ struct FileorderAnalyzer::Walk {
     };
     using Frame = std::variant<RangeFrame, SequenceFrame, NodeFrame, BranchFrame>;
 
+    // The violations of a performance are those it appended to the analyzer's list, which
+    // only grows: their place there is kept, not a copy.
     struct Effect {
         std::set<std::string> open_files;
         std::set<std::string> closed_files;
         bool path_ended = false;
-        std::vector<FileorderViolation> violations;
+        std::size_t violations_start = 0;
+        std::size_t violations_end = 0;
     };
 
     FileorderAnalyzer& a;
@@ -289,9 +354,11 @@ struct FileorderAnalyzer::Walk {
     std::vector<Range> ranges;
     std::vector<std::size_t> component_of;
     std::vector<bool> component_inert;
-    // The ranges running now, and those of each component.
+    // The ranges running now, and the sets of running ranges of each component, one per
+    // running range of it (ranges end in the reverse order they start).
     std::unordered_set<Range, RangeHash> running;
-    std::unordered_map<std::size_t, std::vector<Range>> running_in_component;
+    std::unordered_map<std::size_t, std::vector<std::size_t>> running_in_component;
+    RangeSets range_sets;
     std::unordered_map<std::string, Effect> memory;
 
     explicit Walk(FileorderAnalyzer& analyzer) : a(analyzer) {}
@@ -442,17 +509,19 @@ struct FileorderAnalyzer::Walk {
 
     bool inert(std::size_t comp) const { return comp < component_inert.size() && component_inert[comp]; }
 
+    // The number of the set of the component's running ranges (0: none).
+    std::size_t running_set(std::size_t comp) const {
+        auto it = running_in_component.find(comp);
+        return it == running_in_component.end() || it->second.empty() ? 0 : it->second.back();
+    }
+
     std::string memory_key(const Range& range, std::size_t comp) const {
         std::string key = std::to_string(range.first) + "," + std::to_string(range.second) + "|";
         for (const std::string& name : a._open_files) append_key_text(key, name);
         key += '|';
         for (const std::string& name : a._closed_files) append_key_text(key, name);
         key += '|';
-        if (auto it = running_in_component.find(comp); it != running_in_component.end()) {
-            std::vector<Range> active = it->second;
-            std::sort(active.begin(), active.end());
-            for (const Range& r : active) key += std::to_string(r.first) + "," + std::to_string(r.second) + ";";
-        }
+        key += std::to_string(running_set(comp));
         return key;
     }
 
@@ -469,11 +538,17 @@ struct FileorderAnalyzer::Walk {
             a._open_files = effect.open_files;
             a._closed_files = effect.closed_files;
             a._path_ended = a._path_ended || effect.path_ended;
-            a._violations.insert(a._violations.end(), effect.violations.begin(), effect.violations.end());
+            a._violations.reserve(a._violations.size() + (effect.violations_end - effect.violations_start));
+            for (std::size_t i = effect.violations_start; i < effect.violations_end; ++i) {
+                a._violations.push_back(a._violations[i]);
+            }
             return;
         }
         running.insert(*range);
-        running_in_component[comp].push_back(*range);
+        if (auto id = range_id.find(*range); id != range_id.end()) {
+            const std::size_t set = range_sets.with(running_set(comp), id->second);
+            running_in_component[comp].push_back(set);
+        }
         RangeFrame frame;
         frame.first = range->first;
         frame.last = range->second;
@@ -486,14 +561,11 @@ struct FileorderAnalyzer::Walk {
 
     void finish_range(RangeFrame& frame) {
         if (!frame.chain) {
-            Effect effect{a._open_files, a._closed_files, a._path_ended,
-                          {a._violations.begin() + static_cast<std::ptrdiff_t>(frame.violations_start),
-                           a._violations.end()}};
+            Effect effect{a._open_files, a._closed_files, a._path_ended, frame.violations_start, a._violations.size()};
             memory.emplace(std::move(frame.key), std::move(effect));
             const Range range{frame.first, frame.last};
             running.erase(range);
-            auto& list = running_in_component[frame.component];
-            list.erase(std::find(list.begin(), list.end(), range));
+            if (range_id.contains(range)) running_in_component[frame.component].pop_back();
         }
         frames.pop_back();
     }

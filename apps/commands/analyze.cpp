@@ -228,7 +228,8 @@ struct SectionBuilder {
 
     void recursion_hazards(models::CobolProgram& program, const analysis::RoutegraphReport& flow,
                            const ProcedureLines& lines) {
-        const analysis::ReentryhazardReport report = analysis::ReentryhazardAnalyzer().analyze(program, &flow);
+        // The tracker ran first (analyze_program): it is not run again.
+        const analysis::ReentryhazardReport report = analysis::ReentryhazardAnalyzer().analyze(program, &flow, true);
         for (const analysis::Reentryhazard& risk : report.risks) {
             std::string message = risk.severity + " " + risk.mechanism + ": " + risk.explanation;
             if (risk.procedures.empty()) {

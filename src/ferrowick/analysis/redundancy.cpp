@@ -404,12 +404,24 @@ std::vector<CloneGroup> RedundancyAnalyzer::_group_by_fingerprint(
 }
 
 std::vector<CloneGroup> RedundancyAnalyzer::_group(std::vector<const Fingerprinted*> paragraphs, bool type2) {
-    std::unordered_map<Fingerprint, std::size_t, FingerprintHash> bucket_of;
+    // Fingerprints are looked up where they stand: the Type-1 ones in `paragraphs`, the
+    // Type-2 ones in `renamed`, made once each.
+    struct ByValue {
+        std::size_t operator()(const Fingerprint* value) const noexcept { return value->hash(); }
+        bool operator()(const Fingerprint* a, const Fingerprint* b) const { return *a == *b; }
+    };
+    std::vector<Fingerprint> renamed;
+    if (type2) {
+        renamed.reserve(paragraphs.size());
+        for (const Fingerprinted* each : paragraphs) {
+            renamed.push_back(detail::Fingerprinter(true).renormalised(each->exact, each->normalised_slots));
+        }
+    }
+    std::unordered_map<const Fingerprint*, std::size_t, ByValue, ByValue> bucket_of;
     std::vector<CloneGroup> groups;
-    for (const Fingerprinted* each : paragraphs) {
-        Fingerprint fingerprint =
-            type2 ? detail::Fingerprinter(true).renormalised(each->exact, each->normalised_slots) : each->exact;
-        auto [it, added] = bucket_of.emplace(std::move(fingerprint), groups.size());
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        const Fingerprinted* each = paragraphs[i];
+        auto [it, added] = bucket_of.emplace(type2 ? &renamed[i] : &each->exact, groups.size());
         if (added) groups.push_back(CloneGroup{type2 ? "TYPE_2" : "TYPE_1", 0, {}});
         CloneGroup& group = groups[it->second];
         group.statement_count = each->leaf_count;

@@ -8,12 +8,14 @@
 //   - files: a file per paragraph, opened, read and closed there, the main line PERFORMs each;
 //   - branches: IF and EVALUATE in every paragraph, each arm moving or displaying.
 // Linear growth shows as a flat ns_per_paragraph across the sizes of one shape. peak_rss_MiB is
-// the process's peak so far (the runs go from small to large, one shape after another).
+// the process's peak resident size while the program was parsed and run (on Linux the peak is
+// reset before each; elsewhere it is the peak so far); only the program at hand is kept.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
-#include <map>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -121,12 +123,33 @@ std::string shape_program(Shape shape, std::size_t n) {
     return deck.text();
 }
 
-// Parsed once per (shape, size) and kept for the process.
+// The peak resident size in MiB since the last reset (Linux: VmHWM), else the process's peak.
+double peak_mib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The program of (shape, size), parsed when another one was kept before; the peak resident
+// size is reset after the old one is freed, before the new one is parsed.
 models::CobolProgram& subject(Shape shape, std::int64_t size) {
-    static std::map<std::pair<int, std::int64_t>, std::shared_ptr<models::CobolProgram>> made;
-    auto [it, fresh] = made.try_emplace({shape, size});
-    if (fresh) it->second = parse_cobol(shape_program(shape, static_cast<std::size_t>(size))).ast;
-    return *it->second;
+    static std::pair<int, std::int64_t> key{-1, 0};
+    static std::shared_ptr<models::CobolProgram> kept;
+    const bool fresh = key != std::pair<int, std::int64_t>{shape, size};
+    if (fresh) {
+        kept.reset();
+        malloc_trim(0);  // the old program's pages go back, so the new peak starts low
+    }
+    std::ofstream("/proc/self/clear_refs") << "5";
+    if (fresh) {
+        kept = parse_cobol(shape_program(shape, static_cast<std::size_t>(size))).ast;
+        key = {shape, size};
+    }
+    return *kept;
 }
 
 void count(benchmark::State& state, std::size_t output_bytes) {
@@ -134,9 +157,7 @@ void count(benchmark::State& state, std::size_t output_bytes) {
     state.counters["ns_per_paragraph"] =
         benchmark::Counter(paragraphs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["output_bytes"] = static_cast<double>(output_bytes);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_MiB"] = peak_mib();
 }
 
 void BM_AnalyzeScaling(benchmark::State& state) {

@@ -279,14 +279,14 @@ private:
                 if (counted) {
                     for (const auto& key : keys_at(paragraph, *stmt)) hit(key);
                 }
-                if (top && ends_path(*stmt)) {
+                if (top && path_end_kind(*stmt)) {
                     ended = true;
                     stack.clear();
                     break;
                 }
                 auto lists = nested_lists(*stmt);
                 for (auto it = lists.rbegin(); it != lists.rend(); ++it) {
-                    const bool ends = std::any_of((*it)->begin(), (*it)->end(), [](const models::NodePtr& n) { return n && ends_path(*n); });
+                    const bool ends = std::any_of((*it)->begin(), (*it)->end(), [](const models::NodePtr& n) { return n && path_end_kind(*n); });
                     stack.push_back({*it, 0, &paragraph, false, counted && !ends});
                 }
                 // Pushed last to first, so the range runs in order.
@@ -378,7 +378,7 @@ struct Extraction {
     // An arm that ends the run and whose variant tests only one touchpoint's status.
     void note_run_end(const CobolStatement& decision, const std::string& paragraph, const NodeList& arm_list,
                       const dc::Variants& variants) const {
-        const bool ends = std::any_of(arm_list.begin(), arm_list.end(), [](const models::NodePtr& node) { return node && ends_path(*node); });
+        const bool ends = std::any_of(arm_list.begin(), arm_list.end(), [](const models::NodePtr& node) { return node && path_end_kind(*node); });
         auto reached = order.before.find(&decision);
         if (!ends || reached == order.before.end()) return;
         const auto first = order.keys.begin();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ferrowick/models/nodekind.h"
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/hostcommands.h"
@@ -27,29 +28,36 @@ inline bool is_abend_service(std::string_view name) {
     return name == "CEE3ABD" || name == "CEE3AB2" || name == "ILBOABN0";
 }
 
-// STOP RUN and GOBACK wherever they stand report and forget every open file.
-inline bool reports_open_files(const models::ASTNode& node) {
-    if (models::node_cast<models::statements::GobackStatement>(&node) != nullptr) return true;
-    const auto* stop = models::node_cast<models::statements::StopStatement>(&node);
-    return stop != nullptr && stop->stop_type == "RUN";
-}
-
-// A statement after which its path goes nowhere: STOP RUN, GOBACK, EXIT PROGRAM, EXEC CICS
-// RETURN or XCTL, and a CALL of an abend service (a dynamic one when every target it may
-// take is one).
-inline bool ends_path(const models::ASTNode& stmt) {
+// How a statement ends the path of the run through it, or nullopt when control can go on past
+// it: "STOP RUN", "GOBACK", "EXIT PROGRAM", "EXEC CICS RETURN" or "EXEC CICS XCTL", or "CALL"
+// and the abend service a CALL names. A dynamic CALL ends the path when every target it may
+// take is an abend service and none is unknown; its kind names the first of them.
+inline std::optional<std::string> path_end_kind(const models::ASTNode& node) {
     namespace st = models::statements;
-    if (reports_open_files(stmt)) return true;
-    if (const auto* exit = models::node_cast<st::ExitStatement>(&stmt)) return exit->exit_type == "PROGRAM";
-    if (const auto* cics = models::node_cast<st::ExecCicsStatement>(&stmt)) {
-        return cics->cics_command == "RETURN" || cics->cics_command == "XCTL";
+    if (const auto* stop = models::node_cast<st::StopStatement>(&node)) {
+        return stop->stop_type == "RUN" ? std::optional<std::string>("STOP RUN") : std::nullopt;
     }
-    const auto* call = models::node_cast<st::CallStatement>(&stmt);
-    if (call == nullptr || !call->called_program || call->called_program->empty()) return false;
-    if (!call->is_dynamic) return is_abend_service(called_name(*call->called_program));
-    return !call->possible_values.empty() && !call->has_metadata("possible_values_incomplete") &&
-           std::all_of(call->possible_values.begin(), call->possible_values.end(),
-                       [](const std::string& value) { return is_abend_service(called_name(value)); });
+    if (models::node_cast<st::GobackStatement>(&node)) return "GOBACK";
+    if (const auto* exit = models::node_cast<st::ExitStatement>(&node)) {
+        return exit->exit_type == "PROGRAM" ? std::optional<std::string>("EXIT PROGRAM") : std::nullopt;
+    }
+    if (const auto* cics = models::node_cast<st::ExecCicsStatement>(&node)) {
+        const std::string command = support::upper(cics->cics_command);
+        if (command == "RETURN" || command == "XCTL") return "EXEC CICS " + command;
+        return std::nullopt;
+    }
+    const auto* call = models::node_cast<st::CallStatement>(&node);
+    if (call == nullptr || !is_set(call->called_program)) return std::nullopt;
+    if (!call->is_dynamic) {
+        std::string service = called_name(*call->called_program);
+        return is_abend_service(service) ? std::optional<std::string>("CALL " + service) : std::nullopt;
+    }
+    const auto& values = call->possible_values;
+    if (values.empty() || call->has_metadata("possible_values_incomplete") ||
+        !std::all_of(values.begin(), values.end(), [](const std::string& value) { return is_abend_service(called_name(value)); })) {
+        return std::nullopt;
+    }
+    return "CALL " + called_name(values.front());
 }
 
 }  // namespace ferrowick::analysis

@@ -1,23 +1,29 @@
 // How `fixtures` (mode "all": extraction, control flow, planning, every scenario's fixtures
-// and folded expectations) grows with the program, beside the parse of the same text, on
-// three generated shapes at a few sizes:
+// and folded expectations, each scenario written as JSON as it is made, as the command does)
+// grows with the program, beside the parse of the same text, on three generated shapes:
 //   - lines: the many-boundary program of the fixtures benchmark (10k, 50k and 200k lines);
-//   - files: N indexed files, each OPENed and READ with INVALID KEY (100, 200, 400);
-//   - branches: N IFs on the fields of one record (1k, 2k, 4k).
-// Linear growth shows as a constant time per item across the sizes of one shape; the
-// counters give the scenarios and the process's peak resident size.
+//   - files: N indexed files, each OPENed and READ with INVALID KEY (100 to 1,000);
+//   - branches: N IFs on the fields of one record (1k to 40k).
+// Linear growth shows as a constant time per item across the sizes of one shape. The files
+// shape plans an OPEN and an INVALID KEY scenario per file, each holding a fixture for every
+// boundary, so its bundle (and time) grows as files squared while its memory stays linear.
+// The counters give the scenarios, the JSON bytes written and the peak resident size during
+// the run (the peak is reset before each run; the parsed program is part of it).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
-#include <map>
+#include <fstream>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
 
 #include "benchcards.h"
 #include "chainsubjects.h"
 #include "ferrowick/analysis/edgeledger.h"
+#include "ferrowick/generators/data/bundle.h"
 #include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/generators/rigmaker.h"
 #include "ferrowick/models/program.h"
@@ -92,27 +98,56 @@ std::string text_of(int shape, std::int64_t size) {
     return shape == 0 ? bench::boundary_program(n) : shape == 1 ? files_program(n) : branches_program(n);
 }
 
-// Parsed once per (shape, size) and kept for the process.
+// Parsed once per (shape, size); only the latest is kept, so that a run's peak resident size
+// holds its own program and no other.
 const Subject& subject(int shape, std::int64_t size) {
-    static std::map<std::pair<int, std::int64_t>, Subject> made;
-    auto [it, fresh] = made.try_emplace({shape, size});
-    if (fresh) {
-        it->second.program = parse_cobol(text_of(shape, size)).ast;
-        it->second.index = std::make_unique<generators::data::StoragemapIndex>(
-            generators::data::StoragemapIndex::build(it->second.program));
-        it->second.boundaries = analysis::EdgeledgerAnalyzer().analyze(*it->second.program, *it->second.index);
+    static std::pair<int, std::int64_t> key{-1, 0};
+    static Subject made;
+    if (key != std::pair{shape, size}) {
+        made = {};
+        key = {shape, size};
+        made.program = parse_cobol(text_of(shape, size)).ast;
+        made.index = std::make_unique<generators::data::StoragemapIndex>(
+            generators::data::StoragemapIndex::build(made.program));
+        made.boundaries = analysis::EdgeledgerAnalyzer().analyze(*made.program, *made.index);
     }
-    return it->second;
+    return made;
+}
+
+// The process's peak resident size is reset before a run (freed heap handed back first), so
+// that each run reports its own.
+void reset_peak() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void peak(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) state.counters["peak_rss_MiB"] = std::stod(line.substr(6)) / 1024.0;
+    }
 }
+
+// Counts the bytes written to it and keeps none.
+class CountingBuffer : public std::streambuf {
+public:
+    std::size_t bytes = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        bytes += static_cast<std::size_t>(n);
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        ++bytes;
+        return c;
+    }
+};
 
 void BM_ParseScaling(benchmark::State& state) {
     const std::string text = text_of(static_cast<int>(state.range(0)), state.range(1));
+    reset_peak();
     for (auto _ : state) benchmark::DoNotOptimize(parse_cobol(text));
     state.SetItemsProcessed(state.iterations() * state.range(1));
     peak(state);
@@ -121,21 +156,34 @@ void BM_ParseScaling(benchmark::State& state) {
 void BM_FixturesScaling(benchmark::State& state) {
     const Subject& s = subject(static_cast<int>(state.range(0)), state.range(1));
     const generators::rigmaker::ProgramFixtureGenerator generator;
-    std::size_t scenarios = 0;
+    std::size_t scenarios = 0, bytes = 0;
+    reset_peak();
     for (auto _ : state) {
-        auto bundle = generator.generate_with_scenarios(*s.program, *s.index, s.boundaries, {.mode = "all", .seed = 42});
-        scenarios = bundle.scenarios.size();
-        benchmark::DoNotOptimize(bundle);
+        CountingBuffer buffer;
+        std::ostream out(&buffer);
+        generators::data::BundleJsonWriter writer(out);
+        scenarios = 0;
+        auto planned = generator.generate_planned(
+            *s.program, *s.index, s.boundaries, {.mode = "all", .seed = 42},
+            [&](const generators::data::FixtureBundle& bundle, const generators::data::Scenario& scenario) {
+                if (scenarios++ == 0) writer.begin(bundle);
+                writer.scenario(scenario);
+            });
+        if (scenarios == 0) writer.begin(planned.bundle);
+        writer.finish(planned.bundle);
+        bytes = buffer.bytes;
+        benchmark::DoNotOptimize(planned);
     }
     state.SetItemsProcessed(state.iterations() * state.range(1));
     state.counters["scenarios"] = static_cast<double>(scenarios);
+    state.counters["bundle_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
     peak(state);
 }
 
 void shapes(benchmark::internal::Benchmark* b) {
     for (std::int64_t lines : {10'000, 50'000, 200'000}) b->Args({0, lines});
-    for (std::int64_t files : {100, 200, 400}) b->Args({1, files});
-    for (std::int64_t branches : {1'000, 2'000, 4'000}) b->Args({2, branches});
+    for (std::int64_t files : {100, 200, 400, 1'000}) b->Args({1, files});
+    for (std::int64_t branches : {1'000, 4'000, 10'000, 40'000}) b->Args({2, branches});
     b->ArgNames({"shape", "size"});
 }
 

@@ -209,8 +209,8 @@ TEST(ParseCobol, DiagnosticsCarryAKindAndASubject) {
 }
 
 TEST(ParseCobol, DiagnosticsHaveAPlaceAndNoRawControlCharacters) {
-    // A control character in a word reaches the message escaped; diagnostics without a place
-    // of their own (the lexer's warnings, an undecodable file) stand at line 1, column 1.
+    // A control character in a word reaches the message escaped; each of these diagnostics
+    // stands where its text does.
     struct Case {
         const char* name;
         std::string source;
@@ -238,6 +238,73 @@ TEST(ParseCobol, DiagnosticsHaveAPlaceAndNoRawControlCharacters) {
     EXPECT_TRUE(std::any_of(escaped.diagnostics.begin(), escaped.diagnostics.end(), [](const Diagnostic& d) {
         return d.message.find("\\x01") != std::string::npos || d.message.find("\\x1B") != std::string::npos;
     }));
+}
+
+// The warnings of normalization, of >>SOURCE and of the lexer stand at the line and column of
+// the text they speak of. Normalization's own texts then name no place; the lexer's keep theirs.
+TEST(ParseCobol, WarningsOfTheTextStandWhereItDoes) {
+    const std::string head = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. W.", "DATA DIVISION.",
+                                    "WORKING-STORAGE SECTION."});
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string message;  // the start of the one warning expected
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const Case cases[] = {
+        {"unknown indicator", head + fixed({"01 A PIC X."}) + "      $01 B PIC X.\n", "unknown indicator '$'", 6, 7},
+        {"continuation of nothing", head + fixed({"01 A PIC X. *> a note"}) + "      -    01 B PIC X.\n",
+         "continuation line with nothing", 6, 7},
+        {"unknown indicator after >>SOURCE FIXED",
+         "IDENTIFICATION DIVISION.\nPROGRAM-ID. W.\nDATA DIVISION.\nWORKING-STORAGE SECTION.\n"
+         "01 A PIC X.\n>>SOURCE FIXED\n" + fixed({"01 B PIC X."}) + "      $01 C PIC X.\n",
+         "unknown indicator '$'", 8, 7},
+        {">>SOURCE without a format", head + fixed({">>SOURCE FORMAT ODD", "01 A PIC X."}), ">>SOURCE names no format", 5, 8},
+        {"unterminated literal (free)",
+         "IDENTIFICATION DIVISION.\nPROGRAM-ID. W.\nPROCEDURE DIVISION.\n    DISPLAY 'OPEN\n",
+         "Unterminated string literal at line 4, column 13", 4, 13},
+        {"odd hex digits (free)",
+         "IDENTIFICATION DIVISION.\nPROGRAM-ID. W.\nPROCEDURE DIVISION.\n\n  DISPLAY X'ABC'.\n",
+         "Typed literal X'ABC' at line 5, column 11", 5, 11},
+    };
+    for (const Case& c : cases) {
+        const ParseResult result = parse_cobol(c.source);
+        const auto expected = [&](const Diagnostic& d) { return d.message.starts_with(c.message); };
+        ASSERT_EQ(std::count_if(result.diagnostics.begin(), result.diagnostics.end(), expected), 1) << c.name;
+        const Diagnostic& warning = *std::find_if(result.diagnostics.begin(), result.diagnostics.end(), expected);
+        EXPECT_EQ(std::count(result.warnings.begin(), result.warnings.end(), warning.message), 1) << c.name;
+        EXPECT_EQ(warning.line, c.line) << c.name;
+        EXPECT_EQ(warning.column, c.column) << c.name;
+        EXPECT_EQ(warning.kind, DiagnosticKind::LEXER_WARNING) << c.name;
+    }
+}
+
+// The division readers' warnings stand at the text they speak of; a text of their own names no
+// place, while the recovery's messages keep the line their texts are written with.
+TEST(ParseCobol, DivisionWarningsStandAtTheirText) {
+    const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. W.", "ENVIRONMENT DIVISION.", "",
+                                      "  BOGUS-WORD.", "DATA DIVISION.", "WORKING-STORAGE SECTION.",
+                                      "01 A PIC X", "01 B PIC X.", "PROCEDURE DIVISION.", "MAIN-PARA.",
+                                      "    DISPLAY A", "        SEND CD-OUT FROM A.", "    STOP RUN."});
+    struct Expected {
+        const char* message;
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const Expected expected[] = {
+        {"Unexpected 'BOGUS-WORD' in the ENVIRONMENT DIVISION skipped", 5, 10},
+        {"Data description entry has no terminating period", 8, 8},
+        {"Unsupported statement 'SEND' at line 13 skipped", 13, 16},
+    };
+    const ParseResult result = parse_cobol(source);
+    ASSERT_EQ(result.diagnostics.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Diagnostic& d = result.diagnostics[i];
+        EXPECT_TRUE(d.message.starts_with(expected[i].message)) << d.message;
+        EXPECT_EQ(d.line, expected[i].line) << d.message;
+        EXPECT_EQ(d.column, expected[i].column) << d.message;
+    }
 }
 
 TEST(ParseCobol, CompilerDirectingTextIsPassedOver) {

@@ -53,6 +53,12 @@ struct SectionBuilder {
     // Where the lines that analyses report as numbers stand (null: in the program's file).
     const preprocess::SourceMap* lines;
     ProgramAnalysis& out;
+    // Whether the sections' maps are built (the findings always are).
+    bool with_report;
+
+    void put(const char* section, Json map) {
+        if (with_report) out.report[section] = std::move(map);
+    }
 
     void finding(const std::optional<SourceLocation>& location, const char* section, std::string message) {
         AnalysisFinding found{{}, 0, section, std::move(message)};
@@ -74,6 +80,7 @@ struct SectionBuilder {
     void structure(const models::CobolProgram& program) {
         const auto warnings = dialects::MainframedialectCobol().validate_program_structure(program);
         for (const std::string& warning : warnings) finding(std::nullopt, "structure", warning);
+        if (!with_report) return;
         Json section = Json::object();
         section["warnings"] = warnings;
         out.report["structure"] = std::move(section);
@@ -85,12 +92,14 @@ struct SectionBuilder {
             const auto* call = dynamic_cast<const models::statements::CallStatement*>(statement.get());
             if (call == nullptr || !call->is_dynamic) continue;
             const bool incomplete = call->get_metadata("possible_values_incomplete") == true;
-            Json entry = Json::object();
-            CopybookOptions::put_place(entry, call->location);
-            entry["data_name"] = optional_text(call->called_program);
-            entry["possible_values"] = call->possible_values;
-            entry["incomplete"] = incomplete;
-            calls.push_back(std::move(entry));
+            if (with_report) {
+                Json entry = Json::object();
+                CopybookOptions::put_place(entry, call->location);
+                entry["data_name"] = optional_text(call->called_program);
+                entry["possible_values"] = call->possible_values;
+                entry["incomplete"] = incomplete;
+                calls.push_back(std::move(entry));
+            }
             std::vector<std::string> values;
             for (const std::string& value : call->possible_values) values.push_back(shown(value));
             finding(call->location, "dynamic_calls",
@@ -99,7 +108,7 @@ struct SectionBuilder {
         }
         Json section = Json::object();
         section["calls"] = std::move(calls);
-        out.report["dynamic_calls"] = std::move(section);
+        put("dynamic_calls", std::move(section));
     }
 
     void ims(const models::CobolProgram& program) {
@@ -107,6 +116,12 @@ struct SectionBuilder {
         const auto calls = probe.analyze(program);
         Json call_maps = Json::array();
         for (const auto& call : calls) {
+            std::vector<std::string> shown_segments;
+            for (const auto& segment : call.segment_names) shown_segments.push_back(segment ? *segment : "?");
+            finding(call.location, "ims",
+                    "CALL " + call.interface + " " + call.function_code.value_or("?") + " PCB " +
+                        call.pcb_name.value_or("?") + " segments " + joined_or(shown_segments, "none"));
+            if (!with_report) continue;
             Json entry = Json::object();
             CopybookOptions::put_place(entry, call.location);
             entry["interface"] = call.interface;
@@ -116,28 +131,23 @@ struct SectionBuilder {
             entry["io_area_name"] = optional_text(call.io_area_name);
             entry["ssa_names"] = call.ssa_names;
             Json segments = Json::array();
-            std::vector<std::string> shown_segments;
-            for (const auto& segment : call.segment_names) {
-                segments.push_back(optional_text(segment));
-                shown_segments.push_back(segment ? *segment : "?");
-            }
+            for (const auto& segment : call.segment_names) segments.push_back(optional_text(segment));
             entry["segment_names"] = std::move(segments);
             entry["primary_segment"] = optional_text(call.primary_segment());
             call_maps.push_back(std::move(entry));
-            finding(call.location, "ims",
-                    "CALL " + call.interface + " " + call.function_code.value_or("?") + " PCB " +
-                        call.pcb_name.value_or("?") + " segments " + joined_or(shown_segments, "none"));
         }
         Json entry_maps = Json::array();
         for (const auto& point : probe.get_entry_points(program)) {
+            finding(point.location, "ims",
+                    "ENTRY " + point.entry_name + " USING " + joined_or(point.pcb_names, "nothing"));
+            if (!with_report) continue;
             Json entry = Json::object();
             CopybookOptions::put_place(entry, point.location);
             entry["entry_name"] = point.entry_name;
             entry["pcb_names"] = point.pcb_names;
             entry_maps.push_back(std::move(entry));
-            finding(point.location, "ims",
-                    "ENTRY " + point.entry_name + " USING " + joined_or(point.pcb_names, "nothing"));
         }
+        if (!with_report) return;
         Json section = Json::object();
         section["calls"] = std::move(call_maps);
         section["entry_points"] = std::move(entry_maps);
@@ -148,7 +158,7 @@ struct SectionBuilder {
     void linkage(const models::CobolProgram& program) {
         const analysis::LinkageReport report = analysis::Callargaudit().check(program);
         for (const auto& violation : report.violations) finding(violation.location, "linkage", violation.message);
-        out.report["linkage"] = report.to_dict();
+        if (with_report) out.report["linkage"] = report.to_dict();
     }
 
     void language_environment(const models::CobolProgram& program) {
@@ -161,7 +171,7 @@ struct SectionBuilder {
             finding(call.location, "language_environment",
                     "CALL " + call.service_name + " (" + call.category + (call.is_dynamic ? ", dynamic" : "") + ")");
         }
-        out.report["language_environment"] = result.to_dict();
+        if (with_report) out.report["language_environment"] = result.to_dict();
     }
 
     // --- control flow and code quality ---
@@ -183,11 +193,6 @@ struct SectionBuilder {
     };
 
     void control_flow(const analysis::RoutegraphReport& flow, const ProcedureLines& lines) {
-        Json section = Json::object();
-        section["procedure_count"] = flow.nodes.size();
-        section["edge_count"] = flow.edges.size();
-        section["branch_count"] = flow.branch_nodes.size();
-        section["cycle_details"] = flow.cycle_details;
         for (const Json& cycle : flow.cycle_details) {
             const std::vector<std::string> names = cycle["nodes"].get<std::vector<std::string>>();
             if (names.empty()) continue;
@@ -210,6 +215,12 @@ struct SectionBuilder {
                             fmt::format("{} procedures from {} loop into each other: {} of {} loop-closing transfers shown",
                                         component["size"].get<std::size_t>(), first, shown, closing));
         }
+        if (!with_report) return;
+        Json section = Json::object();
+        section["procedure_count"] = flow.nodes.size();
+        section["edge_count"] = flow.edges.size();
+        section["branch_count"] = flow.branch_nodes.size();
+        section["cycle_details"] = flow.cycle_details;
         section["cycle_components"] = flow.cycle_components;
         section["missing_procedures"] = flow.missing_procedures;
         out.report["control_flow"] = std::move(section);
@@ -217,7 +228,8 @@ struct SectionBuilder {
 
     void recursion_hazards(models::CobolProgram& program, const analysis::RoutegraphReport& flow,
                            const ProcedureLines& lines) {
-        const analysis::ReentryhazardReport report = analysis::ReentryhazardAnalyzer().analyze(program, &flow);
+        // The tracker ran first (analyze_program): it is not run again.
+        const analysis::ReentryhazardReport report = analysis::ReentryhazardAnalyzer().analyze(program, &flow, true);
         for (const analysis::Reentryhazard& risk : report.risks) {
             std::string message = risk.severity + " " + risk.mechanism + ": " + risk.explanation;
             if (risk.procedures.empty()) {
@@ -226,19 +238,19 @@ struct SectionBuilder {
                 finding_at_line(lines.place(risk.procedures.front()), "recursion_hazards", std::move(message));
             }
         }
-        out.report["recursion_hazards"] = report.to_dict();
+        if (with_report) out.report["recursion_hazards"] = report.to_dict();
     }
 
-    void unreachable(const models::CobolProgram& program) {
-        const analysis::UnreachablesReport report = analysis::UnreachablesAnalyzer().analyze(program);
+    void unreachable(const models::CobolProgram& program, const analysis::RoutegraphReport& flow) {
+        const analysis::UnreachablesReport report = analysis::UnreachablesAnalyzer().analyze(program, &flow);
         for (const analysis::UnreachablesItem& item : report.dead_items) {
             finding(item.location, "unreachable", item.procedure_type + " " + item.name + " is never reached");
         }
-        out.report["unreachable"] = report.to_dict();
+        if (with_report) out.report["unreachable"] = report.to_dict();
     }
 
-    void redundancy(const models::CobolProgram& program) {
-        const analysis::RedundancyReport report = analysis::RedundancyAnalyzer().analyze(program);
+    void redundancy(const models::CobolProgram& program, const analysis::RoutegraphReport& flow) {
+        const analysis::RedundancyReport report = analysis::RedundancyAnalyzer().analyze(program, {}, &flow);
         for (const analysis::CloneGroup& group : report.clone_groups) {
             std::vector<std::string> members;
             for (const analysis::CloneMember& member : group.members) {
@@ -253,7 +265,7 @@ struct SectionBuilder {
             finding(item.location, "redundancy",
                     fmt::format("data item {} (level {:02}, {}) is never used", item.name, item.level, item.section));
         }
-        out.report["redundancy"] = report.to_dict();
+        if (with_report) out.report["redundancy"] = report.to_dict();
     }
 
     void move_types(const models::CobolProgram& program) {
@@ -261,17 +273,18 @@ struct SectionBuilder {
         for (const analysis::MoveTypeViolation& violation : report.violations) {
             finding(violation.location, "move_types", violation.message);
         }
-        out.report["move_types"] = report.to_dict();
+        if (with_report) out.report["move_types"] = report.to_dict();
     }
 
-    // The control-flow report is built once and read by the hazard analysis.
+    // The control-flow report is built once and read by the hazard, unreachable-procedure and
+    // redundancy analyses.
     void control_flow_and_quality(models::CobolProgram& program) {
         const analysis::RoutegraphReport flow = analysis::RoutegraphAnalyzer().analyze(program);
         const ProcedureLines lines(flow);
         control_flow(flow, lines);
         recursion_hazards(program, flow, lines);
-        unreachable(program);
-        redundancy(program);
+        unreachable(program, flow);
+        redundancy(program, flow);
         move_types(program);
     }
 
@@ -280,7 +293,7 @@ struct SectionBuilder {
     void file_order(const models::CobolProgram& program) {
         const analysis::FileorderReport report = analysis::FileorderAnalyzer().analyze(program);
         for (const auto& violation : report.violations) finding(violation.location, "file_order", violation.message);
-        out.report["file_order"] = report.to_dict();
+        if (with_report) out.report["file_order"] = report.to_dict();
     }
 
     void crud(const models::CobolProgram& program) {
@@ -289,7 +302,7 @@ struct SectionBuilder {
             finding(std::nullopt, "crud",
                     fmt::format("{} {} {}", entry.resource_type(), entry.resource_name(), entry.crud().as_string()));
         }
-        out.report["crud"] = grid.to_dict();
+        if (with_report) out.report["crud"] = grid.to_dict();
     }
 
     // One line per operation: its label, the target where the label does not name it, the
@@ -303,6 +316,7 @@ struct SectionBuilder {
             if (!op.variables.empty()) message += " " + support::join(op.variables, ", ");
             finding_at_line(op.line, "io_log", std::move(message));
         }
+        if (!with_report) return;
         Json report = log.to_dict();
         for (Json& operation : report["operations"]) CopybookOptions::place_json(operation, lines);
         out.report["io_log"] = std::move(report);
@@ -335,13 +349,13 @@ void append_text(std::string& text, const std::string& file, const models::Cobol
 
 }  // namespace
 
-ProgramAnalysis analyze_program(models::CobolProgram& program) {
+ProgramAnalysis analyze_program(models::CobolProgram& program, bool with_report) {
     ProgramAnalysis out;
     out.report = Json::object();
     out.report["program_name"] = program.program_name;
     // Runs first: the later sections read the targets it writes.
     analysis::DynamicCallAnalyzer().analyze(program);
-    SectionBuilder build{program.source_map.get(), out};
+    SectionBuilder build{program.source_map.get(), out, with_report};
     build.structure(program);
     build.dynamic_calls(program);
     build.ims(program);
@@ -373,7 +387,7 @@ AnalyzeOutcome AnalyzeCommand::analyze() const {
             Json programs = Json::array();
             for (const auto& program : result.programs) {
                 if (!program) continue;
-                ProgramAnalysis analysis = analyze_program(*program);
+                ProgramAnalysis analysis = analyze_program(*program, json);
                 append_text(outcome.text, file, *program, analysis);
                 programs.push_back(std::move(analysis.report));
             }

@@ -39,8 +39,9 @@ struct ProgramAnalysis {
     std::vector<AnalysisFinding> findings;
 };
 
-// Runs every analysis on `program` (the dynamic CALL tracker writes into it).
-ProgramAnalysis analyze_program(models::CobolProgram& program);
+// Runs every analysis on `program` (the dynamic CALL tracker writes into it). Without
+// `with_report` only the findings are made and the report holds the program name alone.
+ProgramAnalysis analyze_program(models::CobolProgram& program, bool with_report = true);
 
 // The analyses of the files: the JSON document {"files": [{"file", "programs": [...]}]}, the
 // text report, and the exit status.
@@ -60,7 +61,8 @@ struct AnalyzeCommand : Command {
     void attach(CLI::App& app) override;
     // Analyses the files; prints the report and returns the exit status.
     int run() const override;
-    // The same work without printing.
+    // The same work without printing. The document's programs hold their section maps with
+    // --json only (the text report does not show them); each is {"program_name"} without.
     AnalyzeOutcome analyze() const;
 };
 

@@ -7,7 +7,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -26,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using generators::data::BoundaryFixture;
 using generators::data::FixtureBundle;
+using generators::data::Scenario;
 using generators::rigmaker::ProgramFixtureGenerator;
 
 constexpr std::size_t MAX_NAME = 64;
@@ -36,15 +41,18 @@ std::int64_t counter(const std::optional<Json>& coverage, const char* key) {
     return coverage && coverage->contains(key) ? (*coverage)[key].get<std::int64_t>() : 0;
 }
 
-std::string summary(const FixtureBundle& bundle) {
+// The summary line of the `number`-th scenario (from 1).
+std::string scenario_line(std::size_t number, const Scenario& scenario) {
+    std::size_t rows = 0;
+    for (const auto& fixture : scenario.fixtures) rows += fixture.sequence.size();
+    return fmt::format("scenario {:02d} {}: fixtures {}, rows {}, expectations {}\n", number, shown(scenario.name),
+                       scenario.fixtures.size(), rows, scenario.expectations.size());
+}
+
+// The summary: the program and seed, the scenarios' lines, the coverage and unresolved texts.
+std::string summary(const FixtureBundle& bundle, const std::string& scenario_lines) {
     std::string out = fmt::format("program {}, seed {}\n", shown(bundle.program_name.value_or("<none>")), bundle.seed);
-    std::size_t number = 0;
-    for (const auto& scenario : bundle.scenarios) {
-        std::size_t rows = 0;
-        for (const auto& fixture : scenario.fixtures) rows += fixture.sequence.size();
-        out += fmt::format("scenario {:02d} {}: fixtures {}, rows {}, expectations {}\n", ++number,
-                           shown(scenario.name), scenario.fixtures.size(), rows, scenario.expectations.size());
-    }
+    out += scenario_lines;
     const auto& c = bundle.scenario_coverage;
     out += fmt::format("arm coverage: total {}, targeted {}, merged {}, missed {}\n", counter(c, "total_arms"),
                        counter(c, "targeted"), counter(c, "merged"), counter(c, "missed"));
@@ -92,21 +100,38 @@ struct WriteFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void write_text(const fs::path& path, const std::string& text) {
-    if (const auto error = write_file_whole(path.string(), text)) throw WriteFailure(*error);
+WriteFailure cannot_write(const fs::path& path) {
+    return WriteFailure("cannot write " + shown(path.string()) + ": " + std::strerror(errno));
 }
 
-// Writes the bundle's files under `dir`, which does not exist yet; gives the number of CSV files.
-std::size_t write_bundle(const fs::path& dir, const FixtureBundle& bundle, const Json& plan) {
-    fs::create_directory(dir);
-    write_text(dir / "bundle.json", support::dumps(bundle.to_dict(), {.indent = 2}) + "\n");
-    write_text(dir / "plan.json", support::dumps(plan, {.indent = 2}) + "\n");
-    std::size_t csvs = 0;
-    NameSet scenario_dirs;
-    std::size_t number = 0;
-    for (const auto& scenario : bundle.scenarios) {
-        const std::string stem = fmt::format("{:02d}-{}", ++number, scenario.name);
-        const fs::path scenario_dir = dir / scenario_dirs.claim(safe_file_name(stem));
+// Writes `text` as the new file `path` of a bundle's fresh directory. The directory takes the
+// place of the old bundle whole once every file is written, so a file needs no temporary name
+// and rename of its own (which cost more than the writing for a bundle of many small CSVs).
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) throw cannot_write(path);
+}
+
+// Writes a bundle's files under `dir`, which does not exist yet, as its scenarios are made:
+// bundle.json piece by piece, each scenario's CSV files as soon as it is handed over, plan.json
+// at the end. Nothing of a written scenario is kept but its summary line.
+class BundleFiles {
+public:
+    explicit BundleFiles(fs::path dir) : dir_(std::move(dir)), json_path_(dir_ / "bundle.json") {
+        fs::create_directory(dir_);
+        json_.open(json_path_, std::ios::binary);
+        check();
+    }
+
+    void scenario(const FixtureBundle& bundle, const Scenario& scenario) {
+        begin(bundle);
+        writer_.scenario(scenario);
+        check();
+        lines_ += scenario_line(++number_, scenario);
+        const std::string stem = fmt::format("{:02d}-{}", number_, scenario.name);
+        const fs::path scenario_dir = dir_ / scenario_dirs_.claim(safe_file_name(stem));
         NameSet files;
         bool made = false;
         for (const auto& fixture : scenario.fixtures) {
@@ -115,16 +140,48 @@ std::size_t write_bundle(const fs::path& dir, const FixtureBundle& bundle, const
             made = true;
             const std::string name = files.claim(safe_file_name(fixture.ref.category + "-" + fixture.ref.key));
             write_text(scenario_dir / (name + ".csv"), fixture_csv(fixture));
-            ++csvs;
+            ++csvs_;
         }
     }
-    return csvs;
-}
 
-// Writes the bundle whole or not at all: into a new directory beside `dir`, which then takes
-// the place of `dir` (an earlier bundle there is replaced as a whole). A `dir` that holds
-// anything but a bundle is left alone and refused. Gives the number of CSV files.
-std::size_t replace_bundle(const fs::path& dir, const FixtureBundle& bundle, const Json& plan) {
+    // Ends bundle.json and writes plan.json; gives the number of CSV files.
+    std::size_t finish(const FixtureBundle& bundle, const Json& plan) {
+        begin(bundle);
+        writer_.finish(bundle);
+        json_ << "\n";
+        json_.close();
+        check();
+        write_text(dir_ / "plan.json", support::dumps(plan, {.indent = 2}) + "\n");
+        return csvs_;
+    }
+
+    const std::string& scenario_lines() const { return lines_; }
+
+private:
+    void begin(const FixtureBundle& bundle) {
+        if (begun_) return;
+        begun_ = true;
+        writer_.begin(bundle);
+    }
+    void check() {
+        if (!json_) throw cannot_write(json_path_);
+    }
+
+    fs::path dir_;
+    fs::path json_path_;
+    std::ofstream json_;
+    generators::data::BundleJsonWriter writer_{json_};
+    bool begun_ = false;
+    std::size_t number_ = 0;
+    std::size_t csvs_ = 0;
+    NameSet scenario_dirs_;
+    std::string lines_;
+};
+
+// Writes the bundle whole or not at all: `fill` writes it into a new directory beside `dir`,
+// which then takes the place of `dir` (an earlier bundle there is replaced as a whole). A `dir`
+// that holds anything but a bundle is left alone and refused before `fill` runs.
+void replace_bundle(const fs::path& dir, const std::function<void(const fs::path&)>& fill) {
     const std::string shown_dir = shown(dir.string());
     std::error_code error;
     const fs::file_status status = fs::symlink_status(dir, error);
@@ -144,7 +201,7 @@ std::size_t replace_bundle(const fs::path& dir, const FixtureBundle& bundle, con
     fs::remove_all(fresh, ignored);
     fs::create_directories(base.parent_path());
     try {
-        const std::size_t csvs = write_bundle(fresh, bundle, plan);
+        fill(fresh);
         if (exists) fs::rename(base, earlier);
         try {
             fs::rename(fresh, base);
@@ -153,7 +210,6 @@ std::size_t replace_bundle(const fs::path& dir, const FixtureBundle& bundle, con
             throw;
         }
         fs::remove_all(earlier, ignored);
-        return csvs;
     } catch (...) {
         fs::remove_all(fresh, ignored);
         throw;
@@ -205,18 +261,28 @@ CommandOutcome FixturesCommand::fixtures() const {
         auto analyzed = generator.analyze_indexed(std::move(*index), std::vector{parent});
         const std::optional<std::int64_t> given =
             seed_option && seed_option->count() > 0 ? std::optional(seed) : std::nullopt;
-        auto planned = generator.generate_planned(*analyzed.ast, analyzed.index, analyzed.report,
-                                                  {.mode = "all", .seed = given});
-        const FixtureBundle& bundle = planned.bundle;
+        const generators::rigmaker::ScenarioRun run{.mode = "all", .seed = given};
         if (!output_option || output_option->count() == 0) {
-            outcome.out = summary(bundle);
+            std::string lines;
+            std::size_t number = 0;
+            const auto planned = generator.generate_planned(
+                *analyzed.ast, analyzed.index, analyzed.report, run,
+                [&](const FixtureBundle&, const Scenario& scenario) { lines += scenario_line(++number, scenario); });
+            outcome.out = summary(planned.bundle, lines);
             return outcome.status;
         }
-        const Json plan = planned.plan->to_dict();
         try {
-            const std::size_t csvs = replace_bundle(output_dir, bundle, plan);
-            outcome.out = summary(bundle) + fmt::format("wrote bundle.json, plan.json and {} CSV files to {}\n", csvs,
-                                                        shown(output_dir));
+            std::string written;
+            replace_bundle(output_dir, [&](const fs::path& fresh) {
+                BundleFiles files(fresh);
+                auto planned = generator.generate_planned(
+                    *analyzed.ast, analyzed.index, analyzed.report, run,
+                    [&](const FixtureBundle& bundle, const Scenario& scenario) { files.scenario(bundle, scenario); });
+                const std::size_t csvs = files.finish(planned.bundle, planned.plan->to_dict());
+                written = summary(planned.bundle, files.scenario_lines()) +
+                          fmt::format("wrote bundle.json, plan.json and {} CSV files to {}\n", csvs, shown(output_dir));
+            });
+            outcome.out = std::move(written);
             return outcome.status;
         } catch (const fs::filesystem_error& error) {
             outcome.err += fmt::format("ferrowick: cannot write {}: {}\n", shown(output_dir), error.code().message());

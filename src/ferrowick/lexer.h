@@ -338,6 +338,8 @@ public:
     std::shared_ptr<std::vector<Token>> tokens;
     std::shared_ptr<std::vector<LexerError>> errors;
     std::shared_ptr<std::vector<std::string>> warnings;
+    /// Where each of `warnings` stands (the place its text names), in the same order.
+    std::vector<models::SourceLocation> warning_locations;
     const bool free_form;
     /// DECIMAL-POINT IS COMMA: a comma between digits is the decimal point of a number
     /// (`9116,44` is one numeric literal) and a period never is.
@@ -516,6 +518,15 @@ struct LexedSource {
     /// Problems in the order found: normalization's first, then the lexer's.
     std::vector<LexerError> errors;
     std::vector<std::string> warnings;
+    /// Where each of `warnings` stands in the text lexed, and how many bytes at the start of
+    /// its text name that place again (normalization's "Line N: "), which a caller that
+    /// reports the place leaves out.
+    struct WarningPlace {
+        std::int64_t line = 0;
+        std::int64_t column = 0;
+        std::size_t place_prefix = 0;
+    };
+    std::vector<WarningPlace> warning_places;
     /// The text the lexer read, split into lines (fixed format: the normalized text, whose
     /// columns are those of the file).
     support::SourceLines lines;

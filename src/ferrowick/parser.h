@@ -110,6 +110,8 @@ public:
     bool has_add_warning() const override { return true; }
     void add_warning(const std::string& message) override;
     void add_warning_of(DiagnosticKind kind, const std::string& subject, const std::string& message) override;
+    void add_warning_at(const models::SourceLocation& location, DiagnosticKind kind, const std::string& subject,
+                        const std::string& message) override;
     bool has_create_error() const override { return true; }
     plugins::ParseError create_error(const std::string& message, const models::SourceLocation* location) override;
     bool has_parse_statement() const override { return true; }

@@ -2,6 +2,7 @@
 #include "ferrowick/preprocess.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -155,7 +156,7 @@ struct Target {
 /// views into its text), so that neither caller copies its lines first.
 template <class Lines>
 Output normalize_lines(const Lines& lines, bool merge_continued_literals,
-                       std::vector<std::string>* warnings) {
+                       std::vector<LineWarning>* warnings) {
     std::size_t size_hint = 0;
     for (const std::string_view line : lines) size_hint += std::min(line.size(), LAST_PROGRAM_COLUMN) + 1;
     Output out(lines.size(), size_hint);
@@ -165,12 +166,12 @@ Output normalize_lines(const Lines& lines, bool merge_continued_literals,
     // again when a continuation follows.
     std::optional<Target> target;
     std::optional<std::size_t> written_text;
-    const auto warn = [warnings](std::string message) {
-        if (warnings) warnings->push_back(std::move(message));
+    // Both warnings speak of the indicator of line `i`, in column 7.
+    const auto warn = [warnings](std::size_t i, std::string message) {
+        if (warnings) warnings->push_back({static_cast<std::int64_t>(i) + 1, INDICATOR + 1, std::move(message)});
     };
     const auto warn_indicator = [&warn](std::size_t i, std::string_view indicator) {
-        warn("Line " + std::to_string(i + 1) + ": unknown indicator " +
-             support::repr(indicator) + " in column 7; the line is read as program text");
+        warn(i, "unknown indicator " + support::repr(indicator) + " in column 7; the line is read as program text");
     };
     const auto flush = [&out, &target] {
         if (target) out.rewrite(target->index, target->text);
@@ -244,9 +245,7 @@ Output normalize_lines(const Lines& lines, bool merge_continued_literals,
             written_text.reset();
         }
         if (!target || target->state.in_comment) {
-            warn("Line " + line_number +
-                 ": continuation line with nothing to continue; the line is read as "
-                 "program text");
+            warn(i, "continuation line with nothing to continue; the line is read as program text");
             ordinary(i, program);
             continue;
         }
@@ -365,23 +364,39 @@ std::optional<bool> source_format_directive(std::string_view line, bool& unreada
     return std::nullopt;
 }
 
+// The column of the ">>" that begins the directive on `line`.
+std::int64_t directive_column(std::string_view line) {
+    const std::size_t at = line.find(">>");
+    return static_cast<std::int64_t>(support::code_point_count(line.substr(0, std::min(at, line.size())))) + 1;
+}
+
 }  // namespace
 
 std::optional<std::string> apply_source_format_directives(std::string_view text, bool fixed_at_start,
-                                                          std::vector<std::string>* warnings) {
+                                                          std::vector<LineWarning>* warnings) {
     if (text.find(">>") == std::string_view::npos) return std::nullopt;
     const std::vector<std::string_view> lines = support::split_source_line_views(text);
     std::string out;
     out.reserve(text.size());
     bool fixed = fixed_at_start;
     bool found = false;
-    std::vector<std::string> stretch;  // the fixed-format lines not yet written
+    const std::size_t first_warning = warnings ? warnings->size() : 0;
+    std::vector<LineWarning> found_warnings;  // of the stretches: reported when the text is switched
+    std::vector<std::string> stretch;         // the fixed-format lines not yet written
+    std::size_t stretch_start = 0;            // the index of its first line
     const auto flush = [&] {
         if (stretch.empty()) return;
+        std::vector<LineWarning> stretch_warnings;
         try {
-            out += normalize_fixed_format(stretch, true, warnings);
+            out += normalize_lines(stretch, true, &stretch_warnings).take_text();
         } catch (const FixedFormatError&) {
-            out += normalize_fixed_format(stretch, false, warnings);
+            stretch_warnings.clear();
+            out += normalize_lines(stretch, false, &stretch_warnings).take_text();
+        }
+        // A stretch's lines count from its start: its warnings name the lines of the text.
+        for (LineWarning& warning : stretch_warnings) {
+            warning.line += static_cast<std::int64_t>(stretch_start);
+            found_warnings.push_back(std::move(warning));
         }
         stretch.clear();
     };
@@ -397,10 +412,11 @@ std::optional<std::string> apply_source_format_directives(std::string_view text,
             continue;
         }
         if (unreadable && warnings) {
-            warnings->push_back("Line " + std::to_string(i + 1) +
-                                ": >>SOURCE names no format (FREE or FIXED); the format stays as it is");
+            warnings->push_back({static_cast<std::int64_t>(i) + 1, directive_column(line),
+                                 ">>SOURCE names no format (FREE or FIXED); the format stays as it is"});
         }
         if (fixed) {
+            if (stretch.empty()) stretch_start = i;
             stretch.emplace_back(line);
         } else {
             out.append(line);
@@ -409,19 +425,31 @@ std::optional<std::string> apply_source_format_directives(std::string_view text,
     }
     flush();
     if (!found) return std::nullopt;
+    if (warnings) {
+        const std::size_t unreadable_count = warnings->size();
+        warnings->insert(warnings->end(), found_warnings.begin(), found_warnings.end());
+        // In line order with the unreadable directives' warnings.
+        std::inplace_merge(warnings->begin() + static_cast<std::ptrdiff_t>(first_warning),
+                           warnings->begin() + static_cast<std::ptrdiff_t>(unreadable_count),
+                           warnings->end(), [](const LineWarning& a, const LineWarning& b) { return a.line < b.line; });
+    }
     return out;
 }
 
 support::SourceLines normalize_fixed_format_lines(std::span<const std::string_view> lines,
                                                   bool merge_continued_literals,
-                                                  std::vector<std::string>* warnings) {
+                                                  std::vector<LineWarning>* warnings) {
     return normalize_lines(lines, merge_continued_literals, warnings).take_lines();
 }
 
 std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    bool merge_continued_literals,
                                    std::vector<std::string>* warnings) {
-    return normalize_lines(lines, merge_continued_literals, warnings).take_text();
+    if (warnings == nullptr) return normalize_lines(lines, merge_continued_literals, nullptr).take_text();
+    std::vector<LineWarning> found;
+    std::string text = normalize_lines(lines, merge_continued_literals, &found).take_text();
+    append_texts(found, *warnings);
+    return text;
 }
 
 }  // namespace ferrowick::preprocess

@@ -14,6 +14,7 @@
 #include "ferrowick/support/errors.h"
 #include "ferrowick/preprocess/copybookerrors.h"
 #include "ferrowick/preprocess/directives.h"
+#include "ferrowick/preprocess/linewarning.h"
 #include "ferrowick/support/text.h"
 
 namespace ferrowick::preprocess {
@@ -52,7 +53,7 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines,
 /// text above, and its lines those of the text without terminators, one per physical line.
 support::SourceLines normalize_fixed_format_lines(std::span<const std::string_view> lines,
                                                   bool merge_continued_literals = true,
-                                                  std::vector<std::string>* warnings = nullptr);
+                                                  std::vector<LineWarning>* warnings = nullptr);
 
 /// What the front end lexes of fixed-format lines that this preparation produced: like
 /// fixed-format normalization (one output line per line, columns 1-7 blanked, comment and
@@ -60,6 +61,7 @@ support::SourceLines normalize_fixed_format_lines(std::span<const std::string_vi
 /// continuation is joined (none is left). An unknown indicator is reported in `warnings`.
 std::string normalize_prepared_fixed_format(const std::vector<std::string>& lines,
                                             std::vector<std::string>* warnings = nullptr);
+std::string normalize_prepared_fixed_format(const std::vector<std::string>& lines, std::vector<LineWarning>* warnings);
 
 /// `text` with its >>SOURCE directives (`>>SOURCE [FORMAT] [IS] FREE|FIXED`) applied: each
 /// switches the reference format where it stands, and the result is free-format text in which
@@ -67,9 +69,10 @@ std::string normalize_prepared_fixed_format(const std::vector<std::string>& line
 /// continuation lines joined), every free-format stretch stands as written and each directive
 /// line is empty, so every line keeps its number. `fixed_at_start` is the format before the
 /// first directive. Absent when the text holds no >>SOURCE directive; a format that cannot be
-/// read is reported in `warnings` and changes nothing.
+/// read is reported in `warnings` and changes nothing. The warnings of the stretches are
+/// reported only when the text is switched (else the front end normalizes it and warns).
 std::optional<std::string> apply_source_format_directives(std::string_view text, bool fixed_at_start,
-                                                          std::vector<std::string>* warnings = nullptr);
+                                                          std::vector<LineWarning>* warnings = nullptr);
 
 /// Tab expansion, as normalization does it (the one implementation is in support/text).
 using support::expand_tabs;

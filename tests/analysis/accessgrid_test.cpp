@@ -144,6 +144,15 @@ P1.
 
 // An online program's datasets and an IMS program's segments: EXEC CICS file commands mark
 // their dataset, DL/I calls the segment of their last SSA.
+// "TYPE NAME CRUD" per entry, in the matrix's order.
+Strings typed_rows(const Accessgrid& grid) {
+    Strings rows;
+    for (const auto& entry : grid.entries()) {
+        rows.push_back(entry.resource_type() + " " + entry.resource_name() + " " + entry.crud().as_string());
+    }
+    return rows;
+}
+
 TEST(Accessgrid, CicsDatasetsAndDliSegments) {
     auto program = parse_fixture(R"(IDENTIFICATION DIVISION.
 PROGRAM-ID. ONLINE.
@@ -177,13 +186,49 @@ P1.
     GOBACK.
 )");
     const Accessgrid grid = AccessgridGenerator().analyze(*program);
-    std::vector<std::string> rows;
-    for (const auto& entry : grid.entries()) {
-        rows.push_back(entry.resource_type() + " " + entry.resource_name() + " " + entry.crud().as_string());
-    }
+    const Strings rows = typed_rows(grid);
     EXPECT_EQ(rows, (Strings{"CICS-FILE ACCTS -RU-", "SEGMENT LEAF --U-", "CICS-FILE LOG C--D", "SEGMENT ROOT -R-D"}))
         << grid.to_json();
     EXPECT_EQ(grid.to_dict()["files"][0]["resource_type"], "CICS-FILE");
+}
+
+// A CICS-DLI program names its segments by SEGMENT options: the last one of a path command is
+// the segment worked on, and a name given through a data area is not known.
+TEST(Accessgrid, ExecDliCommandsMarkTheirSegment) {
+    auto program = parse_fixture(R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. DLIONL.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 WS-CUST PIC X(80).
+01 WS-ORDER PIC X(80).
+01 WS-SEGNAME PIC X(8) VALUE 'ITEM'.
+01 WS-ID PIC X(8).
+PROCEDURE DIVISION.
+    EXEC DLI GU USING PCB(1) SEGMENT(CUSTOMER)
+        INTO(WS-CUST) WHERE(CUSTNO=WS-ID) END-EXEC.
+    IF WS-ID NOT = SPACES
+        EXEC DLI GNP USING PCB(1) SEGMENT(CUSTOMER)
+            WHERE(CUSTNO=WS-ID)
+            SEGMENT(ORDER) INTO(WS-ORDER) END-EXEC
+    END-IF.
+    PERFORM UPDATE-P.
+    EXEC CICS RETURN END-EXEC.
+UPDATE-P.
+    EXEC DLI ISRT USING PCB(1) SEGMENT(CUSTOMER)
+        WHERE(CUSTNO=WS-ID)
+        SEGMENT('ORDER') FROM(WS-ORDER) END-EXEC.
+    EXEC DLI GHU USING PCB(1) SEGMENT(history)
+        INTO(WS-ORDER) END-EXEC.
+    EXEC DLI REPL USING PCB(1) SEGMENT(HISTORY)
+        FROM(WS-ORDER) END-EXEC.
+    EXEC DLI DLET USING PCB(1) SEGMENT((WS-SEGNAME))
+        FROM(WS-ORDER) END-EXEC.
+    EXEC DLI CHKP ID('CK1') END-EXEC.
+)");
+    ASSERT_TRUE(program);
+    const Accessgrid grid = AccessgridGenerator().analyze(*program);
+    const Strings rows = typed_rows(grid);
+    EXPECT_EQ(rows, (Strings{"SEGMENT CUSTOMER -R--", "SEGMENT HISTORY -RU-", "SEGMENT ORDER CR--"})) << grid.to_json();
 }
 
 TEST(Accessgrid, ProgramWithoutFilesOrSqlAndRepeatedRuns) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysiskit.h"
 #include "ferrowick/analysis/constraints/internal.h"
 #include "ferrowick/analysis/domains.h"
 #include "ferrowick/analysis/edgeledger.h"
@@ -83,7 +84,9 @@ Lines rendered(const BranchConstraints& branch) {
         for (const auto& c : conjuncts) {
             line += " " + c.field->spec.qualified_name + " " + c.op + (c.negated ? "!" : "") + " [";
             for (std::size_t i = 0; i < c.values.size(); ++i) line += (i ? "," : "") + c.values[i];
+            if (c.other) line += "@" + c.other->spec.qualified_name;
             line += "]";
+            if (c.status_of) line += " <" + c.status_of->category + ":" + c.status_of->key + ">";
         }
         out.push_back(line);
     }
@@ -140,9 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
         BranchCase{"ordering against a figurative", {"IF IN-NAME > SPACES CONTINUE END-IF"},
                    {"! IF@" + L + ": unsupported relational comparison against figurative constant",
                     "! IF@" + L + "/ELSE: unsupported relational comparison against figurative constant"}},
-        BranchCase{"two fields", {"IF IN-AMT = IN-CODE CONTINUE END-IF"},
-                   {"! IF@" + L + ": comparison between two resolved fields not supported: IN-REC.IN-AMT vs IN-REC.IN-CODE",
-                    "! IF@" + L + "/ELSE: comparison between two resolved fields not supported: IN-REC.IN-AMT vs IN-REC.IN-CODE"}},
+        BranchCase{"two input fields are solved together", {"IF IN-AMT > IN-LVL CONTINUE END-IF"},
+                   {"THEN: IN-REC.IN-AMT gt [@IN-REC.IN-LVL]", "ELSE: IN-REC.IN-AMT le [@IN-REC.IN-LVL]"}},
+        BranchCase{"a field against an unfed field", {"IF IN-AMT = WS-COUNT CONTINUE END-IF"},
+                   {"! IF@" + L + ": field not boundary-fed: WS-COUNT", "! IF@" + L + "/ELSE: field not boundary-fed: WS-COUNT"}},
         BranchCase{"NOT of a condition name", {"IF NOT IN-OK CONTINUE END-IF"},
                    {"THEN: IN-REC.IN-CODE not_in_set [Y]", "ELSE: IN-REC.IN-CODE in_set [Y]"}},
         BranchCase{"NOT of a conjunction", {"IF NOT (IN-AMT > 5 AND IN-CODE = 'A') CONTINUE END-IF"},
@@ -206,6 +210,147 @@ INSTANTIATE_TEST_SUITE_P(
         BranchCase{"reference modification is part of a field", {"IF IN-NAME (1:2) = 'AB' CONTINUE END-IF"},
                    {"! IF@" + L + ": unresolvable operand(s) in comparison: 'IN-NAME ( 1 : 2 )' / '\"AB\"'",
                     "! IF@" + L + "/ELSE: unresolvable operand(s) in comparison: 'IN-NAME ( 1 : 2 )' / '\"AB\"'"}}));
+
+// Status fields hold the result of the I/O before the decision (in its paragraph, or in a
+// paragraph it PERFORMs there); EIB fields and SQLCODE come from the translators' records.
+constexpr std::string_view STATUS_PROGRAM = R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. STATFED.
+ENVIRONMENT DIVISION.
+INPUT-OUTPUT SECTION.
+FILE-CONTROL.
+    SELECT IN-FILE ASSIGN TO INDD FILE STATUS IS IN-STATUS.
+DATA DIVISION.
+FILE SECTION.
+FD IN-FILE.
+01 IN-REC.
+   05 IN-AMT PIC 9(3).
+   05 IN-LIM PIC 9(3).
+   05 IN-KIND PIC X.
+WORKING-STORAGE SECTION.
+01 IN-STATUS.
+   05 STAT1 PIC X.
+   05 STAT2 PIC X.
+01 WS-TOTAL PIC 9(5) VALUE 0.
+01 WS-CAP   PIC 9(3) VALUE 500.
+01 WS-MODE  PIC X VALUE 'B'.
+PROCEDURE DIVISION.
+    OPEN INPUT IN-FILE
+    IF IN-STATUS NOT = '00'
+        DISPLAY 'OPEN FAILED'
+        STOP RUN
+    END-IF
+    PERFORM 1000-READ
+    IF IN-STATUS = '10'
+        DISPLAY 'EMPTY'
+    END-IF
+    IF IN-AMT > IN-LIM
+        DISPLAY 'OVER'
+    END-IF
+    EXEC SQL SELECT AMT INTO :WS-TOTAL FROM T END-EXEC
+    IF SQLCODE = 100
+        DISPLAY 'NONE'
+    END-IF
+    IF WS-TOTAL > IN-AMT
+        DISPLAY 'MORE'
+    END-IF
+    IF IN-AMT > WS-CAP
+        DISPLAY 'CAPPED'
+    END-IF
+    MOVE 'A' TO WS-MODE
+    IF IN-KIND = WS-MODE
+        DISPLAY 'SAME'
+    END-IF
+    IF IN-AMT > 1
+        IF SQLCODE = 100
+            STOP RUN
+        END-IF
+    END-IF
+    CLOSE IN-FILE
+    STOP RUN.
+1000-READ.
+    READ IN-FILE
+        AT END DISPLAY 'END'
+    END-READ.
+)";
+
+constexpr std::string_view CICS_PROGRAM = R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. CICSFED.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 WS-RESP PIC S9(8) COMP.
+01 WS-REC  PIC X(20).
+PROCEDURE DIVISION.
+0000-MAIN.
+    IF EIBCALEN = 0
+        EXEC CICS RETURN END-EXEC
+    END-IF
+    IF EIBAID = 'A'
+        CONTINUE
+    END-IF
+    EXEC CICS READ FILE('CUST') INTO(WS-REC) RIDFLD(WS-REC)
+              RESP(WS-RESP)
+    END-EXEC
+    IF WS-RESP = DFHRESP(NOTFND)
+        EXEC CICS RETURN END-EXEC
+    END-IF
+    EXEC CICS RETURN END-EXEC.
+)";
+
+Lines rendered_all(const ConstraintReport& report) {
+    Lines out;
+    for (const auto& branch : report.branches) {
+        for (auto& line : rendered(branch)) out.push_back(std::move(line));
+    }
+    return out;
+}
+
+TEST(ConstraintStatus, StatusFieldsHoldTheResultOfTheIOBeforeThem) {
+    auto batch = testing::analysis::inventoried(STATUS_PROGRAM);
+    auto report = ConstraintExtractor().extract(*batch.program, batch.index, batch.report);
+    EXPECT_EQ(rendered_all(report),
+              (Lines{
+                  // A status group is one field of its members' bytes, so it gets one whole status.
+                  "THEN: IN-STATUS ne [00] <OPEN:IN-FILE>",
+                  "ELSE: IN-STATUS eq [00] <OPEN:IN-FILE>",
+                  // The READ of the paragraph performed before the decision sets the status.
+                  "THEN: IN-STATUS eq [10] <READ:IN-FILE>",
+                  "ELSE: IN-STATUS ne [10] <READ:IN-FILE>",
+                  "THEN: IN-REC.IN-AMT gt [@IN-REC.IN-LIM]",
+                  "ELSE: IN-REC.IN-AMT le [@IN-REC.IN-LIM]",
+                  "THEN: SQLCA.SQLCODE eq [100] <SQL:SELECT>",
+                  "ELSE: SQLCA.SQLCODE ne [100] <SQL:SELECT>",
+                  "THEN: WS-TOTAL gt [@IN-REC.IN-AMT]",
+                  "ELSE: WS-TOTAL le [@IN-REC.IN-AMT]",
+                  // No statement changes WS-CAP: it is its VALUE; WS-MODE is moved to.
+                  "THEN: IN-REC.IN-AMT gt [500]",
+                  "ELSE: IN-REC.IN-AMT le [500]",
+                  "! IF@45: field not boundary-fed: WS-MODE",
+                  "! IF@45/ELSE: field not boundary-fed: WS-MODE",
+                  "THEN: IN-REC.IN-AMT gt [1]",
+                  "ELSE: IN-REC.IN-AMT le [1]",
+                  "THEN: IN-REC.IN-AMT gt [1] SQLCA.SQLCODE eq [100] <SQL:SELECT>",
+                  "ELSE: IN-REC.IN-AMT gt [1] SQLCA.SQLCODE ne [100] <SQL:SELECT>",
+              }));
+    // The failed OPEN's arm stops the run: only the OPEN has been called by then. The STOP RUN
+    // under IN-AMT > 1 is no end that SQLCODE 100 alone brings.
+    ASSERT_EQ(report.run_ends.size(), 1u);
+    EXPECT_EQ(report.run_ends[0].boundary->category + ":" + report.run_ends[0].boundary->key, "OPEN:IN-FILE");
+    EXPECT_EQ(report.run_ends[0].reached, (std::vector<std::string>{"OPEN:IN-FILE"}));
+
+    auto cics = testing::analysis::inventoried(CICS_PROGRAM);
+    report = ConstraintExtractor().extract(*cics.program, cics.index, cics.report);
+    EXPECT_EQ(rendered_all(report), (Lines{
+                                        "THEN: DFHEIBLK.EIBCALEN eq [0]",
+                                        "ELSE: DFHEIBLK.EIBCALEN ne [0]",
+                                        "THEN: DFHEIBLK.EIBAID eq [A]",
+                                        "ELSE: DFHEIBLK.EIBAID ne [A]",
+                                        "THEN: WS-RESP eq [13] <CICS:READ>",
+                                        "ELSE: WS-RESP ne [13] <CICS:READ>",
+                                    }));
+    ASSERT_EQ(report.run_ends.size(), 1u);
+    // The RETURN of the first IF ends its own arm only; the arm that ends the run calls its own.
+    EXPECT_EQ(report.run_ends[0].reached, (std::vector<std::string>{"CICS:DFHEIBLK", "CICS:READ", "CICS:RETURN"}));
+}
 
 TEST(ConstraintLoops, EndOfFileFlagGivesASequenceConstraint) {
     struct Case {

@@ -32,6 +32,15 @@ FieldSpec numeric(std::int64_t integer_digits, std::int64_t decimals = 0, bool i
     return spec;
 }
 
+// A COMP-1 or COMP-2 field as the layout gives it: the digits split, the range the float's.
+FieldSpec floating(const char* usage) {
+    FieldSpec spec = numeric(std::string_view(usage) == "COMP-1" ? 4 : 9, std::string_view(usage) == "COMP-1" ? 3 : 7, true);
+    spec.category = FieldCategory::FLOAT;
+    spec.usage = usage;
+    spec.size = 0;
+    return spec;
+}
+
 FieldSpec text(std::int64_t size, std::vector<std::string> condition_values = {}) {
     FieldSpec spec;
     spec.name = spec.qualified_name = "WS-T";
@@ -160,7 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
                   Unsatisfiable{"rendered witness '12' violates class_numeric from IF@7"}},
         SolveCase{"size 0 text", text(0), {}, Witness{"X"}},
         SolveCase{"bounds between two grid values", numeric(1), {c("ge", {"4.5"}), c("le", {"4.6"})},
-                  Unsatisfiable{"no witness available in domain"}}));
+                  Unsatisfiable{"no witness available in domain"}},
+        // Floats range to about 7.2E+75 whatever their digit split, in the digits they keep.
+        SolveCase{"COMP-2 past its nine integer digits", floating("COMP-2"), {c("gt", {"1E+20"}), c("lt", {"1.5E+20"})},
+                  Witness{"1.25E+20"}},
+        SolveCase{"COMP-1 keeps seven digits", floating("COMP-1"), {c("gt", {"12345678"}), c("lt", {"12345700"})},
+                  Witness{"1.234569E+7"}},
+        SolveCase{"COMP-2 largest value", floating("COMP-2"), {c("eq", {"7.237005577332262E+75"})},
+                  Witness{"7.237005577332262E+75"}},
+        SolveCase{"past the largest float", floating("COMP-2"), {c("gt", {"7.3E+75"})}, emptied("gt")}));
 
 TEST(SolveRendering, RenderedWitnessOutsideTheNumericDomain) {
     // The grid of an edited field is the PICTURE's; a value the factory renders differently

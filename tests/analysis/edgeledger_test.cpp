@@ -138,6 +138,8 @@ TEST(Edgeledger, EveryTouchpointKindWithItsKeyDirectionRecordsStatusAndHandlers)
                   "DYNCALL WS-PGM  [] - {}",
                   "DYNCALL WS-OTHER  [] - {}",
                   "CLOSE CUST-FILE STATUS_ONLY [] WS-FS {}",
+                  // A CICS program starts with the EXEC interface block: an input of no statement.
+                  "CICS DFHEIBLK IN [DFHEIBLK] - {}",
               }));
     EXPECT_EQ(r.report.unresolved, (std::vector<std::string>{
                                        "WRITE NO-SUCH-REC: record not resolvable in layout index",
@@ -151,6 +153,9 @@ TEST(Edgeledger, EveryTouchpointKindWithItsKeyDirectionRecordsStatusAndHandlers)
                                         "INTO/FROM attribute to key off)"}));
     EXPECT_EQ(r.report.boundaries[0].ref.paragraph, "MAIN-PARA");
     EXPECT_EQ(r.report.boundaries[0].ref.line, 38);
+    EXPECT_FALSE(r.report.boundaries.back().ref.line);
+    ASSERT_TRUE(r.index.resolve("EIBCALEN"));
+    EXPECT_EQ(r.index.resolve("EIBCALEN")->spec.qualified_name, "DFHEIBLK.EIBCALEN");
 }
 
 TEST(Edgeledger, MapsKeepTheirKeyOrder) {

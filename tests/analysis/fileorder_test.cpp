@@ -324,6 +324,25 @@ TEST(FileorderWalk, LongPerformCycleWithoutFileStatementsIsPassedOver) {
     EXPECT_EQ(findings(FileorderAnalyzer().analyze(*active)), (std::vector<Want>{{Kind::READ_BEFORE_OPEN, "F", 9}}));
 }
 
+// The same cycle through file statements is run: each paragraph once under the PERFORM from
+// the main line, with the state each one leaves to the next. The running ranges a performance
+// depends on are numbered as one set, not spelled out in its key, so the walk stays linear.
+TEST(FileorderWalk, LongPerformCycleThroughFileStatementsRunsEachParagraphOnce) {
+    constexpr int N = 20000;
+    std::string text = "    PERFORM P0.\n    STOP RUN.\n";
+    for (int i = 0; i < N; ++i) {
+        text += "P" + std::to_string(i) + ".\n    READ F.\n    PERFORM P" + std::to_string((i + 1) % N) + ".\n";
+    }
+    // The last paragraph opens the file: the main line's STOP RUN finds it open.
+    text += "    OPEN INPUT F.\n";
+    auto program = parse_fixture(program_text(text));
+    ASSERT_NE(program, nullptr);
+    const std::vector<Want> found = findings(FileorderAnalyzer().analyze(*program));
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(N + 1));
+    for (int i = 0; i < N; ++i) ASSERT_EQ(found[i], (Want{Kind::READ_BEFORE_OPEN, "F", 7 + 3 * i})) << i;
+    EXPECT_EQ(found.back(), (Want{Kind::FILE_LEFT_OPEN, "F", 5}));
+}
+
 // ---------------------------------------------------------------- records and open-state rules
 
 TEST(FileorderRecords, MapsAndMessages) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/cobolkit.h"
+#include "ferrowick/generators/flowchart.h"
 #include "ferrowick/models/statements.h"
 #include "ferrowick/support/json.h"
 
@@ -358,17 +359,25 @@ TEST(RoutegraphAnalyzer, ParagraphsAreKeyedByTheirSection) {
         "S3 SECTION.",
         "C1.",
         "    PERFORM X OF S2.",
+        "    ALTER G OF S3 TO PROCEED TO X OF S2.",
         "    GO TO X IN S1.",
+        "G.",
+        "    GO TO.",
     });
     const RoutegraphReport report = RoutegraphAnalyzer().analyze(*program);
     Names names;
     for (const FlowNode& node : report.nodes) names.push_back(node.name + "/" + node.section);
-    EXPECT_EQ(names, (Names{"S1/", "A1/S1", "X OF S1/S1", "A2/S1", "S2/", "B1/S2", "X OF S2/S2", "S3/", "C1/S3"}));
-    // A qualified name means the paragraph of the section it names.
-    EXPECT_EQ(edges_of(report, {FlowEdgeType::GOTO, FlowEdgeType::PERFORM}),
-              (Names{"A1>X OF S1", "X OF S1>A2", "B1>X OF S2", "X OF S2>A1", "C1>X OF S2", "C1>X OF S1"}));
+    EXPECT_EQ(names,
+              (Names{"S1/", "A1/S1", "X OF S1/S1", "A2/S1", "S2/", "B1/S2", "X OF S2/S2", "S3/", "C1/S3", "G/S3"}));
+    // A qualified name means the paragraph of the section it names, an ALTER's as well.
+    EXPECT_EQ(edges_of(report, {FlowEdgeType::GOTO, FlowEdgeType::PERFORM, FlowEdgeType::ALTER}),
+              (Names{"A1>X OF S1", "X OF S1>A2", "B1>X OF S2", "X OF S2>A1", "C1>X OF S2", "G>X OF S2", "C1>X OF S1"}));
+    EXPECT_TRUE(report.missing_procedures.empty());
     EXPECT_TRUE(report.cycle_details.empty());
-    EXPECT_EQ(report.unreachable_nodes, (Names{"S2", "B1", "X OF S2", "S3", "C1"}));
+    EXPECT_EQ(report.unreachable_nodes, (Names{"S2", "B1", "X OF S2", "S3", "C1", "G"}));
+    // The chart draws the ALTER to the paragraph of the section it names.
+    const std::string chart = generators::MermaidFlowchartGenerator().generate(report);
+    EXPECT_NE(chart.find(R"(G ==>|"ALTER"| X_OF_S2)"), std::string::npos) << chart;
     EXPECT_EQ(report.nodes[2].statement_count, 1);
 }
 

@@ -164,6 +164,7 @@ TEST(AnalyzeCorpus, EveryNistProgramIsAnalysed) {
     const std::filesystem::path directory = std::filesystem::path(FERROWICK_CORPUS_DIR) / "nist";
     if (!std::filesystem::is_directory(directory)) GTEST_SKIP() << directory << " not present";
     AnalyzeCommand command;
+    command.json = true;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         if (entry.is_regular_file() && entry.path().extension() == ".CBL") command.files.push_back(entry.path().string());
     }

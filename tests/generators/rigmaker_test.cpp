@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -455,6 +456,48 @@ TEST(FixtureModes, ModeCheckSeedsAndScenarioCoverage) {
     EXPECT_TRUE(none.scenarios.empty());
     EXPECT_TRUE(none.layouts.empty());
     EXPECT_EQ((*none.scenario_coverage)["total_arms"], 0);
+}
+
+// A streamed run hands over the same scenarios, in order, as the bundle of a whole run holds,
+// each as it is made with the program name and seed already set, and keeps none of them; the
+// JSON writer fed with them gives the whole bundle's text byte for byte.
+TEST(FixtureModes, StreamedScenariosAreTheWholeBundlesAndTheWriterGivesItsText) {
+    auto rig = analysed(RIG);
+    auto flat = analysed("IDENTIFICATION DIVISION.\nPROGRAM-ID. FLAT.\nPROCEDURE DIVISION.\nP.\n    STOP RUN.\n");
+    const ProgramFixtureGenerator gen;
+    struct Case {
+        testing::analysis::Inventoried* program;
+        const char* mode;
+        std::size_t scenarios;
+    };
+    for (const Case& c : {Case{&rig, "happy", 1}, Case{&rig, "branches", 2}, Case{&rig, "all", 7},
+                          Case{&flat, "branches", 0}, Case{&flat, "all", 0}}) {
+        SCOPED_TRACE(c.mode);
+        auto& p = *c.program;
+        const auto whole = gen.generate_planned(*p.program, p.index, p.report, {.mode = c.mode, .seed = 5});
+        std::ostringstream text;
+        data::BundleJsonWriter writer(text);
+        Lines streamed;
+        const auto piecewise = gen.generate_planned(
+            *p.program, p.index, p.report, {.mode = c.mode, .seed = 5},
+            [&](const FixtureBundle& bundle, const Scenario& scenario) {
+                EXPECT_EQ(bundle.program_name, whole.bundle.program_name);
+                EXPECT_EQ(bundle.seed, 5);
+                EXPECT_TRUE(bundle.scenarios.empty());
+                if (streamed.empty()) writer.begin(bundle);
+                writer.scenario(scenario);
+                streamed.push_back(support::dumps(scenario.to_dict()));
+            });
+        if (streamed.empty()) writer.begin(piecewise.bundle);
+        writer.finish(piecewise.bundle);
+        Lines kept;
+        for (const auto& scenario : whole.bundle.scenarios) kept.push_back(support::dumps(scenario.to_dict()));
+        EXPECT_EQ(kept.size(), c.scenarios);
+        EXPECT_EQ(streamed, kept);
+        EXPECT_TRUE(piecewise.bundle.scenarios.empty());
+        EXPECT_EQ(text.str(), support::dumps(whole.bundle.to_dict(), {.indent = 2}));
+        EXPECT_EQ(piecewise.plan.has_value(), whole.plan.has_value());
+    }
 }
 
 TEST(FixtureSeeds, SubSeedIsTheCrcXorTheSeedBits) {

@@ -18,6 +18,7 @@
 #include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
+#include "ferrowick/support/decimal.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
 
@@ -157,15 +158,20 @@ MAIN-PARA.
     }
 }
 
-// tests/programs/data/ARMS.cbl: overlapping WHENs, an IF under NOT with a signed literal, a
-// THRU range and NOT (A AND B); every arm is targeted or merged with data that takes it.
-TEST(ScenarioPlanner, EveryArmOfTheArmsProgramIsPlanned) {
-    std::ifstream in(std::string(FERROWICK_SOURCE_DIR) + "/tests/programs/data/ARMS.cbl");
+// A program of tests/programs/data, parsed (the test fails on parse errors) and analysed.
+Reports analyse_file(const std::string& name) {
+    std::ifstream in(std::string(FERROWICK_SOURCE_DIR) + "/tests/programs/data/" + name);
     std::stringstream source;
     source << in.rdbuf();
     ParseResult parsed = parse_cobol(source.str());
-    ASSERT_TRUE(parsed.errors.empty());
-    const auto reports = analyse(parsed.ast);
+    EXPECT_TRUE(parsed.errors.empty()) << name;
+    return analyse(parsed.ast);
+}
+
+// tests/programs/data/ARMS.cbl: overlapping WHENs, an IF under NOT with a signed literal, a
+// THRU range and NOT (A AND B); every arm is targeted or merged with data that takes it.
+TEST(ScenarioPlanner, EveryArmOfTheArmsProgramIsPlanned) {
+    const auto reports = analyse_file("ARMS.cbl");
     const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
     EXPECT_EQ(plan.coverage.total_arms, 13);
     EXPECT_EQ(plan.coverage.targeted, 6);
@@ -175,6 +181,82 @@ TEST(ScenarioPlanner, EveryArmOfTheArmsProgramIsPlanned) {
         if (s.arm_keys.empty() || s.arm_keys.front() != "2000-ORDER@37:12/WHEN_2") continue;
         const std::string qty = s.witnesses.at("ORDER-REC.ORD-QTY");
         EXPECT_TRUE(std::stoi(qty) > 100 && std::stoi(qty) <= 500) << qty;
+    }
+}
+
+// tests/programs/data/REACH.cbl: a status group tested after the OPEN of the main line, a
+// level-88 status after a READ, two input fields compared, a COMP-2 rate.
+TEST(ScenarioPlanner, StatusArmsTakeTheirTouchpointsResultAndTwoFieldsAreSolvedTogether) {
+    const auto reports = analyse_file("REACH.cbl");
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries, "all");
+    EXPECT_EQ(plan.coverage.total_arms, 10);
+    EXPECT_EQ(plan.coverage.missed, 0);
+    const Lines after_open = {"CLOSE:ACCT-FILE", "CLOSE:LIMIT-FILE", "READ:ACCT-FILE", "READ:LIMIT-FILE"};
+    auto decimal = [](const std::string& text) { return support::Decimal::from_text(text).value(); };
+    for (const auto& s : plan.scenarios) {
+        SCOPED_TRACE(s.name);
+        const auto has = [&s](const char* key) { return std::find(s.arm_keys.begin(), s.arm_keys.end(), key) != s.arm_keys.end(); };
+        if (has("?@40:12/THEN") || s.name == "error status: OPEN ACCT-FILE not found") {
+            // The OPEN fails with a status an OPEN gives; the run stops, so nothing merges in.
+            EXPECT_EQ(s.status_overrides.at("OPEN:ACCT-FILE"), "35");
+            EXPECT_EQ(s.unreached, after_open);
+            EXPECT_LE(s.arm_keys.size(), 1u);
+        } else {
+            EXPECT_TRUE(s.unreached.empty());
+        }
+        if (has("?@40:12/ELSE")) {
+            EXPECT_EQ(s.status_overrides.at("OPEN:ACCT-FILE"), "00");
+        }
+        if (has("2000-ACCOUNT@65:12/THEN")) {
+            EXPECT_EQ(s.status_overrides.at("READ:LIMIT-FILE"), "23");
+        }
+        const std::string* bal = s.witnesses.find("ACCT-REC.ACCT-BAL");
+        const std::string* limit = s.witnesses.find("ACCT-REC.ACCT-LIMIT");
+        const std::string* max = s.witnesses.find("LIMIT-REC.LIM-MAX");
+        if (has("2000-ACCOUNT@55:12/THEN")) {
+            EXPECT_TRUE(decimal(*limit) < decimal(*bal)) << *bal << " > " << *limit;
+        }
+        if (has("2000-ACCOUNT@55:12/ELSE")) {
+            EXPECT_FALSE(decimal(*limit) < decimal(*bal)) << *bal << " <= " << *limit;
+        }
+        if (has("2000-ACCOUNT@68:16/THEN")) {
+            EXPECT_NE(decimal(*bal), decimal(*max));
+        }
+        if (has("2000-ACCOUNT@68:16/ELSE")) {
+            EXPECT_EQ(decimal(*bal), decimal(*max));
+        }
+        if (s.name == "boundary values: maximum") {
+            // The float's own range, and the second field of a relation is a tested field too.
+            EXPECT_EQ(s.witnesses.at("ACCT-REC.ACCT-RATE"), "7.237005577332262E+75");
+            EXPECT_EQ(s.witnesses.at("LIMIT-REC.LIM-MAX"), "9999999");
+        }
+    }
+}
+
+// A signed amount against an unsigned quantity: solving the amount first gives 0, which no
+// quantity is below, so the quantity is solved first.
+TEST(ScenarioPlanner, TwoFieldsAreSolvedInAnOrderThatMeetsTheRelation) {
+    std::string program(PLANS);
+    const std::string decision = "    IF IN-AMT > 100";
+    program.replace(program.find(decision), decision.size(), "    IF IN-AMT > IN-QTY");
+    const auto reports = analyse(program);
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    auto decimal = [](const std::string& text) { return support::Decimal::from_text(text).value(); };
+    int seen = 0;
+    for (const auto& s : plan.scenarios) {
+        for (const auto& key : s.arm_keys) {
+            if (key.find("@21:12/") == std::string::npos) continue;
+            ++seen;
+            const auto amt = decimal(s.witnesses.at("IN-REC.IN-AMT"));
+            const auto qty = decimal(s.witnesses.at("IN-REC.IN-QTY"));
+            EXPECT_EQ(qty < amt, key.ends_with("/THEN")) << key << ": " << amt.to_plain_string() << " vs " << qty.to_plain_string();
+        }
+    }
+    EXPECT_EQ(seen, 2);
+    for (const auto& d : plan.coverage.details) {
+        if (d.arm_key.find("@21:12/") != std::string::npos) {
+            EXPECT_NE(d.status, "missed") << d.arm_key << ": " << d.reason.value_or("");
+        }
     }
 }
 

@@ -612,6 +612,16 @@ TEST(ProgramSerialization, OnlyKeptValuesAreLimitedInDepth) {
     const std::string deep_content = "{\"divisions\": {\"PROCEDURE\": {\"paragraphs\": " +
                                      std::string(300000, '[') + std::string(300000, ']') + "}}}";
     EXPECT_EQ(CobolProgram::from_json(deep_content)->divisions().size(), 1u);
+    // Objects as deep, with members after them at every level that holds one: nothing is
+    // copied as the objects grow, so the read does not recurse per level.
+    std::string deep_objects = "{\"program_name\": \"P\", \"divisions\": {\"PROCEDURE\": ";
+    for (int i = 0; i < 200000; ++i) deep_objects += "{\"a\": ";
+    deep_objects += "1";
+    for (int i = 0; i < 200000; ++i) deep_objects += ", \"b\": 2}";
+    deep_objects += ", \"DATA\": {}}, \"metadata\": {\"owner\": \"X\"}}";
+    const auto read = CobolProgram::from_json(deep_objects);
+    EXPECT_EQ(read->divisions().size(), 2u);
+    EXPECT_EQ(read->metadata()["owner"], "X");
     // Kept metadata is copied later: a hostile value stays refused.
     const std::string deep_meta = "{\"metadata\": {\"x\": " + std::string(600, '[') + std::string(600, ']') + "}}";
     EXPECT_THROW(CobolProgram::from_json(deep_meta), support::JsonError);

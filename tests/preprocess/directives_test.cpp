@@ -53,24 +53,35 @@ TEST(ConditionalCompilation, WarnsAboutWhatItCannotRead) {
         std::string text;
         std::string expected;
         const char* warning;
+        std::int64_t line;  // where the directive stands
+        std::int64_t column;
     };
     const Case cases[] = {
-        {"unknown condition is false", ">>IF A > 3\nX\n>>END-IF\n", "\n\n\n", "cannot be read"},
-        {"else without if", ">>ELSE\nX\n", "\nX\n", ">>ELSE at line 1 without >>IF"},
-        {"end-if without if", "X\n>>END-IF\n", "X\n\n", ">>END-IF at line 2 without >>IF"},
-        {"left open", ">>IF A DEFINED\nX\n", "\n\n", "1 block(s) left open"},
-        {"evaluate left open", ">>EVALUATE TRUE\nX\n", "\n\n", "1 block(s) left open"},
-        {"when without evaluate", ">>WHEN OTHER\nX\n", "\nX\n", ">>WHEN at line 1 without >>EVALUATE"},
-        {"end-if closes no evaluate", ">>EVALUATE TRUE\n>>END-IF\n>>END-EVALUATE\n", "\n\n\n", ">>END-IF at line 2 without >>IF"},
+        {"unknown condition is false", ">>IF A > 3\nX\n>>END-IF\n", "\n\n\n", "cannot be read", 1, 1},
+        {"else without if", ">>ELSE\nX\n", "\nX\n", ">>ELSE without >>IF", 1, 1},
+        {"end-if without if", "X\n   >>END-IF\n", "X\n\n", ">>END-IF without >>IF", 2, 4},
+        {"left open", "X\n>>IF A DEFINED\n>>IF B DEFINED\nX\n", "X\n\n\n\n", "2 block(s) left open", 2, 1},
+        {"evaluate left open", ">>EVALUATE TRUE\nX\n", "\n\n", "1 block(s) left open", 1, 1},
+        {"when without evaluate", "X\nX\n>>WHEN OTHER\nX\n", "X\nX\n\nX\n", ">>WHEN without >>EVALUATE", 3, 1},
+        {"end-if closes no evaluate", ">>EVALUATE TRUE\n>>END-IF\n>>END-EVALUATE\n", "\n\n\n", ">>END-IF without >>IF", 2, 1},
+        {"behind a sequence area", "000100>>ELSE\n", "\n", ">>ELSE without >>IF", 1, 7},
     };
     for (const Case& c : cases) {
         std::map<std::string, std::string> symbols;
-        std::vector<std::string> warnings;
+        std::vector<LineWarning> warnings;
         EXPECT_EQ(preprocess_conditional_compilation(c.text, symbols, &warnings), c.expected) << c.name;
         ASSERT_EQ(warnings.size(), 1U) << c.name;
-        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << c.name << ": " << warnings[0];
+        EXPECT_NE(warnings[0].message.find(c.warning), std::string::npos) << c.name << ": " << warnings[0].message;
+        // The place goes with the warning, not into its message.
+        EXPECT_EQ(warnings[0].message.find("line"), std::string::npos) << c.name << ": " << warnings[0].message;
+        EXPECT_EQ(warnings[0].line, c.line) << c.name;
+        EXPECT_EQ(warnings[0].column, c.column) << c.name;
     }
+    // As texts, each warning names its line.
     std::map<std::string, std::string> symbols;
+    std::vector<std::string> texts;
+    preprocess_conditional_compilation("X\n>>ELSE\n", symbols, &texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Line 2: >>ELSE without >>IF ignored"}));
     EXPECT_EQ(preprocess_conditional_compilation(">>IF\n", symbols), "\n");  // no list: silent
 }
 

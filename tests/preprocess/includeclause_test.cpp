@@ -26,7 +26,7 @@ class CopyLexerCases : public ::testing::TestWithParam<LexCase> {};
 
 TEST_P(CopyLexerCases, FindsTheMembers) {
     const LexCase& c = GetParam();
-    CopyStatementLexer lexer(c.text, "<main>");
+    CopyStatementLexer lexer(c.text);
     std::vector<std::string> members;
     for (const CopyStatement& statement : lexer.tokenize_copy_statements()) members.push_back(statement.member_name);
     EXPECT_EQ(members, c.members);
@@ -56,7 +56,7 @@ TEST(CopyStatementLexer, PartsOffsetsAndReplacing) {
         "     REPLACING ==:TAG:== BY ==WS== 'A' BY 'B' X OF Y (1) BY Z\n"
         "     LEADING ==PRE== BY ==NEW==.\n"
         " COPY \"MEM\" IN \"LIB\".\n";
-    CopyStatementLexer lexer(text, "main.cbl");
+    CopyStatementLexer lexer(text);
     const std::vector<CopyStatement> statements = lexer.tokenize_copy_statements();
     ASSERT_EQ(statements.size(), 2U);
     const CopyStatement& first = statements[0];
@@ -83,7 +83,7 @@ TEST(CopyStatementLexer, PartsOffsetsAndReplacing) {
     EXPECT_EQ(second.source_location.line, 4);
     EXPECT_TRUE(lexer.warnings.empty());
     // Without OF/IN the qualifier is absent, not empty.
-    EXPECT_FALSE(CopyStatementLexer(" COPY A.", "x").tokenize_copy_statements()[0].library_qualifier);
+    EXPECT_FALSE(CopyStatementLexer(" COPY A.").tokenize_copy_statements()[0].library_qualifier);
 }
 
 TEST(CopyStatementLexer, FaultsAreWarningsAndTheRestIsRead) {
@@ -100,18 +100,22 @@ TEST(CopyStatementLexer, FaultsAreWarningsAndTheRestIsRead) {
         {"include without END-EXEC", " EXEC SQL INCLUDE X.\n COPY B.\n", {"B"}, "END-EXEC"},
     };
     for (const Case& c : cases) {
-        CopyStatementLexer lexer(c.text, "src.cbl");
+        CopyStatementLexer lexer(c.text);
         std::vector<std::string> members;
         for (const CopyStatement& statement : lexer.tokenize_copy_statements()) members.push_back(statement.member_name);
         EXPECT_EQ(members, c.members) << c.name;
         ASSERT_FALSE(lexer.warnings.empty()) << c.name;
-        EXPECT_NE(lexer.warnings[0].find(c.warning), std::string::npos) << c.name << ": " << lexer.warnings[0];
-        EXPECT_NE(lexer.warnings[0].find("line 1 of src.cbl"), std::string::npos) << c.name;
+        const LineWarning& warning = lexer.warnings[0];
+        EXPECT_NE(warning.message.find(c.warning), std::string::npos) << c.name << ": " << warning.message;
+        // At the statement's first word; the message names no place.
+        EXPECT_EQ(warning.line, 1) << c.name;
+        EXPECT_EQ(warning.column, 2) << c.name;
+        EXPECT_EQ(warning.message.find("line"), std::string::npos) << c.name << ": " << warning.message;
     }
 }
 
 TEST(CopyStatementLexer, FreeFormatHasNoIndicator) {
-    CopyStatementLexer lexer("COPY A.\n*> COPY B.\n  COPY C.\n", "<main>", std::nullopt);
+    CopyStatementLexer lexer("COPY A.\n*> COPY B.\n  COPY C.\n", std::nullopt);
     const auto statements = lexer.tokenize_copy_statements();
     ASSERT_EQ(statements.size(), 2U);
     EXPECT_EQ(statements[0].member_name, "A");
@@ -129,7 +133,7 @@ TEST(CopyStatementLexer, FuzzedStatementsNeverBreakTheReader) {
         const std::size_t length = random() % 40;
         for (std::size_t i = 0; i < length; ++i) text += pieces[random() % pieces.size()];
         for (const std::optional<std::size_t> indicator : {std::optional<std::size_t>(0), std::optional<std::size_t>()}) {
-            CopyStatementLexer lexer(text, "fuzz", indicator);
+            CopyStatementLexer lexer(text, indicator);
             for (const CopyStatement& statement : lexer.tokenize_copy_statements()) {
                 ASSERT_LE(statement.start_index, statement.end_index) << text;
                 ASSERT_LE(statement.end_index, text.size()) << text;
@@ -192,17 +196,19 @@ TEST(ApplyReplaceStatements, EachStatementReplacesUpToTheNext) {
         {"REPLACE in a literal is no statement", " DISPLAY 'REPLACE ==A== BY ==B==.' A.\n", ""},
     };
     for (const Case& c : cases) {
-        const std::optional<std::string> result = apply_replace_statements(c.text, "<main>");
+        const std::optional<std::string> result = apply_replace_statements(c.text);
         if (c.expected.empty()) {
             EXPECT_FALSE(result) << c.name;
         } else {
             EXPECT_EQ(result.value_or("(none)"), c.expected) << c.name;
         }
     }
-    std::vector<std::string> warnings;
-    EXPECT_FALSE(apply_replace_statements(" REPLACE ==A== BY ==B==\n MOVE A TO C.\n", "<main>", 0, &warnings));
+    std::vector<LineWarning> warnings;
+    EXPECT_FALSE(apply_replace_statements("\n REPLACE ==A== BY ==B==\n MOVE A TO C.\n", 0, &warnings));
     ASSERT_EQ(warnings.size(), 1U);
-    EXPECT_NE(warnings[0].find("in REPLACE at line 1 of <main>"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].message.find("in REPLACE"), std::string::npos) << warnings[0].message;
+    EXPECT_EQ(warnings[0].line, 2);
+    EXPECT_EQ(warnings[0].column, 2);
 }
 
 TEST(TextPreparation, CommentLinesSequenceAreaAndContinuations) {

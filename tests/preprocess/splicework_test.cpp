@@ -260,7 +260,8 @@ TEST_F(Expansion, MissingMembersAndSqlAreas) {
     EXPECT_NE(result.expanded_source.find("05 EMP-ID PIC 9."), std::string::npos);
     EXPECT_EQ(result.expanded_source.find("DCLEMP"), std::string::npos);
     ASSERT_EQ(result.statistics.warnings.size(), 1U);
-    EXPECT_NE(result.statistics.warnings[0].find("SQLCA at line 1 of <main>: no copybook found"), std::string::npos);
+    EXPECT_NE(result.statistics.warnings[0].find("SQLCA: no copybook found"), std::string::npos);
+    EXPECT_EQ(result.statistics.warning_places[0], (WarningPlace{std::string(models::MAIN_TEXT), 1, 8}));
     EXPECT_THROW(expand(fixed({"EXEC SQL INCLUDE NOSUCH END-EXEC."})), CopybookNotFoundError);
     // COPY on a comment line is no COPY.
     EXPECT_FALSE(expand(fixed({"*COPY NOSUCH."})).normalized);
@@ -605,6 +606,166 @@ TEST_F(Expansion, LocationsStandInTheFilesWhereTheirTextStands) {
     EXPECT_EQ(content->file, "");
     EXPECT_EQ(content->line, 5);
     EXPECT_EQ(content->column, 10);
+}
+
+// A REPLACE statement whose replacement adds or takes away lines moves the lines after it in the
+// text but not their places: what follows (a REPLACE ALSO, a COPY after them, the PROCEDURE
+// DIVISION) stands where it is written.
+TEST_F(Expansion, ReplacementsAcrossLinesKeepEveryPlace) {
+    const std::string member = copybook("AFTERCB.cpy", {"05 CB-ONE PIC X.", "05 CB-TWO PIC X."});
+    const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "DATA DIVISION.",
+                                      "WORKING-STORAGE SECTION.",
+                                      "REPLACE ==:PFX:-REC.== BY",       // 5
+                                      "    ==WS-REC.",                   // 6
+                                      "      05 WS-A PIC X.",            // 7
+                                      "      05 WS-B PIC X.==.",         // 8
+                                      "01 :PFX:-REC.",                   // 9
+                                      "01 WS-AFTER PIC X.",              // 10
+                                      "REPLACE ALSO ==OLD-ONE",          // 11
+                                      "    OLD-TWO== BY ==NEW-ONE==.",   // 12
+                                      "01 R2. 05 OLD-ONE",               // 13
+                                      "    OLD-TWO PIC X.",              // 14
+                                      "01 R3.",                          // 15
+                                      "    COPY AFTERCB.",               // 16
+                                      "01 WS-LAST PIC X.",               // 17
+                                      "PROCEDURE DIVISION.",             // 18
+                                      "MAIN-PARA.",                      // 19
+                                      "    DISPLAY WS-A",                // 20
+                                      "    STOP RUN."});                 // 21
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+    ASSERT_NE(parsed.result.ast, nullptr);
+    EXPECT_TRUE(parsed.result.warnings.empty()) << parsed.result.warnings.front();
+    struct Case {
+        const char* item;
+        std::string file;  // empty: the main file
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const Case cases[] = {
+        {"WS-REC", "", 9, 8},       {"WS-A", "", 9, 0},      {"WS-AFTER", "", 10, 8}, {"R2", "", 13, 8},
+        {"NEW-ONE", "", 13, 15},    {"R3", "", 15, 8},       {"CB-ONE", member, 1, 8}, {"CB-TWO", member, 2, 8},
+        {"WS-LAST", "", 17, 8},
+    };
+    for (const Case& c : cases) {
+        const auto found = parsed.result.ast->find_fielddefs(std::string(c.item));
+        ASSERT_EQ(found.size(), 1U) << c.item;
+        const models::SourceLocation::Origin origin = found.front()->location->origin();
+        EXPECT_EQ(origin.file, c.file) << c.item;
+        EXPECT_EQ(origin.line, c.line) << c.item;
+        if (c.column > 0) {
+            EXPECT_EQ(origin.column, c.column) << c.item;
+        }
+    }
+    const auto statements = parsed.result.ast->get_all_statements();
+    ASSERT_EQ(statements->size(), 2U);
+    EXPECT_EQ((*statements)[0]->location->origin().line, 20);
+    EXPECT_EQ((*statements)[1]->location->origin().line, 21);
+    EXPECT_EQ((*statements)[1]->location->origin().column, 12);
+}
+
+// A >>SOURCE directive in a copybook switches the copybook's format where it stands, in a main
+// text of either format; the main text's format holds again after the COPY, and every line of
+// the copybook keeps its place.
+TEST_F(Expansion, SourceFormatDirectivesSwitchACopybook) {
+    const std::string wide(80, 'V');
+    const std::string member = tree.write("cpy/SWITCHCB.cpy",
+                                          "      * a fixed-format copybook that switches\n"     // 1
+                                          "       05 SW-A PIC X.\n"                             // 2
+                                          "       >>SOURCE FORMAT FREE\n"                       // 3
+                                          "05 SW-B PIC X(90) VALUE '" + wide + "'.\n"          // 4
+                                          "*> a free-format comment\n"                          // 5
+                                          ">>SOURCE FIXED\n"                                   // 6
+                                          "      $    05 SW-C PIC X.\n"                         // 7
+                                          "           05 SW-D PIC X.\n");                       // 8
+    const std::vector<std::string> data = {"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "DATA DIVISION.",
+                                           "WORKING-STORAGE SECTION.", "01 R.", "    COPY SWITCHCB.",
+                                           "01 AFTER-COPY PIC X.", "PROCEDURE DIVISION.", "    STOP RUN."};
+    std::string free_source;
+    for (const std::string& line : data) free_source += line + "\n";
+    for (const std::string& source : {fixed(data), free_source}) {
+        const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+        ASSERT_NE(parsed.result.ast, nullptr);
+        EXPECT_TRUE(parsed.result.errors.empty()) << parsed.result.errors.front();
+        const auto origin_of = [&](const char* item) {
+            const auto found = parsed.result.ast->find_fielddefs(std::string(item));
+            return found.empty() ? models::SourceLocation::Origin{"none", 0, 0} : found.front()->location->origin();
+        };
+        const models::SourceLocation::Origin b = origin_of("SW-B");
+        EXPECT_EQ(b.file, member);
+        EXPECT_EQ(b.line, 4);
+        EXPECT_EQ(b.column, 1);
+        EXPECT_EQ(origin_of("SW-A").line, 2);
+        EXPECT_EQ(origin_of("SW-C").line, 7);
+        EXPECT_EQ(origin_of("SW-D").line, 8);
+        EXPECT_EQ(origin_of("SW-D").column, 12);
+        EXPECT_EQ(origin_of("AFTER-COPY").file, "");
+        EXPECT_EQ(origin_of("AFTER-COPY").line, 7);
+        // The free-format line is read whole, past column 72.
+        EXPECT_NE(support::dumps(parsed.result.ast->to_dict()).find(wide), std::string::npos);
+        ASSERT_EQ(parsed.result.diagnostics.size(), 1U) << parsed.result.diagnostics.front().message;
+        const Diagnostic& warning = parsed.result.diagnostics.front();
+        EXPECT_TRUE(warning.message.starts_with("unknown indicator '$'")) << warning.message;
+        EXPECT_EQ(warning.file, member);
+        EXPECT_EQ(warning.line, 7);
+        EXPECT_EQ(warning.column, 7);
+    }
+}
+
+// The warnings of normalization, of conditional compilation and of the DATA DIVISION stand
+// where their text does, in the main file or in a tab-indented copybook, and their messages
+// name no second place; none stands nowhere.
+TEST_F(Expansion, WarningsStandWhereTheirTextStands) {
+    const std::string member = tree.write("cpy/WARNCB.cpy",
+                                          "      * a licence comment\n"      // 1
+                                          "\t05 W-A PIC X.\n"              // 2
+                                          "\t05 W-B PIC X.\n"              // 3
+                                          "      $    05 W-C PIC X.\n"      // 4
+                                          "\t05 W-D PIC X GRUMBLE.\n"      // 5
+                                          "       >>END-IF\n"              // 6
+                                          "\t05 W-E PIC X.\n"              // 7
+                                          "\tCOPY.\n");                    // 8
+    const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "DATA DIVISION.",
+                                      "WORKING-STORAGE SECTION.", "01 R."}) +
+                               "      $    05 M-A PIC X.\n" +                            // 6
+                               fixed({"    COPY WARNCB.", ">>ELSE", "01 M-B PIC X FROBNICATE.",  // 7-9
+                                      "REPLACE OFF", "01 M-C PIC X.",                              // 10-11
+                                      "PROCEDURE DIVISION.", "MAIN-PARA.", "    STOP RUN."});
+    struct Expected {
+        const char* message;  // the start of the warning
+        std::string file;     // empty: the main file
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const Expected expected[] = {
+        {"unknown indicator '$'", "", 6, 7},
+        {">>ELSE without >>IF", "", 8, 8},
+        {"Unrecognised word 'FROBNICATE'", "", 9, 21},
+        {"unknown indicator '$'", member, 4, 7},
+        {"Unrecognised word 'GRUMBLE'", member, 5, 22},
+        {">>END-IF without >>IF", member, 6, 8},
+        // Read after the copybook's lines came in, in the expanded text.
+        {"REPLACE has no closing period", "", 10, 8},
+        {"REPLACE skipped", "", 10, 8},
+        {"COPY names no member", member, 8, 9},
+        {"COPY statement skipped", member, 8, 9},
+    };
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()}, {.process_conditionals = true});
+    ASSERT_NE(parsed.result.ast, nullptr);
+    EXPECT_EQ(parsed.result.ast->find_fielddefs(std::string("W-E")).size(), 1U);
+    for (const Expected& e : expected) {
+        const auto found = std::find_if(parsed.result.diagnostics.begin(), parsed.result.diagnostics.end(),
+                                        [&](const Diagnostic& d) {
+                                            return d.message.starts_with(e.message) && d.file == e.file;
+                                        });
+        ASSERT_NE(found, parsed.result.diagnostics.end()) << e.message << " in " << e.file;
+        EXPECT_EQ(found->line, e.line) << e.message;
+        EXPECT_EQ(found->column, e.column) << e.message;
+    }
+    EXPECT_EQ(parsed.result.diagnostics.size(), std::size(expected));
+    for (const Diagnostic& d : parsed.result.diagnostics) {
+        EXPECT_EQ(d.message.find("at line"), std::string::npos) << d.message;
+        EXPECT_FALSE(d.message.starts_with("Line ")) << d.message;
+    }
 }
 
 }  // namespace

@@ -151,5 +151,25 @@ TEST(JsonLoads, NestingLimit) {
     EXPECT_THROW(loads(std::string(100000, '[')), JsonError);
 }
 
+TEST(JsonLoads, DeepObjectsWithLaterMembersReadWithoutRecursion) {
+    // Each level's object gains a member after its deep one: a growth that copied the members
+    // read so far would recurse once per level.
+    constexpr int LEVELS = 200000;
+    std::string text;
+    for (int i = 0; i < LEVELS; ++i) text += "{\"a\": ";
+    text += "[0]";
+    for (int i = 0; i < LEVELS; ++i) text += ", \"b\": " + std::to_string(i) + "}";
+    const Json value = loads(text, LEVELS + 1);
+    EXPECT_EQ(value["b"], LEVELS - 1);
+    const Json* inner = &value;
+    for (int i = 0; i < LEVELS; ++i) inner = &(*inner)["a"];
+    EXPECT_EQ(*inner, Json::array({0}));
+    // A repeated key keeps its first place and takes the last value.
+    const Json repeated = loads(R"({"k": {"x": 1}, "m": 2, "k": [3]})");
+    EXPECT_EQ(repeated.begin().key(), "k");
+    EXPECT_EQ(repeated.size(), 2u);
+    EXPECT_EQ(repeated["k"], Json::array({3}));
+}
+
 }  // namespace
 }  // namespace ferrowick::support

@@ -347,6 +347,12 @@ void AccessgridGenerator::_mark_dli_crud(const models::CobolProgram& ast) {
         {"GHU", DatasetAccess::READ},    {"GHN", DatasetAccess::READ},    {"GHNP", DatasetAccess::READ},
         {"ISRT", DatasetAccess::CREATE}, {"REPL", DatasetAccess::UPDATE}, {"DLET", DatasetAccess::DELETE},
     };
+    auto mark = [&](std::string_view code, const std::string& segment) {
+        const auto function = std::find_if(std::begin(FUNCTIONS), std::end(FUNCTIONS),
+                                           [&](const Function& f) { return f.code == code; });
+        if (function == std::end(FUNCTIONS)) return;
+        _get_or_create_table_entry(support::upper(segment), "SEGMENT").crud.*flag_of(function->access) = true;
+    };
     for (const IMSDLICall& call : Hierdbprobe().analyze(ast)) {
         // The last segment search argument names the segment the call works on.
         const auto segment = std::find_if(call.segment_names.rbegin(), call.segment_names.rend(),
@@ -354,13 +360,17 @@ void AccessgridGenerator::_mark_dli_crud(const models::CobolProgram& ast) {
         if (segment == call.segment_names.rend() || !call.function_code) continue;
         // A function code that may take several values marks each of them.
         for (const std::string& code : support::split(*call.function_code, "/")) {
-            const auto function = std::find_if(std::begin(FUNCTIONS), std::end(FUNCTIONS),
-                                               [&](const Function& f) { return f.code == code; });
-            if (function == std::end(FUNCTIONS)) continue;
-            for (const std::string& name : support::split(**segment, "/")) {
-                _get_or_create_table_entry(support::upper(name), "SEGMENT").crud.*flag_of(function->access) = true;
-            }
+            for (const std::string& name : support::split(**segment, "/")) mark(code, name);
         }
+    }
+    // EXEC DLI names its segments by SEGMENT options, the last one the segment worked on; a
+    // name given through a data area, SEGMENT((AREA)), is not known statically.
+    for (const auto& statement : detail::statements_of(ast)) {
+        const auto* dli = models::node_cast<st::ExecImsStatement>(statement.get());
+        if (dli == nullptr) continue;
+        const std::vector<std::string> segments = dli->segments();
+        if (segments.empty() || segments.back().empty() || segments.back().front() == '(') continue;
+        mark(dli->ims_command, called_name(segments.back()));
     }
 }
 

@@ -10,8 +10,9 @@
 // mark their letter; DECLARE CURSOR (in the PROCEDURE or the DATA DIVISION) and FETCH mark
 // read on the cursor's tables. EXEC CICS file commands mark their dataset (a "CICS-FILE"
 // entry: READ, READNEXT, READPREV, STARTBR read, WRITE create, REWRITE update, DELETE delete),
-// and DL/I calls the segment of their last segment search argument (a "SEGMENT" entry among
-// the tables: GU, GN, GNP, GHU, GHN, GHNP read, ISRT create, REPL update, DLET delete). Files, records,
+// and DL/I calls the segment of their last segment search argument, EXEC DLI commands that of
+// their last SEGMENT option (a "SEGMENT" entry among the tables: GU, GN, GNP, GHU, GHN, GHNP
+// read, ISRT create, REPL update, DLET delete). Files, records,
 // tables and cursors are keyed by their names upper-cased. The model is only read.
 
 #include <map>

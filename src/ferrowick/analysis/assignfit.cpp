@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "ferrowick/models/statements/data.h"
@@ -181,11 +182,17 @@ NameMap<std::string> Assignfit::get_catalog() const {
 }
 
 void Assignfit::_build_catalog(const models::ASTNode& node) {
-    pre_order(node, [this](const models::ASTNode& visited) {
+    // A category depends on the picture text alone, and most items repeat a few pictures.
+    std::unordered_map<std::string, DataCategory> by_picture;
+    pre_order(node, [&](const models::ASTNode& visited) {
         const auto* item = models::node_cast<models::CobolDataItem>(&visited);
         if (item == nullptr || !item->picture_clause) return;
         std::string key = support::strip(support::upper(item->name));
-        if (!key.empty()) _catalog.set(std::move(key), detail::_classify_picture(*item->picture_clause));
+        if (key.empty()) return;
+        const std::string& pattern = item->picture_clause->pattern;
+        auto known = by_picture.find(pattern);
+        if (known == by_picture.end()) known = by_picture.emplace(pattern, detail::_classify_picture(*item->picture_clause)).first;
+        _catalog.set(std::move(key), known->second);
     });
 }
 

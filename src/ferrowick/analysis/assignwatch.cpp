@@ -1,5 +1,5 @@
-// Dynamic CALL target tracking: three pre-order walks over `children` with an explicit stack,
-// each complete before the next begins.
+// Dynamic CALL target tracking: one pre-order walk over `children` finds the data items, the
+// MOVEs and the CALLs, then three passes over them, each complete before the next begins.
 #include "ferrowick/analysis/assignwatch.h"
 
 #include <nlohmann/json.hpp>
@@ -69,25 +69,34 @@ void DynamicCallAnalyzer::analyze(models::ASTNode& ast) {
     FERROWICK_PROFILE_FUNCTION();
     _variable_values = {};
     _incomplete_variables = {};
-    _collect_initial_values(ast);
-    _track_move_statements(ast);
-    _populate_dynamic_calls(ast);
+    // One walk finds the nodes of the three passes, each list in tree order.
+    Walked walked;
+    ast.traverse_depth_first([&walked](models::ASTNode& each) {
+        if (const auto* item = models::node_cast<models::CobolDataItem>(&each)) {
+            walked.items.push_back(item);
+        } else if (const auto* move = models::node_cast<models::statements::MoveStatement>(&each)) {
+            walked.moves.push_back(move);
+        } else if (auto* call = models::node_cast<models::statements::CallStatement>(&each)) {
+            walked.calls.push_back(call);
+        }
+    });
+    _collect_initial_values(walked.items);
+    _track_move_statements(walked.moves);
+    _populate_dynamic_calls(walked.calls);
 }
 
-void DynamicCallAnalyzer::_collect_initial_values(models::ASTNode& node) {
-    node.traverse_depth_first([this](const models::ASTNode& each) {
-        const auto* item = models::node_cast<models::CobolDataItem>(&each);
-        if (item == nullptr || !item->value_clause || item->name.empty()) return;
+void DynamicCallAnalyzer::_collect_initial_values(const std::vector<const models::CobolDataItem*>& items) {
+    for (const models::CobolDataItem* item : items) {
+        if (!item->value_clause || item->name.empty()) continue;
         const std::string& clause = *item->value_clause;
         std::string value = _extract_literal_value(clause).value_or(std::string(support::strip_view(clause, "\"'")));
         _variable_values[support::upper(item->name)].insert(std::move(value));
-    });
+    }
 }
 
-void DynamicCallAnalyzer::_track_move_statements(models::ASTNode& node) {
-    node.traverse_depth_first([this](const models::ASTNode& each) {
-        const auto* move = models::node_cast<models::statements::MoveStatement>(&each);
-        if (move == nullptr || !move->source || move->source->empty() || move->targets.empty()) return;
+void DynamicCallAnalyzer::_track_move_statements(const std::vector<const models::statements::MoveStatement*>& moves) {
+    for (const models::statements::MoveStatement* move : moves) {
+        if (!move->source || move->source->empty() || move->targets.empty()) continue;
         const std::string& source = *move->source;
         if (auto found = _variable_values.find(support::upper(source)); found != _variable_values.end()) {
             // The source's values as they stand at this MOVE.
@@ -98,28 +107,27 @@ void DynamicCallAnalyzer::_track_move_statements(models::ASTNode& node) {
                 _variable_values[key].insert(values.begin(), values.end());
                 if (incomplete) _incomplete_variables.insert(std::move(key));
             }
-            return;
+            continue;
         }
         if (_is_definite_literal(source)) {
             const std::optional<std::string> value = _extract_literal_value(source);
-            if (!value || value->empty()) return;
+            if (!value || value->empty()) continue;
             for (const std::string& target : move->targets) _variable_values[support::upper(target)].insert(*value);
-            return;
+            continue;
         }
         for (const std::string& target : move->targets) _incomplete_variables.insert(support::upper(target));
-    });
+    }
 }
 
-void DynamicCallAnalyzer::_populate_dynamic_calls(models::ASTNode& node) {
-    node.traverse_depth_first([this](models::ASTNode& each) {
-        auto* call = models::node_cast<models::statements::CallStatement>(&each);
-        if (call == nullptr || !call->is_dynamic || !call->called_program || call->called_program->empty()) return;
+void DynamicCallAnalyzer::_populate_dynamic_calls(const std::vector<models::statements::CallStatement*>& calls) {
+    for (models::statements::CallStatement* call : calls) {
+        if (!call->is_dynamic || !call->called_program || call->called_program->empty()) continue;
         const std::string name = support::upper(*call->called_program);
         if (auto found = _variable_values.find(name); found != _variable_values.end()) {
             call->set_possible_values({found->second.begin(), found->second.end()});
         }
         if (_incomplete_variables.contains(name)) call->set_metadata("possible_values_incomplete", true);
-    });
+    }
 }
 
 std::vector<std::string> DynamicCallAnalyzer::get_variable_values(std::string_view variable_name) const {

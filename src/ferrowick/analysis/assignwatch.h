@@ -20,6 +20,14 @@
 
 #include "ferrowick/models/nodeframe.h"
 
+namespace ferrowick::models {
+class CobolDataItem;
+namespace statements {
+class MoveStatement;
+class CallStatement;
+}  // namespace statements
+}  // namespace ferrowick::models
+
 namespace ferrowick::analysis {
 
 class DynamicCallAnalyzer {
@@ -45,9 +53,15 @@ private:
     std::unordered_map<std::string, std::set<std::string>> _variable_values;
     std::unordered_set<std::string> _incomplete_variables;
 
-    void _collect_initial_values(models::ASTNode& node);
-    void _track_move_statements(models::ASTNode& node);
-    void _populate_dynamic_calls(models::ASTNode& node);
+    // The nodes of the three passes, in tree order.
+    struct Walked {
+        std::vector<const models::CobolDataItem*> items;
+        std::vector<const models::statements::MoveStatement*> moves;
+        std::vector<models::statements::CallStatement*> calls;
+    };
+    void _collect_initial_values(const std::vector<const models::CobolDataItem*>& items);
+    void _track_move_statements(const std::vector<const models::statements::MoveStatement*>& moves);
+    void _populate_dynamic_calls(const std::vector<models::statements::CallStatement*>& calls);
 };
 
 }  // namespace ferrowick::analysis

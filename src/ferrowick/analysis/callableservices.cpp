@@ -53,6 +53,18 @@ const support::Regex& function_re() {
     return re;
 }
 
+// Whether the text holds FUNCTION in ASCII letters of any case: the function pattern matches
+// nowhere else, and this test costs a fraction of the pattern's.
+bool mentions_function(std::string_view text) {
+    constexpr std::string_view WORD = "FUNCTION";
+    for (std::size_t i = 0; i + WORD.size() <= text.size(); ++i) {
+        std::size_t n = 0;
+        while (n < WORD.size() && support::ascii_upper(text[i + n]) == WORD[n]) ++n;
+        if (n == WORD.size()) return true;
+    }
+    return false;
+}
+
 bool is_quoted_literal(std::string_view text) {
     return text.size() >= 2 && (text.front() == '\'' || text.front() == '"') && text.back() == text.front();
 }
@@ -124,10 +136,17 @@ bool _is_cee_prefixed(std::string_view name) { return support::upper(name).start
 
 std::vector<std::string> _collect_text_fields(const models::statements::CobolStatement& stmt) {
     std::vector<std::string> texts;
+    // A statement has a few texts: they are compared in turn; a set takes over for long lists.
+    constexpr std::size_t FEW = 8;
     std::unordered_set<std::string> seen;
     auto add = [&](const std::optional<std::string>& text) {
-        if (!text || text->empty() || seen.contains(*text) || is_quoted_literal(*text)) return;
-        seen.insert(*text);
+        if (!text || text->empty() || is_quoted_literal(*text)) return;
+        if (texts.size() < FEW) {
+            if (std::find(texts.begin(), texts.end(), *text) != texts.end()) return;
+        } else {
+            if (seen.empty()) seen.insert(texts.begin(), texts.end());
+            if (!seen.insert(*text).second) return;
+        }
         texts.push_back(*text);
     };
     for (const std::string& operand : stmt.operands) add(operand);
@@ -214,6 +233,7 @@ void LanguageEnvironmentAnalyzer::_check_intrinsic_functions(const models::state
                                                              LEAnalysisResult& result) const {
     const auto& functions = vocabulary().intrinsic_functions;
     for (const std::string& text : detail::callableservices::_collect_text_fields(stmt)) {
+        if (!mentions_function(text)) continue;
         for (const auto& match : function_re().finditer(text)) {
             std::string name = support::upper(match.group_or(1, ""));
             const bool known = functions.contains(name);

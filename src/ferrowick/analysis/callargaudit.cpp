@@ -86,8 +86,7 @@ LinkageReport Callargaudit::check(const models::CobolProgram& ast) {
     _violations.clear();
     _collect_linkage_items(ast);
     _collect_procedure_using(ast);
-    _collect_entry_statements(ast);
-    _validate_call_statements(ast);
+    _collect_entries_and_validate_calls(ast);
     _check_unreferenced_linkage();
 
     LinkageReport report;
@@ -132,23 +131,25 @@ void Callargaudit::_collect_procedure_using(const models::CobolProgram& ast) {
     });
 }
 
-void Callargaudit::_collect_entry_statements(const models::ASTNode& ast) {
-    ast.traverse_depth_first([this](const models::ASTNode& node) {
-        const auto* entry = models::node_cast<models::statements::EntryStatement>(&node);
-        if (entry == nullptr) return;
+void Callargaudit::_collect_entries_and_validate_calls(const models::ASTNode& ast) {
+    std::vector<const models::statements::EntryStatement*> entries;
+    std::vector<const models::statements::CallStatement*> calls;
+    ast.traverse_depth_first([&](const models::ASTNode& node) {
+        if (const auto* entry = models::node_cast<models::statements::EntryStatement>(&node)) {
+            entries.push_back(entry);
+        } else if (const auto* call = models::node_cast<models::statements::CallStatement>(&node)) {
+            calls.push_back(call);
+        }
+    });
+    for (const models::statements::EntryStatement* entry : entries) {
         std::string key = normal_name(entry->entry_name.value_or(""));
-        if (key.empty()) return;
+        if (key.empty()) continue;
         std::vector<std::string> parameters;
         for (const std::string& parameter : entry->using_parameters) parameters.push_back(support::upper(parameter));
         for (const std::string& parameter : parameters) _mark_referenced(parameter);
         _entry_interfaces.set(std::move(key), std::move(parameters));
-    });
-}
-
-void Callargaudit::_validate_call_statements(const models::ASTNode& node) {
-    node.traverse_depth_first([this](const models::ASTNode& each) {
-        if (const auto* call = models::node_cast<models::statements::CallStatement>(&each)) _validate_call(*call);
-    });
+    }
+    for (const models::statements::CallStatement* call : calls) _validate_call(*call);
 }
 
 void Callargaudit::_validate_call(const models::statements::CallStatement& stmt) {

@@ -81,8 +81,9 @@ private:
 
     void _collect_linkage_items(const models::CobolProgram& ast);
     void _collect_procedure_using(const models::CobolProgram& ast);
-    void _collect_entry_statements(const models::ASTNode& ast);
-    void _validate_call_statements(const models::ASTNode& node);
+    // One walk finds the ENTRY statements and the CALLs; every ENTRY is read before any CALL
+    // is checked against the interfaces.
+    void _collect_entries_and_validate_calls(const models::ASTNode& ast);
     void _validate_call(const models::statements::CallStatement& stmt);
     void _check_unreferenced_linkage();
     // Sets the referenced flag of a known LINKAGE item (the name upper-cased).

@@ -3,17 +3,22 @@
 
 #include "ferrowick/analysis/constraints.h"
 
+#include <cctype>
 #include <deque>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "ferrowick/analysis/constraints/internal.h"
 #include "ferrowick/analysis/edgeledger.h"
+#include "ferrowick/analysis/modelreads.h"
 #include "ferrowick/analysis/programreads.h"
 #include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/data.h"
+#include "ferrowick/models/statements/hostcommands.h"
 #include "ferrowick/models/statements/io.h"
 #include "ferrowick/support/text.h"
 #include "ferrowick/support/profiler.h"
@@ -85,6 +90,244 @@ std::unordered_set<std::string> boundary_fed_names(const BoundaryReport& report)
     return names;
 }
 
+// Per paragraph (upper case), the statements that set a status field, in source order: an
+// I/O touchpoint, or a PERFORM of a paragraph whose last such I/O it stands for.
+struct StatusEvent {
+    std::int64_t line;
+    std::string field;
+    std::shared_ptr<const BoundaryRef> ref;
+    std::string qualified;  // the field's qualified name in upper case, when it resolves
+};
+using StatusEvents = std::unordered_map<std::string, std::vector<StatusEvent>>;
+
+// The status field a touchpoint's result lands in: its FILE STATUS or RESP item, SQLCODE.
+std::optional<std::string> status_field_of(const Boundary& boundary) {
+    if (boundary.ref.category == "SQL") return std::string("SQLCODE");
+    if (boundary.status_field && !boundary.status_field->empty()) return support::upper(*boundary.status_field);
+    return std::nullopt;
+}
+
+StatusEvents collect_status_events(const BoundaryReport& report, const models::CobolDivision& division,
+                                   StoragemapIndex& index) {
+    StatusEvents events;
+    std::unordered_map<std::string, std::string> qualified;
+    for (const auto& boundary : report.boundaries) {
+        // An OUT touchpoint (WRITE) gets no fixture, so nothing would carry its status.
+        auto field = status_field_of(boundary);
+        if (!field || boundary.direction == "OUT" || !boundary.ref.paragraph || !boundary.ref.line) continue;
+        auto [known, fresh] = qualified.emplace(*field, std::string());
+        if (fresh) {
+            if (auto resolved = index.resolve(*field)) known->second = support::upper(resolved->spec.qualified_name);
+        }
+        events[support::upper(*boundary.ref.paragraph)].push_back(
+            {*boundary.ref.line, *field, std::make_shared<const BoundaryRef>(boundary.ref), known->second});
+    }
+    // The last I/O of each field in each paragraph, before PERFORMs add theirs.
+    std::unordered_map<std::string, std::unordered_map<std::string, StatusEvent>> last;
+    for (const auto& [paragraph, list] : events) {
+        for (const auto& event : list) {
+            auto& slot = last[paragraph][event.field];
+            if (!slot.ref || slot.line <= event.line) slot = event;
+        }
+    }
+    std::vector<std::shared_ptr<models::CobolParagraph>> paragraphs = division.paragraphs;
+    for (const auto& [name, section] : division.section_table()) {
+        if (section) paragraphs.insert(paragraphs.end(), section->paragraphs.begin(), section->paragraphs.end());
+    }
+    for (const auto& paragraph : paragraphs) {
+        if (!paragraph) continue;
+        std::vector<const NodeList*> stack{&paragraph->statements};
+        while (!stack.empty()) {
+            const NodeList* list = stack.back();
+            stack.pop_back();
+            for (const auto& node : *list) {
+                const auto* stmt = models::node_cast<CobolStatement>(node.get());
+                if (!stmt) continue;
+                const auto* perform = models::node_cast<PerformStatement>(stmt);
+                if (perform && perform->target_paragraph && stmt->location) {
+                    if (auto it = last.find(support::upper(*perform->target_paragraph)); it != last.end()) {
+                        for (const auto& [field, event] : it->second) {
+                            events[support::upper(paragraph->paragraph_name)].push_back({stmt->location->line, field, event.ref});
+                        }
+                    }
+                }
+                for (const NodeList* nested : nested_lists(*stmt)) stack.push_back(nested);
+            }
+        }
+    }
+    return events;
+}
+
+// The touchpoints run from the program's entry up to each decision ("CATEGORY:KEY"): one walk
+// in an approximate execution order (statements in order, both arms of a branch, each
+// performed range once where it is first performed, fall-through to the next paragraph until
+// an end of the run outside any arm). What an arm that ends the run calls is not counted for
+// what comes after it. Explicit stacks, each paragraph walked once.
+class TouchpointOrder {
+public:
+    std::vector<std::string> keys;                                  // in the order first reached
+    std::unordered_map<const CobolStatement*, std::size_t> before;  // IF -> how many keys precede it
+
+    TouchpointOrder(const models::CobolDivision& division, const BoundaryReport& report) {
+        for (const auto& b : report.boundaries) {
+            const std::string key = b.ref.category + ":" + b.ref.key;
+            if (!b.ref.paragraph || !b.ref.line) {
+                hit(key);  // the transaction's entry
+            } else {
+                at_[support::upper(*b.ref.paragraph) + ":" + std::to_string(*b.ref.line)].push_back(key);
+            }
+        }
+        order_ = division.paragraphs;
+        for (const auto& [name, section] : division.section_table()) {
+            if (section) order_.insert(order_.end(), section->paragraphs.begin(), section->paragraphs.end());
+        }
+        std::stable_sort(order_.begin(), order_.end(), [](const auto& a, const auto& b) {
+            const auto line = [](const auto& p) { return p && p->location ? p->location->line : std::int64_t{0}; };
+            return line(a) < line(b);
+        });
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            if (order_[i]) position_.emplace(support::upper(order_[i]->paragraph_name), i);
+        }
+        walk();
+    }
+
+    // The keys of the touchpoints a statement list calls, with the ranges it performs.
+    std::vector<std::string> keys_within(const NodeList& list, const std::string& paragraph) const {
+        std::vector<std::string> out;
+        std::unordered_set<std::size_t> walked;
+        std::vector<std::pair<const NodeList*, const std::string*>> stack{{&list, &paragraph}};
+        while (!stack.empty()) {
+            auto [nodes, name] = stack.back();
+            stack.pop_back();
+            for (const auto& node : *nodes) {
+                const auto* stmt = models::node_cast<CobolStatement>(node.get());
+                if (!stmt) continue;
+                for (const auto& key : keys_at(*name, *stmt)) {
+                    if (std::find(out.begin(), out.end(), key) == out.end()) out.push_back(key);
+                }
+                for (const NodeList* nested : nested_lists(*stmt)) stack.push_back({nested, name});
+                auto [first, last] = range_of(*stmt);
+                for (std::size_t i = first; i < last; ++i) {
+                    if (!order_[i] || !walked.insert(i).second) continue;
+                    stack.push_back({&order_[i]->statements, &order_[i]->paragraph_name});
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<std::string>> at_;  // "PARAGRAPH:line" -> keys
+    std::vector<std::shared_ptr<models::CobolParagraph>> order_;
+    std::unordered_map<std::string, std::size_t> position_;
+    std::set<std::string> seen_;
+
+    void hit(const std::string& key) {
+        if (seen_.insert(key).second) keys.push_back(key);
+    }
+
+    const std::vector<std::string>& keys_at(const std::string& paragraph, const CobolStatement& stmt) const {
+        static const std::vector<std::string> none;
+        if (!stmt.location) return none;
+        auto it = at_.find(support::upper(paragraph) + ":" + std::to_string(stmt.location->line));
+        return it == at_.end() ? none : it->second;
+    }
+
+    // The paragraphs [first, last) an out-of-line PERFORM runs; empty for any other statement.
+    std::pair<std::size_t, std::size_t> range_of(const CobolStatement& stmt) const {
+        const auto* perform = models::node_cast<PerformStatement>(&stmt);
+        if (!perform || !perform->target_paragraph || !perform->inline_statements.empty()) return {0, 0};
+        auto first = position_.find(support::upper(*perform->target_paragraph));
+        if (first == position_.end()) return {0, 0};
+        std::size_t last = first->second;
+        if (perform->thru_paragraph) {
+            if (auto thru = position_.find(support::upper(*perform->thru_paragraph)); thru != position_.end() && thru->second >= last)
+                last = thru->second;
+        }
+        return {first->second, last + 1};
+    }
+
+    void walk() {
+        std::vector<bool> walked(order_.size(), false);
+        struct Frame {
+            const NodeList* list;
+            std::size_t next;
+            const std::string* paragraph;
+            bool top;
+            bool counted;  // false inside an arm that ends the run
+        };
+        std::vector<Frame> stack;
+        auto enter = [&](std::size_t i, bool top, bool counted) {
+            if (i >= order_.size() || walked[i] || !order_[i]) return;
+            walked[i] = true;
+            stack.push_back({&order_[i]->statements, 0, &order_[i]->paragraph_name, top, counted});
+        };
+        bool ended = false;
+        for (std::size_t start = 0; start < order_.size() && !ended; ++start) {
+            enter(start, true, true);
+            while (!stack.empty()) {
+                Frame& frame = stack.back();
+                if (frame.next >= frame.list->size()) {
+                    stack.pop_back();
+                    continue;
+                }
+                const auto* stmt = models::node_cast<CobolStatement>((*frame.list)[frame.next++].get());
+                if (!stmt) continue;
+                const std::string& paragraph = *frame.paragraph;
+                const bool top = frame.top, counted = frame.counted;
+                if (models::node_cast<IfStatement>(stmt)) before.emplace(stmt, keys.size());
+                if (counted) {
+                    for (const auto& key : keys_at(paragraph, *stmt)) hit(key);
+                }
+                if (top && path_end_kind(*stmt)) {
+                    ended = true;
+                    stack.clear();
+                    break;
+                }
+                auto lists = nested_lists(*stmt);
+                for (auto it = lists.rbegin(); it != lists.rend(); ++it) {
+                    const bool ends = std::any_of((*it)->begin(), (*it)->end(), [](const models::NodePtr& n) { return n && path_end_kind(*n); });
+                    stack.push_back({*it, 0, &paragraph, false, counted && !ends});
+                }
+                // Pushed last to first, so the range runs in order.
+                auto [first, last] = range_of(*stmt);
+                for (std::size_t i = last; i-- > first;) enter(i, false, counted);
+            }
+        }
+    }
+};
+
+// The words of every statement that may change storage (all but IF, EVALUATE and DISPLAY),
+// EXEC texts and write targets included, upper case.
+std::unordered_set<std::string> changed_words(const models::CobolProgram& ast) {
+    std::unordered_set<std::string> words;
+    auto add = [&words](std::string_view text) {
+        std::string word;
+        for (char c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            if (std::isalnum(u) || c == '-' || c == '_' || u >= 0x80) {
+                word += static_cast<char>(std::toupper(u));
+            } else if (!word.empty()) {
+                words.insert(std::move(word));
+                word.clear();
+            }
+        }
+        if (!word.empty()) words.insert(std::move(word));
+    };
+    for (const auto& node : detail::statements_of(ast)) {
+        const auto* stmt = models::node_cast<CobolStatement>(node.get());
+        if (!stmt || models::node_cast<IfStatement>(stmt) || models::node_cast<EvaluateStatement>(stmt) ||
+            models::node_cast<DisplayStatement>(stmt)) {
+            continue;
+        }
+        for (const auto& operand : stmt->operands) add(operand);
+        for (const auto& target : detail::edgeledger::_write_targets(*stmt)) add(target);
+        if (const auto* cics = models::node_cast<ExecCicsStatement>(stmt)) add(cics->cics_text);
+        if (const auto* sql = models::node_cast<models::ExecSQLStatement>(stmt)) add(sql->sql_text);
+    }
+    return words;
+}
+
 using EofFlags = std::unordered_map<std::string, std::vector<std::optional<std::string>>>;
 
 EofFlags collect_eof_flags(const models::CobolProgram& ast) {
@@ -128,9 +371,51 @@ struct Extraction {
     const EofFlags& eof_flags;
     const BoundaryReport& boundaries;
     ConstraintReport& report;
+    const StatusEvents& status_events;
+    const TouchpointOrder& order;
+    const std::unordered_set<std::string>& changed;
 
-    dc::Scope scope(const std::string& origin, std::vector<std::string>& unsupported) const {
-        return {index, fed, origin, unsupported};
+    // An arm that ends the run and whose variant tests only one touchpoint's status.
+    void note_run_end(const CobolStatement& decision, const std::string& paragraph, const NodeList& arm_list,
+                      const dc::Variants& variants) const {
+        const bool ends = std::any_of(arm_list.begin(), arm_list.end(), [](const models::NodePtr& node) { return node && path_end_kind(*node); });
+        auto reached = order.before.find(&decision);
+        if (!ends || reached == order.before.end()) return;
+        const auto first = order.keys.begin();
+        std::vector<std::string> keys(first, first + static_cast<std::ptrdiff_t>(reached->second));
+        for (auto& key : order.keys_within(arm_list, paragraph)) {
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+        }
+        for (const auto& variant : variants) {
+            if (variant.empty() || !variant.front().status_of) continue;
+            const auto& ref = variant.front().status_of;
+            const bool one = std::all_of(variant.begin(), variant.end(), [&](const FieldConstraint& c) {
+                return c.status_of && *c.status_of == *ref && !c.other;
+            });
+            if (one) report.run_ends.push_back({ref, variant, keys});
+        }
+    }
+
+    dc::Scope scope(const std::string& origin, std::vector<std::string>& unsupported, const dc::StatusFeeds* feeds = nullptr) const {
+        return {index, fed, origin, unsupported, feeds, &changed};
+    }
+
+    // The status fields the decision at `stmt` can test and the I/O whose result each holds:
+    // the last one before it in its paragraph.
+    dc::StatusFeeds feeds_at(const CobolStatement& stmt, const std::string& paragraph) const {
+        dc::StatusFeeds feeds;
+        auto it = status_events.find(support::upper(paragraph));
+        if (it == status_events.end() || !stmt.location) return feeds;
+        std::unordered_map<std::string, std::int64_t> at;
+        for (const auto& event : it->second) {
+            if (event.line >= stmt.location->line) continue;
+            auto [slot, fresh] = at.emplace(event.field, event.line);
+            if (!fresh && slot->second > event.line) continue;
+            slot->second = event.line;
+            feeds[event.field] = event.ref;
+            if (!event.qualified.empty()) feeds[event.qualified] = event.ref;
+        }
+        return feeds;
     }
 
     BranchConstraints start(const CobolStatement& stmt, const std::string& paragraph) const {
@@ -175,11 +460,18 @@ struct Extraction {
         BranchConstraints branch = start(stmt, paragraph);
         const std::string then_origin = "IF@" + line_text(stmt);
         const std::string else_origin = then_origin + "/ELSE";
-        auto then_arm = dc::extract_expr(stmt.condition.get(), false, scope(then_origin, branch.unsupported));
-        auto else_arm = dc::extract_expr(stmt.condition.get(), true, scope(else_origin, branch.unsupported));
+        const auto feeds = feeds_at(stmt, paragraph);
+        auto then_arm = dc::extract_expr(stmt.condition.get(), false, scope(then_origin, branch.unsupported, &feeds));
+        auto else_arm = dc::extract_expr(stmt.condition.get(), true, scope(else_origin, branch.unsupported, &feeds));
         ArmReaches reaches;
         reaches.emplace_back(&stmt.then_statements, arm(branch, "THEN", then_origin, then_arm, outer));
         reaches.emplace_back(&stmt.else_statements, arm(branch, "ELSE", else_origin, else_arm, outer));
+        // Only a decision outside every arm is reached whenever its touchpoint runs.
+        const bool outside_arms = !outer.unmodelled && outer.prefix.size() == 1 && outer.prefix.front().empty();
+        if (outside_arms) {
+            note_run_end(stmt, paragraph, stmt.then_statements, then_arm);
+            note_run_end(stmt, paragraph, stmt.else_statements, else_arm);
+        }
         finish(std::move(branch));
         return reaches;
     }
@@ -197,6 +489,7 @@ struct Extraction {
         const auto* subject_text = std::get_if<std::string>(&subject);
         const bool true_form = subject_text && support::upper(support::strip_view(*subject_text)) == "TRUE";
         const std::string head = "EVALUATE@" + line_text(stmt);
+        const auto feeds = feeds_at(stmt, paragraph);
         std::optional<dc::Variants> none_before = dc::Variants{{}};  // nullopt once an earlier WHEN is not modelled
         auto not_taken = [&](const std::string& origin) -> Reach {
             branch.unsupported.push_back(origin + ": not guaranteed: a prior WHEN arm is not modelled");
@@ -205,7 +498,9 @@ struct Extraction {
         for (std::size_t n = 0; n < stmt.when_clauses.size(); ++n) {
             const std::string origin = head + "/WHEN#" + std::to_string(n + 1);
             const auto& clause = stmt.when_clauses[n];
-            auto own = selector(clause ? clause->selectors : nullptr, subject_text, true_form, scope(origin, branch.unsupported));
+            const dc::Scope when_scope = scope(origin, branch.unsupported, &feeds);
+            auto own = selector(clause ? clause->selectors : nullptr, subject_text, true_form, when_scope);
+            dc::mark_status_sources(own, when_scope);
             Reach inside;
             if (!none_before) {
                 inside = own.empty() ? Reach{{}, origin} : not_taken(origin);
@@ -265,7 +560,7 @@ struct Extraction {
         if (!subject) return fail("EVALUATE subject is a computed expression, not a bare field reference");
         auto resolved = index.resolve(support::strip_view(*subject));
         if (!resolved) return fail("unresolvable EVALUATE subject: " + *subject);
-        if (!dc::is_boundary_fed(*resolved, fed)) return fail("field not boundary-fed: " + resolved->spec.qualified_name);
+        if (!dc::is_fed(*resolved, s)) return fail("field not boundary-fed: " + resolved->spec.qualified_name);
         const std::string qualified = resolved->spec.qualified_name;
         auto field = std::make_shared<const generators::data::ResolvedField>(std::move(*resolved));
         if (type == "Literal") {
@@ -282,9 +577,12 @@ struct Extraction {
     ArmReaches extract_search(const SearchStatement& stmt, const std::string& paragraph, const Reach& outer) const {
         BranchConstraints branch = start(stmt, paragraph);
         ArmReaches reaches;
+        const auto feeds = feeds_at(stmt, paragraph);
         for (std::size_t n = 0; n < stmt.when_clauses.size(); ++n) {
             const std::string origin = "SEARCH@" + line_text(stmt) + "/WHEN#" + std::to_string(n + 1);
-            auto own = dc::parse_relational_text(stmt.when_clauses[n].condition, scope(origin, branch.unsupported));
+            const dc::Scope when_scope = scope(origin, branch.unsupported, &feeds);
+            auto own = dc::parse_relational_text(stmt.when_clauses[n].condition, when_scope);
+            dc::mark_status_sources(own, when_scope);
             reaches.emplace_back(&stmt.when_clauses[n].statements, arm(branch, "WHEN_" + std::to_string(n + 1), origin, own, outer));
         }
         if (const NodeList* at_end = stmt.at_end_clause(); at_end && !at_end->empty()) {
@@ -385,7 +683,10 @@ ConstraintReport ConstraintExtractor::extract(const models::CobolProgram& ast, S
     if (!division) return report;
     const auto fed = boundary_fed_names(boundary_report);
     const auto eof_flags = collect_eof_flags(ast);
-    const Extraction extraction{index, fed, eof_flags, boundary_report, report};
+    const auto status_events = collect_status_events(boundary_report, *division, index);
+    const TouchpointOrder order(*division, boundary_report);
+    const auto changed = changed_words(ast);
+    const Extraction extraction{index, fed, eof_flags, boundary_report, report, status_events, order, changed};
     for (const auto& paragraph : division->paragraphs) {
         if (paragraph) extraction.walk(*paragraph);
     }

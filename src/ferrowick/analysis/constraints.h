@@ -36,17 +36,23 @@ struct BoundaryReport;
 
 // One conjunct: the field must satisfy `op` against `values`. `op` is one of "eq", "ne",
 // "lt", "le", "gt", "ge", "in_set", "not_in_set", "class_numeric", "class_alphabetic",
-// "figurative"; `negated` inverts only the class and figurative tests.
+// "figurative"; `negated` inverts only the class and figurative tests. With `other` set the
+// relation is against that field's value (no `values`); `status_of` names the touchpoint
+// whose status the field holds (its FILE STATUS, SQLCODE or RESP), so the value is that
+// touchpoint's result.
 struct FieldConstraint {
     std::shared_ptr<const generators::data::ResolvedField> field;
     std::string op;
     std::vector<std::string> values;
     std::string origin;
     bool negated = false;
+    std::shared_ptr<const generators::data::ResolvedField> other;
+    std::shared_ptr<const BoundaryRef> status_of;
 
     // Equal when every member is equal, the field compared by value.
     bool operator==(const FieldConstraint& other) const;
-    // "field" (the qualified name), "op", "values", "origin", "negated".
+    // "field" (the qualified name), "op", "values", "origin", "negated", then "other" (a
+    // qualified name) and "status_of" ("CATEGORY:KEY") when set.
     Json to_dict() const;
 };
 
@@ -81,10 +87,20 @@ struct BranchConstraints {
     Json to_dict() const;
 };
 
+// An arm on a touchpoint's status that ends the run (STOP RUN, GOBACK, an abend, ...): when
+// the touchpoint's status meets `conjuncts`, only the touchpoints in `reached` ("CATEGORY:KEY",
+// those run on the way to the decision from the program's entry) are called.
+struct RunEnd {
+    std::shared_ptr<const BoundaryRef> boundary;
+    std::vector<FieldConstraint> conjuncts;
+    std::vector<std::string> reached;
+};
+
 struct ConstraintReport {
     std::vector<BranchConstraints> branches;
     std::vector<SequenceConstraint> sequence_constraints;
     std::vector<std::string> unsupported;
+    std::vector<RunEnd> run_ends;
 
     Json to_dict() const;
 };

@@ -197,6 +197,14 @@ BoundaryReport EdgeledgerAnalyzer::analyze(models::CobolProgram& ast, Storagemap
         for (std::size_t i = 0; i < paragraph->statements.size(); ++i)
             _visit(paragraph->statements[i], walk, paragraph->statements, i);
     }
+    // A CICS task starts with the EXEC interface block the transaction hands it: the program's
+    // first input, so that its tests of EIBCALEN, EIBAID, ... are fed.
+    const bool cics = std::any_of(report.boundaries.begin(), report.boundaries.end(),
+                                  [](const Boundary& b) { return b.ref.category == "CICS"; });
+    if (cics && index.record_named("DFHEIBLK")) {
+        Boundary eib{BoundaryRef{"CICS", "DFHEIBLK", std::nullopt, std::nullopt}, "IN", {"DFHEIBLK"}};
+        report.boundaries.push_back(std::move(eib));
+    }
     return report;
 }
 

@@ -11,6 +11,9 @@
 // index, so a run may add entries to its `ambiguities`. Reference keys are an external contract:
 // an outside test-double tool derives the same (category, key) pairs on its own.
 //
+// A program with EXEC CICS commands gets, last, the boundary "CICS" "DFHEIBLK" (direction
+// IN, no paragraph or line): the EXEC interface block the transaction starts it with.
+//
 // Two readings differ from a plain reading of the nodes:
 //   - ACCEPT: the parser joins every FROM word ("DATE YYYYMMDD"), so the first word of the
 //     source is what tells a run-time value (DATE, TIME, ...) from the operator.

@@ -14,7 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 
@@ -47,23 +49,6 @@ bool reports_open_files(const ASTNode& node) {
     if (models::node_cast<st::GobackStatement>(&node) != nullptr) return true;
     const auto* stop = models::node_cast<st::StopStatement>(&node);
     return stop != nullptr && stop->stop_type == "RUN";
-}
-
-// A statement after which its path goes nowhere: STOP RUN, GOBACK, EXIT PROGRAM, EXEC CICS
-// RETURN or XCTL, and a CALL of an abend service (a dynamic one when every target it may
-// take is one).
-bool ends_path(const ASTNode& stmt) {
-    if (reports_open_files(stmt)) return true;
-    if (const auto* exit = models::node_cast<st::ExitStatement>(&stmt)) return exit->exit_type == "PROGRAM";
-    if (const auto* cics = models::node_cast<st::ExecCicsStatement>(&stmt)) {
-        return cics->cics_command == "RETURN" || cics->cics_command == "XCTL";
-    }
-    const auto* call = models::node_cast<st::CallStatement>(&stmt);
-    if (call == nullptr || !present(call->called_program)) return false;
-    if (!call->is_dynamic) return is_abend_service(called_name(*call->called_program));
-    return !call->possible_values.empty() && !call->has_metadata("possible_values_incomplete") &&
-           std::all_of(call->possible_values.begin(), call->possible_values.end(),
-                       [](const std::string& value) { return is_abend_service(called_name(value)); });
 }
 
 // The statements whose effect the open-state checks see.
@@ -159,12 +144,73 @@ struct RangeHash {
     }
 };
 
-// Length-prefixed, so that no file name can imitate a separator.
-void append_key_text(std::string& key, std::string_view text) {
-    key += std::to_string(text.size());
-    key += ':';
-    key += text;
+// A well-mixed 64-bit value of a number (the finaliser of splitmix64).
+std::uint64_t spread(std::uint64_t x) noexcept {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
 }
+
+// A second hash of a text, independent of std::hash (64-bit FNV-1a).
+std::uint64_t fnv1a(std::string_view text) noexcept {
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    return h;
+}
+
+// Sets of ranges, each numbered once whichever order its members came in: set 0 is empty, and
+// `with(s, r)` is the number of s plus range r (not a member of s). A set is held as the set it
+// grew from and the range added, so a chain of N nested performances costs N entries, not N^2;
+// equal sets met by different paths are found by an order-free hash of their members, and
+// compared member by member only when two hashes agree.
+class RangeSets {
+public:
+    std::size_t with(std::size_t set, std::size_t range) {
+        const auto [step, added] = steps_.emplace(Step{set, range}, sets_.size());
+        if (!added) return step->second;
+        const std::uint64_t hash = sets_[set].hash ^ spread(range);
+        auto& same_hash = by_hash_[hash];
+        if (!same_hash.empty()) {
+            std::vector<std::size_t> wanted = members(set);
+            wanted.push_back(range);
+            std::sort(wanted.begin(), wanted.end());
+            for (const std::size_t candidate : same_hash) {
+                if (members(candidate) == wanted) return step->second = candidate;
+            }
+        }
+        sets_.push_back({set, range, hash});
+        same_hash.push_back(step->second);
+        return step->second;
+    }
+
+private:
+    struct Entry {
+        std::size_t parent;
+        std::size_t range;
+        std::uint64_t hash;
+    };
+    struct Step {
+        std::size_t set;
+        std::size_t range;
+        bool operator==(const Step&) const = default;
+    };
+    struct StepHash {
+        std::size_t operator()(const Step& step) const noexcept {
+            return static_cast<std::size_t>(spread(step.set) ^ (spread(step.range) >> 1));
+        }
+    };
+    std::vector<std::size_t> members(std::size_t set) const {
+        std::vector<std::size_t> out;
+        for (; set != 0; set = sets_[set].parent) out.push_back(sets_[set].range);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::vector<Entry> sets_{{0, 0, 0}};
+    std::unordered_map<Step, std::size_t, StepHash> steps_;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash_;
+};
 
 }  // namespace
 
@@ -245,6 +291,7 @@ struct FileorderAnalyzer::Walk {
         // Performances only: the memory key and where its violations begin.
         std::string key;
         std::size_t violations_start = 0;
+        std::size_t journal_start = 0;
         std::size_t component = 0;
     };
     // Statements run one after the other: a paragraph's (where a plain GO TO moves the walk)
@@ -266,19 +313,24 @@ struct FileorderAnalyzer::Walk {
         Arms arms;
         std::size_t next = 0;
         bool any_arm_ran_through = false;
-        std::set<std::string> open_files;
-        std::set<std::string> closed_files;
-        // The state in which the last arm whose path ended left the files.
-        std::set<std::string> ended_open;
-        std::set<std::string> ended_closed;
+        // Where the journal stood in the state the next arm starts from.
+        std::size_t mark = 0;
+        // How the last arm whose path ended changed that state.
+        std::vector<std::pair<std::string, FileStatus>> ended;
     };
     using Frame = std::variant<RangeFrame, SequenceFrame, NodeFrame, BranchFrame>;
 
+    // Files and where they stand after some changes of the open state.
+    using Changes = std::vector<std::pair<std::string, FileStatus>>;
+
+    // A performance's effect: the changes it made to the state it started from (part of its
+    // key), and its violations, those it appended to the analyzer's list, which only grows:
+    // their place there is kept, not a copy.
     struct Effect {
-        std::set<std::string> open_files;
-        std::set<std::string> closed_files;
+        Changes changes;
         bool path_ended = false;
-        std::vector<FileorderViolation> violations;
+        std::size_t violations_start = 0;
+        std::size_t violations_end = 0;
     };
 
     FileorderAnalyzer& a;
@@ -289,12 +341,43 @@ struct FileorderAnalyzer::Walk {
     std::vector<Range> ranges;
     std::vector<std::size_t> component_of;
     std::vector<bool> component_inert;
-    // The ranges running now, and those of each component.
+    // The ranges running now, and the sets of running ranges of each component, one per
+    // running range of it (ranges end in the reverse order they start).
     std::unordered_set<Range, RangeHash> running;
-    std::unordered_map<std::size_t, std::vector<Range>> running_in_component;
+    std::unordered_map<std::size_t, std::vector<std::size_t>> running_in_component;
+    RangeSets range_sets;
     std::unordered_map<std::string, Effect> memory;
 
     explicit Walk(FileorderAnalyzer& analyzer) : a(analyzer) {}
+
+    // The state as it was when the journal was `mark` long.
+    void undo_to(std::size_t mark) {
+        while (a._journal.size() > mark) {
+            StateChange change = std::move(a._journal.back());
+            a._journal.pop_back();
+            a._set_status(change.name, change.before, true);
+        }
+    }
+
+    // Where each file changed since the journal was `mark` long stands now.
+    Changes changes_since(std::size_t mark) const {
+        std::vector<std::string_view> names;
+        for (std::size_t i = mark; i < a._journal.size(); ++i) names.push_back(a._journal[i].name);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        Changes out;
+        out.reserve(names.size());
+        for (const std::string_view name : names) {
+            std::string text(name);
+            const FileStatus status = a._status(text);
+            out.emplace_back(std::move(text), status);
+        }
+        return out;
+    }
+
+    void apply(const Changes& changes) {
+        for (const auto& [name, status] : changes) a._set_status(name, status);
+    }
 
     std::optional<std::size_t> first_index(const std::string& upper_name) const {
         auto it = a._name_first.find(upper_name);
@@ -345,7 +428,7 @@ struct FileorderAnalyzer::Walk {
         for (std::size_t i = 0; i < a._linear.size(); ++i) {
             bool active = false;
             each_node(*a._linear[i], [&](const ASTNode& node) {
-                active = active || touches_files(node) || ends_path(node);
+                active = active || touches_files(node) || path_end_kind(node).has_value();
                 const auto* perform = out_of_line_perform(node);
                 if (perform == nullptr) return;
                 const auto range = resolve(*perform->target_paragraph, perform->thru_paragraph);
@@ -442,17 +525,18 @@ struct FileorderAnalyzer::Walk {
 
     bool inert(std::size_t comp) const { return comp < component_inert.size() && component_inert[comp]; }
 
+    // The number of the set of the component's running ranges (0: none).
+    std::size_t running_set(std::size_t comp) const {
+        auto it = running_in_component.find(comp);
+        return it == running_in_component.end() || it->second.empty() ? 0 : it->second.back();
+    }
+
+    // The range, the open state (by its sizes and its 128-bit hash) and the running set.
     std::string memory_key(const Range& range, std::size_t comp) const {
         std::string key = std::to_string(range.first) + "," + std::to_string(range.second) + "|";
-        for (const std::string& name : a._open_files) append_key_text(key, name);
-        key += '|';
-        for (const std::string& name : a._closed_files) append_key_text(key, name);
-        key += '|';
-        if (auto it = running_in_component.find(comp); it != running_in_component.end()) {
-            std::vector<Range> active = it->second;
-            std::sort(active.begin(), active.end());
-            for (const Range& r : active) key += std::to_string(r.first) + "," + std::to_string(r.second) + ";";
-        }
+        key += std::to_string(a._open_files.size()) + "," + std::to_string(a._closed_files.size()) + "," +
+               std::to_string(a._state_hash[0]) + "," + std::to_string(a._state_hash[1]) + "|";
+        key += std::to_string(running_set(comp));
         return key;
     }
 
@@ -466,34 +550,37 @@ struct FileorderAnalyzer::Walk {
         std::string key = memory_key(*range, comp);
         if (auto it = memory.find(key); it != memory.end()) {
             const Effect& effect = it->second;
-            a._open_files = effect.open_files;
-            a._closed_files = effect.closed_files;
+            apply(effect.changes);
             a._path_ended = a._path_ended || effect.path_ended;
-            a._violations.insert(a._violations.end(), effect.violations.begin(), effect.violations.end());
+            a._violations.reserve(a._violations.size() + (effect.violations_end - effect.violations_start));
+            for (std::size_t i = effect.violations_start; i < effect.violations_end; ++i) {
+                a._violations.push_back(a._violations[i]);
+            }
             return;
         }
         running.insert(*range);
-        running_in_component[comp].push_back(*range);
+        if (auto id = range_id.find(*range); id != range_id.end()) {
+            const std::size_t set = range_sets.with(running_set(comp), id->second);
+            running_in_component[comp].push_back(set);
+        }
         RangeFrame frame;
         frame.first = range->first;
         frame.last = range->second;
         frame.current = range->first;
         frame.key = std::move(key);
         frame.violations_start = a._violations.size();
+        frame.journal_start = a._journal.size();
         frame.component = comp;
         frames.emplace_back(std::move(frame));
     }
 
     void finish_range(RangeFrame& frame) {
         if (!frame.chain) {
-            Effect effect{a._open_files, a._closed_files, a._path_ended,
-                          {a._violations.begin() + static_cast<std::ptrdiff_t>(frame.violations_start),
-                           a._violations.end()}};
+            Effect effect{changes_since(frame.journal_start), a._path_ended, frame.violations_start, a._violations.size()};
             memory.emplace(std::move(frame.key), std::move(effect));
             const Range range{frame.first, frame.last};
             running.erase(range);
-            auto& list = running_in_component[frame.component];
-            list.erase(std::find(list.begin(), list.end(), range));
+            if (range_id.contains(range)) running_in_component[frame.component].pop_back();
         }
         frames.pop_back();
     }
@@ -572,7 +659,7 @@ struct FileorderAnalyzer::Walk {
                 return;
             }
             default:
-                if (ends_path(node)) a._path_ended = true;
+                if (path_end_kind(node).has_value()) a._path_ended = true;
                 frames.pop_back();
         }
     }
@@ -583,21 +670,17 @@ struct FileorderAnalyzer::Walk {
                 frames.pop_back();
                 return;
             }
-            frame.open_files = a._open_files;
-            frame.closed_files = a._closed_files;
+            frame.mark = a._journal.size();
         } else {
             // An arm just finished.
             if (a._path_ended) {
                 a._path_ended = false;
-                frame.ended_open.swap(a._open_files);
-                frame.ended_closed.swap(a._closed_files);
+                frame.ended = changes_since(frame.mark);
+                undo_to(frame.mark);
             } else {
                 frame.any_arm_ran_through = true;
-                frame.open_files = a._open_files;
-                frame.closed_files = a._closed_files;
+                frame.mark = a._journal.size();
             }
-            a._open_files = frame.open_files;
-            a._closed_files = frame.closed_files;
         }
         if (frame.next < frame.arms.lists.size()) {
             SequenceFrame arm;
@@ -612,8 +695,7 @@ struct FileorderAnalyzer::Walk {
         // with the state the last arm ended in.
         if (!frame.any_arm_ran_through && !frame.arms.can_be_passed_over) {
             a._path_ended = true;
-            a._open_files.swap(frame.ended_open);
-            a._closed_files.swap(frame.ended_closed);
+            apply(frame.ended);
         }
         frames.pop_back();
     }
@@ -644,6 +726,8 @@ FileorderAnalyzer::~FileorderAnalyzer() = default;
 void FileorderAnalyzer::_reset() {
     _open_files.clear();
     _closed_files.clear();
+    _journal.clear();
+    _state_hash[0] = _state_hash[1] = 0;
     _violations.clear();
     _linear.clear();
     _name_first.clear();
@@ -709,6 +793,31 @@ void FileorderAnalyzer::_register_paragraph(const CobolParagraph& para, bool han
     }
 }
 
+FileorderAnalyzer::FileStatus FileorderAnalyzer::_status(const std::string& name) const {
+    if (_open_files.contains(name)) return FileStatus::OPEN;
+    return _closed_files.contains(name) ? FileStatus::CLOSED : FileStatus::NONE;
+}
+
+void FileorderAnalyzer::_set_status(const std::string& name, FileStatus status, bool undoing) {
+    const FileStatus before = _status(name);
+    if (before == status) return;
+    if (!undoing) _journal.push_back({name, before});
+    // Each (name, place) adds its hash to the state's; XOR takes it away again.
+    const std::uint64_t h1 = std::hash<std::string>{}(name);
+    const std::uint64_t h2 = fnv1a(name);
+    const auto toggle = [&](FileStatus place) {
+        const std::uint64_t salt = place == FileStatus::OPEN ? 1 : 2;
+        _state_hash[0] ^= spread(h1 ^ (salt << 62));
+        _state_hash[1] ^= spread(h2 + salt);
+    };
+    if (before == FileStatus::OPEN) _open_files.erase(name);
+    if (before == FileStatus::CLOSED) _closed_files.erase(name);
+    if (before != FileStatus::NONE) toggle(before);
+    if (status == FileStatus::OPEN) _open_files.insert(name);
+    if (status == FileStatus::CLOSED) _closed_files.insert(name);
+    if (status != FileStatus::NONE) toggle(status);
+}
+
 void FileorderAnalyzer::_add(IOViolationKind kind, std::string file_name, std::optional<SourceLocation> loc,
                              std::string message) {
     _violations.push_back({kind, std::move(file_name), std::move(loc), std::move(message)});
@@ -743,8 +852,12 @@ void FileorderAnalyzer::_dispatch(const ASTNode& node) {
         access(start->file_name, "START");
     } else if (reports_open_files(node)) {
         _report_open_files(loc, false);
-        _open_files.clear();
-        _closed_files.clear();
+        for (const std::set<std::string>* names : {&_open_files, &_closed_files}) {
+            while (!names->empty()) {
+                const std::string name = *names->begin();  // a copy: the element goes
+                _set_status(name, FileStatus::NONE);
+            }
+        }
     }
 }
 
@@ -756,8 +869,7 @@ void FileorderAnalyzer::_handle_open(const st::IOOpenStatement& node, const std:
             _add(IOViolationKind::DOUBLE_OPEN, name, loc, "File '" + name + "' is already open (duplicate OPEN)");
             continue;
         }
-        _closed_files.erase(key);
-        _open_files.insert(std::move(key));
+        _set_status(key, FileStatus::OPEN);
     }
 }
 
@@ -772,9 +884,8 @@ void FileorderAnalyzer::_handle_close(const st::IOCloseStatement& node, const st
             continue;
         }
         std::string key = support::upper(name);
-        if (auto it = _open_files.find(key); it != _open_files.end()) {
-            _open_files.erase(it);
-            _closed_files.insert(std::move(key));
+        if (_open_files.contains(key)) {
+            _set_status(key, FileStatus::CLOSED);
         } else if (_closed_files.contains(key)) {
             _add(IOViolationKind::DOUBLE_CLOSE, name, loc,
                  "CLOSE of file '" + name + "' that is already closed (duplicate CLOSE)");

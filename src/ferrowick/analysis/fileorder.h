@@ -123,6 +123,18 @@ public:
 private:
     std::set<std::string> _open_files;
     std::set<std::string> _closed_files;
+    // Every change of the two sets in order, each name with where it stood before, so that the
+    // walk returns to an earlier state by undoing the changes since, and keeps a performance's
+    // effect as its changes, instead of copying the sets (a copy per branch and per PERFORM
+    // costs the number of files each time).
+    enum class FileStatus : std::uint8_t { NONE, OPEN, CLOSED };
+    struct StateChange {
+        std::string name;
+        FileStatus before;
+    };
+    std::vector<StateChange> _journal;
+    // An order-free hash of the two sets (two independent halves), kept with every change.
+    std::uint64_t _state_hash[2] = {0, 0};
     std::vector<FileorderViolation> _violations;
     std::vector<const models::CobolParagraph*> _linear;
     std::unordered_map<std::string, std::size_t> _name_first;
@@ -134,6 +146,9 @@ private:
     bool _path_ended = false;
 
     void _reset();
+    FileStatus _status(const std::string& name) const;
+    // Moves `name` to `status` (NONE: neither set), journaled unless `undoing`.
+    void _set_status(const std::string& name, FileStatus status, bool undoing = false);
     void _collect_procedures(const models::CobolDivision& proc_division);
     void _register_paragraph(const models::CobolParagraph& para, bool handler = false);
     void _dispatch(const models::ASTNode& node);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -154,8 +155,9 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
     auto open = [&] { steps.push_back({Step::Kind::OPEN, {}}); };
     auto close = [&] { steps.push_back({Step::Kind::CLOSE, {}}); };
 
+    _normalised_slots.clear();
     statements(&para.statements);
-    stack.assign(steps.rbegin(), steps.rend());
+    stack.assign(std::make_move_iterator(steps.rbegin()), std::make_move_iterator(steps.rend()));
     while (!stack.empty()) {
         Step step = std::move(stack.back());
         stack.pop_back();
@@ -164,10 +166,11 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
             case Step::Kind::CLOSE: out.close(); continue;
             case Step::Kind::ABSENT: out.absent(); continue;
             case Step::Kind::RAW: out.text(std::move(step.text)); continue;
-            case Step::Kind::NORM: out.text(_norm(step.text)); continue;
+            case Step::Kind::NORM: _normalised_slots.push_back(out.text(_norm(step.text))); continue;
             case Step::Kind::SLOT: slots.push_back(out.text({})); continue;
             case Step::Kind::FILL:
                 out.fill(slots.back(), _norm(step.text));
+                _normalised_slots.push_back(slots.back());
                 slots.pop_back();
                 continue;
             case Step::Kind::STATEMENT: break;
@@ -244,8 +247,15 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
             close();
             close();
         }
-        stack.insert(stack.end(), steps.rbegin(), steps.rend());
+        stack.insert(stack.end(), std::make_move_iterator(steps.rbegin()), std::make_move_iterator(steps.rend()));
     }
+    return out.finish();
+}
+
+Fingerprint Fingerprinter::renormalised(Fingerprint exact, const std::vector<std::size_t>& slots) {
+    FingerprintBuilder out(std::move(exact));
+    for (const std::size_t slot : slots) out.fill(slot, _norm(out.text_at(slot)));
+    _normalised_slots = slots;
     return out.finish();
 }
 
@@ -320,9 +330,10 @@ Json RedundancyReport::to_dict() const {
 
 // ---------------------------------------------------------------- analyzer
 
-RedundancyReport RedundancyAnalyzer::analyze(const models::CobolProgram& ast, const RedundancyOptions& options) const {
+RedundancyReport RedundancyAnalyzer::analyze(const models::CobolProgram& ast, const RedundancyOptions& options,
+                                             const routegraph::RoutegraphReport* flow_report) const {
     FERROWICK_PROFILE_FUNCTION();
-    UnreachablesReport dead = UnreachablesAnalyzer().analyze(ast);
+    UnreachablesReport dead = UnreachablesAnalyzer().analyze(ast, flow_report);
     UnusedVariableReport unused = UnusedVariableAnalyzer().analyze(ast);
     RedundancyReport report;
     report.program_name = ast.program_name;
@@ -348,20 +359,20 @@ std::vector<std::shared_ptr<models::CobolParagraph>> RedundancyAnalyzer::_collec
 
 std::vector<CloneGroup> RedundancyAnalyzer::_find_clone_groups(const models::CobolDivision& proc_division,
                                                                std::int64_t min_clone_statements) const {
-    const auto paragraphs = _collect_paragraphs(proc_division);
-    std::vector<CloneGroup> type1 = _group_by_fingerprint(paragraphs, false);
+    const std::vector<Fingerprinted> fingerprinted = _fingerprint_all(_collect_paragraphs(proc_division));
+    std::vector<const Fingerprinted*> all;
+    for (const Fingerprinted& each : fingerprinted) all.push_back(&each);
+    std::vector<CloneGroup> type1 = _group(all, false);
     std::unordered_set<std::string> exact;
     for (const CloneGroup& group : type1) {
         if (group.members.size() < 2) continue;
         for (const CloneMember& member : group.members) exact.insert(member.name);
     }
-    std::vector<std::shared_ptr<models::CobolParagraph>> remaining;
-    for (const auto& paragraph : paragraphs) {
-        if (paragraph && !paragraph->paragraph_name.empty() && !exact.count(support::upper(paragraph->paragraph_name))) {
-            remaining.push_back(paragraph);
-        }
+    std::vector<const Fingerprinted*> remaining;
+    for (const Fingerprinted* each : all) {
+        if (!exact.count(support::upper(each->paragraph->paragraph_name))) remaining.push_back(each);
     }
-    std::vector<CloneGroup> type2 = _group_by_fingerprint(remaining, true);
+    std::vector<CloneGroup> type2 = _group(std::move(remaining), true);
     std::vector<CloneGroup> out;
     for (std::vector<CloneGroup>* groups : {&type1, &type2}) {
         for (CloneGroup& group : *groups) {
@@ -371,21 +382,52 @@ std::vector<CloneGroup> RedundancyAnalyzer::_find_clone_groups(const models::Cob
     return out;
 }
 
-std::vector<CloneGroup> RedundancyAnalyzer::_group_by_fingerprint(
-    const std::vector<std::shared_ptr<models::CobolParagraph>>& paragraphs, bool type2) {
-    std::unordered_map<Fingerprint, std::size_t, FingerprintHash> bucket_of;
-    std::vector<CloneGroup> groups;
+std::vector<RedundancyAnalyzer::Fingerprinted> RedundancyAnalyzer::_fingerprint_all(
+    const std::vector<std::shared_ptr<models::CobolParagraph>>& paragraphs) {
+    std::vector<Fingerprinted> out;
     for (const auto& paragraph : paragraphs) {
         if (!paragraph || paragraph->paragraph_name.empty()) continue;
-        detail::Fingerprinter fingerprinter(type2);
+        detail::Fingerprinter fingerprinter(false);
         Fingerprint fingerprint = fingerprinter.fingerprint_paragraph(*paragraph);
         if (fingerprinter.leaf_count == 0) continue;
-        auto [it, added] = bucket_of.emplace(std::move(fingerprint), groups.size());
+        out.push_back({paragraph.get(), std::move(fingerprint), fingerprinter.normalised_slots(), fingerprinter.leaf_count});
+    }
+    return out;
+}
+
+std::vector<CloneGroup> RedundancyAnalyzer::_group_by_fingerprint(
+    const std::vector<std::shared_ptr<models::CobolParagraph>>& paragraphs, bool type2) {
+    const std::vector<Fingerprinted> fingerprinted = _fingerprint_all(paragraphs);
+    std::vector<const Fingerprinted*> all;
+    for (const Fingerprinted& each : fingerprinted) all.push_back(&each);
+    return _group(std::move(all), type2);
+}
+
+std::vector<CloneGroup> RedundancyAnalyzer::_group(std::vector<const Fingerprinted*> paragraphs, bool type2) {
+    // Fingerprints are looked up where they stand: the Type-1 ones in `paragraphs`, the
+    // Type-2 ones in `renamed`, made once each.
+    struct ByValue {
+        std::size_t operator()(const Fingerprint* value) const noexcept { return value->hash(); }
+        bool operator()(const Fingerprint* a, const Fingerprint* b) const { return *a == *b; }
+    };
+    std::vector<Fingerprint> renamed;
+    if (type2) {
+        renamed.reserve(paragraphs.size());
+        for (const Fingerprinted* each : paragraphs) {
+            renamed.push_back(detail::Fingerprinter(true).renormalised(each->exact, each->normalised_slots));
+        }
+    }
+    std::unordered_map<const Fingerprint*, std::size_t, ByValue, ByValue> bucket_of;
+    std::vector<CloneGroup> groups;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        const Fingerprinted* each = paragraphs[i];
+        auto [it, added] = bucket_of.emplace(type2 ? &renamed[i] : &each->exact, groups.size());
         if (added) groups.push_back(CloneGroup{type2 ? "TYPE_2" : "TYPE_1", 0, {}});
         CloneGroup& group = groups[it->second];
-        group.statement_count = fingerprinter.leaf_count;
+        group.statement_count = each->leaf_count;
+        const models::CobolParagraph& paragraph = *each->paragraph;
         group.members.push_back(
-            {support::upper(paragraph->paragraph_name), paragraph->location.value_or(models::SourceLocation(0, 0))});
+            {support::upper(paragraph.paragraph_name), paragraph.location.value_or(models::SourceLocation(0, 0))});
     }
     std::stable_sort(groups.begin(), groups.end(), [](const CloneGroup& a, const CloneGroup& b) {
         if (a.members.size() != b.members.size()) return a.members.size() > b.members.size();

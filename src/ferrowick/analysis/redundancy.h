@@ -49,12 +49,17 @@ struct FingerprintHash {
 // Appends the parts of a fingerprint in order; a text slot may be filled in later.
 class FingerprintBuilder {
 public:
+    FingerprintBuilder() = default;
+    // Continues a finished value (its hash is computed again by `finish`).
+    explicit FingerprintBuilder(Fingerprint value) : value_(std::move(value)) {}
+
     void open() { value_.marks_.push_back(Fingerprint::Mark::OPEN); }
     void close() { value_.marks_.push_back(Fingerprint::Mark::CLOSE); }
     void absent() { value_.marks_.push_back(Fingerprint::Mark::ABSENT); }
     // Returns the slot of the text.
     std::size_t text(std::string text);
     void fill(std::size_t slot, std::string text) { value_.texts_[slot] = std::move(text); }
+    const std::string& text_at(std::size_t slot) const { return value_.texts_[slot]; }
     Fingerprint finish();
 
 private:
@@ -72,6 +77,13 @@ public:
     // The sequence of the statement fingerprints of the paragraph's statements.
     Fingerprint fingerprint_paragraph(const models::CobolParagraph& para);
 
+    // The text slots of the last fingerprint that are normalised, in the order they are.
+    const std::vector<std::size_t>& normalised_slots() const noexcept { return _normalised_slots; }
+    // What `fingerprint_paragraph` gives in this fingerprinter's mode for a paragraph that a
+    // Type-1 fingerprinter gave `exact` and `slots` (its normalised_slots()): the texts of
+    // those slots normalised in that order, so a paragraph is walked once for both modes.
+    Fingerprint renormalised(Fingerprint exact, const std::vector<std::size_t>& slots);
+
     // Leaf statements reached so far, at any depth.
     std::int64_t leaf_count = 0;
 
@@ -88,6 +100,7 @@ public:
 private:
     bool _type2;
     std::unordered_map<std::string, std::string> _id_map;
+    std::vector<std::size_t> _normalised_slots;
 };
 
 // `value` rounded to `places` decimals, correctly rounded from its exact binary value (ties to
@@ -143,8 +156,10 @@ class RedundancyAnalyzer {
 public:
     RedundancyAnalyzer() = default;
 
-    // A new report; the model is only read.
-    RedundancyReport analyze(const models::CobolProgram& ast, const RedundancyOptions& options = {}) const;
+    // A new report; the model is only read. The unreachable procedures are those of
+    // `flow_report` when given (see UnreachablesAnalyzer::analyze).
+    RedundancyReport analyze(const models::CobolProgram& ast, const RedundancyOptions& options = {},
+                             const routegraph::RoutegraphReport* flow_report = nullptr) const;
 
     // The paragraphs of each section in section order, then those outside sections.
     static std::vector<std::shared_ptr<models::CobolParagraph>> _collect_paragraphs(const models::CobolDivision& proc_division);
@@ -156,6 +171,19 @@ public:
     // member's name; unnamed paragraphs and paragraphs without leaf statements skipped.
     static std::vector<CloneGroup> _group_by_fingerprint(const std::vector<std::shared_ptr<models::CobolParagraph>>& paragraphs,
                                                          bool type2);
+
+private:
+    // A named paragraph with leaf statements, fingerprinted in Type-1 mode.
+    struct Fingerprinted {
+        const models::CobolParagraph* paragraph;
+        Fingerprint exact;
+        std::vector<std::size_t> normalised_slots;
+        std::int64_t leaf_count;
+    };
+    static std::vector<Fingerprinted> _fingerprint_all(const std::vector<std::shared_ptr<models::CobolParagraph>>& paragraphs);
+    // The groups of `_group_by_fingerprint` for paragraphs fingerprinted once (the Type-2 mode
+    // renormalises the Type-1 fingerprints).
+    static std::vector<CloneGroup> _group(std::vector<const Fingerprinted*> paragraphs, bool type2);
 };
 
 }  // namespace ferrowick::analysis

@@ -163,14 +163,14 @@ Json ReentryhazardReport::to_dict() const {
     return out;
 }
 
-ReentryhazardReport ReentryhazardAnalyzer::analyze(models::CobolProgram& ast,
-                                                   const RoutegraphReport* flow_report) const {
+ReentryhazardReport ReentryhazardAnalyzer::analyze(models::CobolProgram& ast, const RoutegraphReport* flow_report,
+                                                   bool calls_tracked) const {
     FERROWICK_PROFILE_FUNCTION();
     std::optional<RoutegraphReport> built;
     if (flow_report == nullptr) flow_report = &built.emplace(routegraph::RoutegraphAnalyzer().analyze(ast));
     ReentryhazardReport report;
     report.risks = _perform_goto_risks(*flow_report);
-    for (Reentryhazard& risk : _call_reentryhazards(ast)) report.risks.push_back(std::move(risk));
+    for (Reentryhazard& risk : _call_reentryhazards(ast, calls_tracked)) report.risks.push_back(std::move(risk));
     return report;
 }
 
@@ -206,10 +206,10 @@ bool ReentryhazardAnalyzer::_has_escape(const std::vector<std::string>& cycle, c
     return EscapeIndex(flow_report).has_escape(cycle);
 }
 
-std::vector<Reentryhazard> ReentryhazardAnalyzer::_call_reentryhazards(models::CobolProgram& ast) {
+std::vector<Reentryhazard> ReentryhazardAnalyzer::_call_reentryhazards(models::CobolProgram& ast, bool calls_tracked) {
     const std::string program_name = support::upper(support::strip_view(ast.program_name));
     if (program_name.empty()) return {};
-    DynamicCallAnalyzer().analyze(ast);
+    if (!calls_tracked) DynamicCallAnalyzer().analyze(ast);
     std::vector<Reentryhazard> risks;
     // CALL nodes are found by their class name, contained programs' CALLs included.
     for (const models::NodePtr& node : ast.find_all_by_type("CallStatement")) {

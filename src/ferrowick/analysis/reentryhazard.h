@@ -67,8 +67,10 @@ public:
 
     // A new report: the loop hazards of `flow_report` (built from `ast` when null; a given
     // report is used as it is, whichever program it belongs to), then the self-CALL hazards
-    // of `ast`. Runs the dynamic CALL tracker on `ast` when the program has a name.
-    ReentryhazardReport analyze(models::CobolProgram& ast, const routegraph::RoutegraphReport* flow_report = nullptr) const;
+    // of `ast`. Runs the dynamic CALL tracker on `ast` when the program has a name, unless
+    // `calls_tracked` says a caller has run it on the program as it stands.
+    ReentryhazardReport analyze(models::CobolProgram& ast, const routegraph::RoutegraphReport* flow_report = nullptr,
+                                bool calls_tracked = false) const;
 
     // The loop hazards of the report's `cycle_details`, in order. Entries without a loop kind,
     // without nodes, or not shaped as the cycle maps are (a "kind" text, a "nodes" list of
@@ -78,8 +80,9 @@ public:
     // or has an internal edge of any kind to a procedure outside the loop.
     static bool _has_escape(const std::vector<std::string>& cycle, const routegraph::RoutegraphReport& flow_report);
     // The CALLs whose target (a literal, or a dynamic CALL's candidate values after a fresh
-    // tracker run) is the program's own trimmed, upper-cased name; none for an unnamed program.
-    static std::vector<Reentryhazard> _call_reentryhazards(models::CobolProgram& ast);
+    // tracker run, or the last one when `calls_tracked`) is the program's own trimmed,
+    // upper-cased name; none for an unnamed program.
+    static std::vector<Reentryhazard> _call_reentryhazards(models::CobolProgram& ast, bool calls_tracked = false);
 };
 
 }  // namespace ferrowick::analysis

@@ -83,27 +83,6 @@ bool is_loop_perform(const PerformStatement& perform) {
     return perform.perform_type == "TIMES" || perform.perform_type == "UNTIL" || perform.perform_type == "VARYING";
 }
 
-// The terminating kind of a statement, or nullopt: the run (or the transaction) ends there.
-std::optional<std::string> exit_kind(const ASTNode& node) {
-    if (const auto* stop = models::node_cast<StopStatement>(&node)) {
-        return stop->stop_type == "RUN" ? std::optional<std::string>("STOP RUN") : std::nullopt;
-    }
-    if (models::node_cast<GobackStatement>(&node)) return "GOBACK";
-    if (const auto* exit = models::node_cast<ExitStatement>(&node)) {
-        return exit->exit_type == "PROGRAM" ? std::optional<std::string>("EXIT PROGRAM") : std::nullopt;
-    }
-    if (const auto* call = models::node_cast<CallStatement>(&node)) {
-        if (call->is_dynamic || !is_set(call->called_program)) return std::nullopt;
-        const std::string service = called_name(*call->called_program);
-        return is_abend_service(service) ? std::optional<std::string>("CALL " + service) : std::nullopt;
-    }
-    if (const auto* statement = models::node_cast<CobolStatement>(&node); statement && statement->statement_type == "EXEC-CICS") {
-        const std::string command = support::upper(node.field_text("cics_command").value_or(""));
-        if (command == "RETURN" || command == "XCTL") return "EXEC CICS " + command;
-    }
-    return std::nullopt;
-}
-
 // A GO TO with one target and no DEPENDING ON: control never comes back past it.
 bool is_unconditional_goto(const ASTNode& node) {
     const auto* go = models::node_cast<GoStatement>(&node);
@@ -402,7 +381,7 @@ private:
     }
 
     void record_exit(const CobolStatement& statement, const Work& work) {
-        const std::optional<std::string> kind = exit_kind(statement);
+        const std::optional<std::string> kind = path_end_kind(statement);
         if (work.top && (kind || is_unconditional_goto(statement))) procedures_[holder_].ends = true;
         if (!kind) return;
         FlowNode& node = report_.nodes[holder_];

@@ -1,5 +1,6 @@
 #include "ferrowick/analysis/unreachables.h"
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -30,9 +31,12 @@ Json UnreachablesReport::to_dict() const {
     return out;
 }
 
-UnreachablesReport UnreachablesAnalyzer::analyze(const models::CobolProgram& ast) const {
+UnreachablesReport UnreachablesAnalyzer::analyze(const models::CobolProgram& ast,
+                                                 const RoutegraphReport* flow_report) const {
     FERROWICK_PROFILE_FUNCTION();
-    const RoutegraphReport flow = RoutegraphAnalyzer().analyze(ast);
+    std::optional<RoutegraphReport> built;
+    if (flow_report == nullptr) flow_report = &built.emplace(RoutegraphAnalyzer().analyze(ast));
+    const RoutegraphReport& flow = *flow_report;
     const std::unordered_set<std::string> dead(flow.unreachable_nodes.begin(), flow.unreachable_nodes.end());
     UnreachablesReport report;
     for (const routegraph::FlowNode& node : flow.nodes) {

@@ -19,6 +19,10 @@
 
 namespace ferrowick::analysis {
 
+namespace routegraph {
+struct RoutegraphReport;
+}  // namespace routegraph
+
 // One unreferenced procedure.
 struct UnreachablesItem {
     std::string name;            // upper-cased
@@ -49,7 +53,10 @@ public:
     UnreachablesAnalyzer() = default;
 
     // A new report; the model is only read. Empty for a program without PROCEDURE DIVISION.
-    UnreachablesReport analyze(const models::CobolProgram& ast) const;
+    // The procedures are those of `flow_report` when given (the program's control-flow
+    // report, built once by a caller that needs it too), else of a report built here.
+    UnreachablesReport analyze(const models::CobolProgram& ast,
+                               const routegraph::RoutegraphReport* flow_report = nullptr) const;
 };
 
 }  // namespace ferrowick::analysis

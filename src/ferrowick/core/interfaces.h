@@ -128,6 +128,13 @@ public:
         (void)subject;
         add_warning(message);
     }
+    // A warning that stands at `location` rather than where the host's stream is. A host that
+    // keeps no places records it through `add_warning_of`.
+    virtual void add_warning_at(const models::SourceLocation& location, DiagnosticKind kind, const std::string& subject,
+                                const std::string& message) {
+        (void)location;
+        add_warning_of(kind, subject, message);
+    }
 
     virtual bool has_create_error() const { return false; }
     // The error object for `message` at `location` (nullptr: no location).

@@ -27,12 +27,18 @@ namespace {
 
 std::string ref_text(const BoundaryRef& ref) { return ref.category + ":" + ref.key; }
 
-Expectation stub(std::string ref, std::string note) {
-    return Expectation{.kind = "stub", .ref = std::move(ref), .value = std::nullopt, .note = std::move(note)};
-}
-
 bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The invocations a scenario expects of a touchpoint: none when a status the scenario
+// gives another ends the run before it, else `times`.
+std::int64_t calls_on_path(const BoundaryRef& ref, const PlannedScenario* override_, std::int64_t times) {
+    return override_ && contains(override_->unreached, ref_text(ref)) ? 0 : times;
+}
+
+Expectation stub(std::string ref, std::string note) {
+    return Expectation{.kind = "stub", .ref = std::move(ref), .value = std::nullopt, .note = std::move(note)};
 }
 
 std::int64_t choose_seed(std::optional<std::int64_t> seed) {
@@ -144,24 +150,37 @@ void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, analy
                                  std::make_move_iterator(folded.end()));
 }
 
+// A sink that keeps every scenario in `kept`, for the entry points that return whole bundles.
+ScenarioSink keeping(std::vector<Scenario>& kept) {
+    return [&kept](const FixtureBundle&, Scenario scenario) { kept.push_back(std::move(scenario)); };
+}
+
+// `generate`'s bundle, its one scenario handed to `sink`.
+FixtureBundle happy_bundle(const ProgramFixtureGenerator& gen, const models::CobolProgram& ast, StoragemapIndex& index,
+                           const BoundaryReport& report, std::optional<std::int64_t> seed, const ScenarioSink& sink) {
+    FixtureBundle bundle;
+    bundle.program_name = program_name_of(ast);
+    bundle.seed = choose_seed(seed);
+    Scenario scenario{.name = std::string(_SCENARIO_NAME),
+                      .intent = "layout-valid values for every boundary, no branch targeting",
+                      .entry = ProgramFixtureGenerator::_entry_paragraph(ast)};
+    bundle.unresolved = report.unresolved;
+    LayoutMemo memo;
+    analysis::ProgramFold fold(ast, index);
+    fill_scenario(gen, scenario, fold, index, report, bundle.seed, bundle.layouts, bundle.unresolved, nullptr, memo);
+    sink(bundle, std::move(scenario));
+    bundle.coverage = count_boundaries(report);
+    return bundle;
+}
+
 }  // namespace
 
 FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast, StoragemapIndex& index,
                                                 const BoundaryReport& report, std::optional<std::int64_t> seed) const {
     FERROWICK_PROFILE_FUNCTION();
-    const std::int64_t bundle_seed = choose_seed(seed);
-    Scenario scenario{.name = std::string(_SCENARIO_NAME),
-                      .intent = "layout-valid values for every boundary, no branch targeting",
-                      .entry = _entry_paragraph(ast)};
-    FixtureBundle bundle;
-    bundle.unresolved = report.unresolved;
-    LayoutMemo memo;
-    analysis::ProgramFold fold(ast, index);
-    fill_scenario(*this, scenario, fold, index, report, bundle_seed, bundle.layouts, bundle.unresolved, nullptr, memo);
-    bundle.program_name = program_name_of(ast);
-    bundle.seed = bundle_seed;
-    bundle.scenarios.push_back(std::move(scenario));
-    bundle.coverage = count_boundaries(report);
+    std::vector<Scenario> made;
+    FixtureBundle bundle = happy_bundle(*this, ast, index, report, seed, keeping(made));
+    bundle.scenarios = std::move(made);
     return bundle;
 }
 
@@ -174,11 +193,20 @@ FixtureBundle ProgramFixtureGenerator::generate_with_scenarios(const models::Cob
 
 PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
                                                         const BoundaryReport& report, const ScenarioRun& run) const {
+    std::vector<Scenario> made;
+    PlannedBundle out = generate_planned(ast, index, report, run, keeping(made));
+    out.bundle.scenarios = std::move(made);
+    return out;
+}
+
+PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
+                                                        const BoundaryReport& report, const ScenarioRun& run,
+                                                        const ScenarioSink& sink) const {
     FERROWICK_PROFILE_FUNCTION();
     if (std::find(std::begin(_SCENARIO_MODES), std::end(_SCENARIO_MODES), run.mode) == std::end(_SCENARIO_MODES)) {
         throw ValueError("unknown scenario mode: " + support::repr(run.mode) + " (expected one of " + mode_list() + ")");
     }
-    if (run.mode == "happy") return {generate(ast, index, report, run.seed), std::nullopt};
+    if (run.mode == "happy") return {happy_bundle(*this, ast, index, report, run.seed, sink), std::nullopt};
     const std::int64_t bundle_seed = choose_seed(run.seed);
 
     const auto constraints = analysis::ConstraintExtractor().extract(ast, index, report);
@@ -186,6 +214,8 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
     PlannedBundle out{.bundle = {}, .plan = scenarios::ScenarioPlanner().plan(constraints, flow, report, run.mode)};
     const scenarios::ScenarioPlan& plan = *out.plan;
     FixtureBundle& bundle = out.bundle;
+    bundle.program_name = program_name_of(ast);
+    bundle.seed = bundle_seed;
     bundle.unresolved = report.unresolved;
     LayoutMemo memo;
     analysis::ProgramFold fold(ast, index);
@@ -193,10 +223,8 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
         Scenario scenario{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
         fill_scenario(*this, scenario, fold, index, report, bundle_seed, bundle.layouts, bundle.unresolved, &planned,
                       memo);
-        bundle.scenarios.push_back(std::move(scenario));
+        sink(bundle, std::move(scenario));
     }
-    bundle.program_name = program_name_of(ast);
-    bundle.seed = bundle_seed;
     bundle.coverage = count_boundaries(report);
     bundle.scenario_coverage = plan.coverage.to_dict();
     return out;
@@ -249,7 +277,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     if (boundary.direction == "STATUS_ONLY") {
         out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction};
         out.fixture->status = _status_dict(boundary, index, override_);
-        out.expectations.push_back(_call_count_expectation(ref, 1));
+        out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref, override_, 1)));
         return out;
     }
     if (boundary.direction == "OUT") {
@@ -300,7 +328,11 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         fixture.unresolved = boundary.unresolved;
         const std::int64_t rows_made = static_cast<std::int64_t>(fixture.sequence.size());
         out.fixture = std::move(fixture);
-        out.expectations.push_back(_call_count_expectation(ref, rows_made + (has_terminal_invocation ? 1 : 0)));
+        // The EXEC interface block (no statement, no line) is handed over, not called.
+        if (ref.line) {
+            out.expectations.push_back(
+                _call_count_expectation(ref, calls_on_path(ref, override_, rows_made + (has_terminal_invocation ? 1 : 0))));
+        }
     }
     if (boundary.direction == "BIDIRECTIONAL") {
         out.expectations.push_back(stub(ref_text(ref), "bidirectional: OUT aspect not asserted in v1"));
@@ -421,7 +453,7 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
     fixture.layout = _register_layout(layouts, boundary, std::move(layout));
     fixture.unresolved = boundary.unresolved;
     out.fixture = std::move(fixture);
-    out.expectations.push_back(_call_count_expectation(ref, 1));
+    out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref, override_, 1)));
     out.expectations.insert(out.expectations.end(), std::make_move_iterator(stubs.begin()),
                             std::make_move_iterator(stubs.end()));
     return out;

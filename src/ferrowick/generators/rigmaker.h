@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,6 +90,11 @@ struct PlannedBundle {
     std::optional<scenarios::ScenarioPlan> plan;
 };
 
+// Takes each scenario of a bundle as soon as it is made, in bundle order. `bundle` holds the
+// program name and the seed by then; its other members are filled only after the last
+// scenario.
+using ScenarioSink = std::function<void(const FixtureBundle& bundle, Scenario scenario)>;
+
 struct CalleeMaps {
     std::map<std::string, StoragemapIndex> indexes;
     std::map<std::string, std::shared_ptr<models::CobolProgram>> asts;
@@ -136,6 +142,11 @@ public:
     // does not plan again.
     PlannedBundle generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
                                    const BoundaryReport& report, const ScenarioRun& run = {}) const;
+    // The same, handing every scenario to `sink` as it is made instead of keeping it: the
+    // returned bundle has no scenarios, so only one scenario is held at a time.
+    PlannedBundle generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
+                                   const BoundaryReport& report, const ScenarioRun& run,
+                                   const ScenarioSink& sink) const;
     FixtureBundle generate_from_file(const std::filesystem::path& path, const FileRun& run = {}) const;
     FixtureBundle generate_with_scenarios_from_file(const std::filesystem::path& path,
                                                     const ScenarioFileRun& run = {}) const;

@@ -33,29 +33,116 @@ bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-// The conjuncts grouped by field, fields in order of first appearance.
+std::string flipped(std::string_view op) {
+    if (op == "lt") return "gt";
+    if (op == "gt") return "lt";
+    if (op == "le") return "ge";
+    if (op == "ge") return "le";
+    return std::string(op);
+}
+
+// The conjuncts grouped by field, fields in order of first appearance. A relation between two
+// fields stands under both (under the second flipped), so that both are pinned together.
 support::OrderedMap<std::vector<FieldConstraint>> group_by_field(const std::vector<FieldConstraint>& conjuncts) {
     support::OrderedMap<std::vector<FieldConstraint>> out;
-    for (const auto& c : conjuncts) out[qualified_name_of(c)].push_back(c);
+    for (const auto& c : conjuncts) {
+        out[qualified_name_of(c)].push_back(c);
+        if (!c.other) continue;
+        FieldConstraint mirror = c;
+        mirror.field = c.other;
+        mirror.other = c.field;
+        mirror.op = flipped(c.op);
+        mirror.status_of = nullptr;
+        out[mirror.field->spec.qualified_name].push_back(std::move(mirror));
+    }
     return out;
 }
 
 struct ArmSolution {
     support::OrderedMap<std::string> witnesses;
+    support::OrderedMap<std::string> statuses;
     std::optional<std::string> reason;
 };
 
-// The first unsatisfiable field ends the arm; later fields are not solved.
-ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts) {
-    ArmSolution out;
-    for (const auto& [name, list] : group_by_field(conjuncts)) {
-        auto result = analysis::solve(list.front().field->spec, list);
-        if (const auto* bad = std::get_if<analysis::Unsatisfiable>(&result)) {
-            return {{}, name + ": " + bad->reason};
+// Results a touchpoint really gives, tried in order before any other value that meets the
+// conditions: file statuses, SQLCODEs, CICS RESP codes.
+const std::vector<std::string>& usual_statuses(const analysis::BoundaryRef& ref) {
+    static const std::vector<std::string> open = {"00", "35", "37", "39", "41", "30", "05", "97"};
+    static const std::vector<std::string> close = {"00", "42", "30"};
+    static const std::vector<std::string> read = {"00", "10", "23", "04", "46", "47", "30", "02", "21"};
+    static const std::vector<std::string> write = {"00", "22", "24", "34", "48", "30", "21", "02"};
+    static const std::vector<std::string> other = {"00", "23", "43", "49", "30", "22", "21"};
+    static const std::vector<std::string> sql = {"0", "100", "-803", "-811", "-904", "-911", "-305", "-180"};
+    static const std::vector<std::string> cics = {"0", "13", "12", "16", "22", "14", "15", "19", "20", "27", "70"};
+    const std::string& c = ref.category;
+    if (c == "SQL") return sql;
+    if (c == "CICS") return cics;
+    if (c == "OPEN") return open;
+    if (c == "CLOSE") return close;
+    if (c == "READ") return read;
+    if (c == "WRITE" || c == "REWRITE") return write;
+    return other;
+}
+
+analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vector<FieldConstraint>& list) {
+    if (sample.status_of) {
+        for (const auto& status : usual_statuses(*sample.status_of)) {
+            std::vector<FieldConstraint> with = list;
+            with.push_back(FieldConstraint{sample.field, "eq", {status}, "usual-status"});
+            auto result = analysis::solve(sample.field->spec, with);
+            if (std::holds_alternative<analysis::Witness>(result)) return result;
         }
-        out.witnesses[name] = std::get<analysis::Witness>(result).value;
+    }
+    return analysis::solve(sample.field->spec, list);
+}
+
+// Each field is solved once, in order; a relation to another field is a relation to that
+// field's witness once it has one (so the field solved second enforces it). The first
+// unsatisfiable field ends the arm. A field that holds a touchpoint's status gives that
+// touchpoint's result.
+using FieldGroup = support::OrderedMap<std::vector<FieldConstraint>>::Entry;
+
+ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields) {
+    ArmSolution out;
+    for (const auto* entry : fields) {
+        const auto& [name, list] = *entry;
+        std::vector<FieldConstraint> plain;
+        const FieldConstraint* status = nullptr;
+        for (const auto& c : list) {
+            if (c.status_of && !status) status = &c;
+            if (!c.other) {
+                plain.push_back(c);
+            } else if (const std::string* value = out.witnesses.find(c.other->spec.qualified_name)) {
+                plain.push_back(FieldConstraint{c.field, c.op, {*value}, c.origin});
+            }
+        }
+        auto result = solve_field(status ? *status : list.front(), plain);
+        if (const auto* bad = std::get_if<analysis::Unsatisfiable>(&result)) {
+            return {{}, {}, name + ": " + bad->reason};
+        }
+        const std::string& value = std::get<analysis::Witness>(result).value;
+        out.witnesses[name] = value;
+        if (status) out.statuses[status_key(*status->status_of)] = value;
     }
     return out;
+}
+
+// With relations between fields, a first order that fails is tried backwards (the field that
+// went first may have taken a value the other cannot meet: S9 > 9 with the first at 0).
+ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts) {
+    const auto groups = group_by_field(conjuncts);
+    std::vector<const FieldGroup*> fields;
+    for (const auto& entry : groups) fields.push_back(&entry);
+    ArmSolution out = solve_in_order(fields);
+    const bool related = std::any_of(conjuncts.begin(), conjuncts.end(), [](const FieldConstraint& c) { return c.other != nullptr; });
+    if (!out.reason || !related) return out;
+    std::reverse(fields.begin(), fields.end());
+    ArmSolution backwards = solve_in_order(fields);
+    if (backwards.reason) return out;
+    // Witnesses in the fields' own order again.
+    ArmSolution ordered{{}, std::move(backwards.statuses), std::nullopt};
+    for (auto it = fields.rbegin(); it != fields.rend(); ++it) ordered.witnesses[(*it)->first] = *backwards.witnesses.find((*it)->first);
+    return ordered;
 }
 
 // The marker the extraction puts in the reasons of an ELSE, of WHEN clause n or of WHEN OTHER.
@@ -99,6 +186,7 @@ void absorb(PlannedScenario& target, PlannedScenario&& candidate) {
         into.insert(into.end(), list.begin(), list.end());
     }
     for (const auto& [name, value] : candidate.witnesses) target.witnesses[name] = value;
+    for (const auto& [key, value] : candidate.status_overrides) target.status_overrides[key] = value;
     target.sequence_constraints.insert(target.sequence_constraints.end(), candidate.sequence_constraints.begin(),
                                        candidate.sequence_constraints.end());
     target.arm_keys.push_back(candidate.arm_keys.front());
@@ -215,11 +303,22 @@ FieldConstraint _bound_constraint(const FieldConstraint& sample, const std::stri
 
 std::vector<PlannedScenario> _boundary_value_scenarios(const ConstraintReport& report) {
     support::OrderedMap<const FieldConstraint*> samples;
+    std::vector<FieldConstraint> others;  // the second fields of relations, as samples of their own
     for (const auto& branch : report.branches)
         for (const auto& [arm, conjuncts] : branch.arms)
             for (const auto& c : conjuncts)
-                if (c.field && is_numeric_category(c.field->spec.category) && !samples.contains(qualified_name_of(c)))
-                    samples[qualified_name_of(c)] = &c;
+                if (c.other) others.push_back(FieldConstraint{c.other, c.op, {}, c.origin});
+    auto take = [&samples](const FieldConstraint& c) {
+        if (c.field && !c.status_of && is_numeric_category(c.field->spec.category) && !samples.contains(qualified_name_of(c)))
+            samples[qualified_name_of(c)] = &c;
+    };
+    std::size_t next_other = 0;
+    for (const auto& branch : report.branches)
+        for (const auto& [arm, conjuncts] : branch.arms)
+            for (const auto& c : conjuncts) {
+                take(c);
+                if (c.other) take(others[next_other++]);
+            }
     PlannedScenario low{.name = "boundary values: minimum",
                         .intent = "every constrained numeric field at its picture's minimum"};
     PlannedScenario high{.name = "boundary values: maximum",
@@ -237,6 +336,32 @@ std::vector<PlannedScenario> _boundary_value_scenarios(const ConstraintReport& r
     if (!low.witnesses.empty()) out.push_back(std::move(low));
     if (!high.witnesses.empty()) out.push_back(std::move(high));
     return out;
+}
+
+// The touchpoints after the first decision whose run-ending arm the scenario's statuses take.
+std::vector<std::string> unreached_touchpoints(const PlannedScenario& scenario, const ConstraintReport& report,
+                                               const BoundaryReport& boundaries) {
+    if (scenario.status_overrides.empty()) return {};
+    for (const auto& end : report.run_ends) {
+        const std::string* status = end.boundary ? scenario.status_overrides.find(status_key(*end.boundary)) : nullptr;
+        if (!status) continue;
+        const bool taken = std::all_of(end.conjuncts.begin(), end.conjuncts.end(), [&](const FieldConstraint& c) {
+            if (c.field->spec.size != static_cast<std::int64_t>(support::code_point_count(*status)) &&
+                c.field->spec.category != FieldCategory::NUMERIC) {
+                return false;  // a member of a status group: not decided here
+            }
+            FieldConstraint pinned{c.field, "eq", {*status}, c.origin};
+            return std::holds_alternative<analysis::Witness>(analysis::solve(c.field->spec, {c, pinned}));
+        });
+        if (!taken) continue;
+        std::vector<std::string> out;
+        for (const auto& b : boundaries.boundaries) {
+            const std::string key = status_key(b.ref);
+            if (!contains(end.reached, key) && !contains(out, key)) out.push_back(key);
+        }
+        return out;
+    }
+    return {};
 }
 
 }  // namespace
@@ -262,11 +387,21 @@ std::string _sort_key(const BranchConstraints& branch, std::string_view arm_id) 
     return fmt::format("{:010d}:{:010d}:{}", branch.line.value_or(0), branch.column.value_or(0), arm_id);
 }
 
-std::string _picture_ceiling(const FieldSpec& spec) { return data::largest_value(spec).to_plain_string(); }
+std::string _picture_ceiling(const FieldSpec& spec) {
+    // A float's largest value kept to the digits a cell of it carries.
+    if (spec.category == FieldCategory::FLOAT) {
+        return data::largest_value(spec).rounded(static_cast<std::size_t>(data::float_digits(spec)), support::Rounding::FLOOR).to_scientific_string();
+    }
+    return data::largest_value(spec).to_plain_string();
+}
 
 bool _compatible(const PlannedScenario& existing, const PlannedScenario& candidate) {
     for (const auto& [name, list] : candidate.field_constraints)
         if (existing.field_constraints.contains(name)) return false;
+    for (const auto& [key, status] : candidate.status_overrides)
+        if (existing.status_overrides.contains(key)) return false;
+    // A scenario whose statuses end the run early reaches no other arm.
+    if (!existing.unreached.empty() || !candidate.unreached.empty()) return false;
     const auto mine = _sequence_boundaries(existing);
     for (const auto& [key, length] : _sequence_boundaries(candidate)) {
         auto it = mine.find(key);
@@ -329,6 +464,7 @@ Json PlannedScenario::to_dict() const {
     for (const auto& [key, value] : status_overrides) st[key] = value;
     out["status_overrides"] = std::move(st);
     out["arm_keys"] = arm_keys;
+    if (!unreached.empty()) out["unreached"] = unreached;
     return out;
 }
 
@@ -382,8 +518,10 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
             PlannedScenario scenario{.name = _scenario_name(branch, arm_id, arm_map.find(base)),
                                      .intent = "targets branch arm " + arm_key,
                                      .field_constraints = group_by_field(arm->second),
-                                     .witnesses = std::move(solution.witnesses)};
+                                     .witnesses = std::move(solution.witnesses),
+                                     .status_overrides = std::move(solution.statuses)};
             scenario.arm_keys.push_back(arm_key);
+            scenario.unreached = unreached_touchpoints(scenario, constraint_report, boundary_report);
             candidates.emplace_back(detail::scenarios::_sort_key(branch, arm_id), std::move(scenario));
         }
         // std::set iterates in ascending text order.
@@ -403,8 +541,10 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
     ScenarioPlan out;
     out.scenarios = std::move(merged.scenarios);
     if (mode == "all") {
-        for (auto& s : detail::scenarios::_fixed_families(constraint_report, boundary_report))
+        for (auto& s : detail::scenarios::_fixed_families(constraint_report, boundary_report)) {
+            s.unreached = unreached_touchpoints(s, constraint_report, boundary_report);
             out.scenarios.push_back(std::move(s));
+        }
     }
     out.coverage.total_arms = static_cast<std::int64_t>(details.size());
     for (const auto& d : details) {

@@ -63,9 +63,12 @@ struct PlannedScenario {
     std::vector<SequenceConstraint> sequence_constraints;
     support::OrderedMap<std::string> status_overrides;
     std::vector<std::string> arm_keys;
+    // Status keys of the touchpoints the program never calls in this scenario: a status it
+    // overrides takes an arm that ends the run before them.
+    std::vector<std::string> unreached;
 
     // {"name", "intent", "field_constraints", "witnesses", "sequence_constraints",
-    //  "status_overrides", "arm_keys"}
+    //  "status_overrides", "arm_keys"}, then "unreached" when not empty
     Json to_dict() const;
 };
 
@@ -92,7 +95,8 @@ std::string _base_arm_id(std::string_view arm_id);
 support::OrderedMap<BranchArm> _arm_type_map(const BranchNode& branch_node);
 // "<line:10>:<column:10>:<arm id>", absent or zero parts as 0.
 std::string _sort_key(const analysis::BranchConstraints& branch, std::string_view arm_id);
-// Largest value of the field's PICTURE as exact decimal text.
+// Largest value of the field's PICTURE as exact decimal text; a COMP-1 or COMP-2 field's
+// largest value to the digits it keeps, with an exponent.
 std::string _picture_ceiling(const data::FieldSpec& spec);
 bool _compatible(const PlannedScenario& existing, const PlannedScenario& candidate);
 struct MergeResult {

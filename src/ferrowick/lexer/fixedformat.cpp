@@ -273,6 +273,7 @@ std::vector<Token>& CobolLexerPure::tokenize() {
     tokens = std::make_shared<std::vector<Token>>();
     errors = std::make_shared<std::vector<LexerError>>();
     warnings = std::make_shared<std::vector<std::string>>();
+    warning_locations.clear();
     // Each run starts with no literal open, whatever an earlier run or a caller left.
     lexer::close_open_literal(*this);
 

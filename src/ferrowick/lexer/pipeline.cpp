@@ -121,6 +121,30 @@ constexpr bool is_word_byte(char c) {
 
 namespace detail {
 
+namespace {
+
+// Normalization's warnings added to `out`, each in its text form and with its place.
+void add_line_warnings(LexedSource& out, const std::vector<preprocess::LineWarning>& warnings) {
+    for (const preprocess::LineWarning& warning : warnings) {
+        std::string text = warning.text();
+        out.warning_places.push_back({warning.line, warning.column, text.size() - warning.message.size()});
+        out.warnings.push_back(std::move(text));
+    }
+}
+
+// The lexer's warnings added to `out`, each at the place its text names.
+void add_lexer_warnings(LexedSource& out, CobolLexer& lexer) {
+    std::vector<std::string>& warnings = lexer.get_warnings();
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+        const models::SourceLocation at =
+            i < lexer.warning_locations.size() ? lexer.warning_locations[i] : models::SourceLocation(0, 0);
+        out.warning_places.push_back({at.line, at.column, 0});
+        out.warnings.push_back(std::move(warnings[i]));
+    }
+}
+
+}  // namespace
+
 LexedSource lex_source(std::string_view source, const LexSourceOptions& options) {
     LexedSource out;
     // Read off the text only when not given (value_or would read it either way).
@@ -129,7 +153,9 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
     // format, its fixed-format stretches normalized.
     std::optional<std::string> switched;
     if (!options.keep_text_past_column_72) {
-        switched = preprocess::apply_source_format_directives(source, out.fixed_format, &out.warnings);
+        std::vector<preprocess::LineWarning> format_warnings;
+        switched = preprocess::apply_source_format_directives(source, out.fixed_format, &format_warnings);
+        add_line_warnings(out, format_warnings);
         if (switched) out.fixed_format = false;
     }
     // The lexer reads the lines held in `out.lines`, which the caller gets afterwards.
@@ -142,24 +168,26 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
         lexer.tokenize();
         out.tokens = std::move(*lexer.tokens);
         out.errors = std::move(*lexer.errors);
-        out.warnings = std::move(*lexer.warnings);
+        add_lexer_warnings(out, lexer);
         return out;
     }
     const std::vector<std::string_view> physical_lines = support::split_source_line_views(source);
     out.source_line_count = physical_lines.size();
+    std::vector<preprocess::LineWarning> normalize_warnings;
     try {
         if (options.keep_text_past_column_72) {
             out.lines = support::SourceLines(preprocess::normalize_prepared_fixed_format(
-                std::vector<std::string>(physical_lines.begin(), physical_lines.end()), &out.warnings));
+                std::vector<std::string>(physical_lines.begin(), physical_lines.end()), &normalize_warnings));
         } else {
-            out.lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &out.warnings);
+            out.lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &normalize_warnings);
         }
     } catch (const preprocess::FixedFormatError& error) {
         const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
         out.errors.emplace_back(error.what(), models::SourceLocation(last_line, 1, 1));
-        out.warnings.clear();
-        out.lines = preprocess::normalize_fixed_format_lines(physical_lines, false, &out.warnings);
+        normalize_warnings.clear();
+        out.lines = preprocess::normalize_fixed_format_lines(physical_lines, false, &normalize_warnings);
     }
+    add_line_warnings(out, normalize_warnings);
     CobolLexer lexer(out.lines, options.filename, options.dialect, true);
     lexer.decimal_point_is_comma = options.decimal_point_is_comma;
     lexer.keep_layout = options.keep_layout;
@@ -168,7 +196,7 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
     if (options.keep_comments) lexer.interleaved_comments = comment_tokens(physical_lines, out.lines);
     out.tokens = std::move(lexer.tokenize());
     for (auto& error : lexer.get_errors()) out.errors.push_back(std::move(error));
-    for (auto& warning : lexer.get_warnings()) out.warnings.push_back(std::move(warning));
+    add_lexer_warnings(out, lexer);
     return out;
 }
 

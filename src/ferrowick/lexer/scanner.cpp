@@ -271,9 +271,11 @@ std::optional<Read> read_prefixed_literal(Lexer& lexer, const LineText& text, st
         if (!invalid.empty()) {
             lexer.warnings->push_back("Invalid hex digit(s) " + invalid + " in typed literal " +
                                       *token.raw_value + place);
+            lexer.warning_locations.push_back(location);
         } else if (token.value.size() % 2 != 0) {
             lexer.warnings->push_back("Typed literal " + *token.raw_value + place +
                                       " has an odd number of hex digits (each byte needs two)");
+            lexer.warning_locations.push_back(location);
         }
     }
     return Read{std::move(token), new_pos};
@@ -314,6 +316,7 @@ std::optional<std::size_t> scan_literal(Lexer& lexer, const LineText& text, std:
                                   std::to_string(location.line) + ", column " +
                                   std::to_string(location.column) +
                                   ": closed at end of line instead of a matching quote");
+        lexer.warning_locations.push_back(location);
     } else {
         std::string token_text;
         append_cp(token_text, quote);

@@ -523,9 +523,13 @@ std::optional<std::string> Ferrowick::current_section() const {
 void Ferrowick::record(Diagnostic diagnostic) {
     if (result_ == nullptr) return;
     diagnostic.message = support::escape_control_characters(diagnostic.message);
-    // A diagnostic without a known place stands at the start of the source.
-    diagnostic.line = std::max<std::int64_t>(diagnostic.line, 1);
-    diagnostic.column = std::max<std::int64_t>(diagnostic.column, 1);
+    // A diagnostic without a known place keeps line 0: it stands nowhere in particular.
+    if (diagnostic.line <= 0) {
+        diagnostic.line = 0;
+        diagnostic.column = 0;
+    } else {
+        diagnostic.column = std::max<std::int64_t>(diagnostic.column, 1);
+    }
     if (diagnostic.severity == Diagnostic::Severity::ERROR) {
         result_->errors.push_back(diagnostic.message);
     } else {
@@ -551,8 +555,8 @@ void Ferrowick::record_error(const plugins::ParseError& error, DiagnosticKind ki
     }
     // The place goes with the diagnostic, not into its text.
     std::string text = support::escape_control_characters(error.what());
-    const std::int64_t line = std::max<std::int64_t>(error.line_number.value_or(0), 1);
-    const std::int64_t column = std::max<std::int64_t>(error.column.value_or(0), 1);
+    const std::int64_t line = std::max<std::int64_t>(error.line_number.value_or(0), 0);
+    const std::int64_t column = line > 0 ? std::max<std::int64_t>(error.column.value_or(0), 1) : 0;
     // A fail-fast parser records an error and throws it again: keep it once.
     if (result_ != nullptr && !result_->diagnostics.empty()) {
         const Diagnostic& last = result_->diagnostics.back();
@@ -567,7 +571,12 @@ void Ferrowick::record_error(const plugins::ParseError& error, DiagnosticKind ki
 void Ferrowick::add_warning(const std::string& message) { add_warning_of(DiagnosticKind::OTHER, {}, message); }
 
 void Ferrowick::warn_at(const Token& token, DiagnosticKind kind, const std::string& subject, const std::string& message) {
-    record({Diagnostic::Severity::WARNING, message, token.location.line, token.location.column, kind, subject});
+    add_warning_at(token.location, kind, subject, message);
+}
+
+void Ferrowick::add_warning_at(const models::SourceLocation& location, DiagnosticKind kind, const std::string& subject,
+                               const std::string& message) {
+    record({Diagnostic::Severity::WARNING, message, location.line, location.column, kind, subject});
 }
 
 void Ferrowick::add_warning_of(DiagnosticKind kind, const std::string& subject, const std::string& message) {
@@ -640,8 +649,12 @@ ParseResult Ferrowick::parse(std::string_view source) {
         record_error(error, DiagnosticKind::LEXER_ERROR, error.token_value.value_or(std::string()));
         if (options_.error_recovery == plugins::ErrorRecoveryMode::FAIL_FAST) error.rethrow();
     }
-    for (const std::string& warning : lexed.warnings) {
-        record({Diagnostic::Severity::WARNING, warning, 0, 0, DiagnosticKind::LEXER_WARNING});
+    // Each warning stands where its text does; the place its text names again goes.
+    for (std::size_t i = 0; i < lexed.warnings.size(); ++i) {
+        const detail::LexedSource::WarningPlace place =
+            i < lexed.warning_places.size() ? lexed.warning_places[i] : detail::LexedSource::WarningPlace{};
+        record({Diagnostic::Severity::WARNING, lexed.warnings[i].substr(place.place_prefix), place.line, place.column,
+                DiagnosticKind::LEXER_WARNING});
     }
 
     if (options_.source_map) {

@@ -39,6 +39,9 @@ struct Frame {
     bool evaluate = false;
     // >>EVALUATE's subject: a symbol's name, or empty for TRUE (each >>WHEN a condition).
     std::string subject;
+    // Where its opening directive stands.
+    std::int64_t line = 0;
+    std::int64_t column = 0;
 };
 
 // Evaluates a condition of >>IF or >>WHEN, whose words begin at `words[1]`; absent when it
@@ -84,8 +87,20 @@ std::optional<bool> evaluate(const std::vector<std::string>& words, const std::v
 
 std::string preprocess_conditional_compilation(std::string_view text, std::map<std::string, std::string>& symbols,
                                                std::vector<std::string>* warnings) {
-    const auto warn = [warnings](std::string message) {
-        if (warnings) warnings->push_back(std::move(message));
+    if (warnings == nullptr) return preprocess_conditional_compilation(text, symbols, static_cast<std::vector<LineWarning>*>(nullptr));
+    std::vector<LineWarning> found;
+    std::string out = preprocess_conditional_compilation(text, symbols, &found);
+    append_texts(found, *warnings);
+    return out;
+}
+
+std::string preprocess_conditional_compilation(std::string_view text, std::map<std::string, std::string>& symbols,
+                                               std::vector<LineWarning>* warnings) {
+    std::int64_t line_number = 0;
+    std::int64_t directive_column = 0;
+    // A warning about the directive on the current line.
+    const auto warn = [&](std::string message) {
+        if (warnings) warnings->push_back({line_number, directive_column, std::move(message)});
     };
     // Every directive begins with ">>": a text without one comes back as it is.
     if (text.find(">>") == std::string_view::npos) return std::string(text);
@@ -93,7 +108,6 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
     out.reserve(text.size());
     std::vector<Frame> frames;
     bool active = true;
-    std::size_t line_number = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t end = std::min(text.find('\n', pos), text.size());
@@ -104,10 +118,11 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
         std::string_view body = line;
         if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
         const std::optional<std::string_view> directive = directive_of(body);
-        // Said only in a warning: most lines have none.
-        const auto where = [line_number] { return " at line " + std::to_string(line_number); };
         bool keep = active;
         if (directive) {
+            // The ">>" stands two bytes before the directive's text.
+            const std::size_t at = static_cast<std::size_t>(directive->data() - body.data()) - 2;
+            directive_column = static_cast<std::int64_t>(support::code_point_count(body.substr(0, at))) + 1;
             const std::vector<std::string> raw = support::split(*directive);
             std::vector<std::string> words;
             for (const std::string& word : raw) words.push_back(support::upper(support::rstrip(word, ".")));
@@ -116,7 +131,7 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
                 keep = false;
                 if (active) {
                     if (words.size() < 2) {
-                        warn(">>DEFINE without a name" + where() + " ignored");
+                        warn(">>DEFINE without a name ignored");
                     } else if (words.size() >= 3 && words[2] == "OFF") {
                         symbols.erase(words[1]);
                     } else {
@@ -130,15 +145,15 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
                 bool value = false;
                 if (active) {
                     const std::optional<bool> result = evaluate(words, raw, symbols);
-                    if (!result) warn(">>IF condition" + where() + " cannot be read: taken as false");
+                    if (!result) warn(">>IF condition cannot be read: taken as false");
                     value = result.value_or(false);
                 }
-                frames.push_back({active, value, false});
+                frames.push_back({active, value, false, false, {}, line_number, directive_column});
                 active = active && value;
             } else if (verb == "ELSE") {
                 keep = false;
                 if (frames.empty() || frames.back().in_else || frames.back().evaluate) {
-                    warn(">>ELSE" + where() + " without >>IF ignored");
+                    warn(">>ELSE without >>IF ignored");
                 } else {
                     frames.back().in_else = true;
                     active = frames.back().parent_active && !frames.back().taken;
@@ -146,16 +161,16 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
             } else if (verb == "END-IF") {
                 keep = false;
                 if (frames.empty() || frames.back().evaluate) {
-                    warn(">>END-IF" + where() + " without >>IF ignored");
+                    warn(">>END-IF without >>IF ignored");
                 } else {
                     active = frames.back().parent_active;
                     frames.pop_back();
                 }
             } else if (verb == "EVALUATE") {
                 keep = false;
-                Frame frame{active, false, false, true, {}};
+                Frame frame{active, false, false, true, {}, line_number, directive_column};
                 if (words.size() < 2) {
-                    if (active) warn(">>EVALUATE without a subject" + where() + ": no branch is taken");
+                    if (active) warn(">>EVALUATE without a subject: no branch is taken");
                     frame.taken = true;
                 } else if (words[1] != "TRUE") {
                     frame.subject = words[1];
@@ -165,7 +180,7 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
             } else if (verb == "WHEN") {
                 keep = false;
                 if (frames.empty() || !frames.back().evaluate) {
-                    warn(">>WHEN" + where() + " without >>EVALUATE ignored");
+                    warn(">>WHEN without >>EVALUATE ignored");
                 } else {
                     Frame& frame = frames.back();
                     bool value = false;
@@ -175,13 +190,13 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
                         value = true;
                     } else if (frame.subject.empty()) {
                         const std::optional<bool> result = evaluate(words, raw, symbols);
-                        if (!result) warn(">>WHEN condition" + where() + " cannot be read: taken as false");
+                        if (!result) warn(">>WHEN condition cannot be read: taken as false");
                         value = result.value_or(false);
                     } else if (words.size() == 2) {
                         const auto symbol = symbols.find(frame.subject);
                         value = symbol != symbols.end() && unquote(symbol->second) == unquote(support::rstrip(raw[1], "."));
                     } else {
-                        warn(">>WHEN value" + where() + " cannot be read: taken as false");
+                        warn(">>WHEN value cannot be read: taken as false");
                     }
                     frame.taken = frame.taken || value;
                     active = value;
@@ -189,7 +204,7 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
             } else if (verb == "END-EVALUATE") {
                 keep = false;
                 if (frames.empty() || !frames.back().evaluate) {
-                    warn(">>END-EVALUATE" + where() + " without >>EVALUATE ignored");
+                    warn(">>END-EVALUATE without >>EVALUATE ignored");
                 } else {
                     active = frames.back().parent_active;
                     frames.pop_back();
@@ -200,6 +215,8 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
         if (has_newline) out += '\n';
     }
     if (!frames.empty()) {
+        line_number = frames.front().line;
+        directive_column = frames.front().column;
         warn(">>IF or >>EVALUATE without its end at the end of the text: " + std::to_string(frames.size()) +
              " block(s) left open");
     }

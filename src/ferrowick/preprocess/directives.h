@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ferrowick/preprocess/linewarning.h"
+
 namespace ferrowick::preprocess {
 
 /// `text` with its conditional compilation applied. A directive line begins with ">>" (after
@@ -20,7 +22,11 @@ namespace ferrowick::preprocess {
 /// untaken branches become empty lines, so every other line keeps its number; other ">>"
 /// directives stay as written. What cannot be read (an unknown condition, which counts as
 /// false; a closing directive without its opening one; a block left open) is reported in
-/// `warnings` when given.
+/// `warnings` when given, at the directive's line and column (a block left open: at the
+/// directive that opened the outermost one).
+std::string preprocess_conditional_compilation(std::string_view text, std::map<std::string, std::string>& symbols,
+                                               std::vector<LineWarning>* warnings);
+/// The same with each warning in its text form ("Line N: " and the message).
 std::string preprocess_conditional_compilation(std::string_view text, std::map<std::string, std::string>& symbols,
                                                std::vector<std::string>* warnings = nullptr);
 

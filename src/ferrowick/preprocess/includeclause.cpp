@@ -23,9 +23,8 @@ std::size_t ReplacingClause::hash() const noexcept {
 
 // ---------------------------------------------------------------- COPY statements
 
-CopyStatementLexer::CopyStatementLexer(std::string_view text, std::string source_name,
-                                       std::optional<std::size_t> indicator_position)
-    : text_(text), source_name_(std::move(source_name)), indicator_position_(indicator_position) {}
+CopyStatementLexer::CopyStatementLexer(std::string_view text, std::optional<std::size_t> indicator_position)
+    : text_(text), indicator_position_(indicator_position) {}
 
 std::vector<CopyStatement> CopyStatementLexer::tokenize_copy_statements() {
     std::vector<CopyStatement> statements;
@@ -63,8 +62,10 @@ void CopyStatementLexer::read(std::vector<CopyStatement>* copies, std::vector<Re
     const auto name_of = [&](const Token& token) {
         return token.kind == Token::Kind::LITERAL ? unquote(scanner.text(token)) : std::string(scanner.text(token));
     };
-    const auto where = [&](const Token& token) {
-        return " at line " + std::to_string(token.line) + " of " + source_name_;
+    // A warning about the statement that begins at `token`, which stands there.
+    const auto warn = [&](const Token& token, std::string message) {
+        const auto column = support::code_point_count(text_.substr(token.line_start, token.start - token.line_start));
+        warnings.push_back({static_cast<std::int64_t>(token.line), static_cast<std::int64_t>(column) + 1, std::move(message)});
     };
     const auto operand_of = [&](const Token& token) -> std::optional<ReplacingOperand> {
         const std::string_view text = scanner.text(token);
@@ -134,30 +135,29 @@ void CopyStatementLexer::read(std::vector<CopyStatement>* copies, std::vector<Re
                 a = take();
             }
             if (a.kind == Token::Kind::PSEUDO_UNCLOSED) {
-                warnings.push_back("Unclosed pseudo-text in " + phrase + where(at) + ": the phrase is read up to it");
+                warn(at, "Unclosed pseudo-text in " + phrase + ": the phrase is read up to it");
                 return false;
             }
             const std::optional<ReplacingOperand> replaced = operand_of(a);
             if (!replaced || (a.kind == Token::Kind::WORD && is_word(a, "BY"))) {
-                if (first_clause) warnings.push_back("REPLACING without operands in " + owner + where(at));
+                if (first_clause) warn(at, "REPLACING without operands in " + owner);
                 pending.push_front(a);
                 return true;
             }
             const Token by = take();
             if (!is_word(by, "BY")) {
-                warnings.push_back("REPLACING operand without BY in " + owner + where(at) +
-                                   ": the phrase is read up to it");
+                warn(at, "REPLACING operand without BY in " + owner + ": the phrase is read up to it");
                 pending.push_front(by);
                 return false;
             }
             const Token b = take();
             if (b.kind == Token::Kind::PSEUDO_UNCLOSED) {
-                warnings.push_back("Unclosed pseudo-text in " + phrase + where(at) + ": the phrase is read up to it");
+                warn(at, "Unclosed pseudo-text in " + phrase + ": the phrase is read up to it");
                 return false;
             }
             const std::optional<ReplacingOperand> replacement = operand_of(b);
             if (!replacement) {
-                warnings.push_back("REPLACING BY without an operand in " + owner + where(at));
+                warn(at, "REPLACING BY without an operand in " + owner);
                 pending.push_front(b);
                 return false;
             }
@@ -188,7 +188,7 @@ void CopyStatementLexer::read(std::vector<CopyStatement>* copies, std::vector<Re
             }
         }
         if (peek().kind != Token::Kind::PERIOD) {
-            warnings.push_back("REPLACE" + where(replace) + " has no closing period: not applied");
+            warn(replace, "REPLACE has no closing period: not applied");
             return;
         }
         end = take().end;
@@ -210,7 +210,7 @@ void CopyStatementLexer::read(std::vector<CopyStatement>* copies, std::vector<Re
         if (is_word(token, "COPY")) {
             const Token member = take();
             if (!is_name(member)) {
-                warnings.push_back("COPY" + where(token) + " names no member: not expanded");
+                warn(token, "COPY names no member: not expanded");
                 pending.push_front(member);
                 continue;
             }
@@ -232,7 +232,7 @@ void CopyStatementLexer::read(std::vector<CopyStatement>* copies, std::vector<Re
                         end = library.end;
                         continue;
                     }
-                    warnings.push_back("COPY " + statement.member_name + where(token) + ": OF/IN names no library");
+                    warn(token, "COPY " + statement.member_name + ": OF/IN names no library");
                     pending.push_front(library);
                     break;
                 }
@@ -253,8 +253,7 @@ void CopyStatementLexer::read(std::vector<CopyStatement>* copies, std::vector<Re
                 break;
             }
             if (!closed) {
-                warnings.push_back("COPY " + statement.member_name + where(token) +
-                                   " has no closing period: the statement ends at its last word");
+                warn(token, "COPY " + statement.member_name + " has no closing period: the statement ends at its last word");
             }
             finish(statement, token, end);
             copies->push_back(std::move(statement));
@@ -267,7 +266,7 @@ void CopyStatementLexer::read(std::vector<CopyStatement>* copies, std::vector<Re
             const Token member = take();
             const Token end_exec = is_name(member) ? take() : member;
             if (!is_name(member) || !is_word(end_exec, "END-EXEC")) {
-                warnings.push_back("EXEC SQL INCLUDE" + where(token) + " is not closed by END-EXEC: not expanded");
+                warn(token, "EXEC SQL INCLUDE is not closed by END-EXEC: not expanded");
                 pending.push_front(end_exec);
                 continue;
             }

@@ -18,6 +18,7 @@
 
 #include "ferrowick/models/nodeframe.h"
 #include "ferrowick/models/sourcemap.h"
+#include "ferrowick/preprocess/linewarning.h"
 
 namespace ferrowick::preprocess {
 
@@ -74,8 +75,7 @@ struct ReplaceStatement {
 /// and the rest of the text is still read.
 class CopyStatementLexer {
 public:
-    CopyStatementLexer(std::string_view text, std::string source_name,
-                       std::optional<std::size_t> indicator_position = 0);
+    explicit CopyStatementLexer(std::string_view text, std::optional<std::size_t> indicator_position = 0);
 
     /// The statements in order of appearance (one pass; a second call reads afresh).
     std::vector<CopyStatement> tokenize_copy_statements();
@@ -83,13 +83,13 @@ public:
     /// cannot be read is reported in `warnings` and left out.
     std::vector<ReplaceStatement> tokenize_replace_statements();
 
-    std::vector<std::string> warnings;
+    /// What could not be read, at the line and column of the text where its statement begins.
+    std::vector<LineWarning> warnings;
 
 private:
     void read(std::vector<CopyStatement>* copies, std::vector<ReplaceStatement>* replaces);
 
     std::string_view text_;
-    std::string source_name_;
     std::optional<std::size_t> indicator_position_;
 };
 
@@ -126,9 +126,12 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
 /// expansion: each statement is blanked (its line breaks kept) and its clauses replace, as
 /// REPLACING does, in the text after it up to the next REPLACE statement (ALSO adds to the
 /// clauses in force, OFF ends them all). Absent when the text holds no REPLACE statement that
-/// could be read; what could not be read is reported in `warnings` (named `source_name`).
-std::optional<std::string> apply_replace_statements(std::string_view text, const std::string& source_name,
+/// could be read; what could not be read is reported in `warnings` (at lines of `text`). The
+/// statements become blanks (their line ends kept); each replacement made is appended to
+/// `edits` when given, so that a line map can follow.
+std::optional<std::string> apply_replace_statements(std::string_view text,
                                                     std::optional<std::size_t> indicator_position = 0,
-                                                    std::vector<std::string>* warnings = nullptr);
+                                                    std::vector<LineWarning>* warnings = nullptr,
+                                                    std::vector<models::TextEdit>* edits = nullptr);
 
 }  // namespace ferrowick::preprocess

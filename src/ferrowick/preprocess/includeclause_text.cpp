@@ -144,6 +144,14 @@ std::string normalize_continuation_lines(std::string_view text, std::optional<st
 }
 
 std::string normalize_prepared_fixed_format(const std::vector<std::string>& lines, std::vector<std::string>* warnings) {
+    if (warnings == nullptr) return normalize_prepared_fixed_format(lines, static_cast<std::vector<LineWarning>*>(nullptr));
+    std::vector<LineWarning> found;
+    std::string text = normalize_prepared_fixed_format(lines, &found);
+    append_texts(found, *warnings);
+    return text;
+}
+
+std::string normalize_prepared_fixed_format(const std::vector<std::string>& lines, std::vector<LineWarning>* warnings) {
     std::string out;
     std::size_t size = 0;
     for (const auto& line : lines) size += line.size() + 1;
@@ -157,9 +165,9 @@ std::string normalize_prepared_fixed_format(const std::vector<std::string>& line
             if (line[at] != ' ' && line[at] != '-' && warnings != nullptr) {
                 std::size_t end = at;
                 support::next_code_point(line, end);
-                warnings->push_back("Line " + std::to_string(i + 1) + ": unknown indicator " +
-                                    support::repr(line.substr(at, end - at)) +
-                                    " in column 7; the line is read as program text");
+                warnings->push_back({static_cast<std::int64_t>(i) + 1, 7,
+                                     "unknown indicator " + support::repr(line.substr(at, end - at)) +
+                                         " in column 7; the line is read as program text"});
             }
             std::size_t after = at;
             support::next_code_point(line, after);
@@ -280,10 +288,11 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
     out.append(text.substr(copied));
     return out;
 }
-std::optional<std::string> apply_replace_statements(std::string_view text, const std::string& source_name,
+std::optional<std::string> apply_replace_statements(std::string_view text,
                                                     std::optional<std::size_t> indicator_position,
-                                                    std::vector<std::string>* warnings) {
-    CopyStatementLexer lexer(text, source_name, indicator_position);
+                                                    std::vector<LineWarning>* warnings,
+                                                    std::vector<models::TextEdit>* edits) {
+    CopyStatementLexer lexer(text, indicator_position);
     const std::vector<ReplaceStatement> statements = lexer.tokenize_replace_statements();
     if (warnings) warnings->insert(warnings->end(), lexer.warnings.begin(), lexer.warnings.end());
     if (statements.empty()) return std::nullopt;
@@ -309,7 +318,19 @@ std::optional<std::string> apply_replace_statements(std::string_view text, const
         std::string padded(support::code_point_count(std::string_view(blanked).substr(line_start, from - line_start)), ' ');
         const std::size_t lead = padded.size();
         padded.append(piece);
-        out.append(std::string_view(apply_replacing_clauses(padded, in_force, indicator_position)).substr(lead));
+        std::vector<models::TextEdit> piece_edits;
+        const std::string replaced =
+            apply_replacing_clauses(padded, in_force, indicator_position, edits != nullptr ? &piece_edits : nullptr);
+        if (edits != nullptr) {
+            // From the padded piece's bytes to those of the whole text before and after (the
+            // blanks in front match no word, so no replacement begins among them).
+            const std::size_t out_at = out.size();
+            for (const models::TextEdit& edit : piece_edits) {
+                edits->push_back({from + edit.from - lead, from + edit.to - lead, out_at + edit.out_from - lead,
+                                  out_at + edit.out_to - lead});
+            }
+        }
+        out.append(std::string_view(replaced).substr(lead));
     };
     std::size_t copied = 0;
     for (const ReplaceStatement& statement : statements) {

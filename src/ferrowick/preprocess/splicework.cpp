@@ -181,11 +181,36 @@ std::string add_indicator(std::string_view text) {
 struct PreparedCopybook {
     std::string text;
     std::int64_t column_shift = 0;
+    // What the preparation warns about, at lines and columns of the copybook.
+    std::vector<LineWarning> warnings;
 };
+
+// Where the line of the first >>SOURCE directive of `text` begins (the size of the text when
+// it holds none).
+std::size_t first_source_directive_line(std::string_view text) {
+    for (std::size_t at = text.find(">>"); at != std::string_view::npos; at = text.find(">>", at + 2)) {
+        std::size_t word = at + 2;
+        while (word < text.size() && text[word] == ' ') ++word;
+        if (!support::upper_equals(text.substr(word, 6), "SOURCE")) continue;
+        const std::size_t line_end = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+        return line_end == std::string_view::npos ? 0 : line_end + 1;
+    }
+    return text.size();
+}
 
 PreparedCopybook prepare_copybook(const std::string& content, bool main_fixed) {
     std::string text = normalize_line_ends(content);
-    const bool fixed = detect_reference_format(text).value_or(main_fixed);
+    // The format the copybook begins in is the one its lines before any >>SOURCE speak for.
+    bool fixed = detect_reference_format(std::string_view(text).substr(0, first_source_directive_line(text)))
+                     .value_or(main_fixed);
+    // >>SOURCE directives switch the copybook's format where they stand: it is then free-format
+    // text whose fixed-format stretches keep their columns. The main text's format holds again
+    // after the copybook.
+    std::vector<LineWarning> warnings;
+    if (std::optional<std::string> switched = apply_source_format_directives(text, fixed, &warnings)) {
+        text = std::move(*switched);
+        fixed = false;
+    }
     if (fixed) {
         // Continuation lines are joined before REPLACING, so that a word continued on the next
         // line is matched whole.
@@ -194,8 +219,8 @@ PreparedCopybook prepare_copybook(const std::string& content, bool main_fixed) {
         return {std::move(text), 6};
     }
     text = remove_comment_lines(text, false);
-    if (main_fixed) return {add_indicator(text), -1};
-    return {std::move(text), 0};
+    if (main_fixed) return {add_indicator(text), -1, std::move(warnings)};
+    return {std::move(text), 0, std::move(warnings)};
 }
 
 // Where each line of a prepared copybook stands, once REPLACING has been applied to it.
@@ -308,6 +333,22 @@ void place_warnings(ExpansionStatistics& stats, const WarningPlace& place) {
     if (stats.warning_places.size() < stats.warnings.size()) stats.warning_places.resize(stats.warnings.size(), place);
 }
 
+namespace {
+
+// Warnings about lines of a text that `lines` maps added to `stats`, each where its line stands
+// (its column `column_shift` further right); the warnings before them keep the place they have
+// (none yet: nowhere).
+void add_line_warnings(ExpansionStatistics& stats, const std::vector<LineWarning>& warnings, const SourceMap& lines,
+                       std::int64_t column_shift = 0) {
+    place_warnings(stats, {});
+    for (const LineWarning& warning : warnings) {
+        stats.warnings.push_back(warning.message);
+        stats.warning_places.push_back(place_of(models::SourceLocation(warning.line, warning.column), lines, column_shift));
+    }
+}
+
+}  // namespace
+
 namespace detail {
 
 ExpansionResult expand_source_recursive(const std::string& source_code, const std::string& source_file,
@@ -330,13 +371,9 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
     const SourceMap& lines = origins != nullptr ? *origins : own_origins.emplace(SourceMap::whole(source_code, source_file));
     // The main text loses its sequence area here; a copybook's origins count it already.
     const std::int64_t strip_shift = !already_stripped && context.fixed_format ? 6 : 0;
-    CopyStatementLexer lexer(normalized, source_file, indicator);
+    CopyStatementLexer lexer(normalized, indicator);
     const std::vector<CopyStatement> statements = lexer.tokenize_copy_statements();
-    if (stats) {
-        stats->warnings.insert(stats->warnings.end(), lexer.warnings.begin(), lexer.warnings.end());
-        // A copybook's reader warnings stand at the COPY statement that brought it in.
-        if (context.current_depth == 0) place_warnings(*stats, {});
-    }
+    if (stats) add_line_warnings(*stats, lexer.warnings, lines, strip_shift);
     if (statements.empty()) {
         // A copybook comes back with its continuation lines joined: the front end reads the
         // expanded text as prepared and joins nothing. The main text comes back as given.
@@ -364,8 +401,7 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
                 continue;
             }
             if (stats) {
-                stats->warnings.push_back("EXEC SQL INCLUDE " + statement.member_name + " at line " +
-                                          std::to_string(statement.source_location.line) + " of " + source_file +
+                stats->warnings.push_back("EXEC SQL INCLUDE " + statement.member_name +
                                           ": no copybook found, the statement stays as written");
                 place_warnings(*stats, at);
             }
@@ -396,11 +432,16 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
                     if (stats) stats->warnings.insert(stats->warnings.end(), found.begin(), found.end());
                 }
             }
-            if (process_conditionals) {
-                copybook = preprocess_conditional_compilation(copybook, context.defined_symbols,
-                                                              stats ? &stats->warnings : nullptr);
+            if (stats) {
+                place_warnings(*stats, at);
+                add_line_warnings(*stats, prepared.warnings, SourceMap::whole(content, copybook_path));
             }
-            if (stats) place_warnings(*stats, at);
+            if (process_conditionals) {
+                // The prepared copybook keeps its lines: a directive's warning stands in it.
+                std::vector<LineWarning> found;
+                copybook = preprocess_conditional_compilation(copybook, context.defined_symbols, &found);
+                if (stats) add_line_warnings(*stats, found, SourceMap::whole(copybook, copybook_path), prepared.column_shift);
+            }
             if (std::find(included_copybooks.begin(), included_copybooks.end(), copybook_path) == included_copybooks.end()) {
                 included_copybooks.push_back(copybook_path);
             }
@@ -463,7 +504,7 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
                                    const ExpandOptions& options) {
     FERROWICK_PROFILE_FUNCTION();
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> conditional_warnings;
+    std::vector<LineWarning> conditional_warnings;
     std::map<std::string, std::string> symbols = options.defined_symbols.value_or(std::map<std::string, std::string>{});
     std::string main_text(source_code);
     if (options.process_conditionals) {
@@ -496,7 +537,7 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     context.fixed_format = options.fixed_format ? *options.fixed_format : _detect_fixed_format(main_text);
     // >>SOURCE directives switch the format where they stand: the main text becomes free
     // format, and its copybooks are put in that form.
-    std::vector<std::string> format_warnings;
+    std::vector<LineWarning> format_warnings;
     const bool switched_format = [&] {
         std::optional<std::string> switched =
             apply_source_format_directives(main_text, context.fixed_format, &format_warnings);
@@ -511,9 +552,10 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     ExpansionStatistics& stats = expansion.statistics;
     stats.file_count = 1;
     stats.total_bytes_processed = main_text.size();
-    stats.warnings = std::move(conditional_warnings);
-    stats.warnings.insert(stats.warnings.end(), format_warnings.begin(), format_warnings.end());
-    place_warnings(stats, {});
+    // Both keep the main text's lines: their warnings stand where their directives do.
+    const SourceMap main_lines = SourceMap::whole(main_text, std::string(models::MAIN_TEXT));
+    add_line_warnings(stats, conditional_warnings, main_lines);
+    add_line_warnings(stats, format_warnings, main_lines);
 
     detail::ExpansionResult result =
         options.expand_copy_statements
@@ -524,14 +566,22 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     if (options.apply_replace && (result.normalized || mentions_replace(result.text))) {
         const std::string prepared = result.normalized ? std::string() : prepare_main_text(result.text, context);
         const std::string& text = result.normalized ? result.text : prepared;
-        if (std::optional<std::string> replaced =
-                apply_replace_statements(text, "<main>", indicator_of(context), &stats.warnings)) {
+        SourceMap prepared_lines;
+        if (!result.normalized) {
+            // The main text is prepared here: its columns stand past the sequence area.
+            prepared_lines = SourceMap::whole(text, std::string(models::MAIN_TEXT));
+            for (SourceRun& run : prepared_lines.runs) run.column_shift = context.fixed_format ? 6 : 0;
+        }
+        const SourceMap& text_lines = result.normalized ? result.source_map : prepared_lines;
+        std::vector<TextEdit> edits;
+        std::vector<LineWarning> replace_warnings;
+        std::optional<std::string> replaced = apply_replace_statements(text, indicator_of(context), &replace_warnings, &edits);
+        add_line_warnings(stats, replace_warnings, text_lines);
+        if (replaced) {
             if (replaced->size() > text.size()) count_bytes(context, &stats, replaced->size() - text.size());
-            if (!result.normalized) {
-                // The main text was prepared here: its columns stand past the sequence area.
-                result.source_map = SourceMap::whole(*replaced, std::string(models::MAIN_TEXT));
-                for (SourceRun& run : result.source_map.runs) run.column_shift = context.fixed_format ? 6 : 0;
-            }
+            // A replacement that adds or takes away lines moves the lines after it, not their places.
+            SourceMap replaced_lines = edits.empty() ? text_lines : text_lines.after_edits(text, edits, *replaced);
+            result.source_map = std::move(replaced_lines);
             result.text = std::move(*replaced);
             result.normalized = true;
         }
@@ -589,15 +639,24 @@ ExpandedParse expand_and_parse(std::string_view source_code, const std::string& 
     }
     out.result = parse_cobol(out.expansion.expanded_source, options);
     const ExpansionStatistics& stats = out.expansion.statistics;
+    // The list of texts holds each text once; a diagnostic is kept once per place, since a
+    // text that names no place (an unknown indicator) may stand on several lines.
     std::unordered_set<std::string> present(out.result.warnings.begin(), out.result.warnings.end());
+    const auto place_key = [](const std::string& text, const std::string& file, std::int64_t line, std::int64_t column) {
+        return text + '\0' + file + '\0' + std::to_string(line) + ':' + std::to_string(column);
+    };
+    std::unordered_set<std::string> placed;
+    for (const Diagnostic& diagnostic : out.result.diagnostics) {
+        placed.insert(place_key(diagnostic.message, diagnostic.file, diagnostic.line, diagnostic.column));
+    }
     for (std::size_t i = 0; i < stats.warnings.size(); ++i) {
         const std::string& warning = stats.warnings[i];
-        if (!present.insert(warning).second) continue;
-        out.result.warnings.push_back(warning);
         const WarningPlace place = i < stats.warning_places.size() ? stats.warning_places[i] : WarningPlace{};
+        const std::string file = place.file == models::MAIN_TEXT ? std::string() : place.file;
+        if (present.insert(warning).second) out.result.warnings.push_back(warning);
+        if (!placed.insert(place_key(warning, file, place.line, place.column)).second) continue;
         out.result.diagnostics.push_back({Diagnostic::Severity::WARNING, warning, place.line, place.column,
-                                          DiagnosticKind::OTHER, {},
-                                          place.file == models::MAIN_TEXT ? std::string() : place.file});
+                                          DiagnosticKind::OTHER, {}, file});
     }
     if (!out.expansion.missing_copybooks.empty()) report_missing(out.expansion.missing_copybooks, out.result);
     return out;

@@ -217,52 +217,88 @@ std::string dumps(const Json& value, const DumpOptions& opts) {
 
 namespace {
 
-// nlohmann's DOM builder with a nesting limit. (Its callback parser would do for the limit, but
-// it scans the enclosing array or object for discarded values after every nested value it
-// closes, which makes a long array of objects quadratic.)
+// A DOM builder with a nesting limit that never recurses on the document. (nlohmann's callback
+// parser would do for the limit, but it scans the enclosing array or object for discarded
+// values after every nested value it closes, which makes a long array of objects quadratic.
+// Its plain DOM builder grows each object in place, and an ordered object's members cannot be
+// moved when it grows (their keys are const), so every growth copied the members already read,
+// recursing once per level of a value that nests deep.) An open object keeps its members in a
+// list of its own, whose growth moves them, and is filled once when it closes.
 class DepthLimitedBuilder {
 public:
-    DepthLimitedBuilder(Json& result, std::size_t max_depth) : dom_(result, true), max_depth_(max_depth) {}
+    DepthLimitedBuilder(Json& result, std::size_t max_depth) : result_(result), max_depth_(max_depth) {}
 
-    bool null() { return dom_.null(); }
-    bool boolean(bool value) { return dom_.boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
-    bool number_float(Json::number_float_t value, const Json::string_t& text) { return dom_.number_float(value, text); }
-    bool string(Json::string_t& value) { return dom_.string(value); }
-    bool binary(Json::binary_t& value) { return dom_.binary(value); }
-    bool start_object(std::size_t elements) {
+    bool null() { return put(Json()); }
+    bool boolean(bool value) { return put(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return put(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return put(Json(value)); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return put(Json(value)); }
+    bool string(Json::string_t& value) { return put(Json(std::move(value))); }
+    bool binary(Json::binary_t& value) { return put(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) {
         enter();
-        return dom_.start_object(elements);
+        open_.push_back({Json::object(), {}, {}, true});
+        return true;
     }
-    bool key(Json::string_t& value) { return dom_.key(value); }
+    bool key(Json::string_t& value) {
+        open_.back().key = std::move(value);
+        return true;
+    }
     bool end_object() {
-        --depth_;
-        return dom_.end_object();
+        Open& top = open_.back();
+        auto& members = top.value.get_ref<Json::object_t&>();
+        members.reserve(top.members.size());
+        for (auto& [name, member] : top.members) {
+            // A repeated key keeps its first place and takes the last value, as nlohmann reads it.
+            if (auto [at, added] = members.emplace(name, std::move(member)); !added) at->second = std::move(member);
+        }
+        return close();
     }
-    bool start_array(std::size_t elements) {
+    bool start_array(std::size_t) {
         enter();
-        return dom_.start_array(elements);
+        open_.push_back({Json::array(), {}, {}, false});
+        return true;
     }
-    bool end_array() {
-        --depth_;
-        return dom_.end_array();
-    }
+    bool end_array() { return close(); }
     template <class Exception>
-    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-        return dom_.parse_error(position, token, error);
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
     }
 
 private:
+    struct Open {
+        Json value;
+        std::vector<std::pair<std::string, Json>> members;  // an object's, in the order read
+        std::string key;                                     // an object's key waiting for its value
+        bool object = false;
+    };
+
     void enter() {
-        if (++depth_ > max_depth_) {
+        if (open_.size() >= max_depth_) {
             throw JsonError("JSON nesting deeper than " + std::to_string(max_depth_) + " levels", 0);
         }
     }
 
-    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    bool put(Json&& value) {
+        if (open_.empty()) {
+            result_ = std::move(value);
+        } else if (Open& top = open_.back(); top.object) {
+            top.members.emplace_back(std::move(top.key), std::move(value));
+        } else {
+            top.value.get_ref<Json::array_t&>().push_back(std::move(value));
+        }
+        return true;
+    }
+
+    bool close() {
+        Json done = std::move(open_.back().value);
+        open_.pop_back();
+        return put(std::move(done));
+    }
+
+    Json& result_;
     std::size_t max_depth_;
-    std::size_t depth_ = 0;
+    std::vector<Open> open_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,50 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
         R"("integer_digits": 6, "decimal_digits": 0, "scaling": 0, "condition_values": [], "occurs": 1}]}, "coverage": {"total_boundaries": 3, "resolved_boundaries": 2, )"
         R"("unresolved_boundaries": 1}, "unresolved": []})";
     EXPECT_EQ(support::dumps(bundle.to_dict()), expected);
+}
+
+// The piecewise JSON text equals the whole document's indented text at the edges: no program
+// name, no scenario, one, several, with and without the scenario coverage; escaped and
+// non-ASCII text, absent and empty members, both kinds of expectation value, a scenario
+// longer than one piece of the stream.
+TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
+    auto layout = std::make_shared<const std::vector<FieldSpec>>(std::vector<FieldSpec>{id_spec()});
+    BoundaryFixture read{.ref = {"READ", "CUSTFILE", "MAIN", 12}, .direction = "IN", .layout = layout};
+    read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "000001";
+    read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "caf\xc3\xa9\x01";
+    read.terminal = StatusMap{};
+    (*read.terminal)["WS-FS"] = "10";
+    read.status = StatusMap{};
+    read.unresolved = std::vector<std::string>{"READ CUSTFILE: why", ""};
+    BoundaryFixture status_only{.ref = {"OPEN", "CUSTFILE", std::nullopt, std::nullopt}, .direction = "STATUS_ONLY"};
+    status_only.unresolved = std::vector<std::string>{};
+    Scenario first{.name = "a", .intent = "x", .entry = "MAIN"};
+    first.fixtures = {read, status_only};
+    first.expectations = {{"call_count", "READ:CUSTFILE", std::int64_t{-1}, "n"},
+                          {"field_equals", "WS-OUT", std::string("7\t"), "f"},
+                          {"stub", "WRITE:OUTREC", std::nullopt, "s"}};
+    const Scenario empty{.name = "b \"q\"\n", .intent = "", .entry = std::nullopt};
+    for (std::size_t count : {0u, 1u, 3u}) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(count * 2 + named);
+            FixtureBundle bundle{.seed = 7};
+            if (named) {
+                bundle.program_name = "CUST";
+                bundle.scenario_coverage = Json{{"total_arms", 0}, {"details", Json::array()}};
+                bundle.layouts["CUST-REC"] = layout;
+                bundle.unresolved = {"READ X: why"};
+            }
+            for (std::size_t i = 0; i < count; ++i) bundle.scenarios.push_back(i % 2 ? empty : first);
+            // A scenario whose text is handed over in several pieces.
+            if (count == 3) bundle.scenarios[2].fixtures.assign(200, read);
+            std::ostringstream text;
+            BundleJsonWriter writer(text);
+            writer.begin(bundle);
+            for (const auto& scenario : bundle.scenarios) writer.scenario(scenario);
+            writer.finish(bundle);
+            EXPECT_EQ(text.str(), support::dumps(bundle.to_dict(), {.indent = 2}));
+        }
+    }
 }
 
 // Rows of one fixture share their column list; a row that gains a column takes its own copy,

@@ -197,7 +197,9 @@ PROCEDURE DIVISION.
         {"REC.TAB.CELL", "DISPLAY", 2, 16, 0, 0, "0"},
         {"REC.AFTER", "DISPLAY", 3, 22, 6, 0, "999000"},
         {"REC.TINY", "DISPLAY", 2, 25, 0, 4, "0.0099"},
-        {"REC.FLOAT-1", "COMP-1", 4, 27, 4, 3, "9999.999"},
+        // A float's range is the hexadecimal float's, (1 - 16^-6) * 16^63, not its digits'.
+        {"REC.FLOAT-1", "COMP-1", 4, 27, 4, 3,
+         "7237005145973115539562949848370752848515283263408224491816939302836806615040"},
     };
     auto specs = flatten_record(*first_record(*ast, "WORKING-STORAGE"), options);
     ASSERT_EQ(specs.size(), std::size(wants));

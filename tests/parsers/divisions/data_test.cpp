@@ -25,6 +25,7 @@ using testkit::WarningHost;
 struct Parsed {
     std::shared_ptr<models::CobolDivision> division;
     std::vector<std::string> warnings;
+    std::vector<std::int64_t> warning_lines;
     std::vector<std::string> errors;
     std::vector<std::optional<std::string>> sections_entered;
     std::string next;  // value of the token the driver stopped at ("" at the end)
@@ -58,6 +59,7 @@ Parsed parse_data(const std::string& body) {
                               [&](const std::optional<std::string>& section) { parsed.sections_entered.push_back(section); });
     parsed.division = std::dynamic_pointer_cast<models::CobolDivision>(parser.parse(text.stream));
     parsed.warnings = host.warnings;
+    parsed.warning_lines = host.warning_lines;
     for (const auto& error : host.errors) parsed.errors.push_back(error.to_string());
     parsed.next = text.next_value();
     return parsed;
@@ -278,23 +280,26 @@ TEST(DataDivisionRecovery, EntriesItCannotReadAreSkippedWithAWarning) {
         const char* name;
         std::string entries;
         std::string warning;              // part of the one warning expected
+        std::int64_t line;                // where it stands (the entries begin on line 3)
         std::vector<std::string> items;   // the items read
     };
     const std::vector<Case> cases = {
-        {"invalid level", "50 BAD PIC X.\n01 GOOD PIC X.\n", "invalid level number '50'", {"GOOD"}},
-        {"unknown clause", "01 A PIC X FROBNICATE VALUE 'Y'.\n", "Unrecognised word 'FROBNICATE'", {"A"}},
-        {"missing period", "01 A PIC X\n01 B PIC X.\n", "has no terminating period", {"A", "B"}},
-        {"stray words", "MOVE A TO B.\n01 GOOD PIC X.\n", "Unexpected 'MOVE'", {"GOOD"}},
-        {"orphan level", "05 LOOSE PIC X.\n", "has no record above it", {"LOOSE"}},
-        {"orphan condition", "88 NOWHERE VALUE 'X'.\n01 A PIC X.\n", "follows no data item", {"A"}},
-        {"picture without string", "01 A PIC.\n01 B PIC X.\n", "PICTURE without a character-string", {"A", "B"}},
-        {"exec without end", "01 A PIC X.\nEXEC SQL INCLUDE SQLCA\n", "has no END-EXEC", {"A"}},
+        {"invalid level", "50 BAD PIC X.\n01 GOOD PIC X.\n", "invalid level number '50'", 3, {"GOOD"}},
+        {"unknown clause", "01 A PIC X\n   FROBNICATE VALUE 'Y'.\n", "Unrecognised word 'FROBNICATE'", 4, {"A"}},
+        {"missing period", "01 A PIC X\n01 B PIC X.\n", "has no terminating period", 3, {"A", "B"}},
+        {"stray words", "01 A PIC X.\nMOVE A TO B.\n01 GOOD PIC X.\n", "Unexpected 'MOVE'", 4, {"A", "GOOD"}},
+        {"orphan level", "\n05 LOOSE PIC X.\n", "has no record above it", 4, {"LOOSE"}},
+        {"orphan condition", "88 NOWHERE VALUE 'X'.\n01 A PIC X.\n", "follows no data item", 3, {"A"}},
+        {"picture without string", "01 A PIC.\n01 B PIC X.\n", "PICTURE without a character-string", 3, {"A", "B"}},
+        {"exec without end", "01 A PIC X.\nEXEC SQL INCLUDE SQLCA\n", "has no END-EXEC", 4, {"A"}},
     };
     for (const Case& c : cases) {
         const Parsed parsed = parse_storage(c.entries);
         ASSERT_EQ(parsed.warnings.size(), 1U) << c.name;
         EXPECT_NE(parsed.warnings[0].find(c.warning), std::string::npos) << c.name << ": " << parsed.warnings[0];
-        EXPECT_NE(parsed.warnings[0].find("line"), std::string::npos) << c.name;
+        // The warning stands where its text does and names no place of its own.
+        EXPECT_EQ(parsed.warning_lines[0], c.line) << c.name;
+        EXPECT_EQ(parsed.warnings[0].find("line"), std::string::npos) << c.name << ": " << parsed.warnings[0];
         EXPECT_EQ(parsed.item_names(), c.items) << c.name;
     }
 }
@@ -315,8 +320,9 @@ TEST(DataDivisionSections, ReportSectionIsSkippedWithOneWarningPerReport) {
         "   03 COLUMN 1 PIC X(5) VALUE 'TOTAL'.\n"
         "LINKAGE SECTION.\n01 B PIC X.\n");
     ASSERT_EQ(parsed.warnings.size(), 2U);
-    EXPECT_NE(parsed.warnings[0].find("SALES-REPORT at line 5"), std::string::npos) << parsed.warnings[0];
-    EXPECT_NE(parsed.warnings[1].find("SECOND-REPORT at line 11"), std::string::npos) << parsed.warnings[1];
+    EXPECT_NE(parsed.warnings[0].find("SALES-REPORT skipped"), std::string::npos) << parsed.warnings[0];
+    EXPECT_NE(parsed.warnings[1].find("SECOND-REPORT skipped"), std::string::npos) << parsed.warnings[1];
+    EXPECT_EQ(parsed.warning_lines, (std::vector<std::int64_t>{5, 11}));
     EXPECT_EQ(parsed.item_names(), (std::vector<std::string>{"A", "B"}));
     EXPECT_NE(parsed.division->find_section("LINKAGE"), nullptr);
 }

@@ -15,10 +15,19 @@ namespace ferrowick::parsers::divisions::testkit {
 class WarningHost : public core::IHostParser {
 public:
     bool has_add_warning() const override { return true; }
-    void add_warning(const std::string& message) override { warnings.push_back(message); }
+    void add_warning(const std::string& message) override {
+        warnings.push_back(message);
+        warning_lines.push_back(0);
+    }
+    void add_warning_at(const models::SourceLocation& location, core::DiagnosticKind, const std::string&,
+                        const std::string& message) override {
+        warnings.push_back(message);
+        warning_lines.push_back(location.line);
+    }
     bool has_add_error() const override { return true; }
     void add_error(const plugins::ParseError& error) override { errors.push_back(error); }
     std::vector<std::string> warnings;
+    std::vector<std::int64_t> warning_lines;  // where each warning stands (0: nowhere)
     std::vector<plugins::ParseError> errors;
 };
 

@@ -1,5 +1,6 @@
 // Condition decomposition and the leaf builders of the constraint extraction.
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "ferrowick/analysis/constraints/internal.h"
@@ -124,7 +125,7 @@ std::optional<FieldConstraint> class_or_sign(const ConditionalExpression& expr, 
         reason(scope, "unresolvable operand: " + name);
         return std::nullopt;
     }
-    if (!is_boundary_fed(*field, scope.fed_names)) {
+    if (!is_fed(*field, scope)) {
         reason(scope, "field not boundary-fed: " + field->spec.qualified_name);
         return std::nullopt;
     }
@@ -244,6 +245,57 @@ bool is_boundary_fed(const ResolvedField& field, const std::unordered_set<std::s
     return fed_names.contains(support::upper(field.spec.name)) || fed_names.contains(support::upper(field.spec.qualified_name));
 }
 
+std::shared_ptr<const BoundaryRef> status_source(const ResolvedField& field, const Scope& scope) {
+    if (!scope.status_feeds) return nullptr;
+    for (const auto* name : {&field.spec.qualified_name, &field.spec.name}) {
+        if (auto it = scope.status_feeds->find(support::upper(*name)); it != scope.status_feeds->end()) return it->second;
+    }
+    // A member of a status group alone (STAT1 of IN-STATUS) is not the status: only the whole
+    // group (status_group) is.
+    return nullptr;
+}
+
+bool is_fed(const ResolvedField& field, const Scope& scope) {
+    return status_source(field, scope) || is_boundary_fed(field, scope.fed_names);
+}
+
+void mark_status_sources(Variants& variants, const Scope& scope) {
+    if (!scope.status_feeds || scope.status_feeds->empty()) return;
+    for (auto& variant : variants) {
+        for (auto& c : variant) {
+            if (c.field && !c.status_of) c.status_of = status_source(*c.field, scope);
+        }
+    }
+}
+
+std::optional<std::string> constant_value(const ResolvedField& field, const Scope& scope) {
+    if (!scope.changed_words || field.section != "working_storage" || !field.spec.value_clause) return std::nullopt;
+    if (field.record && scope.changed_words->contains(support::upper(field.record->name))) return std::nullopt;
+    for (const auto& part : field.spec.path) {
+        if (scope.changed_words->contains(support::upper(part))) return std::nullopt;
+    }
+    return generators::data::detail::layout::literal_cell(*field.spec.value_clause, field.spec);
+}
+
+std::optional<std::string> dfhresp_value(std::string_view text) {
+    static const std::unordered_map<std::string_view, int> codes = {
+        {"NORMAL", 0},    {"ERROR", 1},     {"EOF", 4},        {"EODS", 5},       {"EOC", 6},
+        {"DSIDERR", 12},  {"FILENOTFOUND", 12}, {"NOTFND", 13}, {"DUPREC", 14},   {"DUPKEY", 15},
+        {"INVREQ", 16},   {"IOERR", 17},    {"NOSPACE", 18},   {"NOTOPEN", 19},   {"ENDFILE", 20},
+        {"ILLOGIC", 21},  {"LENGERR", 22},  {"QZERO", 23},     {"ITEMERR", 26},   {"PGMIDERR", 27},
+        {"TRANSIDERR", 28}, {"ENDDATA", 29}, {"MAPFAIL", 36},  {"QIDERR", 44},    {"SYSIDERR", 53},
+        {"NOTAUTH", 70},  {"DISABLED", 84},
+    };
+    std::string word;
+    for (char c : support::upper(text)) {
+        if (!support::is_space(static_cast<unsigned char>(c))) word += c;
+    }
+    if (!word.starts_with("DFHRESP(") || !word.ends_with(")")) return std::nullopt;
+    auto it = codes.find(std::string_view(word).substr(8, word.size() - 9));
+    if (it == codes.end()) return std::nullopt;
+    return std::to_string(it->second);
+}
+
 std::string strip_quotes(std::string_view text) {
     std::string_view s = support::strip_view(text);
     if (s.size() >= 2 && s.front() == s.back() && (s.front() == '"' || s.front() == '\'')) return std::string(s.substr(1, s.size() - 2));
@@ -262,6 +314,34 @@ std::optional<std::string> figurative_name(std::string_view text) {
 
 namespace {
 
+// A status group (FILE STATUS IS IN-STATUS, a group of STAT1 and STAT2) as one field of its
+// members' bytes, so that it gets one whole status; nullptr for any other group.
+std::shared_ptr<const ResolvedField> status_group(const std::vector<ResolvedField>& members, const std::string& group,
+                                                  const Scope& scope) {
+    const auto& first = members.front();
+    std::string name = support::upper(support::strip_view(group));
+    if (auto cut = name.find_first_of(" ("); cut != std::string::npos) name.resize(cut);
+    auto at = std::find(first.spec.path.begin(), first.spec.path.end(), name);
+    if (at == first.spec.path.end()) return nullptr;
+    generators::data::FieldSpec spec;
+    spec.name = name;
+    spec.path.assign(first.spec.path.begin(), at + 1);
+    spec.qualified_name = support::join(spec.path, ".");
+    spec.column = spec.qualified_name;
+    spec.offset = first.spec.offset;
+    for (const auto& member : members) {
+        // DISPLAY members one after another: no table, no REDEFINES over another member.
+        if (member.spec.usage != "DISPLAY" || member.spec.occurs != 1 || member.spec.storage_size != member.spec.size ||
+            member.spec.offset != first.spec.offset + spec.size) {
+            return nullptr;
+        }
+        spec.size += member.spec.size;
+    }
+    spec.storage_size = spec.size;
+    auto whole = std::make_shared<const ResolvedField>(ResolvedField{std::move(spec), first.section, first.record});
+    return status_source(*whole, scope) ? whole : nullptr;
+}
+
 // A group compared with a quoted literal is its members compared with their slices of it (the
 // literal padded with spaces): equal when every member is, different when one is. Only groups
 // of DISPLAY members laid one after another without tables; nullopt when `group` is no such
@@ -274,6 +354,11 @@ std::optional<Variants> group_comparison(const std::string& group, const std::st
     const auto members = scope.index.group_members(group);
     if (members.empty()) return std::nullopt;
     const std::string value = strip_quotes(text);
+    if (auto whole = status_group(members, group, scope)) {
+        FieldConstraint c{whole, op, {value}, scope.origin};
+        c.status_of = status_source(*whole, scope);
+        return Variants{{std::move(c)}};
+    }
     Variants out{{}};
     std::int64_t at = 0;
     for (const auto& member : members) {
@@ -282,7 +367,7 @@ std::optional<Variants> group_comparison(const std::string& group, const std::st
             spec.offset != members.front().spec.offset + at) {
             return std::nullopt;
         }
-        if (!is_boundary_fed(member, scope.fed_names)) {
+        if (!is_fed(member, scope)) {
             reason(scope, "field not boundary-fed: " + spec.qualified_name);
             return Variants{};
         }
@@ -310,9 +395,37 @@ Variants build_relational(const std::string& left, std::string op, const std::st
     auto left_field = resolve(scope, left);
     auto right_field = right.empty() ? nullptr : resolve(scope, right);
     if (left_field && right_field) {
-        reason(scope, "comparison between two resolved fields not supported: " + left_field->spec.qualified_name + " vs " +
-                          right_field->spec.qualified_name);
-        return {};
+        // A field that keeps its VALUE throughout is that value.
+        auto against_constant = [&](const std::shared_ptr<const ResolvedField>& fed, const std::string& rel,
+                                    const std::string& cell) -> Variants {
+            if (!cell.empty() || fed->spec.category == generators::data::FieldCategory::NUMERIC) {
+                return {{FieldConstraint{fed, rel, {cell}, scope.origin}}};
+            }
+            if (rel != "eq" && rel != "ne") {
+                reason(scope, "unsupported relational comparison against figurative constant");
+                return {};
+            }
+            return {{FieldConstraint{fed, "figurative", {"SPACES"}, scope.origin, rel == "ne"}}};
+        };
+        if (is_fed(*left_field, scope) && !is_fed(*right_field, scope)) {
+            if (auto cell = constant_value(*right_field, scope)) return against_constant(left_field, op, *cell);
+        } else if (is_fed(*right_field, scope) && !is_fed(*left_field, scope)) {
+            if (auto cell = constant_value(*left_field, scope)) return against_constant(right_field, flipped_op(op), *cell);
+        }
+        // Both inputs: the relation is solved with both fields together.
+        for (const auto* side : {&left_field, &right_field}) {
+            if (!is_fed(**side, scope)) {
+                reason(scope, "field not boundary-fed: " + (*side)->spec.qualified_name);
+                return {};
+            }
+        }
+        if (*left_field == *right_field) {
+            reason(scope, "comparison of a field with itself: " + left_field->spec.qualified_name);
+            return {};
+        }
+        FieldConstraint c{left_field, op, {}, scope.origin};
+        c.other = right_field;
+        return {{std::move(c)}};
     }
     std::shared_ptr<const ResolvedField> field;
     std::string value;
@@ -329,7 +442,7 @@ Variants build_relational(const std::string& left, std::string op, const std::st
         reason(scope, "unresolvable operand(s) in comparison: " + support::repr(left) + " / " + support::repr(right));
         return {};
     }
-    if (!is_boundary_fed(*field, scope.fed_names)) {
+    if (!is_fed(*field, scope)) {
         reason(scope, "field not boundary-fed: " + field->spec.qualified_name);
         return {};
     }
@@ -344,6 +457,7 @@ Variants build_relational(const std::string& left, std::string op, const std::st
         }
         return {{FieldConstraint{field, "figurative", {*name}, scope.origin, op == "ne"}}};
     }
+    if (auto code = dfhresp_value(value)) return {{FieldConstraint{field, op, {*code}, scope.origin}}};
     return {{FieldConstraint{field, op, {strip_quotes(signed_literal(value))}, scope.origin}}};
 }
 
@@ -383,7 +497,7 @@ Variants condition_name_value(const std::string& name, bool negate, const Scope&
         reason(scope, "bare condition name resolves to a non-condition field: " + field->spec.qualified_name);
         return {};
     }
-    if (!is_boundary_fed(*field, scope.fed_names)) {
+    if (!is_fed(*field, scope)) {
         reason(scope, "field not boundary-fed: " + field->spec.qualified_name);
         return {};
     }
@@ -421,7 +535,7 @@ Variants condition_name_value(const std::string& name, bool negate, const Scope&
 Variants extract_expr(const CobolExpression* root, bool negate, const Scope& scope) {
     // Reasons go to a local list first: a condition that overflows keeps only its own reason.
     std::vector<std::string> reasons;
-    const Scope local{scope.index, scope.fed_names, scope.origin, reasons};
+    const Scope local{scope.index, scope.fed_names, scope.origin, reasons, scope.status_feeds, scope.changed_words};
     Rope rope;
     struct Frame {
         const CobolExpression* node;
@@ -501,6 +615,7 @@ Variants extract_expr(const CobolExpression* root, bool negate, const Scope& sco
     scope.unsupported.insert(scope.unsupported.end(), reasons.begin(), reasons.end());
     Variants variants;
     for (std::size_t v : results.back()) variants.push_back(rope.flatten(v));
+    mark_status_sources(variants, scope);
     return variants;
 }
 

@@ -3,6 +3,7 @@
 // condition decomposition. Every function appends at most its reasons to `unsupported`.
 
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,15 +20,34 @@ inline constexpr std::size_t MAX_VARIANTS = 256;
 
 using Variants = std::vector<std::vector<FieldConstraint>>;
 
+// Status field name (upper case, plain and qualified) -> the touchpoint whose result it holds
+// where a decision stands: the last I/O before it that sets the field.
+using StatusFeeds = std::unordered_map<std::string, std::shared_ptr<const BoundaryRef>>;
+
 struct Scope {
     generators::data::StoragemapIndex& index;
     const std::unordered_set<std::string>& fed_names;
     const std::string& origin;
     std::vector<std::string>& unsupported;
+    const StatusFeeds* status_feeds = nullptr;
+    // The words (upper case) of every statement that may change storage: a WORKING-STORAGE
+    // field with a VALUE whose name, record and groups none of them holds keeps that value.
+    const std::unordered_set<std::string>* changed_words = nullptr;
 };
 
 // The record, the field's name or its qualified name is fed (upper case).
 bool is_boundary_fed(const generators::data::ResolvedField& field, const std::unordered_set<std::string>& fed_names);
+// The touchpoint whose status the field holds in this scope, or nullptr.
+std::shared_ptr<const BoundaryRef> status_source(const generators::data::ResolvedField& field, const Scope& scope);
+// Fed by a record of an input or by the status of the I/O before the decision.
+bool is_fed(const generators::data::ResolvedField& field, const Scope& scope);
+// Each conjunct on a status field gets the touchpoint whose status it holds.
+void mark_status_sources(Variants& variants, const Scope& scope);
+// The value a field keeps throughout the run (see Scope::changed_words), as a cell ("" for
+// SPACES).
+std::optional<std::string> constant_value(const generators::data::ResolvedField& field, const Scope& scope);
+// The number a CICS condition name stands for (DFHRESP(NOTFND) is 13), or nullopt.
+std::optional<std::string> dfhresp_value(std::string_view text);
 // The stripped text without one pair of enclosing double quotes or apostrophes.
 std::string strip_quotes(std::string_view text);
 // The upper-cased, stripped text when it is a figurative constant name.

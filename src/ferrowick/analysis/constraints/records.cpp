@@ -10,7 +10,10 @@ namespace ferrowick::analysis {
 
 bool FieldConstraint::operator==(const FieldConstraint& other) const {
     const bool same_field = field == other.field || (field && other.field && *field == *other.field);
-    return same_field && op == other.op && values == other.values && origin == other.origin && negated == other.negated;
+    const bool same_other = this->other == other.other || (this->other && other.other && *this->other == *other.other);
+    const bool same_status = status_of == other.status_of || (status_of && other.status_of && *status_of == *other.status_of);
+    return same_field && same_other && same_status && op == other.op && values == other.values && origin == other.origin &&
+           negated == other.negated;
 }
 
 std::size_t FieldConstraintHash::operator()(const FieldConstraint& c) const noexcept {
@@ -20,17 +23,22 @@ std::size_t FieldConstraintHash::operator()(const FieldConstraint& c) const noex
     for (const auto& v : c.values) mix(std::hash<std::string>{}(v));
     mix(std::hash<std::string>{}(c.origin));
     mix(c.negated ? 1 : 0);
+    if (c.other) mix(std::hash<std::string>{}(c.other->spec.qualified_name));
+    if (c.status_of) mix(BoundaryRefHash{}(*c.status_of));
     return h;
 }
 
 Json FieldConstraint::to_dict() const {
     Json values_list = Json::array();
     for (const auto& v : values) values_list.push_back(v);
-    return Json{{"field", field ? Json(field->spec.qualified_name) : Json(nullptr)},
+    Json out{{"field", field ? Json(field->spec.qualified_name) : Json(nullptr)},
                 {"op", op},
                 {"values", std::move(values_list)},
                 {"origin", origin},
                 {"negated", negated}};
+    if (other) out["other"] = other->spec.qualified_name;
+    if (status_of) out["status_of"] = status_of->category + ":" + status_of->key;
+    return out;
 }
 
 Json SequenceConstraint::to_dict() const {

@@ -1,6 +1,7 @@
 #include "ferrowick/generators/data/bundle.h"
 
 #include <algorithm>
+#include <ostream>
 #include <stdexcept>
 
 #include "ferrowick/support/json.h"
@@ -19,6 +20,25 @@ Json string_map(const Map& map) {
 Json layout_to_dict(const std::vector<FieldSpec>& layout) {
     Json out = Json::array();
     for (const auto& spec : layout) out.push_back(field_spec_to_dict(spec));
+    return out;
+}
+
+// The bundle's members before "scenarios".
+Json head_members(const FixtureBundle& bundle) {
+    Json out = Json::object();
+    if (bundle.program_name) out["program_name"] = *bundle.program_name;
+    out["seed"] = bundle.seed;
+    return out;
+}
+
+// Adds the bundle's members after "scenarios" to `out`.
+Json& add_tail_members(Json& out, const FixtureBundle& bundle) {
+    Json lay = Json::object();
+    for (const auto& [key, layout] : bundle.layouts) lay[key] = layout ? layout_to_dict(*layout) : Json::array();
+    out["layouts"] = std::move(lay);
+    out["coverage"] = bundle.coverage.to_dict();
+    out["unresolved"] = bundle.unresolved;
+    if (bundle.scenario_coverage) out["scenario_coverage"] = *bundle.scenario_coverage;
     return out;
 }
 
@@ -156,19 +176,194 @@ Json CoverageSummary::to_dict() const {
 }
 
 Json FixtureBundle::to_dict() const {
-    Json out = Json::object();
-    if (program_name) out["program_name"] = *program_name;
-    out["seed"] = seed;
+    Json out = head_members(*this);
     Json sc = Json::array();
     for (const auto& scenario : scenarios) sc.push_back(scenario.to_dict());
     out["scenarios"] = std::move(sc);
-    Json lay = Json::object();
-    for (const auto& [key, layout] : layouts) lay[key] = layout ? layout_to_dict(*layout) : Json::array();
-    out["layouts"] = std::move(lay);
-    out["coverage"] = coverage.to_dict();
-    out["unresolved"] = unresolved;
-    if (scenario_coverage) out["scenario_coverage"] = *scenario_coverage;
+    return add_tail_members(out, *this);
+}
+
+// The pieces are the whole document's text cut at the "scenarios" array: the head object
+// without its closing line, each scenario indented to its depth in the array, and the tail
+// object without its opening brace.
+void BundleJsonWriter::begin(const FixtureBundle& bundle) {
+    std::string text = support::dumps(head_members(bundle), {.indent = 2});
+    text.resize(text.size() - 2);  // "\n}"
+    out_ << text << ",\n  \"scenarios\": [";
+}
+
+namespace {
+
+// Appends indented JSON text as `dumps` with an indent of 2 writes it, starting at `depth`
+// levels in: containers open and close around keyed or plain items.
+class IndentedText {
+public:
+    IndentedText(std::string& out, std::size_t depth) : out_(out), depth_(depth) {}
+
+    void open(char bracket) {
+        out_.push_back(bracket);
+        empty_.push_back(true);
+        ++depth_;
+    }
+    void close(char bracket) {
+        --depth_;
+        const bool empty = empty_.back();
+        empty_.pop_back();
+        if (!empty) newline();
+        out_.push_back(bracket);
+    }
+    // Starts the next item of the open container; a key for an object's member.
+    void item() {
+        if (!empty_.back()) out_.push_back(',');
+        empty_.back() = false;
+        newline();
+    }
+    void key(std::string_view name) {
+        item();
+        text(name);
+        out_ += ": ";
+    }
+    void text(std::string_view value) { out_ += support::quote_json_string(value); }
+    void number(std::int64_t value) { out_ += std::to_string(value); }
+    void value(std::string_view value) { text(value); }
+    void value(std::int64_t value) { number(value); }
+    void value(const std::vector<std::string>& values) { text_list(values); }
+    void value(const StatusMap& map) { text_map(map); }
+    template <class T>
+    void member(std::string_view name, const T& content) {
+        key(name);
+        value(content);
+    }
+    // A member of an absent value is left out.
+    template <class T>
+    void member(std::string_view name, const std::optional<T>& content) {
+        if (content) member(name, *content);
+    }
+    // Text already indented for this depth.
+    void raw(std::string_view text) { out_ += text; }
+    void text_list(const std::vector<std::string>& values) {
+        open('[');
+        for (const auto& value : values) {
+            item();
+            text(value);
+        }
+        close(']');
+    }
+    template <class Map>
+    void text_map(const Map& map) {
+        open('{');
+        for (const auto& [name, value] : map) {
+            key(name);
+            text(value);
+        }
+        close('}');
+    }
+    std::size_t depth() const { return depth_; }
+
+private:
+    void newline() {
+        out_.push_back('\n');
+        out_.append(2 * depth_, ' ');
+    }
+
+    std::string& out_;
+    std::size_t depth_;
+    std::vector<bool> empty_;
+};
+
+// Depth of a scenario in the bundle (the "scenarios" array's items) and of a fixture's layout.
+constexpr std::size_t SCENARIO_DEPTH = 2;
+constexpr std::size_t LAYOUT_DEPTH = SCENARIO_DEPTH + 3;
+// A scenario's text is handed to the stream in pieces of about this size.
+constexpr std::size_t FLUSH_AT = 64 * 1024;
+
+// `text` (indented from depth 0) with every line after the first indented `depth` levels more.
+std::string indented(const std::string& text, std::size_t depth) {
+    const std::string blanks(2 * depth, ' ');
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (const char c : text) {
+        out.push_back(c);
+        if (c == '\n') out += blanks;
+    }
     return out;
+}
+
+}  // namespace
+
+const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
+    auto [it, fresh] = layouts_.try_emplace(layout.get());
+    if (fresh) it->second = {layout, indented(support::dumps(layout_to_dict(*layout), {.indent = 2}), LAYOUT_DEPTH)};
+    return it->second.second;
+}
+
+void BundleJsonWriter::scenario(const Scenario& scenario) {
+    text_.assign(written_++ == 0 ? "\n    " : ",\n    ");
+    IndentedText json(text_, SCENARIO_DEPTH);
+    json.open('{');
+    json.member("name", scenario.name);
+    json.member("intent", scenario.intent);
+    json.member("entry", scenario.entry);
+    json.key("fixtures");
+    json.open('[');
+    for (const auto& fixture : scenario.fixtures) {
+        json.item();
+        json.open('{');
+        json.key("ref");
+        json.open('{');
+        json.member("category", fixture.ref.category);
+        json.member("key", fixture.ref.key);
+        json.member("paragraph", fixture.ref.paragraph);
+        json.member("line", fixture.ref.line);
+        json.close('}');
+        json.member("direction", fixture.direction);
+        if (fixture.layout) {
+            json.key("layout");
+            json.raw(layout_text(fixture.layout));
+        }
+        json.key("sequence");
+        json.open('[');
+        for (const auto& row : fixture.sequence) {
+            json.item();
+            json.text_map(row);
+        }
+        json.close(']');
+        json.member("terminal", fixture.terminal);
+        json.member("status", fixture.status);
+        json.member("unresolved", fixture.unresolved);
+        json.close('}');
+        if (text_.size() >= FLUSH_AT) {
+            out_ << text_;
+            text_.clear();
+        }
+    }
+    json.close(']');
+    json.key("expectations");
+    json.open('[');
+    for (const auto& expectation : scenario.expectations) {
+        json.item();
+        json.open('{');
+        json.member("kind", expectation.kind);
+        json.member("ref", expectation.ref);
+        if (expectation.value) {
+            json.key("value");
+            std::visit([&json](const auto& v) { json.value(v); }, *expectation.value);
+        }
+        json.member("note", expectation.note);
+        json.close('}');
+    }
+    json.close(']');
+    json.close('}');
+    out_ << text_;
+    // Layouts that only this writer still holds belong to fixtures already written.
+    std::erase_if(layouts_, [](const auto& entry) { return entry.second.first.use_count() == 1; });
+}
+
+void BundleJsonWriter::finish(const FixtureBundle& bundle) {
+    out_ << (written_ == 0 ? "]," : "\n  ],");
+    Json tail = Json::object();
+    const std::string text = support::dumps(add_tail_members(tail, bundle), {.indent = 2});
+    out_.write(text.data() + 1, static_cast<std::streamsize>(text.size() - 1));  // after "{"
 }
 
 }  // namespace ferrowick::generators::data

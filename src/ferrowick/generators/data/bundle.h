@@ -34,6 +34,7 @@
 // override ("35", "23", "100"). The README describes the format for its readers.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,6 +165,34 @@ struct FixtureBundle {
     std::optional<Json> scenario_coverage;
 
     Json to_dict() const;
+};
+
+// Writes a bundle's JSON form, the text `dumps(bundle.to_dict(), {.indent = 2})` gives, as its
+// scenarios are made, so that no more than one scenario is held at a time:
+//
+//     BundleJsonWriter writer(out);
+//     writer.begin(bundle);            // program name and seed
+//     writer.scenario(scenario);       // for each scenario, in order
+//     writer.finish(bundle);           // layouts, coverage, unresolved, scenario coverage
+//
+// Scenarios that `bundle` itself holds are not written: hand each one to `scenario`. A
+// scenario's text is written straight from its records; the text of each layout is made once
+// and kept while a fixture or the bundle still holds the layout.
+class BundleJsonWriter {
+public:
+    explicit BundleJsonWriter(std::ostream& out) : out_(out) {}
+
+    void begin(const FixtureBundle& bundle);
+    void scenario(const Scenario& scenario);
+    void finish(const FixtureBundle& bundle);
+
+private:
+    const std::string& layout_text(const LayoutPtr& layout);
+
+    std::ostream& out_;
+    std::size_t written_ = 0;
+    std::string text_;
+    std::unordered_map<const std::vector<FieldSpec>*, std::pair<LayoutPtr, std::string>> layouts_;
 };
 
 // {"category", "key", "paragraph"?, "line"?}

@@ -124,7 +124,8 @@ std::optional<FieldSpec> elementary_spec(const models::CobolDataItem& item) {
     if (usage == "COMP-1" || usage == "COMP-2") {
         spec.category = FieldCategory::FLOAT;
         spec.is_signed = true;
-        // About 7 and 16 significant digits, split so that fractions have room too.
+        // About 7 and 16 significant digits (float_digits), split so that generated values have
+        // a fraction; the range is the hexadecimal float's (largest_value), not these digits'.
         spec.integer_digits = usage == "COMP-1" ? 4 : 9;
         spec.decimal_digits = usage == "COMP-1" ? 3 : 7;
         if (picture && picture->size) spec.size = std::max<std::int64_t>(0, *picture->size);
@@ -210,7 +211,20 @@ std::string_view category_name(FieldCategory category) noexcept {
 
 std::int64_t grid_exponent(const FieldSpec& spec) { return spec.scaling > 0 ? spec.scaling : -spec.decimal_digits; }
 
+std::int64_t float_digits(const FieldSpec& spec) { return spec.usage == "COMP-1" ? 7 : 16; }
+
 support::Decimal largest_value(const FieldSpec& spec) {
+    if (spec.category == FieldCategory::FLOAT) {
+        // (1 - 16^-6) * 16^63 short, (1 - 16^-14) * 16^63 long: 16^63 - 16^57 or 16^63 - 16^49.
+        static const auto power_of_16 = [](int n) {
+            support::Decimal out = support::Decimal::from_int(1);
+            for (int i = 0; i < n; ++i) out = out * support::Decimal::from_int(16);
+            return out;
+        };
+        static const support::Decimal short_max = power_of_16(63) - power_of_16(57);
+        static const support::Decimal long_max = power_of_16(63) - power_of_16(49);
+        return spec.usage == "COMP-1" ? short_max : long_max;
+    }
     const std::int64_t scaled = spec.scaling < 0 ? -spec.scaling : spec.scaling;
     const std::int64_t digits = std::max<std::int64_t>(0, spec.integer_digits + spec.decimal_digits - scaled);
     return (support::Decimal::power_of_ten(digits) - support::Decimal::from_int(1)) *

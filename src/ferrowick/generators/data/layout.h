@@ -66,8 +66,10 @@ struct FieldSpec {
 };
 
 // The largest magnitude the field holds, exactly: 999.99 for 9(3)V99, 999000 for 999PPP,
-// 0.0099 for VPP99.
+// 0.0099 for VPP99; for COMP-1 and COMP-2 the hexadecimal float's, about 7.2E+75.
 support::Decimal largest_value(const FieldSpec& spec);
+// The significant decimal digits a COMP-1 (7) or COMP-2 (16) value keeps.
+std::int64_t float_digits(const FieldSpec& spec);
 // The exponent of one step of the field's values: -2 for 9(3)V99, 3 for 999PPP, -4 for VPP99.
 std::int64_t grid_exponent(const FieldSpec& spec);
 

@@ -7,8 +7,10 @@
 #include <set>
 #include <sstream>
 
+#include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/program.h"
+#include "ferrowick/models/statements/hostcommands.h"
 #include "ferrowick/models/statements/misc.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/preprocess/copybookerrors.h"
@@ -35,6 +37,74 @@ constexpr SectionName SECTION_NAMES[] = {
 const support::Regex& of_in_re() {
     static const support::Regex re(R"(\s+(?:OF|IN)\s+)", support::RegexFlags::IGNORECASE);
     return re;
+}
+
+// The records the CICS and DB2 translators add to a program that uses them: the EXEC
+// interface block (EIBCALEN, EIBAID, ...) in LINKAGE and the SQL communication area (SQLCODE)
+// in WORKING-STORAGE. Parsed once; the records are never changed.
+const std::vector<std::pair<std::string, DataItemPtr>>& translator_records() {
+    static const std::vector<std::pair<std::string, DataItemPtr>> records = [] {
+        static constexpr std::string_view text =
+            "       IDENTIFICATION DIVISION.\n"
+            "       PROGRAM-ID. TRANSLATED.\n"
+            "       DATA DIVISION.\n"
+            "       WORKING-STORAGE SECTION.\n"
+            "       01  SQLCA.\n"
+            "           05  SQLCAID     PIC X(8).\n"
+            "           05  SQLCABC     PIC S9(9) COMP-5.\n"
+            "           05  SQLCODE     PIC S9(9) COMP-5.\n"
+            "           05  SQLERRML    PIC S9(4) COMP-5.\n"
+            "           05  SQLERRMC    PIC X(70).\n"
+            "           05  SQLERRP     PIC X(8).\n"
+            "           05  SQLERRD     PIC S9(9) COMP-5 OCCURS 6 TIMES.\n"
+            "           05  SQLWARN     PIC X(11).\n"
+            "           05  SQLSTATE    PIC X(5).\n"
+            "       LINKAGE SECTION.\n"
+            "       01  DFHEIBLK.\n"
+            "           02  EIBTIME     PIC S9(7) COMP-3.\n"
+            "           02  EIBDATE     PIC S9(7) COMP-3.\n"
+            "           02  EIBTRNID    PIC X(4).\n"
+            "           02  EIBTASKN    PIC S9(7) COMP-3.\n"
+            "           02  EIBTRMID    PIC X(4).\n"
+            "           02  EIBCPOSN    PIC S9(4) COMP.\n"
+            "           02  EIBCALEN    PIC S9(4) COMP.\n"
+            "           02  EIBAID      PIC X.\n"
+            "           02  EIBFN       PIC X(2).\n"
+            "           02  EIBRCODE    PIC X(6).\n"
+            "           02  EIBDS       PIC X(8).\n"
+            "           02  EIBREQID    PIC X(8).\n"
+            "           02  EIBRSRCE    PIC X(8).\n"
+            "           02  EIBSYNC     PIC X.\n"
+            "           02  EIBFREE     PIC X.\n"
+            "           02  EIBRECV     PIC X.\n"
+            "           02  EIBATT      PIC X.\n"
+            "           02  EIBEOC      PIC X.\n"
+            "           02  EIBFMH      PIC X.\n"
+            "           02  EIBCOMPL    PIC X.\n"
+            "           02  EIBSIG      PIC X.\n"
+            "           02  EIBCONF     PIC X.\n"
+            "           02  EIBERR      PIC X.\n"
+            "           02  EIBERRCD    PIC X(4).\n"
+            "           02  EIBSYNRB    PIC X.\n"
+            "           02  EIBNODAT    PIC X.\n"
+            "           02  EIBRESP     PIC S9(8) COMP.\n"
+            "           02  EIBRESP2    PIC S9(8) COMP.\n"
+            "           02  EIBRLDBK    PIC X.\n"
+            "       PROCEDURE DIVISION.\n"
+            "           GOBACK.\n";
+        std::vector<std::pair<std::string, DataItemPtr>> out;
+        // The program stays alive with its records.
+        static const auto parsed = parse_cobol(text);
+        auto data = parsed.ast ? parsed.ast->get_division("DATA") : nullptr;
+        for (const auto& [cobol, key] : {std::pair{"WORKING-STORAGE", "working_storage"}, std::pair{"LINKAGE", "linkage"}}) {
+            auto section = data ? data->find_section(cobol) : nullptr;
+            if (!section) continue;
+            for (const auto& entry : section->fielddefs)
+                if (entry) out.emplace_back(key, entry);
+        }
+        return out;
+    }();
+    return records;
 }
 
 bool is_blank(std::optional<std::string_view> name) { return !name || support::strip_view(*name).empty(); }
@@ -141,7 +211,23 @@ void StoragemapIndex::_build(std::shared_ptr<models::CobolProgram> program) {
             for (const auto& record : records) _index_record(record, _section_records[i].first);
         }
     }
+    _index_translator_records();
     _collect_file_facts(*ast);
+}
+
+void StoragemapIndex::_index_translator_records() {
+    bool cics = false, sql = false;
+    for (const auto& node : *ast->get_all_statements()) {
+        cics = cics || models::node_cast<models::statements::ExecCicsStatement>(node.get());
+        sql = sql || models::node_cast<models::ExecSQLStatement>(node.get());
+    }
+    // Only where the program uses the interface and declares no record or field of that name.
+    for (const auto& [section, record] : translator_records()) {
+        const std::string name = support::upper(record->name);
+        if (!(name == "DFHEIBLK" ? cics : sql) || _records_by_name.contains(name)) continue;
+        if (name == "SQLCA" && _name_index.contains("SQLCODE")) continue;
+        _index_record(record, section);
+    }
 }
 
 void StoragemapIndex::_index_record(const DataItemPtr& record, const std::string& section) {

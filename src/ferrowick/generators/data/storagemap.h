@@ -1,5 +1,6 @@
 #pragma once
-// The layout index of one parsed program: the records of each DATA DIVISION section, the
+// The layout index of one parsed program: the records of each DATA DIVISION section (and the
+// DFHEIBLK and SQLCA records a CICS or SQL program gets from its translator), the
 // elementary fields each record flattens into, the level-88 names and the field that holds
 // each, the records of each FILE SECTION file, and each file's SELECT and FD/SD facts.
 //
@@ -112,6 +113,9 @@ public:
 private:
     void _build(std::shared_ptr<models::CobolProgram> program);
     void _index_record(const DataItemPtr& record, const std::string& section);
+    // The interface records a CICS or SQL program gets from its translator (DFHEIBLK, SQLCA),
+    // looked up by name but listed in no section.
+    void _index_translator_records();
     void _index_condition_names(const models::CobolDataItem& record,
                                 const std::unordered_map<std::string, std::vector<std::size_t>>& qualified_index);
     void _collect_file_facts(const models::CobolProgram& program);

@@ -242,6 +242,23 @@ std::string ValueFactory::_format_number(const Decimal& value, const FieldSpec& 
     if (ceiling < magnitude) magnitude = ceiling;
     bool negative = spec.is_signed && ((number.is_negative() && !number.is_zero()) ||
                                        (allow_random_sign && Decimal() < magnitude && _rng.random() < 0.25));
+    if (spec.category == FieldCategory::FLOAT) {
+        // The digits a float keeps, never past its largest value; an exponent once plain
+        // text would be longer than the digits.
+        const auto digits = static_cast<std::size_t>(float_digits(spec));
+        Decimal kept = magnitude.rounded(digits, Rounding::HALF_EVEN);
+        if (ceiling < kept) kept = magnitude.rounded(digits, Rounding::FLOOR);
+        // Without trailing zeros: 1.25E+20, not 1.250000000000000E+20.
+        for (std::size_t i = 0; i < digits && !kept.is_zero() && kept.quantize(kept.exponent() + 1) == kept; ++i) {
+            kept = kept.quantize(kept.exponent() + 1);
+        }
+        const std::int64_t power = kept.adjusted();
+        std::string text = kept.is_zero() ? "0"
+                           : (power >= static_cast<std::int64_t>(digits) || power < -6) ? kept.to_scientific_string()
+                                                                                         : kept.to_plain_string();
+        if (negative && !kept.is_zero()) return "-" + text;
+        return text;
+    }
     // On the field's grid (two decimals, or thousands for 999PPP), and still within the field.
     const std::int64_t grid = grid_exponent(spec);
     Decimal rounded = magnitude.quantize(grid, Rounding::HALF_EVEN);

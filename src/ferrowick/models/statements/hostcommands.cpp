@@ -1,5 +1,7 @@
 #include "ferrowick/models/statements/hostcommands.h"
 
+#include <algorithm>
+
 #include "ferrowick/models/statements.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
@@ -39,6 +41,68 @@ Json ExecCicsStatement::to_dict() const {
     return out;
 }
 
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+std::vector<ExecOption> read_exec_options(std::string_view text) {
+    std::vector<ExecOption> options;
+    const std::size_t size = text.size();
+    // The end of the literal that opens at `i` (just past its closing quote, or the end).
+    auto skip_literal = [&](std::size_t i) {
+        const char quote = text[i];
+        for (++i; i < size; ++i) {
+            if (text[i] == quote) return i + 1;
+        }
+        return size;
+    };
+    // The offset of the parenthesis that closes the group opening at `i`, or the end.
+    auto group_end = [&](std::size_t i) {
+        std::size_t depth = 0;
+        while (i < size) {
+            const char c = text[i];
+            if (c == '\'' || c == '"') {
+                i = skip_literal(i);
+                continue;
+            }
+            if (c == '(') ++depth;
+            if (c == ')' && --depth == 0) return i;
+            ++i;
+        }
+        return size;
+    };
+
+    std::size_t i = 0;
+    while (i < size) {
+        const char c = text[i];
+        if (is_blank(c) || c == ',' || c == ')') {
+            ++i;
+        } else if (c == '(') {
+            i = std::min(group_end(i) + 1, size);
+        } else if (c == '\'' || c == '"') {
+            i = skip_literal(i);
+        } else {
+            std::size_t j = i;
+            while (j < size && !is_blank(text[j]) && text[j] != '(' && text[j] != ')' && text[j] != ',' &&
+                   text[j] != '\'' && text[j] != '"') {
+                ++j;
+            }
+            ExecOption option{std::string(text.substr(i, j - i)), std::nullopt, j};
+            i = j;
+            while (i < size && is_blank(text[i])) ++i;
+            if (i < size && text[i] == '(') {
+                const std::size_t close = group_end(i);
+                option.value = support::strip(text.substr(i + 1, std::min(close, size) - i - 1));
+                i = std::min(close + 1, size);
+            }
+            options.push_back(std::move(option));
+        }
+    }
+    return options;
+}
+
 // ---------------------------------------------------------------- EXEC DLI / IMS
 
 ExecImsStatement::ExecImsStatement(std::optional<SourceLocation> location_)
@@ -55,6 +119,14 @@ void ExecImsStatement::set_command(std::string command) {
 void ExecImsStatement::add_argument(std::string argument) {
     add_operand(argument);
     arguments.push_back(std::move(argument));
+}
+
+std::vector<std::string> ExecImsStatement::segments() const {
+    std::vector<std::string> out;
+    for (ExecOption& option : read_exec_options(ims_text)) {
+        if (option.value && support::upper(option.name) == "SEGMENT") out.push_back(std::move(*option.value));
+    }
+    return out;
 }
 
 std::optional<FieldValue> ExecImsStatement::field(std::string_view name) const {

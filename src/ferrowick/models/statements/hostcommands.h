@@ -4,6 +4,7 @@
 // call order. The EXEC statement parser builds them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,17 @@
 #include "ferrowick/support/jsonfwd.h"
 
 namespace ferrowick::models::statements {
+
+// A name and its parenthesised operand in an EXEC CICS / DLI text ("INTO(WS-REC)").
+struct ExecOption {
+    std::string name;                  // as written
+    std::optional<std::string> value;  // the text between the parentheses, trimmed; none without
+    std::size_t name_end = 0;          // byte offset just past the name in the text read
+};
+// The options of a command text in order: words, each with the parenthesised group right
+// after it (parentheses inside literals and nested groups kept in the value). Commas and
+// stray groups are passed over.
+std::vector<ExecOption> read_exec_options(std::string_view text);
 
 // EXEC CICS command option(value) ... END-EXEC. Statement type "EXEC-CICS".
 class ExecCicsStatement : public CobolStatement {
@@ -62,6 +74,9 @@ public:
     void set_text(std::string text) { ims_text = std::move(text); }
     // Appended to `arguments` and to the operands.
     void add_argument(std::string argument);
+    // The operands of the SEGMENT options in `ims_text`, in order (a path call names each
+    // level; the last is the segment the command works on).
+    std::vector<std::string> segments() const;
 
     std::optional<models::FieldValue> field(std::string_view name) const override;
     // Base map, then "ims_command", "ims_text", "arguments".

@@ -119,8 +119,6 @@ bool is_name_token(const Token& token) {
 constexpr statements::Letters STOP_WORD_LEADS("dps");  // DIVISION, PROGRAM, SECTION
 constexpr statements::Letters FILE_ENTRY_LEADS("fs");  // FD, SD
 
-std::string line_text(const models::SourceLocation& at) { return " at line " + std::to_string(at.line); }
-std::string line_text(const Token& token) { return line_text(token.location); }
 
 models::SourceLocation end_of(const Token& token) {
     return {token.location.line,
@@ -188,13 +186,15 @@ struct DataDivisionParser::Reader {
     };
     std::optional<FileEntry> file;
 
-    void warn(const std::string& message) const {
+    // A warning about the text at `at`: it stands there, and its message names no place.
+    void warn(const models::SourceLocation& at, const std::string& message) const {
         if (owner.host_ != nullptr && owner.host_->has_add_warning()) {
-            owner.host_->add_warning(message);
+            owner.host_->add_warning_at(at, core::DiagnosticKind::OTHER, {}, message);
         } else {
-            log().warning(message);
+            log().warning("line " + std::to_string(at.line) + ": " + message);
         }
     }
+    void warn(const Token& at, const std::string& message) const { warn(at.location, message); }
 
     const Token* peek(std::int64_t offset = 0) const { return detail::peek_before_end(stream, offset); }
 
@@ -253,7 +253,7 @@ struct DataDivisionParser::Reader {
             stream.consume();
             return;
         }
-        warn("Data description entry" + line_text(start) + " has no terminating period");
+        warn(start, "Data description entry has no terminating period");
     }
 
     // Skips through the next period; stops before a hard stop or the start of another entry.
@@ -289,7 +289,7 @@ struct DataDivisionParser::Reader {
             if (entry_start && word_is(token, "RD")) {
                 const Token* name = peek();
                 const std::string report = name != nullptr && is_name_token(*name) ? name->value : std::string("(unnamed)");
-                warn("Report description " + report + line_text(token) + " skipped: the REPORT SECTION is not analysed");
+                warn(token, "Report description " + report + " skipped: the REPORT SECTION is not analysed");
             }
             entry_start = token.type == TokenType::PERIOD;
         }
@@ -297,7 +297,7 @@ struct DataDivisionParser::Reader {
 
     models::CobolSection& ensure_section(const Token& at) {
         if (!section) {
-            warn("Data description entry" + line_text(at) + " stands in no section; taken as WORKING-STORAGE");
+            warn(at, "Data description entry stands in no section; taken as WORKING-STORAGE");
             section = support::make_pooled<models::CobolSection>("WORKING-STORAGE", at.location);
             content.division->add_section(section);
             if (owner.on_section_) owner.on_section_(section->section_name());
@@ -316,7 +316,7 @@ struct DataDivisionParser::Reader {
             file_name = name->value;
             stream.consume();
         } else {
-            warn(kind + " entry" + line_text(keyword) + " has no file name");
+            warn(keyword, kind + " entry has no file name");
         }
         Json clauses = FileDescriptionClauseParser().parse_fd_clauses(stream);
         auto node = support::make_pooled<models::CobolFileDescription>(file_name, keyword.location, kind);
@@ -409,7 +409,7 @@ struct DataDivisionParser::Reader {
         statements::ExecBlock block = statements::read_exec_block(stream, owner.source_.lines());
         const std::string& kind_word = block.kind;
         if (!block.terminated) {
-            warn("EXEC " + kind_word + line_text(exec_location) + " has no END-EXEC");
+            warn(exec_location, "EXEC " + kind_word + " has no END-EXEC");
             return;
         }
         // Line breaks kept; the blanks that pad fixed-format lines to column 72 dropped.
@@ -420,7 +420,7 @@ struct DataDivisionParser::Reader {
         }
         text = support::strip(text);
         if (kind_word != "SQL") {
-            warn("EXEC " + kind_word + line_text(exec_location) + " in the DATA DIVISION skipped");
+            warn(exec_location, "EXEC " + kind_word + " in the DATA DIVISION skipped");
             return;
         }
         models::NodePtr node;
@@ -449,8 +449,8 @@ struct DataDivisionParser::Reader {
         const std::optional<std::int64_t> level = level_number_of(level_token.value);
         const bool valid = level && ((*level >= 1 && *level <= 49) || *level == 66 || *level == 77 || *level == 88);
         if (!valid) {
-            warn("Data description entry" + line_text(level_token) + " has the invalid level number '" +
-                 level_token.value + "'; skipped to its period");
+            warn(level_token, "Data description entry has the invalid level number '" + level_token.value +
+                                  "'; skipped to its period");
             skip_to_period();
             return;
         }
@@ -506,8 +506,8 @@ struct DataDivisionParser::Reader {
         }
         while (!open.empty() && (open.back().level >= level || open.back().level == 77)) open.pop_back();
         if (open.empty()) {
-            warn("Data description entry " + item->name + line_text(at) + " (level " + std::to_string(level) +
-                 ") has no record above it; taken as a record");
+            warn(at, "Data description entry " + item->name + " (level " + std::to_string(level) +
+                         ") has no record above it; taken as a record");
             target.add_data_item(item);
             open.push_back({level, item, own});
             return;
@@ -543,7 +543,7 @@ struct DataDivisionParser::Reader {
         }
         finish_entry(level_token);
         if (open.empty()) {
-            warn("Condition name " + name + line_text(level_token) + " follows no data item; skipped");
+            warn(level_token, "Condition name " + name + " follows no data item; skipped");
             return;
         }
         open.back().item->add_child(condition);
@@ -561,13 +561,12 @@ struct DataDivisionParser::Reader {
             }
         }
         if (!at_entry_end()) {
-            warn("Unrecognised text in RENAMES entry " + name + line_text(level_token) + " skipped");
+            warn(level_token, "Unrecognised text in RENAMES entry " + name + " skipped");
             while (!at_entry_end()) stream.consume();
         }
         finish_entry(level_token);
         if (!from || open.empty()) {
-            warn("RENAMES entry " + name + line_text(level_token) + (from ? " follows no record" : " names no item") +
-                 "; skipped");
+            warn(level_token, "RENAMES entry " + name + (from ? " follows no record" : " names no item") + "; skipped");
             return;
         }
         open.front().item->add_child(support::make_pooled<models::RenamesItem>(name, *from, level_token.location, through));
@@ -592,8 +591,7 @@ struct DataDivisionParser::Reader {
     void report_unknown(const Token& token, const std::string& name, bool& reported) const {
         if (reported) return;
         reported = true;
-        warn("Unrecognised word '" + token.value + "' in the data description entry " + name + line_text(token) +
-             " skipped");
+        warn(token, "Unrecognised word '" + token.value + "' in the data description entry " + name + " skipped");
     }
 
     // Reads the clauses of an entry; true when it writes a USAGE clause.
@@ -710,8 +708,8 @@ struct DataDivisionParser::Reader {
     void read_picture(models::CobolDataItem& item) {
         const Token* start = peek();
         if (start == nullptr || at_entry_end()) {
-            warn("PICTURE without a character-string in the data description entry " + item.name +
-                 (start == nullptr ? std::string() : line_text(*start)));
+            warn(start == nullptr ? item.location.value_or(models::SourceLocation(0, 0)) : models::SourceLocation(start->location),
+                 "PICTURE without a character-string in the data description entry " + item.name);
             return;
         }
         std::string pattern = owner.source_.word_at(start->location);
@@ -898,7 +896,7 @@ struct DataDivisionParser::Reader {
             occurs->set_fixed_occurs(*first);
             occurs->depending_on = depending;
         } else {
-            warn("OCCURS without a number in the data description entry " + item.name + line_text(keyword));
+            warn(keyword, "OCCURS without a number in the data description entry " + item.name);
         }
         item.set_occurs_clause(std::move(occurs));
     }
@@ -941,7 +939,7 @@ struct DataDivisionParser::Reader {
         } else if (token.type == TokenType::EXEC || keyword_is(token, "EXEC")) {
             read_exec();
         } else {
-            warn("Unexpected '" + token.value + "'" + line_text(token) + " in the DATA DIVISION skipped to its period");
+            warn(token, "Unexpected '" + token.value + "' in the DATA DIVISION skipped to its period");
             skip_to_period();
         }
     }

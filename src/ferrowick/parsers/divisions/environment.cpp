@@ -71,9 +71,8 @@ EnvironmentDivisionContent EnvironmentDivisionParser::parse_division(core::IToke
         } else {
             if (token->type != TokenType::PERIOD && !stray_reported) {
                 stray_reported = true;
-                warn_through_owner(this, "Unexpected '" + token->value + "' at line " +
-                                             std::to_string(token->location.line) +
-                                             " in the ENVIRONMENT DIVISION skipped");
+                const models::SourceLocation at = token->location;
+                warn_through_owner(this, "Unexpected '" + token->value + "' in the ENVIRONMENT DIVISION skipped", &at);
             }
             token_stream.consume();
         }

@@ -114,11 +114,15 @@ models::SourceLocation location_value(const Json& map) {
 
 }  // namespace
 
-void warn_through_owner(const IEnvironmentOwner* owner, const std::string& message) {
+void warn_through_owner(const IEnvironmentOwner* owner, const std::string& message, const models::SourceLocation* at) {
     if (owner == nullptr) return;
     core::IHostParser* host = owner->host();
     if (host == nullptr || !host->has_add_warning()) return;
-    host->add_warning(message);
+    if (at != nullptr) {
+        host->add_warning_at(*at, core::DiagnosticKind::OTHER, {}, message);
+    } else {
+        host->add_warning(message);
+    }
 }
 
 // ---------------------------------------------------------------- common steps
@@ -502,8 +506,12 @@ void SelectClauseParser::_warn_dropped_select_token(const Token* token, const Js
     if (auto it = select_data.find("file_name"); it != select_data.end() && it->is_string()) {
         file_name = it->get<std::string>();
     }
-    warn_through_owner(_parser, "Unparsed token '" + text + "'" + line_part + " in SELECT " + file_name +
-                                    " skipped: clause not fully supported; content dropped from the AST");
+    // The token's line stays in the text as the reader's message has it; the warning stands there too.
+    const models::SourceLocation at = token->location;
+    warn_through_owner(_parser,
+                       "Unparsed token '" + text + "'" + line_part + " in SELECT " + file_name +
+                           " skipped: clause not fully supported; content dropped from the AST",
+                       &at);
 }
 
 }  // namespace ferrowick::parsers::divisions

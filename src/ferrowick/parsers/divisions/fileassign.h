@@ -35,8 +35,10 @@ protected:
 };
 
 /// Hands `message` to the owner's host when there is an owner, it has a host and the host
-/// offers `add_warning`; otherwise the message is dropped (nothing is logged).
-void warn_through_owner(const IEnvironmentOwner* owner, const std::string& message);
+/// offers `add_warning`, standing at `at` when given; otherwise the message is dropped (nothing
+/// is logged).
+void warn_through_owner(const IEnvironmentOwner* owner, const std::string& message,
+                        const models::SourceLocation* at = nullptr);
 
 /// Reader of SELECT entries. Lenient: noise words are optional, a value a clause does not know
 /// is left for the entry loop or dropped, a word that begins no clause is reported through the

@@ -79,7 +79,9 @@ void StatementRecoveryHandler::warn_unsupported_statement(const Token* token) {
     }
     core::IHostParser* host = _parser->host();
     if (host != nullptr && host->has_add_warning()) {
-        host->add_warning_of(
+        // The token's line stays in the text as the reader's message has it; the warning stands there too.
+        host->add_warning_at(
+            token->location,
             unsupported ? core::DiagnosticKind::UNSUPPORTED_STATEMENT : core::DiagnosticKind::UNPARSED_TOKENS, word,
             message);
     } else {

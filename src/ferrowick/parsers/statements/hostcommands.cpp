@@ -270,62 +270,6 @@ ExecBlock read_exec_block(core::ITokenStream& token_stream, const Lines* source)
     return block;
 }
 
-std::vector<ExecOption> read_exec_options(std::string_view text) {
-    std::vector<ExecOption> options;
-    const std::size_t size = text.size();
-    // The end of the literal that opens at `i` (just past its closing quote, or the end).
-    auto skip_literal = [&](std::size_t i) {
-        const char quote = text[i];
-        for (++i; i < size; ++i) {
-            if (text[i] == quote) return i + 1;
-        }
-        return size;
-    };
-    // The offset of the parenthesis that closes the group opening at `i`, or the end.
-    auto group_end = [&](std::size_t i) {
-        std::size_t depth = 0;
-        while (i < size) {
-            const char c = text[i];
-            if (c == '\'' || c == '"') {
-                i = skip_literal(i);
-                continue;
-            }
-            if (c == '(') ++depth;
-            if (c == ')' && --depth == 0) return i;
-            ++i;
-        }
-        return size;
-    };
-
-    std::size_t i = 0;
-    while (i < size) {
-        const char c = text[i];
-        if (is_blank_byte(c) || c == ',' || c == ')') {
-            ++i;
-        } else if (c == '(') {
-            i = std::min(group_end(i) + 1, size);
-        } else if (c == '\'' || c == '"') {
-            i = skip_literal(i);
-        } else {
-            std::size_t j = i;
-            while (j < size && !is_blank_byte(text[j]) && text[j] != '(' && text[j] != ')' && text[j] != ',' &&
-                   text[j] != '\'' && text[j] != '"') {
-                ++j;
-            }
-            ExecOption option{std::string(text.substr(i, j - i)), std::nullopt, j};
-            i = j;
-            while (i < size && is_blank_byte(text[i])) ++i;
-            if (i < size && text[i] == '(') {
-                const std::size_t close = group_end(i);
-                option.value = support::strip(text.substr(i + 1, std::min(close, size) - i - 1));
-                i = std::min(close + 1, size);
-            }
-            options.push_back(std::move(option));
-        }
-    }
-    return options;
-}
-
 namespace {
 
 // The command word of a CICS / DLI text and the rest after it, trimmed.

@@ -53,16 +53,9 @@ struct ExecBlock {
 // between apostrophes). Reports nothing.
 ExecBlock read_exec_block(core::ITokenStream& token_stream, const support::SourceLines* source = nullptr);
 
-// A name and its parenthesised operand in an EXEC CICS / DLI text ("INTO(WS-REC)").
-struct ExecOption {
-    std::string name;                  // as written
-    std::optional<std::string> value;  // the text between the parentheses, trimmed; none without
-    std::size_t name_end = 0;          // byte offset just past the name in the text read
-};
-// The options of a command text in order: words, each with the parenthesised group right
-// after it (parentheses inside literals and nested groups kept in the value). Commas and
-// stray groups are passed over.
-std::vector<ExecOption> read_exec_options(std::string_view text);
+// The options of an EXEC CICS / DLI text (the model reads them too).
+using models::statements::ExecOption;
+using models::statements::read_exec_options;
 
 // EXEC SQL / CICS / DLI ... END-EXEC [.]:
 // - SQL: the node `parse_exec_sql` builds for the block text (a plain ExecSQLStatement, with

@@ -170,7 +170,7 @@ models::NodePtr AlterStatementParser::parse(core::ITokenStream& token_stream, co
             break;
         }
         // Pairs may be separated by commas; procedure names may be numbers (ALTER 02 TO 77)
-        // and may name their section (PARA-1 OF SECT-1, the qualifier dropped).
+        // and may name their section (PARA-1 OF SECT-1, noted as GO TO notes it).
         if (token->type == TokenType::COMMA) {
             token_stream.consume();
             skip_whitespace(token_stream);
@@ -182,7 +182,7 @@ models::NodePtr AlterStatementParser::parse(core::ITokenStream& token_stream, co
             break;
         }
         std::string from_para = token_stream.consume().value;
-        detail::jumpverb::skip_section_qualifier(token_stream);
+        detail::jumpverb::note_section_qualifier(*node, from_para, detail::jumpverb::skip_section_qualifier(token_stream));
         skip_whitespace(token_stream);
         if (!next_word_is(token_stream, "TO")) break;
         token_stream.consume();
@@ -196,8 +196,9 @@ models::NodePtr AlterStatementParser::parse(core::ITokenStream& token_stream, co
             }
         }
         if (peek_operand(token_stream) == nullptr) break;
-        node->add_alteration(std::move(from_para), token_stream.consume().value);
-        detail::jumpverb::skip_section_qualifier(token_stream);
+        std::string to_para = token_stream.consume().value;
+        detail::jumpverb::note_section_qualifier(*node, to_para, detail::jumpverb::skip_section_qualifier(token_stream));
+        node->add_alteration(std::move(from_para), std::move(to_para));
         skip_whitespace(token_stream);
     }
     return node;

@@ -1,0 +1,205 @@
+// How `analyze` (every analysis with its JSON report, as `analyze --json` runs them) and both
+// flowcharts grow with the program, on generated shapes of N paragraphs (1k, 10k, 100k):
+//   - cycle: each paragraph reads a file and PERFORMs the next, the last the first;
+//   - goto_web: each paragraph jumps to three others (GO TO ... DEPENDING ON) or falls on;
+//   - chain: each paragraph reads a file and PERFORMs the next, the last one stops;
+//   - diamond: each paragraph reads a file and PERFORMs the next two;
+//   - clones: paragraphs that are exact copies of each other, and copies up to renaming;
+//   - files: a file per paragraph, opened, read and closed there, the main line PERFORMs each;
+//   - branches: IF and EVALUATE in every paragraph, each arm moving or displaying.
+// Linear growth shows as a flat ns_per_paragraph across the sizes of one shape. peak_rss_MiB is
+// the process's peak resident size while the program was parsed and run (on Linux the peak is
+// reset before each; elsewhere it is the peak so far); only the program at hand is kept.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "benchcards.h"
+#include "commands/analyze.h"
+#include "ferrowick/analysis/assignwatch.h"
+#include "ferrowick/analysis/routegraph.h"
+#include "ferrowick/generators/flowchart.h"
+#include "ferrowick/models/program.h"
+#include "ferrowick/parser.h"
+
+namespace {
+
+using namespace ferrowick;
+
+enum Shape : int { CYCLE, GOTO_WEB, CHAIN, DIAMOND, CLONES, FILES, BRANCHES };
+
+std::string para(std::size_t i) { return "P" + std::to_string(i); }
+
+std::string shape_program(Shape shape, std::size_t n) {
+    bench::CardDeck deck("SCALING");
+    const auto add = [&](const std::string& text) { deck.add(text); };
+    const std::size_t files = shape == FILES ? n : 1;
+    add("IDENTIFICATION DIVISION.");
+    add("PROGRAM-ID. SCALING.");
+    add("ENVIRONMENT DIVISION.");
+    add("INPUT-OUTPUT SECTION.");
+    add("FILE-CONTROL.");
+    for (std::size_t f = 0; f < files; ++f) add("    SELECT F" + std::to_string(f) + " ASSIGN TO D" + std::to_string(f) + ".");
+    add("DATA DIVISION.");
+    add("FILE SECTION.");
+    for (std::size_t f = 0; f < files; ++f) {
+        add("FD  F" + std::to_string(f) + ".");
+        add("01  R" + std::to_string(f) + " PIC X(80).");
+    }
+    add("WORKING-STORAGE SECTION.");
+    add("01  WS-K PIC 9.");
+    add("01  WS-A PIC X(10).");
+    add("01  WS-B PIC 9(5).");
+    add("PROCEDURE DIVISION.");
+    add("MAIN-PARA.");
+    add("    OPEN INPUT F0");
+    if (shape == FILES) {
+        add("    CLOSE F0");
+        for (std::size_t i = 0; i < n; ++i) add("    PERFORM " + para(i));
+    } else {
+        add("    PERFORM " + para(0));
+    }
+    add("    CLOSE F0");
+    add("    STOP RUN.");
+    for (std::size_t i = 0; i < n; ++i) {
+        add(para(i) + ".");
+        switch (shape) {
+            case CYCLE:
+                add("    READ F0");
+                add("    PERFORM " + para((i + 1) % n) + ".");
+                break;
+            case GOTO_WEB:
+                add("    MOVE " + std::to_string(i % 4) + " TO WS-K");
+                add("    GO TO " + para((i * 7 + 1) % n) + " " + para((i * 13 + 5) % n) + " " +
+                    para((i * 31 + 11) % n) + " DEPENDING ON WS-K.");
+                break;
+            case CHAIN:
+                add("    READ F0");
+                if (i + 1 < n) add("    PERFORM " + para(i + 1));
+                add("    GOBACK.");
+                break;
+            case DIAMOND:
+                add("    READ F0");
+                if (i + 1 < n) add("    PERFORM " + para(i + 1));
+                if (i + 2 < n) add("    PERFORM " + para(i + 2));
+                add("    GOBACK.");
+                break;
+            case CLONES: {
+                // Every third paragraph differs in its names only; the others are exact copies.
+                const std::string a = i % 3 == 0 ? "WS-A" : "WS-B";
+                add("    MOVE 1 TO " + a);
+                add("    ADD 2 TO " + a);
+                add("    DISPLAY " + a);
+                add("    GOBACK.");
+                break;
+            }
+            case FILES: {
+                const std::string f = "F" + std::to_string(i);
+                add("    OPEN INPUT " + f);
+                add("    READ " + f + " AT END DISPLAY 'END' END-READ");
+                add("    CLOSE " + f + ".");
+                break;
+            }
+            case BRANCHES:
+                add("    IF WS-B > " + std::to_string(i % 9000));
+                add("        MOVE 'A' TO WS-A");
+                add("    ELSE");
+                add("        DISPLAY 'B'");
+                add("    END-IF");
+                add("    EVALUATE WS-K");
+                add("        WHEN 1 MOVE 1 TO WS-B");
+                add("        WHEN 2 DISPLAY WS-B");
+                add("        WHEN OTHER CONTINUE");
+                add("    END-EVALUATE.");
+                break;
+        }
+    }
+    return deck.text();
+}
+
+// The peak resident size in MiB since the last reset (Linux: VmHWM), else the process's peak.
+double peak_mib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The program of (shape, size), parsed when another one was kept before; the peak resident
+// size is reset after the old one is freed, before the new one is parsed.
+models::CobolProgram& subject(Shape shape, std::int64_t size) {
+    static std::pair<int, std::int64_t> key{-1, 0};
+    static std::shared_ptr<models::CobolProgram> kept;
+    const bool fresh = key != std::pair<int, std::int64_t>{shape, size};
+    if (fresh) {
+        kept.reset();
+        malloc_trim(0);  // the old program's pages go back, so the new peak starts low
+    }
+    std::ofstream("/proc/self/clear_refs") << "5";
+    if (fresh) {
+        kept = parse_cobol(shape_program(shape, static_cast<std::size_t>(size))).ast;
+        key = {shape, size};
+    }
+    return *kept;
+}
+
+void count(benchmark::State& state, std::size_t output_bytes) {
+    const auto paragraphs = static_cast<double>(state.range(1));
+    state.counters["ns_per_paragraph"] =
+        benchmark::Counter(paragraphs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["output_bytes"] = static_cast<double>(output_bytes);
+    state.counters["peak_rss_MiB"] = peak_mib();
+}
+
+void BM_AnalyzeScaling(benchmark::State& state) {
+    models::CobolProgram& program = subject(static_cast<Shape>(state.range(0)), state.range(1));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const cli::ProgramAnalysis analysis = cli::analyze_program(program);
+        bytes = analysis.report.dump().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    count(state, bytes);
+}
+
+template <class Generator>
+void BM_FlowchartScaling(benchmark::State& state) {
+    models::CobolProgram& program = subject(static_cast<Shape>(state.range(0)), state.range(1));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        // As the flowchart command draws: the dynamic CALL targets first, then the graph.
+        analysis::DynamicCallAnalyzer().analyze(program);
+        const auto report = analysis::RoutegraphAnalyzer().analyze(program);
+        bytes = Generator().generate(report).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    count(state, bytes);
+}
+
+void shapes(benchmark::internal::Benchmark* b) {
+    for (int shape = CYCLE; shape <= BRANCHES; ++shape) {
+        for (std::int64_t paragraphs : {1'000, 10'000, 100'000}) b->Args({shape, paragraphs});
+    }
+    b->ArgNames({"shape", "paragraphs"});
+}
+
+}  // namespace
+
+BENCHMARK(BM_AnalyzeScaling)->Apply(shapes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlowchartScaling<generators::MermaidFlowchartGenerator>)
+    ->Apply(shapes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_FlowchartScaling<generators::DotFlowchartGenerator>)
+    ->Apply(shapes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

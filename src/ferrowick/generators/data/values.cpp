@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -278,7 +279,65 @@ std::string ValueFactory::_fit_domain_value(std::string_view value, const FieldS
 }
 
 std::string ValueFactory::_format_number(double value, const FieldSpec& spec, bool allow_random_sign) {
-    return _format_number(Decimal::from_double(value), spec, allow_random_sign);
+    // The Decimal path on the double's shortest digits (c * 10^e, as Decimal::from_double
+    // reads them) done in 128-bit integers for fields of at most 18 digits and 9 decimals:
+    // the same cap, sign draw and half-even rounding, counted in units of 10^-d.
+    const std::int64_t d = spec.decimal_digits;
+    const bool small_field = (spec.category == FieldCategory::NUMERIC || spec.category == FieldCategory::NUMERIC_EDITED) &&
+                             spec.scaling == 0 && d >= 0 && d <= 9 && spec.integer_digits >= 0 &&
+                             spec.integer_digits + d <= 18;
+    const auto exact = [&] { return _format_number(Decimal::from_double(value), spec, allow_random_sign); };
+    if (!small_field || !std::isfinite(value)) return exact();
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    (void)ec;
+    std::uint64_t c = 0;
+    int significant = 0;
+    std::int64_t e = 0;
+    bool fraction = false;
+    const char* p = buf;
+    if (*p == '-') ++p;
+    for (; p != end && *p != 'e'; ++p) {
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        if (c != 0 || *p != '0') ++significant;
+        c = c * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (fraction) --e;
+    }
+    if (p != end) {
+        std::int64_t power = 0;
+        std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, end, power);
+        e += power;
+    }
+    const std::int64_t shift = e + d;  // value in units: c * 10^shift
+    if (significant > 19 || shift < -38 || (shift > 0 && significant + shift > 38)) return exact();
+    __extension__ typedef unsigned __int128 U128;
+    const auto ten_to = [](std::int64_t n) {
+        U128 out = 1;
+        for (std::int64_t i = 0; i < n; ++i) out *= 10;
+        return out;
+    };
+    const U128 unit = shift < 0 ? ten_to(-shift) : 1;
+    const U128 scaled = shift > 0 ? static_cast<U128>(c) * ten_to(shift) : c;
+    const U128 whole = scaled / unit, rest = scaled % unit;
+    const auto ceiling = static_cast<std::uint64_t>(nines(spec.integer_digits + d));
+    const bool capped = whole > ceiling || (whole == ceiling && rest != 0);
+    const bool positive = capped ? ceiling > 0 : scaled > 0;
+    const bool negative =
+        spec.is_signed && ((value < 0 && c != 0) || (allow_random_sign && positive && _rng.random() < 0.25));
+    std::uint64_t units = ceiling;
+    if (!capped) {
+        units = static_cast<std::uint64_t>(whole);
+        const U128 twice_rest = 2 * rest;
+        if (twice_rest > unit || (twice_rest == unit && units % 2 == 1)) ++units;
+        units = std::min(units, ceiling);
+    }
+    std::string text = zero_padded(static_cast<std::int64_t>(units), d + 1);
+    if (d > 0) text.insert(text.size() - static_cast<std::size_t>(d), 1, '.');
+    if (negative && units != 0) return "-" + text;
+    return text;
 }
 
 std::string ValueFactory::_format_number(std::int64_t value, const FieldSpec& spec, bool allow_random_sign) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +105,55 @@ TEST(ValueFactoryNumbers, FormatterSignDrawOnlyForPositiveSignedMagnitudes) {
     Fixture g;
     EXPECT_EQ(g.factory._format_number(std::int64_t{5}, numeric("N", 3, 0)), "5");
     EXPECT_EQ(g.rng.random(), Rng(42).random());
+}
+
+// Whole numbers on whole-number fields skip GMP: the text and the draws must be the Decimal path's.
+TEST(ValueFactoryNumbers, WholeNumbersFormatAsTheirDecimals) {
+    FieldSpec edited = numeric("E", 4, 0, true);
+    edited.category = FieldCategory::NUMERIC_EDITED;
+    FieldSpec scaled = numeric("P", 3, 0);
+    scaled.scaling = 2;
+    const FieldSpec specs[] = {numeric("N", 0, 0),       numeric("N", 1, 0),  numeric("N", 3, 0, true),
+                               numeric("N", 18, 0, true), numeric("N", 19, 0), numeric("N", 3, 2, true),
+                               edited,                    scaled};
+    const std::int64_t values[] = {0, 5, -7, 999, 1000, -123456789012345678, std::numeric_limits<std::int64_t>::max(),
+                                   std::numeric_limits<std::int64_t>::min()};
+    for (const FieldSpec& spec : specs) {
+        for (std::int64_t value : values) {
+            for (bool random_sign : {true, false}) {
+                Fixture whole, exact;
+                EXPECT_EQ(whole.factory._format_number(value, spec, random_sign),
+                          exact.factory._format_number(support::Decimal::from_int(value), spec, random_sign))
+                    << spec.integer_digits << "." << spec.decimal_digits << " " << value;
+                EXPECT_EQ(whole.rng.random(), exact.rng.random()) << spec.integer_digits << " " << value;
+            }
+        }
+    }
+}
+
+// Doubles on small fields are rounded in 128-bit integers: the text and the draws must be the
+// Decimal path's, at ties, at the cap and past the range that path is kept for.
+TEST(ValueFactoryNumbers, DoublesFormatAsTheirDecimals) {
+    FieldSpec edited = numeric("E", 5, 2, true);
+    edited.category = FieldCategory::NUMERIC_EDITED;
+    const FieldSpec specs[] = {numeric("N", 0, 0),       numeric("N", 3, 0),      numeric("N", 3, 2, true),
+                               numeric("N", 7, 2, true), numeric("N", 0, 4),      numeric("N", 9, 9, true),
+                               numeric("N", 6, 10),      numeric("N", 12, 8),     edited};
+    std::vector<double> values = {0.0,    -0.0,  0.5,   1.5,    2.5,     0.125, 0.375,  12.345, 12.355, -12.355,
+                                  999.99, 999.995, 1e6, -1e-3,  1e-20,   9.2e18, 1e300, 0.005, 100.0,  -999.995};
+    Rng draws(7);
+    for (int i = 0; i < 200; ++i) values.push_back(draws.uniform(-1e6, 1e6));
+    for (const FieldSpec& spec : specs) {
+        for (double value : values) {
+            for (bool random_sign : {true, false}) {
+                Fixture fast, exact;
+                EXPECT_EQ(fast.factory._format_number(value, spec, random_sign),
+                          exact.factory._format_number(support::Decimal::from_double(value), spec, random_sign))
+                    << spec.integer_digits << "." << spec.decimal_digits << " " << value;
+                EXPECT_EQ(fast.rng.random(), exact.rng.random()) << spec.integer_digits << " " << value;
+            }
+        }
+    }
 }
 
 TEST(ValueFactoryNumbers, SemanticNumericRules) {

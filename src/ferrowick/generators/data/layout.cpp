@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -227,8 +228,14 @@ support::Decimal largest_value(const FieldSpec& spec) {
     }
     const std::int64_t scaled = spec.scaling < 0 ? -spec.scaling : spec.scaling;
     const std::int64_t digits = std::max<std::int64_t>(0, spec.integer_digits + spec.decimal_digits - scaled);
-    return (support::Decimal::power_of_ten(digits) - support::Decimal::from_int(1)) *
-           support::Decimal::power_of_ten(grid_exponent(spec));
+    const std::int64_t grid = grid_exponent(spec);
+    // Asked for every generated number: each (digits, grid) is worked out once per thread.
+    thread_local std::map<std::pair<std::int64_t, std::int64_t>, support::Decimal> made;
+    auto [it, fresh] = made.try_emplace({digits, grid});
+    if (fresh)
+        it->second = (support::Decimal::power_of_ten(digits) - support::Decimal::from_int(1)) *
+                     support::Decimal::power_of_ten(grid);
+    return it->second;
 }
 
 std::size_t FieldSpecHash::operator()(const FieldSpec& spec) const noexcept {

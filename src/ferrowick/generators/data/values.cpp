@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "ferrowick/support/logging.h"
 #include "ferrowick/support/text.h"
@@ -104,7 +106,7 @@ bool meets(const std::set<std::string>& tokens, const TokenSet& set) {
         if (set.count(t)) return true;
     return false;
 }
-bool meets(const std::set<std::string>& tokens, std::initializer_list<std::string_view> words) {
+bool meets(const std::set<std::string>& tokens, const std::vector<std::string_view>& words) {
     for (std::string_view w : words)
         if (tokens.count(std::string(w))) return true;
     return false;
@@ -162,7 +164,56 @@ std::set<std::string> _name_tokens(std::string_view name) {
     return out;
 }
 
+NameHints _name_hints(const std::set<std::string>& tokens) {
+    NameHints h;
+    h.date = meets(tokens, date_tokens());
+    h.time = meets(tokens, time_tokens());
+    h.id = meets(tokens, id_tokens());
+    h.money = meets(tokens, money_tokens());
+    h.count = meets(tokens, count_tokens());
+    h.rate = meets(tokens, rate_tokens());
+    h.flag = meets(tokens, flag_tokens());
+    const std::pair<TextKind, std::vector<std::string_view>> kinds[] = {
+        {TextKind::EMAIL, {"EMAIL", "MAIL"}},
+        {TextKind::PHONE, {"PHONE", "TEL", "MOBILE", "FAX"}},
+        {TextKind::STATE, {"STATE", "ST"}},
+        {TextKind::ZIP, {"ZIP", "POSTAL", "POSTCODE"}},
+        {TextKind::CITY, {"CITY"}},
+        {TextKind::STREET, {"STREET", "ADDR", "ADDRESS"}},
+        {TextKind::FIRST, {"FIRST", "FNAME", "GIVEN"}},
+        {TextKind::LAST, {"LAST", "LNAME", "SURNAME", "FAMILY"}},
+        {TextKind::NAME, {"NAME"}},
+    };
+    for (const auto& [kind, list] : kinds) {
+        if (meets(tokens, list)) {
+            h.text = kind;
+            return h;
+        }
+    }
+    using List = std::vector<std::string_view>;
+    if (h.date) {
+        h.text = TextKind::DATE;
+    } else if (meets(tokens, List{"DESC", "DESCRIPTION", "TEXT", "COMMENT", "NOTE", "MEMO"})) {
+        h.text = TextKind::DESCRIPTION;
+    } else if (meets(tokens, List{"CODE", "CD", "TYPE"})) {
+        h.text = TextKind::CODE;
+    } else if (h.id) {
+        h.text = TextKind::ID;
+    }
+    return h;
+}
+
 }  // namespace detail::values
+
+const detail::values::NameHints& ValueFactory::_hints(const std::string& name) {
+    static const detail::values::NameHints none;
+    if (!_opts.semantic_hints) return none;
+    // A factory lives for one boundary's rows; the hints of a name outlive it, one per thread.
+    thread_local std::unordered_map<std::string, detail::values::NameHints> known;
+    auto it = known.find(name);
+    if (it == known.end()) it = known.emplace(name, detail::values::_name_hints(detail::values::_name_tokens(name))).first;
+    return it->second;
+}
 
 ValueFactory::ValueFactory(support::Rng& rng, const DataGeneratorOptions& opts) : _rng(rng), _opts(opts) {
     for (const std::string& field : opts.unique_fields) _unique.insert(support::upper(field));
@@ -170,7 +221,8 @@ ValueFactory::ValueFactory(support::Rng& rng, const DataGeneratorOptions& opts) 
 
 std::string ValueFactory::value_for(const FieldSpec& spec, std::int64_t row) {
     if (_opts.blank_rate != 0.0 && _rng.random() < _opts.blank_rate) return "";
-    bool unique = _unique.count(support::upper(spec.name)) || _unique.count(support::upper(spec.column));
+    bool unique = !_unique.empty() &&
+                  (_unique.count(support::upper(spec.name)) || _unique.count(support::upper(spec.column)));
     if (!unique) return _make(spec, row);
     auto& used = _used[spec.column];
     for (int attempt = 0; attempt < UNIQUE_ATTEMPTS; ++attempt) {
@@ -227,11 +279,81 @@ std::string ValueFactory::_fit_domain_value(std::string_view value, const FieldS
 }
 
 std::string ValueFactory::_format_number(double value, const FieldSpec& spec, bool allow_random_sign) {
-    return _format_number(Decimal::from_double(value), spec, allow_random_sign);
+    // The Decimal path on the double's shortest digits (c * 10^e, as Decimal::from_double
+    // reads them) done in 128-bit integers for fields of at most 18 digits and 9 decimals:
+    // the same cap, sign draw and half-even rounding, counted in units of 10^-d.
+    const std::int64_t d = spec.decimal_digits;
+    const bool small_field = (spec.category == FieldCategory::NUMERIC || spec.category == FieldCategory::NUMERIC_EDITED) &&
+                             spec.scaling == 0 && d >= 0 && d <= 9 && spec.integer_digits >= 0 &&
+                             spec.integer_digits + d <= 18;
+    const auto exact = [&] { return _format_number(Decimal::from_double(value), spec, allow_random_sign); };
+    if (!small_field || !std::isfinite(value)) return exact();
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    (void)ec;
+    std::uint64_t c = 0;
+    int significant = 0;
+    std::int64_t e = 0;
+    bool fraction = false;
+    const char* p = buf;
+    if (*p == '-') ++p;
+    for (; p != end && *p != 'e'; ++p) {
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        if (c != 0 || *p != '0') ++significant;
+        c = c * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (fraction) --e;
+    }
+    if (p != end) {
+        std::int64_t power = 0;
+        std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, end, power);
+        e += power;
+    }
+    const std::int64_t shift = e + d;  // value in units: c * 10^shift
+    if (significant > 19 || shift < -38 || (shift > 0 && significant + shift > 38)) return exact();
+    __extension__ typedef unsigned __int128 U128;
+    const auto ten_to = [](std::int64_t n) {
+        U128 out = 1;
+        for (std::int64_t i = 0; i < n; ++i) out *= 10;
+        return out;
+    };
+    const U128 unit = shift < 0 ? ten_to(-shift) : 1;
+    const U128 scaled = shift > 0 ? static_cast<U128>(c) * ten_to(shift) : c;
+    const U128 whole = scaled / unit, rest = scaled % unit;
+    const auto ceiling = static_cast<std::uint64_t>(nines(spec.integer_digits + d));
+    const bool capped = whole > ceiling || (whole == ceiling && rest != 0);
+    const bool positive = capped ? ceiling > 0 : scaled > 0;
+    const bool negative =
+        spec.is_signed && ((value < 0 && c != 0) || (allow_random_sign && positive && _rng.random() < 0.25));
+    std::uint64_t units = ceiling;
+    if (!capped) {
+        units = static_cast<std::uint64_t>(whole);
+        const U128 twice_rest = 2 * rest;
+        if (twice_rest > unit || (twice_rest == unit && units % 2 == 1)) ++units;
+        units = std::min(units, ceiling);
+    }
+    std::string text = zero_padded(static_cast<std::int64_t>(units), d + 1);
+    if (d > 0) text.insert(text.size() - static_cast<std::size_t>(d), 1, '.');
+    if (negative && units != 0) return "-" + text;
+    return text;
 }
 
 std::string ValueFactory::_format_number(std::int64_t value, const FieldSpec& spec, bool allow_random_sign) {
-    return _format_number(Decimal::from_int(value), spec, allow_random_sign);
+    // A whole number on a field of whole numbers within 64 bits: the same steps as for a
+    // Decimal (capped at the largest value, the sign drawn alike), without GMP.
+    const bool whole_field = (spec.category == FieldCategory::NUMERIC || spec.category == FieldCategory::NUMERIC_EDITED) &&
+                             spec.scaling == 0 && spec.decimal_digits == 0 && spec.integer_digits <= 18;
+    if (!whole_field || value == std::numeric_limits<std::int64_t>::min())
+        return _format_number(Decimal::from_int(value), spec, allow_random_sign);
+    const std::int64_t ceiling = nines(std::max<std::int64_t>(0, spec.integer_digits));
+    const std::int64_t magnitude = std::min(value < 0 ? -value : value, ceiling);
+    const bool negative =
+        spec.is_signed && (value < 0 || (allow_random_sign && 0 < magnitude && _rng.random() < 0.25));
+    std::string text = std::to_string(magnitude);
+    if (negative && magnitude != 0) return "-" + text;
+    return text;
 }
 
 std::string ValueFactory::_format_number(const Decimal& value, const FieldSpec& spec, bool allow_random_sign) {
@@ -270,23 +392,25 @@ std::string ValueFactory::_format_number(const Decimal& value, const FieldSpec& 
 }
 
 std::string ValueFactory::_numeric_value(const FieldSpec& spec, std::int64_t row) {
-    const std::set<std::string> tokens =
-        _opts.semantic_hints ? detail::values::_name_tokens(spec.name) : std::set<std::string>{};
+    const detail::values::NameHints& hints = _hints(spec.name);
     std::int64_t digits = spec.integer_digits;
     if (spec.integer_digits <= 0 && spec.decimal_digits <= 0) digits = 1;
-    if (meets(tokens, date_tokens()) && spec.decimal_digits == 0) {
+    if (hints.date && spec.decimal_digits == 0) {
         if (auto date = _date_digits(digits)) return *date;
     }
-    if (meets(tokens, time_tokens()) && spec.decimal_digits == 0) {
+    if (hints.time && spec.decimal_digits == 0) {
         if (auto time = _time_digits(digits)) return *time;
     }
-    if (meets(tokens, id_tokens())) return _format_number(_sequential_number(spec, row), spec);
-    if (meets(tokens, money_tokens())) return _format_number(_money_amount(spec), spec);
-    if (meets(tokens, count_tokens())) {
+    if (hints.id) {
+        if (spec.integer_digits <= 18) return _format_number(_sequential_whole(spec, row), spec);
+        return _format_number(_sequential_number(spec, row), spec);
+    }
+    if (hints.money) return _format_number(_money_amount(spec), spec);
+    if (hints.count) {
         std::int64_t ceiling = digits > 0 ? std::min<std::int64_t>(digits >= 4 ? 999 : nines(digits), 999) : 9;
         return _format_number(_rng.integer(0, ceiling), spec);
     }
-    if (meets(tokens, rate_tokens())) return _format_number(_rng.uniform(0, 100), spec);
+    if (hints.rate) return _format_number(_rng.uniform(0, 100), spec);
     // Plain number: the whole part exactly (also past 64 bits), the fraction from one draw,
     // summed exactly so that 18 to 31 digits keep every digit.
     Decimal whole;
@@ -309,16 +433,19 @@ double ValueFactory::_money_amount(const FieldSpec& spec) {
 }
 
 Decimal ValueFactory::_sequential_number(const FieldSpec& spec, std::int64_t row) {
-    const std::int64_t digits = std::max<std::int64_t>(1, spec.integer_digits);
-    std::int64_t base = _rng.integer(1, nines(std::min<std::int64_t>(digits, 6)));
-    if (digits <= 18) {
-        std::int64_t modulus = nines(digits) + 1;
-        std::int64_t r = row % modulus;
-        if (r < 0) r += modulus;
-        return Decimal::from_int((base + r) % modulus);
-    }
+    if (spec.integer_digits <= 18) return Decimal::from_int(_sequential_whole(spec, row));
     // 10^digits exceeds every sum of a six-digit base and a 64-bit row: nothing wraps.
+    const std::int64_t base = _rng.integer(1, nines(6));
     return Decimal::from_int(base) + Decimal::from_int(row);
+}
+
+std::int64_t ValueFactory::_sequential_whole(const FieldSpec& spec, std::int64_t row) {
+    const std::int64_t digits = std::max<std::int64_t>(1, spec.integer_digits);
+    const std::int64_t base = _rng.integer(1, nines(std::min<std::int64_t>(digits, 6)));
+    const std::int64_t modulus = nines(digits) + 1;
+    std::int64_t r = row % modulus;
+    if (r < 0) r += modulus;
+    return (base + r) % modulus;
 }
 
 std::string ValueFactory::_sequential(const FieldSpec& spec) {
@@ -358,12 +485,9 @@ std::optional<std::string> ValueFactory::_time_digits(std::int64_t digits) {
 }
 
 std::string ValueFactory::_text_value(const FieldSpec& spec, std::int64_t row) {
-    const std::set<std::string> tokens =
-        _opts.semantic_hints ? detail::values::_name_tokens(spec.name) : std::set<std::string>{};
-    if (meets(tokens, flag_tokens()) && spec.size <= 2) return _rng.choice(yes_no());
-    if (_opts.semantic_hints) {
-        if (auto text = _semantic_text(tokens, spec, row)) return _fit_text(*text, spec);
-    }
+    const detail::values::NameHints& hints = _hints(spec.name);
+    if (hints.flag && spec.size <= 2) return _rng.choice(yes_no());
+    if (auto text = _semantic_text(hints.text, spec, row)) return _fit_text(*text, spec);
     std::string_view alphabet = spec.category == FieldCategory::ALPHABETIC ? LETTERS : LETTERS_DIGITS;
     std::int64_t length = std::max<std::int64_t>(1, std::min(spec.size, MAX_RANDOM_TEXT));
     std::string out;
@@ -371,56 +495,66 @@ std::string ValueFactory::_text_value(const FieldSpec& spec, std::int64_t row) {
     return out;
 }
 
-std::optional<std::string> ValueFactory::_semantic_text(const std::set<std::string>& tokens, const FieldSpec& spec,
+std::optional<std::string> ValueFactory::_semantic_text(detail::values::TextKind kind, const FieldSpec& spec,
                                                         std::int64_t row) {
-    if (meets(tokens, {"EMAIL", "MAIL"})) {
-        std::string first = support::lower(_rng.choice(first_names()));
-        std::string last = support::lower(_rng.choice(last_names()));
-        std::string domain = support::lower(_rng.choice(domains()));
-        return first + "." + last + "@" + domain;
-    }
-    if (meets(tokens, {"PHONE", "TEL", "MOBILE", "FAX"})) {
-        std::int64_t a = _rng.integer(200, 989);
-        std::int64_t b = _rng.integer(200, 989);
-        std::int64_t c = _rng.integer(0, 9999);
-        return std::to_string(a) + std::to_string(b) + zero_padded(c, 4);
-    }
-    if (meets(tokens, {"STATE", "ST"})) return _rng.choice(states());
-    if (meets(tokens, {"ZIP", "POSTAL", "POSTCODE"})) return zero_padded(_rng.integer(1000, 99999), 5);
-    if (meets(tokens, {"CITY"})) return _rng.choice(cities());
-    if (meets(tokens, {"STREET", "ADDR", "ADDRESS"})) {
-        std::int64_t number = _rng.integer(1, 9999);
-        return std::to_string(number) + " " + _rng.choice(streets());
-    }
-    if (meets(tokens, {"FIRST", "FNAME", "GIVEN"})) return _rng.choice(first_names());
-    if (meets(tokens, {"LAST", "LNAME", "SURNAME", "FAMILY"})) return _rng.choice(last_names());
-    if (meets(tokens, {"NAME"})) {
-        std::string first = _rng.choice(first_names());
-        return first + " " + _rng.choice(last_names());
-    }
-    if (meets(tokens, date_tokens())) {
-        std::int64_t year = _rng.integer(1970, 2030);
-        std::int64_t month = _rng.integer(1, 12);
-        std::int64_t day = _rng.integer(1, 28);
-        return zero_padded(year, 4) + "-" + zero_padded(month, 2) + "-" + zero_padded(day, 2);
-    }
-    if (meets(tokens, {"DESC", "DESCRIPTION", "TEXT", "COMMENT", "NOTE", "MEMO"})) {
-        std::string a = _rng.choice(words());
-        std::string b = _rng.choice(words());
-        std::string c = _rng.choice(words());
-        return a + " " + b + " " + c;
-    }
-    if (meets(tokens, {"CODE", "CD", "TYPE"})) {
-        std::int64_t length = std::max<std::int64_t>(1, std::min<std::int64_t>(spec.size, 4));
-        std::string out;
-        for (std::int64_t i = 0; i < length; ++i) out.push_back(_rng.choice(LETTERS));
-        return out;
-    }
-    if (meets(tokens, id_tokens())) {
-        std::string_view head = spec.name;
-        if (auto dash = head.find('-'); dash != std::string_view::npos) head = head.substr(0, dash);
-        std::string prefix(support::substr_cp(head, 0, 3));
-        return prefix + zero_padded(row + 1, std::max<std::int64_t>(1, spec.size - 3));
+    using detail::values::TextKind;
+    switch (kind) {
+        case TextKind::NONE:
+            return std::nullopt;
+        case TextKind::EMAIL: {
+            std::string first = support::lower(_rng.choice(first_names()));
+            std::string last = support::lower(_rng.choice(last_names()));
+            std::string domain = support::lower(_rng.choice(domains()));
+            return first + "." + last + "@" + domain;
+        }
+        case TextKind::PHONE: {
+            std::int64_t a = _rng.integer(200, 989);
+            std::int64_t b = _rng.integer(200, 989);
+            std::int64_t c = _rng.integer(0, 9999);
+            return std::to_string(a) + std::to_string(b) + zero_padded(c, 4);
+        }
+        case TextKind::STATE:
+            return _rng.choice(states());
+        case TextKind::ZIP:
+            return zero_padded(_rng.integer(1000, 99999), 5);
+        case TextKind::CITY:
+            return _rng.choice(cities());
+        case TextKind::STREET: {
+            std::int64_t number = _rng.integer(1, 9999);
+            return std::to_string(number) + " " + _rng.choice(streets());
+        }
+        case TextKind::FIRST:
+            return _rng.choice(first_names());
+        case TextKind::LAST:
+            return _rng.choice(last_names());
+        case TextKind::NAME: {
+            std::string first = _rng.choice(first_names());
+            return first + " " + _rng.choice(last_names());
+        }
+        case TextKind::DATE: {
+            std::int64_t year = _rng.integer(1970, 2030);
+            std::int64_t month = _rng.integer(1, 12);
+            std::int64_t day = _rng.integer(1, 28);
+            return zero_padded(year, 4) + "-" + zero_padded(month, 2) + "-" + zero_padded(day, 2);
+        }
+        case TextKind::DESCRIPTION: {
+            std::string a = _rng.choice(words());
+            std::string b = _rng.choice(words());
+            std::string c = _rng.choice(words());
+            return a + " " + b + " " + c;
+        }
+        case TextKind::CODE: {
+            std::int64_t length = std::max<std::int64_t>(1, std::min<std::int64_t>(spec.size, 4));
+            std::string out;
+            for (std::int64_t i = 0; i < length; ++i) out.push_back(_rng.choice(LETTERS));
+            return out;
+        }
+        case TextKind::ID: {
+            std::string_view head = spec.name;
+            if (auto dash = head.find('-'); dash != std::string_view::npos) head = head.substr(0, dash);
+            std::string prefix(support::substr_cp(head, 0, 3));
+            return prefix + zero_padded(row + 1, std::max<std::int64_t>(1, spec.size - 3));
+        }
     }
     return std::nullopt;
 }

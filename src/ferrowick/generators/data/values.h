@@ -37,6 +37,16 @@ namespace ferrowick::generators::data {
 namespace detail::values {
 // The upper-case words of a data name split at runs of "-" and "_", without empty words.
 std::set<std::string> _name_tokens(std::string_view name);
+
+// The kind of text a name asks for, the first that its words meet, in the order they are tried.
+enum class TextKind { NONE, EMAIL, PHONE, STATE, ZIP, CITY, STREET, FIRST, LAST, NAME, DATE, DESCRIPTION, CODE, ID };
+
+// What a data name's words say about its values, worked out once per name.
+struct NameHints {
+    bool date = false, time = false, id = false, money = false, count = false, rate = false, flag = false;
+    TextKind text = TextKind::NONE;
+};
+NameHints _name_hints(const std::set<std::string>& tokens);
 }  // namespace detail::values
 
 class ValueFactory {
@@ -63,16 +73,20 @@ public:
     std::string _numeric_value(const FieldSpec& spec, std::int64_t row);
     double _money_amount(const FieldSpec& spec);
     support::Decimal _sequential_number(const FieldSpec& spec, std::int64_t row);
+    // _sequential_number of a field of at most 18 integer digits.
+    std::int64_t _sequential_whole(const FieldSpec& spec, std::int64_t row);
     std::string _sequential(const FieldSpec& spec);
     std::string _float_value(const FieldSpec& spec);
     std::optional<std::string> _date_digits(std::int64_t digits);
     std::optional<std::string> _time_digits(std::int64_t digits);
     std::string _text_value(const FieldSpec& spec, std::int64_t row);
-    std::optional<std::string> _semantic_text(const std::set<std::string>& tokens, const FieldSpec& spec,
-                                              std::int64_t row);
+    std::optional<std::string> _semantic_text(detail::values::TextKind kind, const FieldSpec& spec, std::int64_t row);
     std::string _fit_text(std::string_view value, const FieldSpec& spec) const;
 
 private:
+    // The hints of `name` (none without semantic hints).
+    const detail::values::NameHints& _hints(const std::string& name);
+
     support::Rng& _rng;
     const DataGeneratorOptions& _opts;
     std::unordered_set<std::string> _unique;

@@ -186,13 +186,35 @@ std::string detect_impl(const std::string& file_path, const detail::FileGuard& g
     return utf8_size ? "utf-8" : "ascii";
 }
 
+// Says how many U+FFFD stand in the decoded `text`, when there are any.
+void warn_replacements(std::string_view text, const std::string& encoding, const std::string& source_label,
+                       std::vector<std::string>* warnings) {
+    if (warnings == nullptr) return;
+    std::size_t replaced = 0;
+    for (std::size_t pos = text.find("\xEF\xBF\xBD"); pos != std::string::npos; pos = text.find("\xEF\xBF\xBD", pos + 3)) {
+        ++replaced;
+    }
+    if (replaced > 0) {
+        warnings->push_back("Lossy decode of '" + source_label + "' as " + encoding + ": " +
+                            std::to_string(replaced) +
+                            " byte(s) could not be mapped and were replaced with U+FFFD. Set "
+                            "CopybookSearchPath.encoding explicitly to silence this warning.");
+    }
+}
+
 std::string read_impl(const std::string& file_path, std::optional<std::string> encoding_override,
                       std::vector<std::string>* warnings, const std::string& encoding_errors,
                       const detail::FileGuard& guard) {
     if (encoding_override && encoding_override->empty()) encoding_override.reset();
     const std::string encoding = encoding_override ? *encoding_override : detect_impl(file_path, guard);
     try {
-        const std::string raw = read_bytes(file_path, std::nullopt, guard);
+        std::string raw = read_bytes(file_path, std::nullopt, guard);
+        // Well-formed UTF-8 is its own decoding: the bytes are handed on, not copied.
+        if (encoding == "utf-8" && (encoding_errors == "strict" || encoding_errors == "replace") &&
+            support::is_valid_utf8(raw)) {
+            if (encoding_errors == "replace") warn_replacements(raw, encoding, file_path, warnings);
+            return raw;
+        }
         return convert_to_utf8(raw, encoding, {.source_label = file_path, .warnings = warnings, .errors = encoding_errors});
     } catch (const EncodingError&) {
         throw;
@@ -322,18 +344,7 @@ std::string convert_to_utf8(std::string_view content, const std::string& detecte
         encoding = "ascii";
         text = support::decode_code_page(content, encoding, false);
     }
-    if (options.warnings != nullptr) {
-        std::size_t replaced = 0;
-        for (std::size_t pos = text.find("\xEF\xBF\xBD"); pos != std::string::npos; pos = text.find("\xEF\xBF\xBD", pos + 3)) {
-            ++replaced;
-        }
-        if (replaced > 0) {
-            options.warnings->push_back("Lossy decode of '" + options.source_label + "' as " + encoding + ": " +
-                                        std::to_string(replaced) +
-                                        " byte(s) could not be mapped and were replaced with U+FFFD. Set "
-                                        "CopybookSearchPath.encoding explicitly to silence this warning.");
-        }
-    }
+    warn_replacements(text, encoding, options.source_label, options.warnings);
     return text;
 }
 

@@ -140,13 +140,17 @@ std::string read_bytes(const std::string& path, std::optional<std::size_t> limit
     return bytes;
 }
 
-std::string detect_impl(const std::string& file_path, const detail::FileGuard& guard) {
-    std::string raw;
+// The first DETECT_PREFIX_BYTES + 1 bytes of a file, read to detect its encoding.
+std::string read_detect_prefix(const std::string& file_path, const detail::FileGuard& guard) {
     try {
-        raw = read_bytes(file_path, DETECT_PREFIX_BYTES + 1, detail::FileGuard{guard.no_follow, std::nullopt});
+        return read_bytes(file_path, DETECT_PREFIX_BYTES + 1, detail::FileGuard{guard.no_follow, std::nullopt});
     } catch (const std::exception& error) {
         throw EncodingError(file_path, std::string("Failed to detect encoding: ") + error.what(), std::current_exception());
     }
+}
+
+// The encoding of a file whose first bytes (DETECT_PREFIX_BYTES + 1 at most) are `raw`.
+std::string detect_from_prefix(std::string_view raw) {
     const bool truncated = raw.size() > DETECT_PREFIX_BYTES;
     const std::string_view prefix = std::string_view(raw).substr(0, DETECT_PREFIX_BYTES);
     if (prefix.empty()) return "utf-8";
@@ -206,9 +210,19 @@ std::string read_impl(const std::string& file_path, std::optional<std::string> e
                       std::vector<std::string>* warnings, const std::string& encoding_errors,
                       const detail::FileGuard& guard) {
     if (encoding_override && encoding_override->empty()) encoding_override.reset();
-    const std::string encoding = encoding_override ? *encoding_override : detect_impl(file_path, guard);
+    std::string prefix;
+    std::string encoding;
+    if (encoding_override) {
+        encoding = *encoding_override;
+    } else {
+        prefix = read_detect_prefix(file_path, guard);
+        encoding = detect_from_prefix(prefix);
+    }
     try {
-        std::string raw = read_bytes(file_path, std::nullopt, guard);
+        // A file no longer than the prefix read to detect its encoding is not read again.
+        const bool whole = !encoding_override && prefix.size() <= DETECT_PREFIX_BYTES &&
+                           (!guard.max_size || prefix.size() <= *guard.max_size);
+        std::string raw = whole ? std::move(prefix) : read_bytes(file_path, std::nullopt, guard);
         // Well-formed UTF-8 is its own decoding: the bytes are handed on, not copied.
         if (encoding == "utf-8" && (encoding_errors == "strict" || encoding_errors == "replace") &&
             support::is_valid_utf8(raw)) {
@@ -312,7 +326,7 @@ std::string cached_read_file(const std::string& file_path, const std::optional<s
 
 }  // namespace detail
 
-std::string detect_encoding(const std::string& file_path) { return detect_impl(file_path, {}); }
+std::string detect_encoding(const std::string& file_path) { return detect_from_prefix(read_detect_prefix(file_path, {})); }
 
 std::string convert_to_utf8(std::string_view content, const std::string& detected_encoding, const ConvertOptions& options) {
     if (options.errors != "replace" && options.errors != "strict") {

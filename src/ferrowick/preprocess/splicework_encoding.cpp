@@ -149,8 +149,9 @@ std::string read_detect_prefix(const std::string& file_path, const detail::FileG
     }
 }
 
-// The encoding of a file whose first bytes (DETECT_PREFIX_BYTES + 1 at most) are `raw`.
-std::string detect_from_prefix(std::string_view raw) {
+// The encoding of a file whose first bytes (DETECT_PREFIX_BYTES + 1 at most) are `raw`;
+// `printable`, when given, is set when the prefix tested is printable ASCII throughout.
+std::string detect_from_prefix(std::string_view raw, bool* printable = nullptr) {
     const bool truncated = raw.size() > DETECT_PREFIX_BYTES;
     const std::string_view prefix = std::string_view(raw).substr(0, DETECT_PREFIX_BYTES);
     if (prefix.empty()) return "utf-8";
@@ -167,12 +168,15 @@ std::string detect_from_prefix(std::string_view raw) {
     const bool ascii_newline = prefix.find('\n') != std::string_view::npos || prefix.find('\r') != std::string_view::npos;
     // The usual text, printable ASCII with line ends, is well-formed UTF-8; the tests below
     // are for the others.
-    if (ascii_newline && all_printable(prefix)) return "utf-8";
-    std::size_t printable = 0;
-    for (const char c : prefix) printable += PRINTABLE[static_cast<unsigned char>(c)];
+    if (ascii_newline && all_printable(prefix)) {
+        if (printable != nullptr) *printable = true;
+        return "utf-8";
+    }
+    std::size_t printable_count = 0;
+    for (const char c : prefix) printable_count += PRINTABLE[static_cast<unsigned char>(c)];
     const double size = static_cast<double>(prefix.size());
     const std::optional<std::size_t> utf8_size = strict_utf8_size(prefix, truncated);
-    if (ascii_newline && static_cast<double>(printable) / size >= 0.95) return utf8_size ? "utf-8" : "ascii";
+    if (ascii_newline && static_cast<double>(printable_count) / size >= 0.95) return utf8_size ? "utf-8" : "ascii";
     if (utf8_size && !support::is_ascii(prefix.substr(0, *utf8_size))) return "utf-8";
     std::size_t cobol_chars = 0;
     bool ebcdic_newline = false;
@@ -212,11 +216,12 @@ std::string read_impl(const std::string& file_path, std::optional<std::string> e
     if (encoding_override && encoding_override->empty()) encoding_override.reset();
     std::string prefix;
     std::string encoding;
+    bool printable_prefix = false;
     if (encoding_override) {
         encoding = *encoding_override;
     } else {
         prefix = read_detect_prefix(file_path, guard);
-        encoding = detect_from_prefix(prefix);
+        encoding = detect_from_prefix(prefix, &printable_prefix);
     }
     try {
         // A file no longer than the prefix read to detect its encoding is not read again.
@@ -224,8 +229,9 @@ std::string read_impl(const std::string& file_path, std::optional<std::string> e
                            (!guard.max_size || prefix.size() <= *guard.max_size);
         std::string raw = whole ? std::move(prefix) : read_bytes(file_path, std::nullopt, guard);
         // Well-formed UTF-8 is its own decoding: the bytes are handed on, not copied.
+        // A whole file found printable ASCII is not tested again.
         if (encoding == "utf-8" && (encoding_errors == "strict" || encoding_errors == "replace") &&
-            support::is_valid_utf8(raw)) {
+            ((whole && printable_prefix) || support::is_valid_utf8(raw))) {
             if (encoding_errors == "replace") warn_replacements(raw, encoding, file_path, warnings);
             return raw;
         }

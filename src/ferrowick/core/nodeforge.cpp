@@ -182,16 +182,32 @@ std::string ASTNodeFactory::to_string() const {
 
 std::ostream& operator<<(std::ostream& out, const ASTNodeFactory& factory) { return out << factory.to_string(); }
 
+namespace {
+// Counts the replacements of the default factory, so that a thread can keep the one it took
+// and take the lock again only after a replacement.
+std::atomic<std::uint64_t> default_factory_generation{0};
+}  // namespace
+
 std::shared_ptr<ASTNodeFactory> get_factory() {
+    struct Taken {
+        std::uint64_t generation = 0;
+        std::shared_ptr<ASTNodeFactory> factory;
+    };
+    thread_local Taken taken;
+    if (taken.factory && taken.generation == default_factory_generation.load(std::memory_order_acquire)) {
+        return taken.factory;
+    }
     const std::lock_guard hold(default_factory_lock());
     auto& factory = default_factory();
     if (!factory) factory = std::make_shared<ASTNodeFactory>();
+    taken = {default_factory_generation.load(std::memory_order_relaxed), factory};
     return factory;
 }
 
 void set_factory(std::shared_ptr<ASTNodeFactory> factory) {
     const std::lock_guard hold(default_factory_lock());
     default_factory() = std::move(factory);
+    default_factory_generation.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace ferrowick::core

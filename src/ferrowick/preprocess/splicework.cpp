@@ -507,7 +507,8 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     std::vector<LineWarning> conditional_warnings;
     std::map<std::string, std::string> symbols = options.defined_symbols.value_or(std::map<std::string, std::string>{});
     std::string main_text(source_code);
-    if (options.process_conditionals) {
+    // Every directive begins with ">>": a text without one needs no pass (nor its copy).
+    if (options.process_conditionals && main_text.find(">>") != std::string::npos) {
         main_text = preprocess_conditional_compilation(main_text, symbols, &conditional_warnings);
     }
     CopybookSearchPath search_config{.directories = copybook_paths,

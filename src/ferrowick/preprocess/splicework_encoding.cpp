@@ -140,13 +140,18 @@ std::string read_bytes(const std::string& path, std::optional<std::size_t> limit
     return bytes;
 }
 
-std::string detect_impl(const std::string& file_path, const detail::FileGuard& guard) {
-    std::string raw;
+// The first DETECT_PREFIX_BYTES + 1 bytes of a file, read to detect its encoding.
+std::string read_detect_prefix(const std::string& file_path, const detail::FileGuard& guard) {
     try {
-        raw = read_bytes(file_path, DETECT_PREFIX_BYTES + 1, detail::FileGuard{guard.no_follow, std::nullopt});
+        return read_bytes(file_path, DETECT_PREFIX_BYTES + 1, detail::FileGuard{guard.no_follow, std::nullopt});
     } catch (const std::exception& error) {
         throw EncodingError(file_path, std::string("Failed to detect encoding: ") + error.what(), std::current_exception());
     }
+}
+
+// The encoding of a file whose first bytes (DETECT_PREFIX_BYTES + 1 at most) are `raw`;
+// `printable`, when given, is set when the prefix tested is printable ASCII throughout.
+std::string detect_from_prefix(std::string_view raw, bool* printable = nullptr) {
     const bool truncated = raw.size() > DETECT_PREFIX_BYTES;
     const std::string_view prefix = std::string_view(raw).substr(0, DETECT_PREFIX_BYTES);
     if (prefix.empty()) return "utf-8";
@@ -163,12 +168,15 @@ std::string detect_impl(const std::string& file_path, const detail::FileGuard& g
     const bool ascii_newline = prefix.find('\n') != std::string_view::npos || prefix.find('\r') != std::string_view::npos;
     // The usual text, printable ASCII with line ends, is well-formed UTF-8; the tests below
     // are for the others.
-    if (ascii_newline && all_printable(prefix)) return "utf-8";
-    std::size_t printable = 0;
-    for (const char c : prefix) printable += PRINTABLE[static_cast<unsigned char>(c)];
+    if (ascii_newline && all_printable(prefix)) {
+        if (printable != nullptr) *printable = true;
+        return "utf-8";
+    }
+    std::size_t printable_count = 0;
+    for (const char c : prefix) printable_count += PRINTABLE[static_cast<unsigned char>(c)];
     const double size = static_cast<double>(prefix.size());
     const std::optional<std::size_t> utf8_size = strict_utf8_size(prefix, truncated);
-    if (ascii_newline && static_cast<double>(printable) / size >= 0.95) return utf8_size ? "utf-8" : "ascii";
+    if (ascii_newline && static_cast<double>(printable_count) / size >= 0.95) return utf8_size ? "utf-8" : "ascii";
     if (utf8_size && !support::is_ascii(prefix.substr(0, *utf8_size))) return "utf-8";
     std::size_t cobol_chars = 0;
     bool ebcdic_newline = false;
@@ -186,13 +194,47 @@ std::string detect_impl(const std::string& file_path, const detail::FileGuard& g
     return utf8_size ? "utf-8" : "ascii";
 }
 
+// Says how many U+FFFD stand in the decoded `text`, when there are any.
+void warn_replacements(std::string_view text, const std::string& encoding, const std::string& source_label,
+                       std::vector<std::string>* warnings) {
+    if (warnings == nullptr) return;
+    std::size_t replaced = 0;
+    for (std::size_t pos = text.find("\xEF\xBF\xBD"); pos != std::string::npos; pos = text.find("\xEF\xBF\xBD", pos + 3)) {
+        ++replaced;
+    }
+    if (replaced > 0) {
+        warnings->push_back("Lossy decode of '" + source_label + "' as " + encoding + ": " +
+                            std::to_string(replaced) +
+                            " byte(s) could not be mapped and were replaced with U+FFFD. Set "
+                            "CopybookSearchPath.encoding explicitly to silence this warning.");
+    }
+}
+
 std::string read_impl(const std::string& file_path, std::optional<std::string> encoding_override,
                       std::vector<std::string>* warnings, const std::string& encoding_errors,
                       const detail::FileGuard& guard) {
     if (encoding_override && encoding_override->empty()) encoding_override.reset();
-    const std::string encoding = encoding_override ? *encoding_override : detect_impl(file_path, guard);
+    std::string prefix;
+    std::string encoding;
+    bool printable_prefix = false;
+    if (encoding_override) {
+        encoding = *encoding_override;
+    } else {
+        prefix = read_detect_prefix(file_path, guard);
+        encoding = detect_from_prefix(prefix, &printable_prefix);
+    }
     try {
-        const std::string raw = read_bytes(file_path, std::nullopt, guard);
+        // A file no longer than the prefix read to detect its encoding is not read again.
+        const bool whole = !encoding_override && prefix.size() <= DETECT_PREFIX_BYTES &&
+                           (!guard.max_size || prefix.size() <= *guard.max_size);
+        std::string raw = whole ? std::move(prefix) : read_bytes(file_path, std::nullopt, guard);
+        // Well-formed UTF-8 is its own decoding: the bytes are handed on, not copied.
+        // A whole file found printable ASCII is not tested again.
+        if (encoding == "utf-8" && (encoding_errors == "strict" || encoding_errors == "replace") &&
+            ((whole && printable_prefix) || support::is_valid_utf8(raw))) {
+            if (encoding_errors == "replace") warn_replacements(raw, encoding, file_path, warnings);
+            return raw;
+        }
         return convert_to_utf8(raw, encoding, {.source_label = file_path, .warnings = warnings, .errors = encoding_errors});
     } catch (const EncodingError&) {
         throw;
@@ -290,7 +332,7 @@ std::string cached_read_file(const std::string& file_path, const std::optional<s
 
 }  // namespace detail
 
-std::string detect_encoding(const std::string& file_path) { return detect_impl(file_path, {}); }
+std::string detect_encoding(const std::string& file_path) { return detect_from_prefix(read_detect_prefix(file_path, {})); }
 
 std::string convert_to_utf8(std::string_view content, const std::string& detected_encoding, const ConvertOptions& options) {
     if (options.errors != "replace" && options.errors != "strict") {
@@ -322,18 +364,7 @@ std::string convert_to_utf8(std::string_view content, const std::string& detecte
         encoding = "ascii";
         text = support::decode_code_page(content, encoding, false);
     }
-    if (options.warnings != nullptr) {
-        std::size_t replaced = 0;
-        for (std::size_t pos = text.find("\xEF\xBF\xBD"); pos != std::string::npos; pos = text.find("\xEF\xBF\xBD", pos + 3)) {
-            ++replaced;
-        }
-        if (replaced > 0) {
-            options.warnings->push_back("Lossy decode of '" + options.source_label + "' as " + encoding + ": " +
-                                        std::to_string(replaced) +
-                                        " byte(s) could not be mapped and were replaced with U+FFFD. Set "
-                                        "CopybookSearchPath.encoding explicitly to silence this warning.");
-        }
-    }
+    warn_replacements(text, encoding, options.source_label, options.warnings);
     return text;
 }
 

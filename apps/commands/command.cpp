@@ -50,7 +50,8 @@ LoadedFile load_program_file(const std::filesystem::path& path, const CopybookOp
         loaded.result.emplace();
         loaded.result->errors.push_back(loaded.copybook_error);
         loaded.result->diagnostics.push_back(
-            {Diagnostic::Severity::ERROR, loaded.copybook_error, 1, 1, DiagnosticKind::COPYBOOK_ERROR, path.string()});
+            {Diagnostic::Severity::ERROR, loaded.copybook_error, error.line, error.column, DiagnosticKind::COPYBOOK_ERROR,
+             path.string(), error.file});
         return loaded;
     } catch (const std::runtime_error& error) {
         // Over the total expansion limit, or undecodable with a strict encoding.
@@ -63,7 +64,7 @@ LoadedFile load_program_file(const std::filesystem::path& path, const CopybookOp
         std::string message = "no COBOL program in " + name;
         if (holds_binary_data(path)) message += ": the file holds binary data, not source text";
         result.errors.insert(result.errors.begin(), message);
-        result.diagnostics.insert(result.diagnostics.begin(), {Diagnostic::Severity::ERROR, std::move(message), 1, 1,
+        result.diagnostics.insert(result.diagnostics.begin(), {Diagnostic::Severity::ERROR, std::move(message), 0, 0,
                                                                DiagnosticKind::NO_PROGRAM, path.string()});
     }
     return loaded;
@@ -104,7 +105,7 @@ std::string diagnostic_line(const std::string& name, const Diagnostic& diagnosti
 
 std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded, std::size_t max_diagnostics) {
     const std::string name = support::escape_control_characters(file);
-    if (!loaded.copybook_error.empty()) return fmt::format("{}: error: {}\n", name, loaded.copybook_error);
+    if (!loaded.copybook_error.empty()) return diagnostic_line(name, loaded.result->diagnostics.front());
     std::string out;
     if (!loaded.result) return out;
     const std::vector<Diagnostic>& diagnostics = loaded.result->diagnostics;
@@ -119,7 +120,7 @@ std::string diagnostic_lines(const std::string& file, const LoadedFile& loaded, 
 
 std::string copybook_lines(const std::string& file, const LoadedFile& loaded) {
     const std::string name = support::escape_control_characters(file);
-    if (!loaded.copybook_error.empty()) return fmt::format("{}: error: {}\n", name, loaded.copybook_error);
+    if (!loaded.copybook_error.empty()) return diagnostic_line(name, loaded.result->diagnostics.front());
     std::string out;
     if (!loaded.result) return out;
     for (const Diagnostic& diagnostic : loaded.result->diagnostics) {

@@ -111,13 +111,30 @@ struct CopybookOptions {
             if (!extension.empty() && extension.front() != '.') extension.insert(extension.begin(), '.');
         }
         preprocess::ExpandedParse parsed = preprocess::expand_and_parse(source, file.string(), directories, expand);
-        // A lossy decode of the main file concerns the whole file: it has no line of its own.
+        // A lossy decode of the main file stands at its first replaced byte.
+        const auto [line, column] = first_replacement(source);
         for (auto it = warnings.rbegin(); it != warnings.rend(); ++it) {
             parsed.result.warnings.insert(parsed.result.warnings.begin(), *it);
-            parsed.result.diagnostics.insert(parsed.result.diagnostics.begin(),
-                                             {Diagnostic::Severity::WARNING, *it, 0, 0, DiagnosticKind::INVALID_UTF8, file.string()});
+            parsed.result.diagnostics.insert(
+                parsed.result.diagnostics.begin(),
+                {Diagnostic::Severity::WARNING, *it, line, column, DiagnosticKind::INVALID_UTF8, file.string()});
         }
         return {std::move(parsed.result), std::move(parsed.source_map)};
+    }
+
+    /// Line and column (in characters) of the first U+FFFD of decoded `text`; 0, 0 when none.
+    static std::pair<std::int64_t, std::int64_t> first_replacement(std::string_view text) {
+        const std::size_t at = text.find("\xEF\xBF\xBD");
+        if (at == std::string_view::npos) return {0, 0};
+        std::int64_t line = 1;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < at; ++i) {
+            if (text[i] != '\n' && text[i] != '\r') continue;
+            if (text[i] == '\r' && i + 1 < at && text[i + 1] == '\n') ++i;
+            ++line;
+            start = i + 1;
+        }
+        return {line, static_cast<std::int64_t>(support::code_point_count(text.substr(start, at - start))) + 1};
     }
 
     /// Throws std::filesystem::filesystem_error with the system's reason when `file` is missing,

@@ -94,8 +94,8 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
         {"missing file", "parse missing.cbl", 2, "ferrowick: cannot read missing.cbl: No such file or directory\n"},
         {"directory", "parse sub.cbl", 2, "ferrowick: cannot read sub.cbl: Is a directory\n"},
         {"unreadable file goes on with the next", "parse missing.cbl good.cbl", 2, "cannot read missing.cbl"},
-        {"only comments", "parse comments.cbl", 1, "comments.cbl:1:1: error: no COBOL program in comments.cbl\n"},
-        {"empty file", "parse --json empty.cbl", 1, "empty.cbl:1:1: error: no COBOL program in empty.cbl\n"},
+        {"only comments", "parse comments.cbl", 1, "comments.cbl: error: no COBOL program in comments.cbl\n"},
+        {"empty file", "parse --json empty.cbl", 1, "empty.cbl: error: no COBOL program in empty.cbl\n"},
         {"diagnostics with their place", "parse faulty.cbl", 1, "faulty.cbl:5:17: error: "},
         {"warning", "parse faulty.cbl", 1, "faulty.cbl:6:5: warning: Unsupported statement 'SEND' at line 6"},
         {"corpus of a missing directory", "corpus nowhere", 2, "ferrowick: cannot read nowhere: No such file or directory\n"},
@@ -105,8 +105,8 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
         {"touchpoints of a missing file", "touchpoints missing.cbl", 2,
          "ferrowick: cannot read missing.cbl: No such file or directory\n"},
         {"layouts of a directory", "layouts sub.cbl", 2, "ferrowick: cannot read sub.cbl: Is a directory\n"},
-        {"layouts without a program", "layouts comments.cbl", 1, "comments.cbl:1:1: error: no COBOL program in comments.cbl\n"},
-        {"touchpoints of an empty file", "touchpoints empty.cbl", 1, "empty.cbl:1:1: error: no COBOL program in empty.cbl\n"},
+        {"layouts without a program", "layouts comments.cbl", 1, "comments.cbl: error: no COBOL program in comments.cbl\n"},
+        {"touchpoints of an empty file", "touchpoints empty.cbl", 1, "empty.cbl: error: no COBOL program in empty.cbl\n"},
         {"layouts print the diagnostics", "layouts faulty.cbl", 1, "faulty.cbl:5:17: error: "},
         {"touchpoints print the diagnostics", "touchpoints faulty.cbl", 1, "faulty.cbl:6:5: warning: "},
         {"analyze of a file without a program", "analyze empty.cbl", 1, "no COBOL program in empty.cbl"},
@@ -119,7 +119,7 @@ TEST_F(CommandLine, StatusesAndPlainMessages) {
         {"fixtures with the lowest seed", "fixtures good.cbl --seed -9223372036854775808", 0, ""},
         {"fixtures of a missing file", "fixtures missing.cbl", 2, "ferrowick: cannot read missing.cbl: No such file or directory\n"},
         {"fixtures of a directory", "fixtures sub.cbl", 2, "ferrowick: cannot read sub.cbl: Is a directory\n"},
-        {"fixtures without a program", "fixtures comments.cbl", 1, "comments.cbl:1:1: error: no COBOL program in comments.cbl\n"},
+        {"fixtures without a program", "fixtures comments.cbl", 1, "comments.cbl: error: no COBOL program in comments.cbl\n"},
         {"fixtures print the diagnostics", "fixtures faulty.cbl --seed 1", 1, "faulty.cbl:5:17: error: "},
         {"fixtures into a file", "fixtures good.cbl -o good.cbl", 2, "ferrowick: cannot write good.cbl: Not a directory\n"},
     };
@@ -169,11 +169,44 @@ TEST_F(CommandLine, EveryCommandIsThereWhereALineMayNeedIt) {
 
 // A file that is no COBOL source says so first, prints a bounded number of diagnostics (no raw
 // control byte among them) and gives status 1, in every command.
+// Each message stands where its text stands (the main file or the copybook), at the COPY
+// statement for a copybook that cannot be expanded, and a message carries no second place.
+TEST_F(CommandLine, MessagesStandWhereTheirTextStands) {
+    const std::string head = "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. T.\n       PROCEDURE DIVISION.\n";
+    fs::create_directories(dir / "cp");
+    write("cp/EXC.cpy", "           EXEC XYZ READ A END-EXEC.\n");
+    write("cp/SELF.cpy", "           COPY SELF.\n");
+    write("lossy.cbl", head + "           DISPLAY \"A\xff\xfe\".\n           COPY EXC.\n           STOP RUN.\n");
+    write("circ.cbl", head + "           COPY SELF.\n           STOP RUN.\n");
+    write("trav.cbl", head + "             COPY \"../x\".\n           STOP RUN.\n");
+    struct Case {
+        const char* file;
+        int status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"lossy.cbl", 0, "lossy.cbl:4:22: warning: Lossy decode of 'lossy.cbl'"},
+        {"lossy.cbl", 0, "cp/EXC.cpy:1:12: warning: EXEC XYZ block skipped: only"},
+        {"circ.cbl", 1, "cp/SELF.cpy:1:12: error: Circular copybook reference"},
+        {"trav.cbl", 1, "trav.cbl:4:14: error: Path traversal refused for '../x'"},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = run(std::string("parse -I cp ") + c.file);
+        EXPECT_EQ(result.status, c.status) << c.file;
+        EXPECT_NE(result.err.find(c.line), std::string::npos) << c.line << "\n" << result.err;
+        EXPECT_EQ(result.err.find(" at line "), std::string::npos) << result.err;
+    }
+    const Json circular = support::loads(run("parse --json -I cp circ.cbl").out).at("files").at(0).at("errors").at(0);
+    EXPECT_EQ(circular.at("line"), 1);
+    EXPECT_EQ(circular.at("column"), 12);
+    EXPECT_EQ(fs::path(circular.at("file").get<std::string>()).filename(), "SELF.cpy");
+}
+
 TEST_F(CommandLine, BinaryFileGivesOneClearErrorAndBoundedDiagnostics) {
     std::string binary;
     for (int i = 0; i < 4000; ++i) binary += std::string("\x7f" "ELF\x02\x01\x00\x00 \x1b[31m'x\x00\n", 18);
     write("tool.bin", binary);
-    const std::string clear = "tool.bin:1:1: error: no COBOL program in tool.bin: the file holds binary data, not source text\n";
+    const std::string clear = "tool.bin: error: no COBOL program in tool.bin: the file holds binary data, not source text\n";
     for (const char* command : {"parse", "analyze", "layouts", "touchpoints", "crud", "flowchart", "fixtures --seed 1"}) {
         SCOPED_TRACE(command);
         const Outcome result = run(std::string(command) + " tool.bin");
@@ -266,6 +299,11 @@ TEST_F(CommandLine, ParseJsonIsOneDocumentPerRun) {
         }
         for (const char* list : {"errors", "warnings"}) {
             for (const Json& diagnostic : entry.at(list)) {
+                // A file without a program is a finding without a place; every other one has one.
+                if (diagnostic.at("kind") == "no_program") {
+                    EXPECT_TRUE(diagnostic.at("line").is_null()) << e.file;
+                    continue;
+                }
                 EXPECT_GE(diagnostic.at("line").get<int>(), 1) << e.file;
                 EXPECT_GE(diagnostic.at("column").get<int>(), 1) << e.file;
                 EXPECT_TRUE(diagnostic.at("message").is_string()) << e.file;

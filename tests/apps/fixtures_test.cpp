@@ -173,7 +173,7 @@ TEST_F(FixturesCommandTest, FailuresAndTheirStatuses) {
     const Case cases[] = {
         {{"missing.cbl"}, 2, "ferrowick: cannot read missing.cbl: No such file or directory\n"},
         {{"cpy"}, 2, "ferrowick: cannot read cpy: Is a directory\n"},
-        {{"NOPROG.cbl"}, 1, "NOPROG.cbl:1:1: error: no COBOL program in NOPROG.cbl\n"},
+        {{"NOPROG.cbl"}, 1, "NOPROG.cbl: error: no COBOL program in NOPROG.cbl\n"},
     };
     for (const auto& c : cases) {
         const auto outcome = run(c.args);

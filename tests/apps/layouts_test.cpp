@@ -109,7 +109,7 @@ TEST_F(ReportCommands, ExitStatuses) {
         {(dir / "missing.cbl").string(), EXIT_CANNOT_READ,
          "ferrowick: cannot read " + (dir / "missing.cbl").string() + ": "},
         {dir.string(), EXIT_CANNOT_READ, "ferrowick: cannot read " + dir.string() + ": "},
-        {(dir / "junk.cbl").string(), EXIT_PARSE_ERRORS, (dir / "junk.cbl").string() + ":1:1: error: no COBOL program in "},
+        {(dir / "junk.cbl").string(), EXIT_PARSE_ERRORS, (dir / "junk.cbl").string() + ": error: no COBOL program in "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

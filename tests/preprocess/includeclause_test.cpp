@@ -191,6 +191,9 @@ TEST(ApplyReplaceStatements, EachStatementReplacesUpToTheNext) {
         {"a new statement replaces the set, ALSO adds to it",
          " REPLACE ==A== BY ==B==. MOVE A C.\n REPLACE ==C== BY ==D==. MOVE A C.\n REPLACE ALSO ==A== BY ==E==. MOVE A C.\n",
          "                         MOVE B C.\n                         MOVE A D.\n                              MOVE E D.\n"},
+        {"LAST OFF ends the latest ALSO, then the set before it",
+         " REPLACE ==A== BY ==B==. MOVE A C.\n REPLACE ALSO ==C== BY ==D==. MOVE A C.\n REPLACE LAST OFF. MOVE A C.\n REPLACE LAST OFF. MOVE A C.\n",
+         "                         MOVE B C.\n                              MOVE B D.\n                   MOVE B C.\n                   MOVE A C.\n"},
         {"literals and comment lines untouched", " REPLACE ==A== BY ==B==.\n*A\n DISPLAY 'A' A.\n",
          "                        \n*A\n DISPLAY 'A' B.\n"},
         {"REPLACE in a literal is no statement", " DISPLAY 'REPLACE ==A== BY ==B==.' A.\n", ""},
@@ -209,6 +212,10 @@ TEST(ApplyReplaceStatements, EachStatementReplacesUpToTheNext) {
     EXPECT_NE(warnings[0].message.find("in REPLACE"), std::string::npos) << warnings[0].message;
     EXPECT_EQ(warnings[0].line, 2);
     EXPECT_EQ(warnings[0].column, 2);
+    warnings.clear();
+    EXPECT_FALSE(apply_replace_statements(" REPLACE LAST ==A== BY ==B==.\n MOVE A TO C.\n", 0, &warnings));
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(warnings[0].message, "REPLACE LAST without OFF: not applied");
 }
 
 TEST(TextPreparation, CommentLinesSequenceAreaAndContinuations) {

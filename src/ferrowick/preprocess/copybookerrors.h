@@ -15,6 +15,11 @@ namespace ferrowick::preprocess {
 class CopybookError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    /// Where the COPY statement that failed stands: its file (empty: the main text), line and
+    /// column; line 0 when the error arose outside any COPY statement.
+    std::string file;
+    std::int64_t line = 0;
+    std::int64_t column = 0;
 };
 
 /// A path that leaves its search directory (an absolute member, a ".." segment, a link out).

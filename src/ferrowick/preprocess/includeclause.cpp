@@ -173,7 +173,14 @@ void CopyStatementLexer::read(std::vector<CopyStatement>* copies, std::vector<Re
     const auto read_replace = [&](const Token& replace) {
         ReplaceStatement statement;
         std::size_t end = replace.end;
-        if (is_word(peek(), "LAST")) end = take().end;
+        if (is_word(peek(), "LAST")) {
+            statement.last = true;
+            end = take().end;
+            if (!is_word(peek(), "OFF")) {
+                warn(replace, "REPLACE LAST without OFF: not applied");
+                return;
+            }
+        }
         if (is_word(peek(), "OFF")) {
             statement.off = true;
             end = take().end;

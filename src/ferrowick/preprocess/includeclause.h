@@ -59,11 +59,13 @@ struct CopyStatement {
 };
 
 /// A REPLACE statement as written, occupying [start_index, end_index) of the text read: its
-/// clauses (ALSO adds them to the ones in force), or OFF, which ends every replacement.
+/// clauses (ALSO adds them to the ones in force), or OFF, which ends every replacement, or
+/// LAST OFF, which ends the clauses of the latest statement and restores those it added to.
 struct ReplaceStatement {
     std::vector<ReplacingClause> clauses;
     bool also = false;
     bool off = false;
+    bool last = false;
     std::size_t start_index = 0;
     std::size_t end_index = 0;
     models::SourceLocation source_location;  // line and column (code points, 1-based) of REPLACE

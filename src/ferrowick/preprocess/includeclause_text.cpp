@@ -333,15 +333,22 @@ std::optional<std::string> apply_replace_statements(std::string_view text,
         out.append(std::string_view(replaced).substr(lead));
     };
     std::size_t copied = 0;
+    // The clauses in force before each ALSO still in force: LAST OFF returns to the latest.
+    std::vector<std::size_t> stacked;
     for (const ReplaceStatement& statement : statements) {
         region(copied, statement.end_index);
         copied = statement.end_index;
-        if (statement.off) {
+        if (statement.off && statement.last && !stacked.empty()) {
+            in_force.resize(stacked.back());
+            stacked.pop_back();
+        } else if (statement.off) {
             in_force.clear();
         } else if (statement.also) {
+            stacked.push_back(in_force.size());
             in_force.insert(in_force.end(), statement.clauses.begin(), statement.clauses.end());
         } else {
             in_force = statement.clauses;
+            stacked.clear();
         }
     }
     region(copied, blanked.size());

@@ -347,6 +347,25 @@ void add_line_warnings(ExpansionStatistics& stats, const std::vector<LineWarning
     }
 }
 
+// Gives `error` the place of the COPY statement at `at`, unless a COPY nested deeper gave it one.
+void place_error(CopybookError& error, const WarningPlace& at) {
+    if (error.line > 0) return;
+    error.file = at.file == models::MAIN_TEXT ? std::string() : at.file;
+    error.line = at.line;
+    error.column = at.column;
+}
+
+// The result of `step`; a copybook error it raises stands at `at`.
+template <class Step>
+auto placed_at(const WarningPlace& at, Step step) {
+    try {
+        return step();
+    } catch (CopybookError& error) {
+        place_error(error, at);
+        throw;
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -394,9 +413,12 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
         std::string copybook_path;
         try {
             copybook_path = libfinder.resolve(statement.member_name, statement.library_qualifier);
-        } catch (const CopybookNotFoundError& error) {
+        } catch (CopybookNotFoundError& error) {
             if (!statement.sql_include || !is_sql_area(statement.member_name)) {
-                if (!context.tolerate_missing) throw;
+                if (!context.tolerate_missing) {
+                    place_error(error, at);
+                    throw;
+                }
                 context.missing_copybooks.push_back({statement.member_name, at.file, at.line, at.column, error.what(), 0});
                 continue;
             }
@@ -406,6 +428,9 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
                 place_warnings(*stats, at);
             }
             continue;
+        } catch (CopybookError& error) {
+            place_error(error, at);
+            throw;
         }
         const std::string key = ExpansionContext::get_cache_key(copybook_path, statement.replacing_clauses);
         std::int64_t nested_depth = 0;
@@ -457,10 +482,11 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             const SourceMap copybook_origins = prepared_origins(prepared, copybook_path, text, edits);
             ++context.current_depth;
             context.current_file = copybook_path;
-            ExpansionResult nested =
-                expand_source_recursive(text, copybook_path, libfinder, context, preserve_locations,
-                                        included_copybooks, validate_content, validate_levels, process_conditionals,
-                                        stats, true, &copybook_origins);
+            ExpansionResult nested = placed_at(at, [&] {
+                return expand_source_recursive(text, copybook_path, libfinder, context, preserve_locations,
+                                               included_copybooks, validate_content, validate_levels,
+                                               process_conditionals, stats, true, &copybook_origins);
+            });
             --context.current_depth;
             context.current_file = source_file;
             if (stats) place_warnings(*stats, at);

@@ -77,7 +77,8 @@ TEST(MoveParser, AParagraphNameAfterAMissingPeriodEndsTheTargets) {
     EXPECT_EQ(node->targets, (std::vector<std::string>{"B", "C"}));
     EXPECT_EQ(parsed.next(), "NEXT-PARA");
     ASSERT_EQ(parsed.warnings().size(), 1u);
-    EXPECT_NE(parsed.warnings()[0].find("'NEXT-PARA' at line 2"), std::string::npos);
+    EXPECT_NE(parsed.warnings()[0].find("'NEXT-PARA': it looks like a paragraph name"), std::string::npos);
+    EXPECT_EQ(parsed.harness->host.warning_places[0].line, 2);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_P(ExecBothModes, UnterminatedBlockIsReportedAndEndsWithItsSentence) {
     ASSERT_NE(stmt, nullptr);
     EXPECT_EQ(stmt->sql_text, "SELECT A FROM T\n  WHERE B = 1");
     ASSERT_EQ(h.host.errors.size(), 1u);
-    EXPECT_EQ(h.host.errors[0], "EXEC SQL block at line 1 has no END-EXEC: it was read up to the end of its sentence");
+    EXPECT_EQ(h.host.errors[0], "EXEC SQL block has no END-EXEC: it was read up to the end of its sentence");
     EXPECT_EQ(h.next(), "DISPLAY");
 }
 
@@ -108,7 +108,8 @@ TEST_P(ExecBothModes, OtherBlocksAreSkippedWithAWarning) {
     EXPECT_EQ(h.parse(), nullptr);
     ASSERT_EQ(h.host.warnings.size(), 1u);
     EXPECT_EQ(h.host.warnings[0],
-              "EXEC XYZ block at line 1 skipped: only EXEC SQL, EXEC CICS and EXEC DLI blocks are read");
+              "EXEC XYZ block skipped: only EXEC SQL, EXEC CICS and EXEC DLI blocks are read");
+    EXPECT_EQ(h.host.warning_places[0].line, 1);
     EXPECT_EQ(h.next(), "DISPLAY");
 }
 

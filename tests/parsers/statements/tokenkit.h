@@ -52,11 +52,18 @@ inline std::vector<std::string> class_names(const models::NodeList& nodes) {
 class RecordingHost : public core::IHostParser {
 public:
     bool has_add_warning() const override { return true; }
-    void add_warning(const std::string& message) override { warnings.push_back(message); }
+    void add_warning(const std::string& message) override { add_warning_at({}, {}, {}, message); }
+    void add_warning_at(const models::SourceLocation& location, core::DiagnosticKind, const std::string&,
+                        const std::string& message) override {
+        warnings.push_back(message);
+        warning_places.push_back(location);
+    }
     bool has_add_error() const override { return true; }
     void add_error(const plugins::ParseError& error) override { errors.push_back(error.what()); }
 
     std::vector<std::string> warnings;
+    // Where each warning stands (line 0: where the host's stream is).
+    std::vector<models::SourceLocation> warning_places;
     std::vector<std::string> errors;
 };
 

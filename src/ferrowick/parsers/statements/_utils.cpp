@@ -513,10 +513,12 @@ void warn_paragraph_boundary_swallowed(core::ITokenStream& token_stream) {
     const Token* name = first_meaningful(token_stream, offset, BOUNDARY_WINDOW);
     std::string message = "Possible missing period before '";
     message += name == nullptr ? std::string() : name->value;
-    message += "'";
-    if (name != nullptr && name->location.line > 0) message += " at line " + std::to_string(name->location.line);
-    message += ": it looks like a paragraph name, so the statement before it was ended there";
-    report_warning(get_parse_context(token_stream), message);
+    message += "': it looks like a paragraph name, so the statement before it was ended there";
+    if (name != nullptr) {
+        report_warning(get_parse_context(token_stream), message, name->location);
+    } else {
+        report_warning(get_parse_context(token_stream), message);
+    }
 }
 
 // ---------------------------------------------------------------- context and reporting
@@ -548,6 +550,15 @@ void report_warning(core::ParseContext* context, const std::string& message) {
     core::IHostParser* host = host_of(context);
     if (host != nullptr && host->has_add_warning()) {
         host->add_warning(message);
+    } else {
+        log().warning(message);
+    }
+}
+
+void report_warning(core::ParseContext* context, const std::string& message, const models::SourceLocation& location) {
+    core::IHostParser* host = host_of(context);
+    if (host != nullptr && host->has_add_warning()) {
+        host->add_warning_at(location, core::DiagnosticKind::OTHER, {}, message);
     } else {
         log().warning(message);
     }

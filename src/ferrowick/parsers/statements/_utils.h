@@ -313,6 +313,8 @@ void report_or_raise(core::ParseContext* context, const std::string& message,
                      const models::SourceLocation& location);
 /// Records `message` as a warning on the context's host (`add_warning`), else logs it.
 void report_warning(core::ParseContext* context, const std::string& message);
+/// As `report_warning`, the warning standing at `location` (the host's `add_warning_at`).
+void report_warning(core::ParseContext* context, const std::string& message, const models::SourceLocation& location);
 
 // ---------------------------------------------------------------- nested statements
 

@@ -289,10 +289,6 @@ CommandText split_command(std::string_view text) {
     return out;
 }
 
-std::string line_part(const SourceLocation& location) {
-    return location.line > 0 ? " at line " + std::to_string(location.line) : std::string();
-}
-
 }  // namespace
 
 bool ExecStatementParser::matches(core::ITokenStream& token_stream) {
@@ -306,8 +302,7 @@ models::NodePtr ExecStatementParser::parse(core::ITokenStream& token_stream, cor
     const SourceLocation location = block.location;
     const std::string name = block.kind.empty() ? std::string("EXEC") : "EXEC " + block.kind;
     if (!block.terminated) {
-        report_parse_error(ctx, name + " block" + line_part(location) +
-                                    " has no END-EXEC: it was read up to the end of its sentence",
+        report_parse_error(ctx, name + " block has no END-EXEC: it was read up to the end of its sentence",
                            location);
     }
 
@@ -315,7 +310,7 @@ models::NodePtr ExecStatementParser::parse(core::ITokenStream& token_stream, cor
         try {
             return models::parse_exec_sql(block.text, location);
         } catch (const ValueError& error) {
-            report_parse_error(ctx, name + " block" + line_part(location) + " could not be read: " + error.what(),
+            report_parse_error(ctx, name + " block could not be read: " + error.what(),
                                location);
             auto plain = support::make_pooled<models::ExecSQLStatement>(location);
             plain->set_sql_text(block.text);
@@ -340,8 +335,7 @@ models::NodePtr ExecStatementParser::parse(core::ITokenStream& token_stream, cor
         }
         return node;
     }
-    report_warning(ctx, name + " block" + line_part(location) +
-                            " skipped: only EXEC SQL, EXEC CICS and EXEC DLI blocks are read");
+    report_warning(ctx, name + " block skipped: only EXEC SQL, EXEC CICS and EXEC DLI blocks are read", location);
     return nullptr;
 }
 

@@ -233,6 +233,72 @@ TEST(ScenarioPlanner, StatusArmsTakeTheirTouchpointsResultAndTwoFieldsAreSolvedT
     }
 }
 
+// The main line's EVALUATE on a status ends the run in the arm that stops (never merged into, no
+// calls after it); a status group with a REDEFINES is no one status field and breaks nothing.
+constexpr std::string_view STATUS_ARMS = R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. STATARMS.
+ENVIRONMENT DIVISION.
+INPUT-OUTPUT SECTION.
+FILE-CONTROL.
+    SELECT IN-FILE ASSIGN TO INDD FILE STATUS IS WS-STAT.
+    SELECT OUT-FILE ASSIGN TO OUTDD FILE STATUS IS WS-OSTAT.
+DATA DIVISION.
+FILE SECTION.
+FD IN-FILE.
+01 IN-REC PIC X(10).
+FD OUT-FILE.
+01 OUT-REC PIC X(10).
+WORKING-STORAGE SECTION.
+01 WS-STAT PIC XX.
+01 WS-OSTAT.
+   05 OSTAT1 PIC X.
+   05 OSTAT2 PIC X.
+   05 OSTAT-N REDEFINES OSTAT2 PIC 9.
+PROCEDURE DIVISION.
+    OPEN INPUT IN-FILE
+    EVALUATE WS-STAT
+      WHEN '00' CONTINUE
+      WHEN OTHER DISPLAY 'OPEN FAILED' STOP RUN
+    END-EVALUATE
+    OPEN OUTPUT OUT-FILE
+    IF WS-OSTAT = '00'
+        DISPLAY 'OUT OPEN'
+    END-IF
+    READ IN-FILE AT END CONTINUE END-READ
+    CLOSE IN-FILE OUT-FILE
+    STOP RUN.
+1000-UNUSED.
+    DISPLAY 'X'.
+)";
+
+TEST(ScenarioPlanner, EvaluateArmThatStopsEndsTheRunForItsStatus) {
+    const auto reports = analyse(STATUS_ARMS);
+    ASSERT_EQ(reports.constraints.run_ends.size(), 1u);
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    int stopped = 0;
+    for (const auto& s : plan.scenarios) {
+        SCOPED_TRACE(s.name);
+        const std::string* status = s.status_overrides.find("OPEN:IN-FILE");
+        if (!status || *status == "00") {
+            EXPECT_TRUE(s.unreached.empty());
+            continue;
+        }
+        ++stopped;
+        EXPECT_EQ(s.unreached, (Lines{"OPEN:OUT-FILE", "READ:IN-FILE", "CLOSE:IN-FILE", "CLOSE:OUT-FILE"}));
+        EXPECT_LE(s.arm_keys.size(), 1u);
+    }
+    EXPECT_GE(stopped, 1);
+    // The group over a REDEFINES is not fed as one status.
+    bool redefined = false;
+    for (const auto& d : plan.coverage.details) {
+        if (d.arm_key.find("@27:") != std::string::npos) {
+            redefined = true;
+            EXPECT_EQ(d.status, "missed") << d.arm_key;
+        }
+    }
+    EXPECT_TRUE(redefined);
+}
+
 // A signed amount against an unsigned quantity: solving the amount first gives 0, which no
 // quantity is below, so the quantity is solved first.
 TEST(ScenarioPlanner, TwoFieldsAreSolvedInAnOrderThatMeetsTheRelation) {

@@ -225,6 +225,17 @@ TEST(ScenarioPlanner, StatusArmsTakeTheirTouchpointsResultAndTwoFieldsAreSolvedT
         if (has("2000-ACCOUNT@68:16/ELSE")) {
             EXPECT_EQ(decimal(*bal), decimal(*max));
         }
+        if (const std::string* rate = s.witnesses.find("ACCT-REC.ACCT-RATE"); rate && !s.name.starts_with("boundary values")) {
+            // A float's witness is a value of a few digits, not the middle of its range.
+            const auto value = decimal(*rate);
+            EXPECT_TRUE(value < decimal("10000") && decimal("-10000") < value) << *rate;
+            if (has("2000-ACCOUNT@58:12/THEN")) {
+                EXPECT_TRUE(decimal("0.05") < value) << *rate;
+            }
+            if (has("2000-ACCOUNT@58:12/ELSE")) {
+                EXPECT_FALSE(decimal("0.05") < value) << *rate;
+            }
+        }
         if (s.name == "boundary values: maximum") {
             // The float's own range, and the second field of a relation is a tested field too.
             EXPECT_EQ(s.witnesses.at("ACCT-REC.ACCT-RATE"), "7.237005577332262E+75");

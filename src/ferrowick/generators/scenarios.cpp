@@ -93,6 +93,15 @@ analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vect
             if (std::holds_alternative<analysis::Witness>(result)) return result;
         }
     }
+    if (sample.field->spec.category == FieldCategory::FLOAT) {
+        // The middle of a float's range is near 3.6E+75: a value of a few digits first, where
+        // the conditions allow one.
+        std::vector<FieldConstraint> modest = list;
+        modest.push_back(FieldConstraint{sample.field, "ge", {"-9999"}, "modest-float"});
+        modest.push_back(FieldConstraint{sample.field, "le", {"9999"}, "modest-float"});
+        auto result = analysis::solve(sample.field->spec, modest);
+        if (std::holds_alternative<analysis::Witness>(result)) return result;
+    }
     return analysis::solve(sample.field->spec, list);
 }
 

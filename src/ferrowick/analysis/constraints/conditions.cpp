@@ -266,6 +266,9 @@ std::optional<std::pair<std::shared_ptr<const BoundaryRef>, std::int64_t>> membe
     if (!scope.status_feeds || field.spec.path.size() < 2) return std::nullopt;
     for (auto end = field.spec.path.end() - 1; end != field.spec.path.begin(); --end) {
         const std::string& group = *(end - 1);
+        // Only a group named as a status is read (the members' scan is over the whole index).
+        const std::string qualified = support::upper(support::join(std::vector<std::string>(field.spec.path.begin(), end), "."));
+        if (!scope.status_feeds->contains(support::upper(group)) && !scope.status_feeds->contains(qualified)) continue;
         const auto members = scope.index.group_members(group);
         if (members.empty()) continue;
         if (auto whole = status_group(members, group, scope)) {

@@ -286,6 +286,7 @@ PROCEDURE DIVISION.
     OPEN INPUT CTL-FILE
     IF CSTAT2 = '7'
         DISPLAY 'CTL FAILED'
+        STOP RUN
     END-IF
     CLOSE IN-FILE OUT-FILE
     STOP RUN.
@@ -295,14 +296,17 @@ PROCEDURE DIVISION.
 
 TEST(ScenarioPlanner, EvaluateArmThatStopsEndsTheRunForItsStatus) {
     const auto reports = analyse(STATUS_ARMS);
-    ASSERT_EQ(reports.constraints.run_ends.size(), 1u);
+    ASSERT_EQ(reports.constraints.run_ends.size(), 2u);
     const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
     int stopped = 0;
     for (const auto& s : plan.scenarios) {
         SCOPED_TRACE(s.name);
         const std::string* status = s.status_overrides.find("OPEN:IN-FILE");
         if (!status || *status == "00") {
-            EXPECT_TRUE(s.unreached.empty());
+            // The member's arm that stops ends the run when the OPEN gives x7.
+            const std::string* ctl = s.status_overrides.find("OPEN:CTL-FILE");
+            const Lines after_ctl = {"CLOSE:IN-FILE", "CLOSE:OUT-FILE"};
+            EXPECT_EQ(s.unreached, ctl && ctl->ends_with("7") ? after_ctl : Lines{});
             continue;
         }
         ++stopped;

@@ -365,11 +365,17 @@ std::vector<std::string> unreached_touchpoints(const PlannedScenario& scenario, 
         const std::string* status = end.boundary ? scenario.status_overrides.find(status_key(*end.boundary)) : nullptr;
         if (!status) continue;
         const bool taken = std::all_of(end.conjuncts.begin(), end.conjuncts.end(), [&](const FieldConstraint& c) {
-            if (c.field->spec.size != static_cast<std::int64_t>(support::code_point_count(*status)) &&
-                c.field->spec.category != FieldCategory::NUMERIC) {
-                return false;  // a member of a status group: not decided here
+            std::string value = *status;
+            if (c.status_at) {
+                // A member of a status group holds its bytes of the status.
+                const auto at = static_cast<std::size_t>(std::max<std::int64_t>(0, *c.status_at));
+                if (at >= value.size()) return false;
+                value = value.substr(at, static_cast<std::size_t>(std::max<std::int64_t>(1, c.field->spec.size)));
+            } else if (c.field->spec.size != static_cast<std::int64_t>(support::code_point_count(value)) &&
+                       c.field->spec.category != FieldCategory::NUMERIC) {
+                return false;
             }
-            FieldConstraint pinned{c.field, "eq", {*status}, c.origin};
+            FieldConstraint pinned{c.field, "eq", {value}, c.origin};
             return std::holds_alternative<analysis::Witness>(analysis::solve(c.field->spec, {c, pinned}));
         });
         if (!taken) continue;

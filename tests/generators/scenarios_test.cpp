@@ -225,12 +225,118 @@ TEST(ScenarioPlanner, StatusArmsTakeTheirTouchpointsResultAndTwoFieldsAreSolvedT
         if (has("2000-ACCOUNT@68:16/ELSE")) {
             EXPECT_EQ(decimal(*bal), decimal(*max));
         }
+        if (const std::string* rate = s.witnesses.find("ACCT-REC.ACCT-RATE"); rate && !s.name.starts_with("boundary values")) {
+            // A float's witness is a value of a few digits, not the middle of its range.
+            const auto value = decimal(*rate);
+            EXPECT_TRUE(value < decimal("10000") && decimal("-10000") < value) << *rate;
+            if (has("2000-ACCOUNT@58:12/THEN")) {
+                EXPECT_TRUE(decimal("0.05") < value) << *rate;
+            }
+            if (has("2000-ACCOUNT@58:12/ELSE")) {
+                EXPECT_FALSE(decimal("0.05") < value) << *rate;
+            }
+        }
         if (s.name == "boundary values: maximum") {
             // The float's own range, and the second field of a relation is a tested field too.
             EXPECT_EQ(s.witnesses.at("ACCT-REC.ACCT-RATE"), "7.237005577332262E+75");
             EXPECT_EQ(s.witnesses.at("LIMIT-REC.LIM-MAX"), "9999999");
         }
     }
+}
+
+// The main line's EVALUATE on a status ends the run in the arm that stops (never merged into, no
+// calls after it); a status group with a REDEFINES is no one status field and breaks nothing; a
+// lone member of a status group is fed with its byte of the status.
+constexpr std::string_view STATUS_ARMS = R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. STATARMS.
+ENVIRONMENT DIVISION.
+INPUT-OUTPUT SECTION.
+FILE-CONTROL.
+    SELECT IN-FILE ASSIGN TO INDD FILE STATUS IS WS-STAT.
+    SELECT OUT-FILE ASSIGN TO OUTDD FILE STATUS IS WS-OSTAT.
+    SELECT CTL-FILE ASSIGN TO CTLDD FILE STATUS IS WS-CSTAT.
+DATA DIVISION.
+FILE SECTION.
+FD IN-FILE.
+01 IN-REC PIC X(10).
+FD OUT-FILE.
+01 OUT-REC PIC X(10).
+FD CTL-FILE.
+01 CTL-REC PIC X(10).
+WORKING-STORAGE SECTION.
+01 WS-STAT PIC XX.
+01 WS-CSTAT.
+   05 CSTAT1 PIC X.
+   05 CSTAT2 PIC X.
+01 WS-OSTAT.
+   05 OSTAT1 PIC X.
+   05 OSTAT2 PIC X.
+   05 OSTAT-N REDEFINES OSTAT2 PIC 9.
+PROCEDURE DIVISION.
+    OPEN INPUT IN-FILE
+    EVALUATE WS-STAT
+      WHEN '00' CONTINUE
+      WHEN OTHER DISPLAY 'OPEN FAILED' STOP RUN
+    END-EVALUATE
+    OPEN OUTPUT OUT-FILE
+    IF WS-OSTAT = '00'
+        DISPLAY 'OUT OPEN'
+    END-IF
+    READ IN-FILE AT END CONTINUE END-READ
+    OPEN INPUT CTL-FILE
+    IF CSTAT2 = '7'
+        DISPLAY 'CTL FAILED'
+        STOP RUN
+    END-IF
+    CLOSE IN-FILE OUT-FILE
+    STOP RUN.
+1000-UNUSED.
+    DISPLAY 'X'.
+)";
+
+TEST(ScenarioPlanner, EvaluateArmThatStopsEndsTheRunForItsStatus) {
+    const auto reports = analyse(STATUS_ARMS);
+    ASSERT_EQ(reports.constraints.run_ends.size(), 2u);
+    const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries);
+    int stopped = 0;
+    for (const auto& s : plan.scenarios) {
+        SCOPED_TRACE(s.name);
+        const std::string* status = s.status_overrides.find("OPEN:IN-FILE");
+        if (!status || *status == "00") {
+            // The member's arm that stops ends the run when the OPEN gives x7.
+            const std::string* ctl = s.status_overrides.find("OPEN:CTL-FILE");
+            const Lines after_ctl = {"CLOSE:IN-FILE", "CLOSE:OUT-FILE"};
+            EXPECT_EQ(s.unreached, ctl && ctl->ends_with("7") ? after_ctl : Lines{});
+            continue;
+        }
+        ++stopped;
+        EXPECT_EQ(s.unreached, (Lines{"OPEN:OUT-FILE", "READ:IN-FILE", "OPEN:CTL-FILE", "CLOSE:IN-FILE", "CLOSE:OUT-FILE"}));
+        EXPECT_LE(s.arm_keys.size(), 1u);
+    }
+    EXPECT_GE(stopped, 1);
+    // The group over a REDEFINES is not fed as one status.
+    bool redefined = false;
+    for (const auto& d : plan.coverage.details) {
+        if (d.arm_key.find("@33:") != std::string::npos) {
+            redefined = true;
+            EXPECT_EQ(d.status, "missed") << d.arm_key;
+        }
+        if (d.arm_key.find("@38:") != std::string::npos) {
+            EXPECT_NE(d.status, "missed") << d.arm_key << ": " << d.reason.value_or("");
+        }
+    }
+    EXPECT_TRUE(redefined);
+    // A lone member of a status group gets its bytes of the status the scenario gives.
+    int member_arms = 0;
+    for (const auto& s : plan.scenarios) {
+        for (const auto& key : s.arm_keys) {
+            if (key.find("@38:") == std::string::npos) continue;
+            ++member_arms;
+            const std::string& status = s.status_overrides.at("OPEN:CTL-FILE");
+            EXPECT_EQ(status.substr(1, 1) == "7", key.ends_with("/THEN")) << key << ": " << status;
+        }
+    }
+    EXPECT_EQ(member_arms, 2);
 }
 
 // A signed amount against an unsigned quantity: solving the amount first gives 0, which no

@@ -275,7 +275,7 @@ private:
                 if (!stmt) continue;
                 const std::string& paragraph = *frame.paragraph;
                 const bool top = frame.top, counted = frame.counted;
-                if (models::node_cast<IfStatement>(stmt)) before.emplace(stmt, keys.size());
+                if (models::node_cast<IfStatement>(stmt) || models::node_cast<EvaluateStatement>(stmt)) before.emplace(stmt, keys.size());
                 if (counted) {
                     for (const auto& key : keys_at(paragraph, *stmt)) hit(key);
                 }
@@ -456,6 +456,11 @@ struct Extraction {
         return {std::move(*joined), std::nullopt};
     }
 
+    // Only a decision outside every arm is reached whenever its touchpoint runs.
+    static bool outside_arms(const Reach& outer) {
+        return !outer.unmodelled && outer.prefix.size() == 1 && outer.prefix.front().empty();
+    }
+
     ArmReaches extract_if(const IfStatement& stmt, const std::string& paragraph, const Reach& outer) const {
         BranchConstraints branch = start(stmt, paragraph);
         const std::string then_origin = "IF@" + line_text(stmt);
@@ -466,9 +471,7 @@ struct Extraction {
         ArmReaches reaches;
         reaches.emplace_back(&stmt.then_statements, arm(branch, "THEN", then_origin, then_arm, outer));
         reaches.emplace_back(&stmt.else_statements, arm(branch, "ELSE", else_origin, else_arm, outer));
-        // Only a decision outside every arm is reached whenever its touchpoint runs.
-        const bool outside_arms = !outer.unmodelled && outer.prefix.size() == 1 && outer.prefix.front().empty();
-        if (outside_arms) {
+        if (outside_arms(outer)) {
             note_run_end(stmt, paragraph, stmt.then_statements, then_arm);
             note_run_end(stmt, paragraph, stmt.else_statements, else_arm);
         }
@@ -515,6 +518,7 @@ struct Extraction {
                 auto not_this = dc::negation(own);
                 auto still_none = not_this ? dc::conjoin(*none_before, *not_this) : std::nullopt;
                 inside = arm(branch, "WHEN_" + std::to_string(n + 1), origin, taken.value_or(dc::Variants{}), outer);
+                if (taken && clause && outside_arms(outer)) note_run_end(stmt, paragraph, clause->statements, *taken);
                 if (!taken) branch.unsupported.push_back(origin + ": condition has more than 256 alternatives; not modelled");
                 none_before = std::move(still_none);
                 if (!none_before) branch.unsupported.push_back(origin + ": later arms have more than 256 alternatives; not modelled");
@@ -531,6 +535,7 @@ struct Extraction {
                 inside = {{}, origin};
             } else {
                 inside = arm(branch, "WHEN_OTHER", origin, *none_before, outer);
+                if (outside_arms(outer)) note_run_end(stmt, paragraph, stmt.default_when->statements, *none_before);
             }
             reaches.emplace_back(&stmt.default_when->statements, std::move(inside));
         }

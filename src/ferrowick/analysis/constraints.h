@@ -39,7 +39,7 @@ struct BoundaryReport;
 // "figurative"; `negated` inverts only the class and figurative tests. With `other` set the
 // relation is against that field's value (no `values`); `status_of` names the touchpoint
 // whose status the field holds (its FILE STATUS, SQLCODE or RESP), so the value is that
-// touchpoint's result.
+// touchpoint's result (its slice from `status_at` for a member of a status group).
 struct FieldConstraint {
     std::shared_ptr<const generators::data::ResolvedField> field;
     std::string op;
@@ -48,6 +48,8 @@ struct FieldConstraint {
     bool negated = false;
     std::shared_ptr<const generators::data::ResolvedField> other;
     std::shared_ptr<const BoundaryRef> status_of;
+    // For a lone member of a status group: where its bytes start in that status.
+    std::optional<std::int64_t> status_at;
 
     // Equal when every member is equal, the field compared by value.
     bool operator==(const FieldConstraint& other) const;

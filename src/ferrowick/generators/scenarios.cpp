@@ -84,14 +84,32 @@ const std::vector<std::string>& usual_statuses(const analysis::BoundaryRef& ref)
     return other;
 }
 
-analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vector<FieldConstraint>& list) {
+// A status field's witness is a result its touchpoint gives (`status` set to it); a member of
+// a status group gets its slice of that result.
+analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vector<FieldConstraint>& list, std::string& status) {
     if (sample.status_of) {
-        for (const auto& status : usual_statuses(*sample.status_of)) {
+        const auto at = static_cast<std::size_t>(std::max<std::int64_t>(0, sample.status_at.value_or(0)));
+        const auto size = static_cast<std::size_t>(std::max<std::int64_t>(1, sample.field->spec.size));
+        for (const auto& usual : usual_statuses(*sample.status_of)) {
+            if (sample.status_at && at >= usual.size()) continue;
             std::vector<FieldConstraint> with = list;
-            with.push_back(FieldConstraint{sample.field, "eq", {status}, "usual-status"});
+            with.push_back(FieldConstraint{sample.field, "eq", {sample.status_at ? usual.substr(at, size) : usual}, "usual-status"});
             auto result = analysis::solve(sample.field->spec, with);
-            if (std::holds_alternative<analysis::Witness>(result)) return result;
+            if (std::holds_alternative<analysis::Witness>(result)) {
+                status = usual;
+                return result;
+            }
         }
+        if (sample.status_at) return analysis::Unsatisfiable{"no result of " + status_key(*sample.status_of) + " meets the condition"};
+    }
+    if (sample.field->spec.category == FieldCategory::FLOAT) {
+        // The middle of a float's range is near 3.6E+75: a value of a few digits first, where
+        // the conditions allow one.
+        std::vector<FieldConstraint> modest = list;
+        modest.push_back(FieldConstraint{sample.field, "ge", {"-9999"}, "modest-float"});
+        modest.push_back(FieldConstraint{sample.field, "le", {"9999"}, "modest-float"});
+        auto result = analysis::solve(sample.field->spec, modest);
+        if (std::holds_alternative<analysis::Witness>(result)) return result;
     }
     return analysis::solve(sample.field->spec, list);
 }
@@ -116,13 +134,14 @@ ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields) {
                 plain.push_back(FieldConstraint{c.field, c.op, {*value}, c.origin});
             }
         }
-        auto result = solve_field(status ? *status : list.front(), plain);
+        std::string result_status;
+        auto result = solve_field(status ? *status : list.front(), plain, result_status);
         if (const auto* bad = std::get_if<analysis::Unsatisfiable>(&result)) {
             return {{}, {}, name + ": " + bad->reason};
         }
         const std::string& value = std::get<analysis::Witness>(result).value;
         out.witnesses[name] = value;
-        if (status) out.statuses[status_key(*status->status_of)] = value;
+        if (status) out.statuses[status_key(*status->status_of)] = result_status.empty() ? value : result_status;
     }
     return out;
 }
@@ -346,11 +365,17 @@ std::vector<std::string> unreached_touchpoints(const PlannedScenario& scenario, 
         const std::string* status = end.boundary ? scenario.status_overrides.find(status_key(*end.boundary)) : nullptr;
         if (!status) continue;
         const bool taken = std::all_of(end.conjuncts.begin(), end.conjuncts.end(), [&](const FieldConstraint& c) {
-            if (c.field->spec.size != static_cast<std::int64_t>(support::code_point_count(*status)) &&
-                c.field->spec.category != FieldCategory::NUMERIC) {
-                return false;  // a member of a status group: not decided here
+            std::string value = *status;
+            if (c.status_at) {
+                // A member of a status group holds its bytes of the status.
+                const auto at = static_cast<std::size_t>(std::max<std::int64_t>(0, *c.status_at));
+                if (at >= value.size()) return false;
+                value = value.substr(at, static_cast<std::size_t>(std::max<std::int64_t>(1, c.field->spec.size)));
+            } else if (c.field->spec.size != static_cast<std::int64_t>(support::code_point_count(value)) &&
+                       c.field->spec.category != FieldCategory::NUMERIC) {
+                return false;
             }
-            FieldConstraint pinned{c.field, "eq", {*status}, c.origin};
+            FieldConstraint pinned{c.field, "eq", {value}, c.origin};
             return std::holds_alternative<analysis::Witness>(analysis::solve(c.field->spec, {c, pinned}));
         });
         if (!taken) continue;

@@ -245,13 +245,44 @@ bool is_boundary_fed(const ResolvedField& field, const std::unordered_set<std::s
     return fed_names.contains(support::upper(field.spec.name)) || fed_names.contains(support::upper(field.spec.qualified_name));
 }
 
-std::shared_ptr<const BoundaryRef> status_source(const ResolvedField& field, const Scope& scope) {
+namespace {
+
+// The touchpoint whose status the field itself (not a group over it) holds.
+std::shared_ptr<const BoundaryRef> own_status(const ResolvedField& field, const Scope& scope) {
     if (!scope.status_feeds) return nullptr;
     for (const auto* name : {&field.spec.qualified_name, &field.spec.name}) {
         if (auto it = scope.status_feeds->find(support::upper(*name)); it != scope.status_feeds->end()) return it->second;
     }
-    // A member of a status group alone (STAT1 of IN-STATUS) is not the status: only the whole
-    // group (status_group) is.
+    return nullptr;
+}
+
+std::shared_ptr<const ResolvedField> status_group(const std::vector<ResolvedField>& members, const std::string& group,
+                                                  const Scope& scope);
+
+// A lone member of a status group (STAT1 of IN-STATUS): the touchpoint and where the member's
+// bytes start in its status.
+std::optional<std::pair<std::shared_ptr<const BoundaryRef>, std::int64_t>> member_status(const ResolvedField& field,
+                                                                                        const Scope& scope) {
+    if (!scope.status_feeds || field.spec.path.size() < 2) return std::nullopt;
+    for (auto end = field.spec.path.end() - 1; end != field.spec.path.begin(); --end) {
+        const std::string& group = *(end - 1);
+        // Only a group named as a status is read (the members' scan is over the whole index).
+        const std::string qualified = support::upper(support::join(std::vector<std::string>(field.spec.path.begin(), end), "."));
+        if (!scope.status_feeds->contains(support::upper(group)) && !scope.status_feeds->contains(qualified)) continue;
+        const auto members = scope.index.group_members(group);
+        if (members.empty()) continue;
+        if (auto whole = status_group(members, group, scope)) {
+            return std::pair{own_status(*whole, scope), field.spec.offset - whole->spec.offset};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::shared_ptr<const BoundaryRef> status_source(const ResolvedField& field, const Scope& scope) {
+    if (auto own = own_status(field, scope)) return own;
+    if (auto member = member_status(field, scope)) return member->first;
     return nullptr;
 }
 
@@ -263,7 +294,13 @@ void mark_status_sources(Variants& variants, const Scope& scope) {
     if (!scope.status_feeds || scope.status_feeds->empty()) return;
     for (auto& variant : variants) {
         for (auto& c : variant) {
-            if (c.field && !c.status_of) c.status_of = status_source(*c.field, scope);
+            if (!c.field || c.status_of) continue;
+            c.status_of = own_status(*c.field, scope);
+            if (c.status_of) continue;
+            if (auto member = member_status(*c.field, scope)) {
+                c.status_of = member->first;
+                c.status_at = member->second;
+            }
         }
     }
 }
@@ -339,7 +376,7 @@ std::shared_ptr<const ResolvedField> status_group(const std::vector<ResolvedFiel
     }
     spec.storage_size = spec.size;
     auto whole = std::make_shared<const ResolvedField>(ResolvedField{std::move(spec), first.section, first.record});
-    return status_source(*whole, scope) ? whole : nullptr;
+    return own_status(*whole, scope) ? whole : nullptr;
 }
 
 // A group compared with a quoted literal is its members compared with their slices of it (the

@@ -13,7 +13,7 @@ bool FieldConstraint::operator==(const FieldConstraint& other) const {
     const bool same_other = this->other == other.other || (this->other && other.other && *this->other == *other.other);
     const bool same_status = status_of == other.status_of || (status_of && other.status_of && *status_of == *other.status_of);
     return same_field && same_other && same_status && op == other.op && values == other.values && origin == other.origin &&
-           negated == other.negated;
+           negated == other.negated && status_at == other.status_at;
 }
 
 std::size_t FieldConstraintHash::operator()(const FieldConstraint& c) const noexcept {
@@ -25,6 +25,7 @@ std::size_t FieldConstraintHash::operator()(const FieldConstraint& c) const noex
     mix(c.negated ? 1 : 0);
     if (c.other) mix(std::hash<std::string>{}(c.other->spec.qualified_name));
     if (c.status_of) mix(BoundaryRefHash{}(*c.status_of));
+    if (c.status_at) mix(static_cast<std::size_t>(*c.status_at));
     return h;
 }
 
@@ -38,6 +39,7 @@ Json FieldConstraint::to_dict() const {
                 {"negated", negated}};
     if (other) out["other"] = other->spec.qualified_name;
     if (status_of) out["status_of"] = status_of->category + ":" + status_of->key;
+    if (status_at) out["status_at"] = *status_at;
     return out;
 }
 

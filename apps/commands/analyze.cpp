@@ -89,7 +89,7 @@ struct SectionBuilder {
     void dynamic_calls(const models::CobolProgram& program) {
         Json calls = Json::array();
         for (const auto& statement : analysis::detail::statements_of(program)) {
-            const auto* call = dynamic_cast<const models::statements::CallStatement*>(statement.get());
+            const auto* call = models::node_cast<models::statements::CallStatement>(statement.get());
             if (call == nullptr || !call->is_dynamic) continue;
             const bool incomplete = call->get_metadata("possible_values_incomplete") == true;
             if (with_report) {

@@ -140,7 +140,8 @@ std::vector<std::string> _collect_text_fields(const models::statements::CobolSta
     constexpr std::size_t FEW = 8;
     std::unordered_set<std::string> seen;
     auto add = [&](const std::optional<std::string>& text) {
-        if (!text || text->empty() || is_quoted_literal(*text)) return;
+        // A text without the word FUNCTION is never searched: it is left out before any copy.
+        if (!text || text->empty() || is_quoted_literal(*text) || !mentions_function(*text)) return;
         if (texts.size() < FEW) {
             if (std::find(texts.begin(), texts.end(), *text) != texts.end()) return;
         } else {
@@ -233,7 +234,6 @@ void LanguageEnvironmentAnalyzer::_check_intrinsic_functions(const models::state
                                                              LEAnalysisResult& result) const {
     const auto& functions = vocabulary().intrinsic_functions;
     for (const std::string& text : detail::callableservices::_collect_text_fields(stmt)) {
-        if (!mentions_function(text)) continue;
         for (const auto& match : function_re().finditer(text)) {
             std::string name = support::upper(match.group_or(1, ""));
             const bool known = functions.contains(name);

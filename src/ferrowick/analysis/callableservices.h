@@ -77,7 +77,7 @@ namespace detail::callableservices {
 bool _is_le_service(std::string_view name);
 // The name upper-cased begins with "CEE".
 bool _is_cee_prefixed(std::string_view name);
-// The distinct texts of a statement searched for FUNCTION references: operands, the
+// The distinct texts of a statement that mention the word FUNCTION: operands, the
 // expression text, a source not among the operands, the text DISPLAY items; quoted literals
 // left out.
 std::vector<std::string> _collect_text_fields(const models::statements::CobolStatement& stmt);

@@ -88,9 +88,12 @@ std::vector<IMSDLICall> Hierdbprobe::analyze(const models::CobolProgram& ast) {
     _fielddefs.clear();
     _variable_values.clear();
     _moved_values.clear();
+    // The two whole-tree walks only serve the DL/I CALLs: a program with none skips them.
+    const auto interface_calls = ast.get_ims_interface_calls();
+    if (interface_calls.empty()) return {};
     _collect_fielddefs(ast);
     _track_move_statements(ast);
-    return _build_dli_calls(ast);
+    return _build_dli_calls(interface_calls);
 }
 
 void Hierdbprobe::_collect_fielddefs(const models::ASTNode& node) {
@@ -128,10 +131,11 @@ void Hierdbprobe::_track_move_statements(const models::ASTNode& node) {
     });
 }
 
-std::vector<IMSDLICall> Hierdbprobe::_build_dli_calls(const models::CobolProgram& ast) const {
+std::vector<IMSDLICall> Hierdbprobe::_build_dli_calls(
+    const std::vector<std::shared_ptr<models::statements::CobolStatement>>& interface_calls) const {
     namespace ims = detail::hierdbprobe;
     std::vector<IMSDLICall> calls;
-    for (const auto& statement : ast.get_ims_interface_calls()) {
+    for (const auto& statement : interface_calls) {
         const auto* call = models::node_cast<models::statements::CallStatement>(statement.get());
         if (call == nullptr) continue;
         IMSDLICall record;

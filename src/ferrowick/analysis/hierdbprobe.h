@@ -25,6 +25,9 @@
 
 namespace ferrowick::models {
 class CobolProgram;
+namespace statements {
+class CobolStatement;
+}
 }
 
 namespace ferrowick::analysis {
@@ -117,7 +120,8 @@ private:
 
     void _collect_fielddefs(const models::ASTNode& node);
     void _track_move_statements(const models::ASTNode& node);
-    std::vector<IMSDLICall> _build_dli_calls(const models::CobolProgram& ast) const;
+    std::vector<IMSDLICall> _build_dli_calls(
+        const std::vector<std::shared_ptr<models::statements::CobolStatement>>& interface_calls) const;
     std::optional<std::string> _resolve_func_code(const std::optional<std::string>& var_name) const;
     std::optional<std::string> _resolve_ssa_segment(const std::string& ssa_var) const;
 };

@@ -1,5 +1,6 @@
 #include "ferrowick/analysis/idlefields.h"
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,10 +24,18 @@ using namespace models::statements;
 using models::ASTNode;
 using models::CobolDataItem;
 
-bool is_word_byte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c >= 0x80;
-}
+// The bytes of a name: ASCII letters and digits, '-', '_' and every byte of a multi-byte
+// character. A table, since the token scan tests every byte of every text.
+constexpr std::array<bool, 256> WORD_BYTES = [] {
+    std::array<bool, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                   c == '_' || c >= 0x80;
+    }
+    return table;
+}();
+
+bool is_word_byte(unsigned char c) { return WORD_BYTES[c]; }
 
 // The texts one node keeps, for the token scan.
 class TextCollector {

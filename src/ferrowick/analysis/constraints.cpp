@@ -41,6 +41,11 @@ constexpr ClauseName NESTED_CLAUSES[] = {
     ClauseName::NOT_ON_OVERFLOW,  ClauseName::ON_SIZE_ERROR,     ClauseName::NOT_ON_SIZE_ERROR,
 };
 
+// Whether a statement list holds, at its own level, a statement that ends the run.
+bool holds_path_end(const NodeList& list) {
+    return std::any_of(list.begin(), list.end(), [](const models::NodePtr& node) { return node && path_end_kind(*node); });
+}
+
 std::vector<const NodeList*> nested_lists(const CobolStatement& stmt) {
     std::vector<const NodeList*> lists;
     for (ClauseName clause : NESTED_CLAUSES) {
@@ -286,7 +291,7 @@ private:
                 }
                 auto lists = nested_lists(*stmt);
                 for (auto it = lists.rbegin(); it != lists.rend(); ++it) {
-                    const bool ends = std::any_of((*it)->begin(), (*it)->end(), [](const models::NodePtr& n) { return n && path_end_kind(*n); });
+                    const bool ends = holds_path_end(**it);
                     stack.push_back({*it, 0, &paragraph, false, counted && !ends});
                 }
                 // Pushed last to first, so the range runs in order.
@@ -378,7 +383,7 @@ struct Extraction {
     // An arm that ends the run and whose variant tests only one touchpoint's status.
     void note_run_end(const CobolStatement& decision, const std::string& paragraph, const NodeList& arm_list,
                       const dc::Variants& variants) const {
-        const bool ends = std::any_of(arm_list.begin(), arm_list.end(), [](const models::NodePtr& node) { return node && path_end_kind(*node); });
+        const bool ends = holds_path_end(arm_list);
         auto reached = order.before.find(&decision);
         if (!ends || reached == order.before.end()) return;
         const auto first = order.keys.begin();

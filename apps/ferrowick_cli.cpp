@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <iterator>
 #include <string_view>
-#include <utility>
 
 #include "commands/analyze.h"
 #include "commands/corpus.h"
@@ -37,10 +36,7 @@ int main(int argc, char** argv) {
     CrudCommand crud;
     FlowchartCommand flowchart;
     FixturesCommand fixtures;
-    // Each command under the name its subcommand takes.
-    const std::pair<std::string_view, Command*> commands[] = {
-        {"parse", &parse},           {"corpus", &corpus}, {"analyze", &analyze},     {"layouts", &layouts},
-        {"touchpoints", &touchpoints}, {"crud", &crud},     {"flowchart", &flowchart}, {"fixtures", &fixtures}};
+    Command* const commands[] = {&parse, &corpus, &analyze, &layouts, &touchpoints, &crud, &flowchart, &fixtures};
 
     CLI::App app{"ferrowick: static analysis of IBM Enterprise COBOL programs", "ferrowick"};
     app.set_version_flag("--version", ferrowick::version());
@@ -51,12 +47,12 @@ int main(int argc, char** argv) {
     // in the help and for a line that names several. `--version` alone needs none of them.
     const auto names_a_command = [&](std::string_view argument) {
         return std::any_of(std::begin(commands), std::end(commands),
-                           [&](const auto& named) { return named.first == argument; });
+                           [&](const Command* command) { return command->name() == argument; });
     };
     const bool one_named = argc > 1 && names_a_command(argv[1]) && std::none_of(argv + 2, argv + argc, names_a_command);
     const bool version_alone = argc == 2 && std::string_view(argv[1]) == "--version";
-    for (const auto& [name, command] : commands) {
-        if (version_alone || (one_named && name != argv[1])) continue;
+    for (Command* command : commands) {
+        if (version_alone || (one_named && command->name() != std::string_view(argv[1]))) continue;
         command->attach(app);
         command->attach_shared_options();
     }
@@ -66,7 +62,7 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? EXIT_OK : EXIT_USAGE;
     }
-    for (const auto& [name, command] : commands) {
+    for (const Command* command : commands) {
         if (command->chosen()) return command->run();
     }
     fmt::print(stderr, "{}", app.help());

@@ -369,7 +369,7 @@ ProgramAnalysis analyze_program(models::CobolProgram& program, bool with_report)
 }
 
 void AnalyzeCommand::attach(CLI::App& app) {
-    subcommand = app.add_subcommand("analyze", "Run the mainframe and call-interface analyses on COBOL programs");
+    subcommand = app.add_subcommand(name(), "Run the mainframe and call-interface analyses on COBOL programs");
     subcommand->add_option("files", files, "COBOL source files")->required();
     subcommand->add_flag("--json", json, "Print one JSON document instead of the report lines");
     copybooks.attach(*subcommand);

@@ -58,6 +58,7 @@ struct AnalyzeCommand : Command {
     // -I DIR: COPY statements expand from these directories.
     CopybookOptions copybooks;
 
+    const char* name() const override { return "analyze"; }
     void attach(CLI::App& app) override;
     // Analyses the files; prints the report and returns the exit status.
     int run() const override;

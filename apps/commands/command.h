@@ -33,6 +33,8 @@ inline constexpr std::size_t DEFAULT_MAX_DIAGNOSTICS = 100;
 /// land in the command's fields), `run` does the work once the command line is parsed.
 struct Command {
     virtual ~Command() = default;
+    /// The subcommand's name on the command line.
+    virtual const char* name() const = 0;
     virtual void attach(CLI::App& app) = 0;
     virtual int run() const = 0;
     /// Whether the command line chose this command.

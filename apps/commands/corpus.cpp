@@ -78,7 +78,7 @@ FileOutcome examine(const fs::path& file, const CopybookOptions& copybooks) {
 }  // namespace
 
 void CorpusCommand::attach(CLI::App& app) {
-    subcommand = app.add_subcommand("corpus", "Parse every program under a directory and report totals");
+    subcommand = app.add_subcommand(name(), "Parse every program under a directory and report totals");
     subcommand->add_option("dir", directory, "Directory of COBOL programs (.cbl, .cob)")->required();
     subcommand->add_option("--top", top, "How many of the verbs without parser to list");
     subcommand->add_option("--jobs", jobs, "Threads that parse at most (default: one per hardware thread)")

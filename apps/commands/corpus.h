@@ -19,6 +19,7 @@ struct CorpusCommand : Command {
     // -I DIR: COPY statements expand from these directories.
     CopybookOptions copybooks;
 
+    const char* name() const override { return "corpus"; }
     void attach(CLI::App& app) override;
     int run() const override;
 };

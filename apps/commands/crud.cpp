@@ -13,7 +13,7 @@
 namespace ferrowick::cli {
 
 void CrudCommand::attach(CLI::App& app) {
-    subcommand = app.add_subcommand("crud", "Print the create/read/update/delete matrix of COBOL programs");
+    subcommand = app.add_subcommand(name(), "Print the create/read/update/delete matrix of COBOL programs");
     subcommand->add_option("files", files, "COBOL source files")->required();
     subcommand->add_flag("--csv", csv, "Print CSV rows instead of JSON");
     copybooks.attach(*subcommand);

@@ -25,6 +25,7 @@ struct CrudCommand : Command {
     // -I DIR: COPY statements expand from these directories.
     CopybookOptions copybooks;
 
+    const char* name() const override { return "crud"; }
     void attach(CLI::App& app) override;
     int run() const override;
     // The same work without printing.

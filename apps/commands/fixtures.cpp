@@ -231,7 +231,7 @@ std::string safe_file_name(std::string_view text) {
 }
 
 void FixturesCommand::attach(CLI::App& app) {
-    subcommand = app.add_subcommand("fixtures", "Plan test scenarios and generate fixture bundles for a COBOL program");
+    subcommand = app.add_subcommand(name(), "Plan test scenarios and generate fixture bundles for a COBOL program");
     subcommand->add_option("file", file, "COBOL source file")->required();
     output_option = subcommand->add_option("-o,--output", output_dir,
                                            "Write bundle.json, plan.json and one CSV per data fixture to this directory");

@@ -38,6 +38,7 @@ struct FixturesCommand : Command {
     // -I DIR: COPY statements expand from these directories.
     CopybookOptions copybooks;
 
+    const char* name() const override { return "fixtures"; }
     void attach(CLI::App& app) override;
     int run() const override;
     CommandOutcome fixtures() const;

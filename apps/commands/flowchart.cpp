@@ -15,7 +15,7 @@
 namespace ferrowick::cli {
 
 void FlowchartCommand::attach(CLI::App& app) {
-    subcommand = app.add_subcommand("flowchart", "Draw the flowchart of a COBOL program (Mermaid or Graphviz DOT)");
+    subcommand = app.add_subcommand(name(), "Draw the flowchart of a COBOL program (Mermaid or Graphviz DOT)");
     subcommand->add_option("file", file, "COBOL source file")->required();
     subcommand->add_option("--format", format, "mermaid (default) or dot")
         ->check(CLI::IsMember({"mermaid", "dot"}));

@@ -21,6 +21,7 @@ struct FlowchartCommand : Command {
     // -I DIR: COPY statements expand from these directories.
     CopybookOptions copybooks;
 
+    const char* name() const override { return "flowchart"; }
     void attach(CLI::App& app) override;
     int run() const override;
 

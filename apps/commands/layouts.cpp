@@ -139,7 +139,7 @@ Json layouts_document(const std::string& file, const StoragemapIndex& index) {
 }
 
 void LayoutsCommand::attach(CLI::App& app) {
-    subcommand = app.add_subcommand("layouts", "Print the record, field and file layouts of a COBOL program");
+    subcommand = app.add_subcommand(name(), "Print the record, field and file layouts of a COBOL program");
     subcommand->add_option("file", file, "COBOL source file")->required();
     subcommand->add_flag("--json", json, "Print one JSON document instead of the report lines");
     copybooks.attach(*subcommand);

@@ -54,6 +54,7 @@ struct LayoutsCommand : Command {
     // -I DIR: COPY statements expand from these directories.
     CopybookOptions copybooks;
 
+    const char* name() const override { return "layouts"; }
     void attach(CLI::App& app) override;
     int run() const override;
     CommandOutcome layouts() const;

@@ -99,7 +99,7 @@ void print_summary(const CobolProgram& program, std::size_t depth, std::size_t e
 }  // namespace
 
 void ParseCommand::attach(CLI::App& app) {
-    subcommand = app.add_subcommand("parse", "Parse COBOL programs and print a summary of each");
+    subcommand = app.add_subcommand(name(), "Parse COBOL programs and print a summary of each");
     subcommand->add_option("files", files, "COBOL source files")->required();
     subcommand->add_flag("--json", json, "Print one JSON document with every program's model instead of the summary");
     copybooks.attach(*subcommand);

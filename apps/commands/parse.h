@@ -17,6 +17,7 @@ struct ParseCommand : Command {
     // -I DIR: COPY statements expand from these directories.
     CopybookOptions copybooks;
 
+    const char* name() const override { return "parse"; }
     void attach(CLI::App& app) override;
     int run() const override;
 

@@ -37,7 +37,7 @@ std::string boundary_line(const analysis::Boundary& b, const preprocess::SourceM
 }  // namespace
 
 void TouchpointsCommand::attach(CLI::App& app) {
-    subcommand = app.add_subcommand("touchpoints", "List the external touchpoints of a COBOL program");
+    subcommand = app.add_subcommand(name(), "List the external touchpoints of a COBOL program");
     subcommand->add_option("file", file, "COBOL source file")->required();
     subcommand->add_flag("--json", json, "Print the report as one JSON document");
     copybooks.attach(*subcommand);

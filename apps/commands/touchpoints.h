@@ -20,6 +20,7 @@ struct TouchpointsCommand : Command {
     // -I DIR: COPY statements expand from these directories.
     CopybookOptions copybooks;
 
+    const char* name() const override { return "touchpoints"; }
     void attach(CLI::App& app) override;
     int run() const override;
     CommandOutcome touchpoints() const;

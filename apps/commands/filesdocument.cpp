@@ -1,30 +1,13 @@
 #include "commands/filesdocument.h"
 
-#include <fmt/core.h>
-
 namespace ferrowick::cli {
 
 namespace {
 
-constexpr int INDENT = 2;
-
-std::string indentation(std::size_t depth) { return std::string(depth * INDENT, ' '); }
-
-// `text` (an indented JSON text, whose strings hold no raw line break) with every line after
-// the first moved `depth` levels in.
-std::string indented(const std::string& text, std::size_t depth) {
-    const std::string prefix = "\n" + indentation(depth);
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const char c : text) {
-        if (c == '\n') {
-            out += prefix;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+// The containers open around a file's entry (the document and its "files"), and around its
+// program list (the entry and its "programs").
+constexpr std::size_t AROUND_ENTRY = 2;
+constexpr std::size_t AROUND_PROGRAMS = AROUND_ENTRY + 2;
 
 }  // namespace
 
@@ -41,51 +24,64 @@ Json diagnostic_json(const Diagnostic& diagnostic) {
     return map;
 }
 
-FilesDocument::FilesDocument(std::FILE* out) : out_(out) { fmt::print(out_, "{{\n{}\"files\": [", indentation(1)); }
+FilesDocument::FilesDocument(std::ostream& out) : out_(out), json_(text_, 0, &out) {
+    json_.open('{');
+    json_.key("files");
+    json_.open('[');
+}
 
 FilesDocument::~FilesDocument() { close(); }
 
 void FilesDocument::close() {
     if (closed_) return;
     closed_ = true;
-    fmt::print(out_, "{}]\n}}\n", files_ == 0 ? "" : "\n" + indentation(1));
-    std::fflush(out_);
-}
-
-void FilesDocument::item(const Json& value, std::size_t depth, bool first) {
-    fmt::print(out_, "{}\n{}{}", first ? "" : ",", indentation(depth),
-               indented(support::dumps(value, {.indent = INDENT}), depth));
+    json_.close_to(0);
+    json_.raw("\n");
+    json_.flush();
+    out_.flush();
 }
 
 void FilesDocument::begin_file(const std::string& file) {
-    fmt::print(out_, "{}\n{}{{\n{}\"file\": {},\n{}\"programs\": [", files_ == 0 ? "" : ",", indentation(2),
-               indentation(3), support::quote_json_string(file), indentation(3));
-    ++files_;
-    programs_ = 0;
+    json_.item();
+    json_.open('{');
+    json_.key("file");
+    json_.text(file);
+    json_.key("programs");
+    json_.open('[');
 }
 
 void FilesDocument::program(const Json& model) {
-    item(model, 4, programs_ == 0);
-    ++programs_;
+    json_.item();
+    json_.value(model);
 }
 
+support::JsonTextWriter& FilesDocument::begin_program() {
+    json_.item();
+    json_.open('{');
+    return json_;
+}
+
+void FilesDocument::end_program() { json_.close('}'); }
+
 void FilesDocument::diagnostic_list(const char* key, const std::vector<Diagnostic>& diagnostics,
-                                    Diagnostic::Severity severity, bool last) {
-    fmt::print(out_, "{}\"{}\": [", indentation(3), key);
-    bool first = true;
+                                    Diagnostic::Severity severity) {
+    json_.key(key);
+    json_.open('[');
     for (const Diagnostic& diagnostic : diagnostics) {
         if (diagnostic.severity != severity) continue;
-        item(diagnostic_json(diagnostic), 4, first);
-        first = false;
+        json_.item();
+        json_.value(diagnostic_json(diagnostic));
     }
-    fmt::print(out_, "{}]{}\n", first ? "" : "\n" + indentation(3), last ? "" : ",");
+    json_.close(']');
 }
 
 void FilesDocument::end_file(const std::vector<Diagnostic>& diagnostics) {
-    fmt::print(out_, "{}],\n", programs_ == 0 ? "" : "\n" + indentation(3));
-    diagnostic_list("errors", diagnostics, Diagnostic::Severity::ERROR, false);
-    diagnostic_list("warnings", diagnostics, Diagnostic::Severity::WARNING, true);
-    fmt::print(out_, "{}}}", indentation(2));
+    json_.close_to(AROUND_PROGRAMS - 1);
+    diagnostic_list("errors", diagnostics, Diagnostic::Severity::ERROR);
+    diagnostic_list("warnings", diagnostics, Diagnostic::Severity::WARNING);
+    json_.close('}');
 }
+
+void FilesDocument::end_file() { json_.close_to(AROUND_ENTRY); }
 
 }  // namespace ferrowick::cli

@@ -1,11 +1,12 @@
 // The JSON document a command writes about the files it read, streamed one file and one
 // program at a time:
-//   {"files": [{"file": ..., "programs": [<program model>, ...], "errors": [...], "warnings": [...]}]}
-// Each diagnostic is a map {"line", "column", "message", "kind", "subject"}. The outer shell is
-// written here; every value inside it goes through the shared JSON writer.
+//   {"files": [{"file": ..., "programs": [<program>, ...], "errors": [...], "warnings": [...]}]}
+// Each diagnostic is a map {"line", "column", "message", "kind", "subject"}; a document may
+// leave the diagnostics out of its entries. The text is handed to the stream in pieces as it
+// is made; every value goes through the shared JSON writer.
 #pragma once
 
-#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace ferrowick::cli {
 class FilesDocument {
 public:
     /// Opens the document on `out`.
-    explicit FilesDocument(std::FILE* out);
+    explicit FilesDocument(std::ostream& out);
     /// Closes the document (once, also when `close` was not called).
     ~FilesDocument();
     FilesDocument(const FilesDocument&) = delete;
@@ -27,20 +28,22 @@ public:
     void begin_file(const std::string& file);
     /// Writes one program of the open entry.
     void program(const Json& model);
+    /// Opens the next program of the open entry as an object whose members the caller writes.
+    support::JsonTextWriter& begin_program();
+    void end_program();
     /// Closes the program list with the errors and warnings of `diagnostics`, and the entry.
     void end_file(const std::vector<Diagnostic>& diagnostics);
+    /// Closes the entry without diagnostics, and whatever it left open (a program cut short).
+    void end_file();
     void close();
 
 private:
-    std::FILE* out_;
+    std::ostream& out_;
+    std::string text_;
+    support::JsonTextWriter json_;
     bool closed_ = false;
-    std::size_t files_ = 0;
-    std::size_t programs_ = 0;
 
-    // `value` written as an item of an array whose items stand `depth` levels deep.
-    void item(const Json& value, std::size_t depth, bool first);
-    void diagnostic_list(const char* key, const std::vector<Diagnostic>& diagnostics,
-                         Diagnostic::Severity severity, bool last);
+    void diagnostic_list(const char* key, const std::vector<Diagnostic>& diagnostics, Diagnostic::Severity severity);
 };
 
 /// The map of one diagnostic in the document: "line" and "column" (null without a place), "file"

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <iostream>
 #include <string_view>
 #include <utility>
 
@@ -108,7 +109,7 @@ void ParseCommand::attach(CLI::App& app) {
 int ParseCommand::run() const {
     int status = EXIT_OK;
     std::optional<FilesDocument> document;
-    if (json) document.emplace(stdout);
+    if (json) document.emplace(std::cout);
     for (const std::string& file : files) {
         std::string out_of_memory;
         // The worst status wins: unreadable before parse errors.

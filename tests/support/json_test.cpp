@@ -111,6 +111,78 @@ TEST(JsonDumps, StreamWriterGivesTheSameText) {
     EXPECT_EQ(small.str(), "1.0");
 }
 
+// Writes `value` through the piecewise writer: its outer `levels` of containers opened and
+// closed item by item, what lies below as whole values (strings and integers as their own
+// pieces).
+void write_in_pieces(JsonTextWriter& json, const Json& value, int levels) {
+    if (levels > 0 && value.is_structured() && !value.empty()) {
+        json.open(value.is_object() ? '{' : '[');
+        for (const auto& [key, child] : value.items()) {
+            if (value.is_object()) {
+                json.key(key);
+            } else {
+                json.item();
+            }
+            write_in_pieces(json, child, levels - 1);
+        }
+        json.close(value.is_object() ? '}' : ']');
+    } else if (value.is_string()) {
+        json.text(value.get_ref<const std::string&>());
+    } else if (value.is_number_integer()) {
+        json.number(value.get<std::int64_t>());
+    } else {
+        json.value(value);
+    }
+}
+
+TEST(JsonTextWriter, PiecesGiveTheTextOfTheWholeValue) {
+    Json nested = Json::object();
+    nested["files"] = Json::array({sample(), Json::object({{"e", "\u00e9\n\"q\""}, {"f", Json::array()}}), 7});
+    nested["empty"] = Json::object();
+    nested["n"] = -3;
+    const Json values[] = {Json::object(), Json::array(), sample(), nested, Json("x"), Json(2.5)};
+    for (const Json& value : values) {
+        for (int levels = 0; levels <= 3; ++levels) {
+            std::string text;
+            JsonTextWriter json(text);
+            write_in_pieces(json, value, levels);
+            EXPECT_EQ(text, dumps(value, {.indent = 2})) << dumps(value) << " levels " << levels;
+        }
+    }
+    // Started some levels in, as a bundle writes a scenario within its array.
+    std::string text = "[\n  [\n    ";
+    JsonTextWriter json(text, 2);
+    write_in_pieces(json, sample(), 1);
+    text += "\n  ]\n]";
+    EXPECT_EQ(text, dumps(Json::array({Json::array({sample()})}), {.indent = 2}));
+}
+
+TEST(JsonTextWriter, HandsTheTextOverAsItGoesAndClosesWhatIsOpen) {
+    Json big = Json::array();
+    for (int i = 0; i < 20000; ++i) big.push_back(Json::object({{"n", i}, {"t", "x"}}));
+    std::string buffer;
+    std::ostringstream stream;
+    JsonTextWriter json(buffer, 0, &stream);
+    json.open('{');
+    json.key("big");
+    json.value(big);
+    json.key("open");
+    json.open('[');
+    json.item();
+    json.open('{');
+    // Most of the text is in the stream already; the buffer holds less than two pieces.
+    EXPECT_GT(stream.str().size(), 300'000U);
+    EXPECT_LT(buffer.size(), 2U * 64 * 1024);
+    EXPECT_EQ(json.open_count(), 3U);
+    json.close_to(1);
+    EXPECT_EQ(json.open_count(), 1U);
+    json.close_to(0);
+    json.flush();
+    EXPECT_TRUE(buffer.empty());
+    Json whole = Json::object({{"big", big}, {"open", Json::array({Json::object()})}});
+    EXPECT_EQ(stream.str(), dumps(whole, {.indent = 2}));
+}
+
 TEST(JsonLoads, ParsesAndRejects) {
     const Json v = loads(R"({"z": [1, 2.5, "\u00e9"], "a": null})");
     EXPECT_EQ(v.begin().key(), "z");  // order kept

@@ -108,9 +108,11 @@ namespace {
 // Text written to a stream is handed over in pieces of about this size.
 constexpr std::size_t STREAM_CHUNK = 64 * 1024;
 
-// The writer behind `dump_to`: appends to `out`; with `sink`, hands `out` over (and clears
-// it) whenever it grows past STREAM_CHUNK.
-void write_json(std::string& out, const Json& value, const DumpOptions& opts, std::ostream* sink) {
+// The writer behind `dump_to`: appends to `out`, the value standing `base_depth` levels in
+// (the lines after its first are indented by that much more); with `sink`, hands `out` over
+// (and clears it) whenever it grows past STREAM_CHUNK, leaving the rest to the caller.
+void write_json(std::string& out, const Json& value, const DumpOptions& opts, std::ostream* sink,
+                std::size_t base_depth = 0) {
     const bool indented = opts.indent.has_value();
     const std::string indent_unit(indented && *opts.indent > 0 ? static_cast<std::size_t>(*opts.indent) : 0, ' ');
     const std::string item_sep = opts.item_separator.value_or(indented ? "," : ", ");
@@ -121,7 +123,7 @@ void write_json(std::string& out, const Json& value, const DumpOptions& opts, st
     std::string blanks;
     auto newline = [&](std::size_t depth) {
         out.push_back('\n');
-        const std::size_t width = depth * indent_unit.size();
+        const std::size_t width = (base_depth + depth) * indent_unit.size();
         if (blanks.size() < width) blanks.assign(std::max(width, 2 * blanks.size()), ' ');
         out.append(blanks, 0, width);
     };
@@ -194,19 +196,77 @@ void write_json(std::string& out, const Json& value, const DumpOptions& opts, st
         open(*child);  // may push: `top` is not used after this
         hand_over();
     }
-    if (sink != nullptr) {
-        sink->write(out.data(), static_cast<std::streamsize>(out.size()));
-        out.clear();
-    }
 }
 
+constexpr std::size_t WRITER_INDENT = 2;
+
 }  // namespace
+
+JsonTextWriter::JsonTextWriter(std::string& out, std::size_t depth, std::ostream* sink)
+    : out_(out), depth_(depth), sink_(sink) {}
+
+void JsonTextWriter::open(char bracket) {
+    out_.push_back(bracket);
+    open_.push_back({bracket == '{' ? '}' : ']', true});
+    ++depth_;
+}
+
+void JsonTextWriter::close(char bracket) {
+    --depth_;
+    const bool empty = open_.back().empty;
+    open_.pop_back();
+    if (!empty) newline();
+    out_.push_back(bracket);
+    hand_over();
+}
+
+void JsonTextWriter::close_to(std::size_t count) {
+    while (open_.size() > count) close(open_.back().closer);
+}
+
+void JsonTextWriter::item() {
+    if (!open_.back().empty) out_.push_back(',');
+    open_.back().empty = false;
+    newline();
+}
+
+void JsonTextWriter::key(std::string_view name) {
+    item();
+    text(name);
+    out_ += ": ";
+}
+
+void JsonTextWriter::text(std::string_view value) { append_quoted(out_, value, true); }
+
+void JsonTextWriter::number(std::int64_t value) { out_ += std::to_string(value); }
+
+void JsonTextWriter::value(const Json& value) {
+    write_json(out_, value, {.indent = static_cast<int>(WRITER_INDENT)}, sink_, depth_);
+}
+
+void JsonTextWriter::raw(std::string_view text) { out_ += text; }
+
+void JsonTextWriter::flush() {
+    if (sink_ == nullptr) return;
+    sink_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
+    out_.clear();
+}
+
+void JsonTextWriter::newline() {
+    out_.push_back('\n');
+    out_.append(WRITER_INDENT * depth_, ' ');
+}
+
+void JsonTextWriter::hand_over() {
+    if (out_.size() >= STREAM_CHUNK) flush();
+}
 
 void dump_to(std::string& out, const Json& value, const DumpOptions& opts) { write_json(out, value, opts, nullptr); }
 
 void dump_to(std::ostream& out, const Json& value, const DumpOptions& opts) {
     std::string buffer;
     write_json(buffer, value, opts, &out);
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
 std::string dumps(const Json& value, const DumpOptions& opts) {

@@ -4,11 +4,13 @@
 // indentation are fixed here (nlohmann's own `dump` differs in all three).
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -62,6 +64,62 @@ void dump_to(std::string& out, const Json& value, const DumpOptions& opts = {});
 /// Writes the JSON text of `value` to `out` as it is produced, in pieces of about 64 KiB, so
 /// that a large document is never held whole as text (same rules as `dumps`).
 void dump_to(std::ostream& out, const Json& value, const DumpOptions& opts = {});
+
+/// Writes JSON text as `dumps(value, {.indent = 2})` writes it, a piece at a time, so that a
+/// document is never held whole, neither as values nor as text: containers open and close
+/// around keyed or plain items, and a whole value is written at the depth where it stands.
+///
+///     JsonTextWriter json(buffer, 0, &stream);
+///     json.open('{');
+///     json.key("files");           // a member: its key, then its value
+///     json.open('[');
+///     json.item();                 // an item of an array
+///     json.value(file_map);
+///     json.close_to(0);            // "]" and "}"
+///     json.flush();
+///
+/// The text is appended to `out`, starting `depth` levels in; with a `sink`, `out` is handed
+/// to it (and cleared) whenever it grows past about 64 KiB, and by `flush`.
+class JsonTextWriter {
+public:
+    explicit JsonTextWriter(std::string& out, std::size_t depth = 0, std::ostream* sink = nullptr);
+
+    /// Opens an object ('{') or an array ('[').
+    void open(char bracket);
+    /// Closes the innermost open container with `bracket` ('}' or ']').
+    void close(char bracket);
+    /// Closes the innermost containers until `count` stay open.
+    void close_to(std::size_t count);
+    /// Starts the next item of the open array.
+    void item();
+    /// Starts the next member of the open object: its key, then its value.
+    void key(std::string_view name);
+    /// A string, a number, any value (at the current depth), or text already indented for it.
+    void text(std::string_view value);
+    void number(std::int64_t value);
+    void value(const Json& value);
+    void raw(std::string_view text);
+    /// Hands the text so far to the sink (without a sink, it stays in `out`).
+    void flush();
+
+    /// The containers open.
+    std::size_t open_count() const noexcept { return open_.size(); }
+    std::size_t depth() const noexcept { return depth_; }
+
+private:
+    struct Open {
+        char closer;
+        bool empty;
+    };
+
+    void newline();
+    void hand_over();
+
+    std::string& out_;
+    std::size_t depth_;
+    std::ostream* sink_;
+    std::vector<Open> open_;
+};
 
 /// The JSON string literal (with quotes) for `text`, escaped as `dumps` does.
 std::string quote_json_string(std::string_view text, bool ensure_ascii = true);

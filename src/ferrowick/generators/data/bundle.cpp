@@ -194,37 +194,11 @@ void BundleJsonWriter::begin(const FixtureBundle& bundle) {
 
 namespace {
 
-// Appends indented JSON text as `dumps` with an indent of 2 writes it, starting at `depth`
-// levels in: containers open and close around keyed or plain items.
-class IndentedText {
+// The shared JSON writer with the bundle's own values: text lists and status maps.
+class IndentedText : public support::JsonTextWriter {
 public:
-    IndentedText(std::string& out, std::size_t depth) : out_(out), depth_(depth) {}
+    using JsonTextWriter::JsonTextWriter;
 
-    void open(char bracket) {
-        out_.push_back(bracket);
-        empty_.push_back(true);
-        ++depth_;
-    }
-    void close(char bracket) {
-        --depth_;
-        const bool empty = empty_.back();
-        empty_.pop_back();
-        if (!empty) newline();
-        out_.push_back(bracket);
-    }
-    // Starts the next item of the open container; a key for an object's member.
-    void item() {
-        if (!empty_.back()) out_.push_back(',');
-        empty_.back() = false;
-        newline();
-    }
-    void key(std::string_view name) {
-        item();
-        text(name);
-        out_ += ": ";
-    }
-    void text(std::string_view value) { out_ += support::quote_json_string(value); }
-    void number(std::int64_t value) { out_ += std::to_string(value); }
     void value(std::string_view value) { text(value); }
     void value(std::int64_t value) { number(value); }
     void value(const std::vector<std::string>& values) { text_list(values); }
@@ -239,8 +213,6 @@ public:
     void member(std::string_view name, const std::optional<T>& content) {
         if (content) member(name, *content);
     }
-    // Text already indented for this depth.
-    void raw(std::string_view text) { out_ += text; }
     void text_list(const std::vector<std::string>& values) {
         open('[');
         for (const auto& value : values) {
@@ -258,17 +230,6 @@ public:
         }
         close('}');
     }
-    std::size_t depth() const { return depth_; }
-
-private:
-    void newline() {
-        out_.push_back('\n');
-        out_.append(2 * depth_, ' ');
-    }
-
-    std::string& out_;
-    std::size_t depth_;
-    std::vector<bool> empty_;
 };
 
 // Depth of a scenario in the bundle (the "scenarios" array's items) and of a fixture's layout.

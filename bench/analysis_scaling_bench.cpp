@@ -1,4 +1,4 @@
-// How `analyze` (every analysis with its JSON report, as `analyze --json` runs them) and both
+// How `analyze` (every analysis with its JSON report, written as `analyze --json` writes it) and both
 // flowcharts grow with the program, on generated shapes of N paragraphs (1k, 10k, 100k):
 //   - cycle: each paragraph reads a file and PERFORMs the next, the last the first;
 //   - goto_web: each paragraph jumps to three others (GO TO ... DEPENDING ON) or falls on;
@@ -17,6 +17,8 @@
 
 #include <fstream>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
 
@@ -27,6 +29,7 @@
 #include "ferrowick/generators/flowchart.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
+#include "ferrowick/support/json.h"
 
 namespace {
 
@@ -160,12 +163,36 @@ void count(benchmark::State& state, std::size_t output_bytes) {
     state.counters["peak_rss_MiB"] = peak_mib();
 }
 
+// A stream that only counts what it is handed.
+class ByteCount : public std::streambuf {
+public:
+    std::size_t bytes = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        bytes += static_cast<std::size_t>(n);
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        ++bytes;
+        return c;
+    }
+};
+
 void BM_AnalyzeScaling(benchmark::State& state) {
     models::CobolProgram& program = subject(static_cast<Shape>(state.range(0)), state.range(1));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const cli::ProgramAnalysis analysis = cli::analyze_program(program);
-        bytes = analysis.report.dump().size();
+        // As `analyze --json` writes a program: each section as it is made.
+        ByteCount counter;
+        std::ostream out(&counter);
+        std::string buffer;
+        support::JsonTextWriter json(buffer, 0, &out);
+        json.open('{');
+        cli::write_program_report(program, json);
+        json.close('}');
+        json.flush();
+        bytes = counter.bytes;
         benchmark::DoNotOptimize(bytes);
     }
     count(state, bytes);

@@ -7,12 +7,17 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <exception>
+#include <iostream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 
+#include "commands/filesdocument.h"
 #include "ferrowick/analysis/accessgrid.h"
 #include "ferrowick/analysis/assignfit.h"
 #include "ferrowick/analysis/assignwatch.h"
@@ -52,12 +57,12 @@ std::string shown(std::string_view value) { return support::dumps(Json(std::stri
 struct SectionBuilder {
     // Where the lines that analyses report as numbers stand (null: in the program's file).
     const preprocess::SourceMap* lines;
-    ProgramAnalysis& out;
+    AnalysisSink& out;
     // Whether the sections' maps are built (the findings always are).
     bool with_report;
 
     void put(const char* section, Json map) {
-        if (with_report) out.report[section] = std::move(map);
+        if (with_report) out.section(section, std::move(map));
     }
 
     void finding(const std::optional<SourceLocation>& location, const char* section, std::string message) {
@@ -67,14 +72,14 @@ struct SectionBuilder {
             found.file = origin.file;
             found.line = origin.line;
         }
-        out.findings.push_back(std::move(found));
+        out.finding(std::move(found));
     }
 
     // A finding at line `line` of the parsed text (none: no place).
     void finding_at_line(std::optional<std::int64_t> line, const char* section, std::string message) {
         AnalysisFinding found{{}, 0, section, std::move(message)};
         if (line) std::tie(found.file, found.line) = CopybookOptions::origin_of(lines, *line);
-        out.findings.push_back(std::move(found));
+        out.finding(std::move(found));
     }
 
     void structure(const models::CobolProgram& program) {
@@ -83,7 +88,7 @@ struct SectionBuilder {
         if (!with_report) return;
         Json section = Json::object();
         section["warnings"] = warnings;
-        out.report["structure"] = std::move(section);
+        put("structure", std::move(section));
     }
 
     void dynamic_calls(const models::CobolProgram& program) {
@@ -152,13 +157,13 @@ struct SectionBuilder {
         section["calls"] = std::move(call_maps);
         section["entry_points"] = std::move(entry_maps);
         section["segment_names"] = probe.get_all_segment_names(calls);
-        out.report["ims"] = std::move(section);
+        put("ims", std::move(section));
     }
 
     void linkage(const models::CobolProgram& program) {
         const analysis::LinkageReport report = analysis::Callargaudit().check(program);
         for (const auto& violation : report.violations) finding(violation.location, "linkage", violation.message);
-        if (with_report) out.report["linkage"] = report.to_dict();
+        if (with_report) put("linkage", report.to_dict());
     }
 
     void language_environment(const models::CobolProgram& program) {
@@ -171,7 +176,7 @@ struct SectionBuilder {
             finding(call.location, "language_environment",
                     "CALL " + call.service_name + " (" + call.category + (call.is_dynamic ? ", dynamic" : "") + ")");
         }
-        if (with_report) out.report["language_environment"] = result.to_dict();
+        if (with_report) put("language_environment", result.to_dict());
     }
 
     // --- control flow and code quality ---
@@ -223,7 +228,7 @@ struct SectionBuilder {
         section["cycle_details"] = flow.cycle_details;
         section["cycle_components"] = flow.cycle_components;
         section["missing_procedures"] = flow.missing_procedures;
-        out.report["control_flow"] = std::move(section);
+        put("control_flow", std::move(section));
     }
 
     void recursion_hazards(models::CobolProgram& program, const analysis::RoutegraphReport& flow,
@@ -238,7 +243,7 @@ struct SectionBuilder {
                 finding_at_line(lines.place(risk.procedures.front()), "recursion_hazards", std::move(message));
             }
         }
-        if (with_report) out.report["recursion_hazards"] = report.to_dict();
+        if (with_report) put("recursion_hazards", report.to_dict());
     }
 
     void unreachable(const models::CobolProgram& program, const analysis::RoutegraphReport& flow) {
@@ -246,7 +251,7 @@ struct SectionBuilder {
         for (const analysis::UnreachablesItem& item : report.dead_items) {
             finding(item.location, "unreachable", item.procedure_type + " " + item.name + " is never reached");
         }
-        if (with_report) out.report["unreachable"] = report.to_dict();
+        if (with_report) put("unreachable", report.to_dict());
     }
 
     void redundancy(const models::CobolProgram& program, const analysis::RoutegraphReport& flow) {
@@ -265,7 +270,7 @@ struct SectionBuilder {
             finding(item.location, "redundancy",
                     fmt::format("data item {} (level {:02}, {}) is never used", item.name, item.level, item.section));
         }
-        if (with_report) out.report["redundancy"] = report.to_dict();
+        if (with_report) put("redundancy", report.to_dict());
     }
 
     void move_types(const models::CobolProgram& program) {
@@ -273,7 +278,7 @@ struct SectionBuilder {
         for (const analysis::MoveTypeViolation& violation : report.violations) {
             finding(violation.location, "move_types", violation.message);
         }
-        if (with_report) out.report["move_types"] = report.to_dict();
+        if (with_report) put("move_types", report.to_dict());
     }
 
     // The control-flow report is built once and read by the hazard, unreachable-procedure and
@@ -293,7 +298,7 @@ struct SectionBuilder {
     void file_order(const models::CobolProgram& program) {
         const analysis::FileorderReport report = analysis::FileorderAnalyzer().analyze(program);
         for (const auto& violation : report.violations) finding(violation.location, "file_order", violation.message);
-        if (with_report) out.report["file_order"] = report.to_dict();
+        if (with_report) put("file_order", report.to_dict());
     }
 
     void crud(const models::CobolProgram& program) {
@@ -302,7 +307,7 @@ struct SectionBuilder {
             finding(std::nullopt, "crud",
                     fmt::format("{} {} {}", entry.resource_type(), entry.resource_name(), entry.crud().as_string()));
         }
-        if (with_report) out.report["crud"] = grid.to_dict();
+        if (with_report) put("crud", grid.to_dict());
     }
 
     // One line per operation: its label, the target where the label does not name it, the
@@ -319,7 +324,7 @@ struct SectionBuilder {
         if (!with_report) return;
         Json report = log.to_dict();
         for (Json& operation : report["operations"]) CopybookOptions::place_json(operation, lines);
-        out.report["io_log"] = std::move(report);
+        put("io_log", std::move(report));
     }
 };
 
@@ -329,33 +334,83 @@ constexpr const char* SECTIONS[] = {"structure",    "dynamic_calls",     "ims", 
                                     "move_types",
                                     "file_order",   "crud",              "io_log"};
 
-// Each finding at `file:line` where its text stands (a copybook's own line in one), or at
-// `file` alone when it has no place.
-void append_text(std::string& text, const std::string& file, const models::CobolProgram& program,
-                 const ProgramAnalysis& analysis) {
-    text += fmt::format("{}: program {}\n", file, program.program_name.empty() ? "<unnamed>" : program.program_name);
-    for (const AnalysisFinding& finding : analysis.findings) {
-        const std::string place = finding.line > 0 ? CopybookOptions::place(file, finding.file, finding.line) : file;
-        text += fmt::format("{}: {}: {}\n", place, finding.section, finding.message);
+// The report lines of a program: a head line, each finding at `file:line` where its text
+// stands (a copybook's own line in one), or at `file` alone when it has no place, and the
+// count of each section's findings. The lines are handed to the stream in pieces.
+class TextReport final : public AnalysisSink {
+public:
+    explicit TextReport(std::ostream& out) : out_(out) {}
+
+    void begin_program(const std::string& file, const models::CobolProgram& program) {
+        file_ = &file;
+        counts_.fill(0);
+        text_ += fmt::format("{}: program {}\n", file, program.program_name.empty() ? "<unnamed>" : program.program_name);
     }
-    std::vector<std::string> counts;
-    for (const char* section : SECTIONS) {
-        std::size_t n = 0;
-        for (const AnalysisFinding& finding : analysis.findings) n += finding.section == section ? 1 : 0;
-        counts.push_back(fmt::format("{} {}", section, n));
+    bool wants_sections() const override { return false; }
+    void section(const char*, Json) override {}
+    void finding(AnalysisFinding finding) override {
+        const std::string place = finding.line > 0 ? CopybookOptions::place(*file_, finding.file, finding.line) : *file_;
+        text_ += fmt::format("{}: {}: {}\n", place, finding.section, finding.message);
+        const auto* section = std::find(std::begin(SECTIONS), std::end(SECTIONS), finding.section);
+        if (section != std::end(SECTIONS)) ++counts_[static_cast<std::size_t>(section - std::begin(SECTIONS))];
+        if (text_.size() >= FLUSH_AT) flush();
     }
-    text += "  " + support::join(counts, ", ") + "\n";
-}
+    void end_program() {
+        std::vector<std::string> counts;
+        for (std::size_t i = 0; i < std::size(SECTIONS); ++i) counts.push_back(fmt::format("{} {}", SECTIONS[i], counts_[i]));
+        text_ += "  " + support::join(counts, ", ") + "\n";
+    }
+    void no_program(const std::string& file) { text_ += fmt::format("{}: no program\n", file); }
+    void flush() {
+        out_ << text_;
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t FLUSH_AT = 64 * 1024;
+
+    std::ostream& out_;
+    const std::string* file_ = nullptr;
+    std::array<std::size_t, std::size(SECTIONS)> counts_{};
+    std::string text_;
+};
+
+// The sections of a program as members of its object in the document, written as they come.
+class JsonReport final : public AnalysisSink {
+public:
+    explicit JsonReport(support::JsonTextWriter& json) : json_(json) {}
+
+    bool wants_sections() const override { return true; }
+    void section(const char* name, Json map) override {
+        json_.key(name);
+        json_.value(map);
+    }
+    void finding(AnalysisFinding) override {}
+
+private:
+    support::JsonTextWriter& json_;
+};
+
+// The sections and findings of a program, kept.
+class WholeReport final : public AnalysisSink {
+public:
+    WholeReport(ProgramAnalysis& out, bool with_report) : out_(out), with_report_(with_report) {}
+
+    bool wants_sections() const override { return with_report_; }
+    void section(const char* name, Json map) override { out_.report[name] = std::move(map); }
+    void finding(AnalysisFinding finding) override { out_.findings.push_back(std::move(finding)); }
+
+private:
+    ProgramAnalysis& out_;
+    bool with_report_;
+};
 
 }  // namespace
 
-ProgramAnalysis analyze_program(models::CobolProgram& program, bool with_report) {
-    ProgramAnalysis out;
-    out.report = Json::object();
-    out.report["program_name"] = program.program_name;
+void analyze_program(models::CobolProgram& program, AnalysisSink& sink) {
     // Runs first: the later sections read the targets it writes.
     analysis::DynamicCallAnalyzer().analyze(program);
-    SectionBuilder build{program.source_map.get(), out, with_report};
+    SectionBuilder build{program.source_map.get(), sink, sink.wants_sections()};
     build.structure(program);
     build.dynamic_calls(program);
     build.ims(program);
@@ -365,6 +420,21 @@ ProgramAnalysis analyze_program(models::CobolProgram& program, bool with_report)
     build.file_order(program);
     build.crud(program);
     build.io_log(program);
+}
+
+void write_program_report(models::CobolProgram& program, support::JsonTextWriter& json) {
+    json.key("program_name");
+    json.text(program.program_name);
+    JsonReport sink(json);
+    analyze_program(program, sink);
+}
+
+ProgramAnalysis analyze_program(models::CobolProgram& program, bool with_report) {
+    ProgramAnalysis out;
+    out.report = Json::object();
+    out.report["program_name"] = program.program_name;
+    WholeReport sink(out, with_report);
+    analyze_program(program, sink);
     return out;
 }
 
@@ -375,45 +445,44 @@ void AnalyzeCommand::attach(CLI::App& app) {
     copybooks.attach(*subcommand);
 }
 
-AnalyzeOutcome AnalyzeCommand::analyze() const {
-    AnalyzeOutcome outcome;
-    outcome.document = Json::object();
-    outcome.document["files"] = Json::array();
+int AnalyzeCommand::analyze(std::ostream& out, std::ostream& diagnostics) const {
+    std::optional<FilesDocument> document;
+    if (json) document.emplace(out);
+    TextReport text(out);
+    int status = EXIT_OK;
     for (const std::string& file : files) {
-        const int status = for_file(file, outcome.diagnostics, [&] {
-            const LoadedFile loaded = load_reporting(file, copybooks, outcome.diagnostics, max_diagnostics);
+        std::string err;
+        const int file_status = for_file(file, err, [&] {
+            const LoadedFile loaded = load_reporting(file, copybooks, err, max_diagnostics);
             if (!loaded.result) return EXIT_CANNOT_READ;
             const ParseResult& result = *loaded.result;
-            Json programs = Json::array();
+            if (document) document->begin_file(file);
+            bool analysed = false;
             for (const auto& program : result.programs) {
                 if (!program) continue;
-                ProgramAnalysis analysis = analyze_program(*program, json);
-                append_text(outcome.text, file, *program, analysis);
-                programs.push_back(std::move(analysis.report));
+                analysed = true;
+                if (document) {
+                    write_program_report(*program, document->begin_program());
+                    document->end_program();
+                } else {
+                    text.begin_program(file, *program);
+                    analyze_program(*program, text);
+                    text.end_program();
+                }
             }
-            const bool analysed = !programs.empty();
-            if (!analysed) outcome.text += fmt::format("{}: no program\n", file);
-            Json entry = Json::object();
-            entry["file"] = file;
-            entry["programs"] = std::move(programs);
-            outcome.document["files"].push_back(std::move(entry));
+            if (!analysed && !document) text.no_program(file);
             // A file without a program to analyse is an error even when the parse recorded none.
             return result.errors.empty() && analysed ? EXIT_OK : EXIT_PARSE_ERRORS;
         });
-        outcome.status = std::max(outcome.status, status);
+        // Memory running out in the middle of an entry leaves it closed where it stopped.
+        if (document) document->end_file();
+        text.flush();
+        diagnostics << err;
+        status = std::max(status, file_status);
     }
-    return outcome;
+    return status;
 }
 
-int AnalyzeCommand::run() const {
-    const AnalyzeOutcome outcome = analyze();
-    if (!outcome.diagnostics.empty()) fmt::print(stderr, "{}", outcome.diagnostics);
-    if (json) {
-        fmt::print("{}\n", support::dumps(outcome.document, {.indent = 2}));
-    } else {
-        fmt::print("{}", outcome.text);
-    }
-    return outcome.status;
-}
+int AnalyzeCommand::run() const { return analyze(std::cout, std::cerr); }
 
 }  // namespace ferrowick::cli

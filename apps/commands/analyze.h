@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,24 +34,32 @@ struct AnalysisFinding {
     std::string message;
 };
 
-// The report of one program: {"program_name", <section>: <map>, ...} and its findings.
+// Where the analyses of one program go as they are made, so that no more than one section
+// is held at a time: each section's map in the order they run, and each finding.
+class AnalysisSink {
+public:
+    virtual ~AnalysisSink() = default;
+    // Without, the section maps are not made, only the findings.
+    virtual bool wants_sections() const = 0;
+    virtual void section(const char* name, Json map) = 0;
+    virtual void finding(AnalysisFinding finding) = 0;
+};
+
+// Runs every analysis on `program` (the dynamic CALL tracker writes into it) and hands each
+// section and finding to `sink`.
+void analyze_program(models::CobolProgram& program, AnalysisSink& sink);
+
+// Writes the members of the program's report object to `json` as each section is made:
+// "program_name", then the sections.
+void write_program_report(models::CobolProgram& program, support::JsonTextWriter& json);
+
+// The report of one program held whole: {"program_name", <section>: <map>, ...} and its
+// findings. Without `with_report` the report holds the program name alone.
 struct ProgramAnalysis {
     Json report;
     std::vector<AnalysisFinding> findings;
 };
-
-// Runs every analysis on `program` (the dynamic CALL tracker writes into it). Without
-// `with_report` only the findings are made and the report holds the program name alone.
 ProgramAnalysis analyze_program(models::CobolProgram& program, bool with_report = true);
-
-// The analyses of the files: the JSON document {"files": [{"file", "programs": [...]}]}, the
-// text report, and the exit status.
-struct AnalyzeOutcome {
-    Json document;
-    std::string text;
-    std::string diagnostics;  // parse diagnostics and unreadable files, for standard error
-    int status = 0;
-};
 
 struct AnalyzeCommand : Command {
     std::vector<std::string> files;
@@ -62,9 +71,10 @@ struct AnalyzeCommand : Command {
     void attach(CLI::App& app) override;
     // Analyses the files; prints the report and returns the exit status.
     int run() const override;
-    // The same work without printing. The document's programs hold their section maps with
-    // --json only (the text report does not show them); each is {"program_name"} without.
-    AnalyzeOutcome analyze() const;
+    // The same work written to `out` as it is made: with --json the document
+    // {"files": [{"file", "programs": [...]}]}, else the report lines. The parse diagnostics
+    // and unreadable files of each file go to `diagnostics` once the file is done.
+    int analyze(std::ostream& out, std::ostream& diagnostics) const;
 };
 
 }  // namespace ferrowick::cli

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ferrowick/parser.h"
 #include "ferrowick/support/json.h"
 #include "programs/programkit.h"
 
@@ -23,6 +24,31 @@ std::string read_text(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::filesystem::path write_text(const std::filesystem::path& path, const char* text) {
+    std::ofstream(path) << text;
+    return path;
+}
+
+// What `analyze` wrote: its report (with --json, read back as the document), the diagnostics
+// and the exit status.
+struct Outcome {
+    std::string text;
+    Json document;
+    std::string diagnostics;
+    int status = 0;
+};
+
+Outcome run(const AnalyzeCommand& command) {
+    std::ostringstream out;
+    std::ostringstream diagnostics;
+    Outcome outcome;
+    outcome.status = command.analyze(out, diagnostics);
+    outcome.text = out.str();
+    outcome.diagnostics = diagnostics.str();
+    if (command.json) outcome.document = support::loads(outcome.text);
+    return outcome;
 }
 
 // The document with each "file" reduced to its file name, so that it does not depend on
@@ -42,7 +68,7 @@ TEST_P(AnalyzeJson, MatchesTheReviewedDocument) {
     AnalyzeCommand command;
     command.files = {data_path(name + ".cbl").string()};
     command.json = true;
-    const AnalyzeOutcome outcome = command.analyze();
+    const Outcome outcome = run(command);
     EXPECT_EQ(outcome.status, 0) << outcome.diagnostics;
     const Json expected = support::loads(read_text(data_path(name + ".analyze.json")));
     EXPECT_EQ(portable(outcome.document), expected) << support::dumps(portable(outcome.document), {.indent = 2});
@@ -53,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(OwnPrograms, AnalyzeJson, ::testing::Values("IMSBATCH",
 TEST(AnalyzeCommand, TextLinesAndCountsPerProgram) {
     AnalyzeCommand command;
     command.files = {data_path("ORDERS.cbl").string()};
-    const AnalyzeOutcome outcome = command.analyze();
+    const Outcome outcome = run(command);
     const std::string file = data_path("ORDERS.cbl").string();
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.text.find(file + ": program ORDERS\n"), std::string::npos) << outcome.text;
@@ -72,7 +98,7 @@ TEST(AnalyzeCommand, ControlFlowAndQualityLines) {
     AnalyzeCommand command;
     const std::string file = data_path("LOOPER.cbl").string();
     command.files = {file};
-    const AnalyzeOutcome outcome = command.analyze();
+    const Outcome outcome = run(command);
     EXPECT_EQ(outcome.status, 0) << outcome.diagnostics;
     const char* expected[] = {
         ":22: control_flow: GOTO_LOOP cycle 1000-RETRY -> 1000-RETRY\n",
@@ -102,7 +128,7 @@ TEST(AnalyzeCommand, FindingsAtTheirOriginThroughTheLineMap) {
     const std::string file = (examples / "PAYROLL.cbl").string();
     command.files = {file};
     command.copybooks.directories = {(examples / "copybooks").string()};
-    const AnalyzeOutcome outcome = command.analyze();
+    const Outcome outcome = run(command);
     EXPECT_EQ(outcome.status, 0) << outcome.diagnostics;
     const std::string wanted[] = {
         "EMPREC.cpy:4: redundancy: data item EMP-NAME (level 05, FILE) is never used\n",
@@ -116,10 +142,8 @@ TEST(AnalyzeCommand, FindingsAtTheirOriginThroughTheLineMap) {
 TEST(AnalyzeCommand, ExitStatusesAndBadFiles) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ferrowick_analyze_test";
     std::filesystem::create_directories(dir);
-    const std::filesystem::path broken = dir / "BROKEN.cbl";
-    {
-        std::ofstream out(broken);
-        out << "       IDENTIFICATION DIVISION.\n"
+    const std::filesystem::path broken = write_text(dir / "BROKEN.cbl",
+               "       IDENTIFICATION DIVISION.\n"
                "       PROGRAM-ID. BROKEN.\n"
                "       DATA DIVISION.\n"
                "       WORKING-STORAGE SECTION.\n"
@@ -130,15 +154,13 @@ TEST(AnalyzeCommand, ExitStatusesAndBadFiles) {
                "           MOVE HIGH-VALUES TO WS-LOW.\n"
                "           IF THEN ELSE.\n"
                "           CALL WS-LOW.\n"
-               "           GOBACK.\n";
-    }
-    const std::filesystem::path empty = dir / "EMPTY.cbl";
-    { std::ofstream out(empty); }
+               "           GOBACK.\n");
+    const std::filesystem::path empty = write_text(dir / "EMPTY.cbl", "");
 
     AnalyzeCommand broken_run;
     broken_run.files = {broken.string()};
     broken_run.json = true;
-    const AnalyzeOutcome outcome = broken_run.analyze();
+    const Outcome outcome = run(broken_run);
     EXPECT_EQ(outcome.status, EXIT_PARSE_ERRORS);
     ASSERT_EQ(outcome.document["files"][0]["programs"].size(), 1U);
     const Json& calls = outcome.document["files"][0]["programs"][0]["dynamic_calls"]["calls"];
@@ -151,10 +173,65 @@ TEST(AnalyzeCommand, ExitStatusesAndBadFiles) {
 
     AnalyzeCommand missing;
     missing.files = {(dir / "MISSING.cbl").string(), empty.string()};
-    const AnalyzeOutcome missing_outcome = missing.analyze();
+    const Outcome missing_outcome = run(missing);
     EXPECT_EQ(missing_outcome.status, EXIT_CANNOT_READ);
     EXPECT_NE(missing_outcome.diagnostics.find("ferrowick: cannot read " + (dir / "MISSING.cbl").string()), std::string::npos);
     EXPECT_NE(missing_outcome.text.find("EMPTY.cbl: no program"), std::string::npos) << missing_outcome.text;
+    std::filesystem::remove_all(dir);
+}
+
+// The report is written as each program is analysed: with --json its text is that of the
+// whole document (two programs in one file, a file without a program, an unreadable file
+// left out), and the lines of each program follow its head line in the text report.
+TEST(AnalyzeCommand, StreamedReportIsTheWholeReport) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ferrowick_analyze_stream_test";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path two = write_text(dir / "TWO.cbl",
+               "       IDENTIFICATION DIVISION.\n"
+               "       PROGRAM-ID. FIRSTP.\n"
+               "       DATA DIVISION.\n"
+               "       WORKING-STORAGE SECTION.\n"
+               "       01 WS-SPARE PIC X.\n"
+               "       PROCEDURE DIVISION.\n"
+               "       MAIN-PARA.\n"
+               "           DISPLAY 'A'.\n"
+               "           GOBACK.\n"
+               "       UNUSED-PARA.\n"
+               "           DISPLAY 'B'.\n"
+               "       END PROGRAM FIRSTP.\n"
+               "       IDENTIFICATION DIVISION.\n"
+               "       PROGRAM-ID. SECONDP.\n"
+               "       PROCEDURE DIVISION.\n"
+               "       MAIN-PARA.\n"
+               "           CALL 'FIRSTP'.\n"
+               "           GOBACK.\n"
+               "       END PROGRAM SECONDP.\n");
+    const std::filesystem::path empty = write_text(dir / "EMPTY.cbl", "");
+    AnalyzeCommand command;
+    command.files = {data_path("ORDERS.cbl").string(), two.string(), (dir / "MISSING.cbl").string(), empty.string()};
+    command.json = true;
+    const Outcome streamed = run(command);
+    EXPECT_EQ(streamed.status, EXIT_CANNOT_READ);
+
+    Json files = Json::array();
+    for (const std::string& file : {command.files[0], command.files[1], command.files[3]}) {
+        Json programs = Json::array();
+        for (const auto& program : parse_cobol_file(file).programs) programs.push_back(analyze_program(*program).report);
+        files.push_back(Json::object({{"file", file}, {"programs", std::move(programs)}}));
+    }
+    ASSERT_EQ(files[1]["programs"].size(), 2U);
+    EXPECT_EQ(streamed.text, support::dumps(Json::object({{"files", files}}), {.indent = 2}) + "\n");
+
+    command.json = false;
+    const std::string text = run(command).text;
+    const std::size_t first = text.find(two.string() + ": program FIRSTP\n");
+    const std::size_t unused = text.find(two.string() + ":10: unreachable: PARAGRAPH UNUSED-PARA is never reached\n");
+    const std::size_t second = text.find(two.string() + ": program SECONDP\n");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_LT(first, unused);
+    EXPECT_LT(unused, second);
+    EXPECT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.find(empty.string() + ": no program\n"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
 }
 
@@ -170,8 +247,8 @@ TEST(AnalyzeCorpus, EveryNistProgramIsAnalysed) {
     }
     std::sort(command.files.begin(), command.files.end());
     ASSERT_FALSE(command.files.empty());
-    AnalyzeOutcome outcome;
-    ASSERT_NO_THROW(outcome = command.analyze());
+    Outcome outcome;
+    ASSERT_NO_THROW(outcome = run(command));
     EXPECT_NE(outcome.status, EXIT_CANNOT_READ) << outcome.diagnostics;
     std::size_t programs = 0;
     for (const Json& file : outcome.document["files"]) {

@@ -58,15 +58,17 @@ int FlowchartCommand::draw() const {
     // With COPY expanded, a terminal names the file and line where its statement stands.
     analysis::DynamicCallAnalyzer().analyze(*first);
     const auto report = analysis::RoutegraphAnalyzer().analyze(*first);
-    const std::string document = format == "dot" ? generators::DotFlowchartGenerator().generate(report)
-                                                 : generators::MermaidFlowchartGenerator().generate(report);
+    std::string document = format == "dot" ? generators::DotFlowchartGenerator().generate(report)
+                                           : generators::MermaidFlowchartGenerator().generate(report);
+    // The chart is written as it was made, without a second copy of its text.
+    document += '\n';
     if (output) {
-        if (const auto error = write_file_whole(*output, document + "\n")) {
+        if (const auto error = write_file_whole(*output, document)) {
             print_failure(*error);
             return EXIT_USAGE;
         }
     } else {
-        fmt::print("{}\n", document);
+        std::fwrite(document.data(), 1, document.size(), stdout);
     }
     return status;
 }

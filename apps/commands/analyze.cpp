@@ -322,9 +322,14 @@ struct SectionBuilder {
             finding_at_line(op.line, "io_log", std::move(message));
         }
         if (!with_report) return;
-        Json report = log.to_dict();
-        for (Json& operation : report["operations"]) CopybookOptions::place_json(operation, lines);
-        put("io_log", std::move(report));
+        // A large program makes many operations: each is made into its map as it is written.
+        out.section("io_log", log.to_dict(false), "operations", [&](const std::function<void(Json)>& each) {
+            for (const auto& op : log.operations) {
+                Json operation = op.to_dict();
+                CopybookOptions::place_json(operation, lines);
+                each(std::move(operation));
+            }
+        });
     }
 };
 
@@ -348,6 +353,7 @@ public:
     }
     bool wants_sections() const override { return false; }
     void section(const char*, Json) override {}
+    void section(const char*, Json, const char*, const ListItems&) override {}
     void finding(AnalysisFinding finding) override {
         const std::string place = finding.line > 0 ? CopybookOptions::place(*file_, finding.file, finding.line) : *file_;
         text_ += fmt::format("{}: {}: {}\n", place, finding.section, finding.message);
@@ -385,6 +391,24 @@ public:
         json_.key(name);
         json_.value(map);
     }
+    void section(const char* name, Json map, const char* list, const ListItems& items) override {
+        json_.key(name);
+        json_.open('{');
+        for (const auto& [key, value] : map.items()) {
+            json_.key(key);
+            if (key != list) {
+                json_.value(value);
+                continue;
+            }
+            json_.open('[');
+            items([this](Json item) {
+                json_.item();
+                json_.value(item);
+            });
+            json_.close(']');
+        }
+        json_.close('}');
+    }
     void finding(AnalysisFinding) override {}
 
 private:
@@ -398,6 +422,11 @@ public:
 
     bool wants_sections() const override { return with_report_; }
     void section(const char* name, Json map) override { out_.report[name] = std::move(map); }
+    void section(const char* name, Json map, const char* list, const ListItems& items) override {
+        Json& all = map[list];
+        items([&all](Json item) { all.push_back(std::move(item)); });
+        section(name, std::move(map));
+    }
     void finding(AnalysisFinding finding) override { out_.findings.push_back(std::move(finding)); }
 
 private:

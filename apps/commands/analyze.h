@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ public:
     // Without, the section maps are not made, only the findings.
     virtual bool wants_sections() const = 0;
     virtual void section(const char* name, Json map) = 0;
+    // Calls its argument with each item of a list in order.
+    using ListItems = std::function<void(const std::function<void(Json)>&)>;
+    // A section whose member `list` is one item per thing found in the program: `map` holds
+    // that member empty, and `items` gives the items, which are written one at a time.
+    virtual void section(const char* name, Json map, const char* list, const ListItems& items) = 0;
     virtual void finding(AnalysisFinding finding) = 0;
 };
 

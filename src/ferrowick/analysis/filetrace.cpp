@@ -123,7 +123,7 @@ std::vector<IOOperation> IOLogReport::console_operations() const {
     return matching(operations, &IOOperation::category, {"CONSOLE-IO"});
 }
 
-Json IOLogReport::to_dict() const {
+Json IOLogReport::to_dict(bool with_operations) const {
     Json directions = Json::object();
     for (const char* key : {INPUT, OUTPUT, BIDIRECTIONAL}) directions[key] = 0;
     Json by_category = Json::object();
@@ -132,7 +132,7 @@ Json IOLogReport::to_dict() const {
     for (const IOOperation& op : operations) {
         if (directions.contains(op.direction)) directions[op.direction] = directions[op.direction].get<int64_t>() + 1;
         if (by_category.contains(op.category)) by_category[op.category] = by_category[op.category].get<int64_t>() + 1;
-        list.push_back(op.to_dict());
+        if (with_operations) list.push_back(op.to_dict());
     }
     Json out = Json::object();
     out["program_name"] = optional_text(program_name);

@@ -57,8 +57,10 @@ struct IOLogReport {
     std::vector<IOOperation> console_operations() const;
 
     // {"program_name", "operations", "summary": {"total", "inputs", "outputs",
-    // "bidirectional", "by_category": {"CALL", "ENTRY", "SQL", "FILE-IO", "CONSOLE-IO"}}}
-    Json to_dict() const;
+    // "bidirectional", "by_category": {"CALL", "ENTRY", "SQL", "FILE-IO", "CONSOLE-IO"}}}.
+    // Without `with_operations` the "operations" list is left empty (the summary still counts
+    // them), for a writer that writes them one at a time.
+    Json to_dict(bool with_operations = true) const;
     std::string to_json(int indent = 2) const;
 };
 

@@ -282,14 +282,18 @@ struct SectionBuilder {
     }
 
     // The control-flow report is built once and read by the hazard, unreachable-procedure and
-    // redundancy analyses.
+    // redundancy analyses. Its branches, which hold the text of every condition and arm, are
+    // only counted here: they are dropped before the analyses that follow.
     void control_flow_and_quality(models::CobolProgram& program) {
-        const analysis::RoutegraphReport flow = analysis::RoutegraphAnalyzer().analyze(program);
-        const ProcedureLines lines(flow);
-        control_flow(flow, lines);
-        recursion_hazards(program, flow, lines);
-        unreachable(program, flow);
-        redundancy(program, flow);
+        {
+            analysis::RoutegraphReport flow = analysis::RoutegraphAnalyzer().analyze(program);
+            const ProcedureLines lines(flow);
+            control_flow(flow, lines);
+            flow.branch_nodes = {};
+            recursion_hazards(program, flow, lines);
+            unreachable(program, flow);
+            redundancy(program, flow);
+        }
         move_types(program);
     }
 

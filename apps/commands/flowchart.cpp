@@ -58,6 +58,9 @@ int FlowchartCommand::draw() const {
     // With COPY expanded, a terminal names the file and line where its statement stands.
     analysis::DynamicCallAnalyzer().analyze(*first);
     const auto report = analysis::RoutegraphAnalyzer().analyze(*first);
+    // The chart is drawn from the report alone: the parsed programs go before its text is made
+    // (the line map stays, for the places the report names).
+    loaded.result.reset();
     std::string document = format == "dot" ? generators::DotFlowchartGenerator().generate(report)
                                            : generators::MermaidFlowchartGenerator().generate(report);
     // The chart is written as it was made, without a second copy of its text.

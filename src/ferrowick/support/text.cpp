@@ -862,7 +862,53 @@ std::vector<std::string_view> split_source_line_views(std::string_view text, std
     return split_source_lines_as<std::string_view>(text, max_lines);
 }
 
+namespace {
+
+struct LineEndCounts {
+    std::size_t lf = 0;
+    std::size_t cr = 0;
+};
+
+// The LFs and CRs of `text`, sixteen bytes at a time: each byte lane sums its matches (a match
+// is -1) for at most 255 blocks before the lanes are added up.
+LineEndCounts count_line_ends(std::string_view text) noexcept {
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    constexpr std::size_t LANES = sizeof(Bytes);
+    LineEndCounts counts;
+    const char* p = text.data();
+    std::size_t left = text.size();
+    const auto add_lanes = [](Bytes lanes) {
+        std::size_t sum = 0;
+        for (std::size_t i = 0; i < LANES; ++i) sum += lanes[i];
+        return sum;
+    };
+    while (left >= LANES) {
+        Bytes lf{};
+        Bytes cr{};
+        const std::size_t blocks = std::min<std::size_t>(left / LANES, 255);
+        for (std::size_t b = 0; b < blocks; ++b, p += LANES) {
+            Bytes block;
+            std::memcpy(&block, p, LANES);
+            lf -= static_cast<Bytes>(block == '\n');
+            cr -= static_cast<Bytes>(block == '\r');
+        }
+        left -= blocks * LANES;
+        counts.lf += add_lanes(lf);
+        counts.cr += add_lanes(cr);
+    }
+    for (; left > 0; --left, ++p) {
+        counts.lf += *p == '\n';
+        counts.cr += *p == '\r';
+    }
+    return counts;
+}
+
+}  // namespace
+
 std::size_t source_line_count(std::string_view text) noexcept {
+    // Without CRs every line but an unterminated last one ends at an LF.
+    const LineEndCounts ends = count_line_ends(text);
+    if (ends.cr == 0) return ends.lf + (!text.empty() && text.back() != '\n' ? 1 : 0);
     std::size_t count = 0;
     for (SourceLineWalker walker(text); !walker.done(); walker.next()) ++count;
     return count;

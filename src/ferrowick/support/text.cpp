@@ -231,8 +231,9 @@ using ByteBlock = std::int8_t __attribute__((vector_size(16)));
 
 // True when no byte of `text` is flagged: `flags` marks, as a nonzero lane of a block of
 // sixteen bytes, the bytes it rejects, and `rejects` tells a single byte of a text shorter than
-// a block. Two blocks are tested at a time, then one, then the last block of the text, which
-// overlaps bytes already tested.
+// eight bytes. Two blocks are tested at a time, then one, then the last block of the text, which
+// overlaps bytes already tested; a text of eight to fifteen bytes is one block of its first and
+// its last eight.
 template <class Flags, class Rejects>
 bool no_byte_flagged(std::string_view text, Flags flags, Rejects rejects) noexcept {
     constexpr std::size_t LANES = sizeof(ByteBlock);
@@ -247,11 +248,17 @@ bool no_byte_flagged(std::string_view text, Flags flags, Rejects rejects) noexce
         return (halves[0] | halves[1]) != 0;
     };
     const std::size_t n = text.size();
-    if (n < LANES) {
+    if (n < LANES / 2) {
         for (const char c : text) {
             if (rejects(static_cast<unsigned char>(c))) return false;
         }
         return true;
+    }
+    if (n < LANES) {
+        ByteBlock ends;
+        std::memcpy(&ends, text.data(), LANES / 2);
+        std::memcpy(reinterpret_cast<char*>(&ends) + LANES / 2, text.data() + n - LANES / 2, LANES / 2);
+        return !any(flags(ends));
     }
     std::size_t i = 0;
     for (; i + 2 * LANES <= n; i += 2 * LANES) {

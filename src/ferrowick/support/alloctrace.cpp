@@ -268,6 +268,18 @@ inline void* take_kept(std::size_t size) noexcept {
     return block;
 }
 
+// Keeps a block of `size` bytes (from a sized delete) on a thread whose cache is open, when
+// there is room; false when the block takes the path of `keep`.
+inline bool keep_sized(void* pointer, std::size_t size) noexcept {
+    if (pointer == nullptr || size - 1 >= LARGEST_KEPT) return false;
+    BlockCache& cache = block_cache;
+    const std::size_t k = class_for_request(size);
+    if (cache.state != CacheState::OPEN || cache.kept_bytes + k * SIZE_STEP > KEPT_BYTES) return false;
+    cache.heads[k] = new (pointer) KeptBlock{cache.heads[k]};
+    cache.kept_bytes += k * SIZE_STEP;
+    return true;
+}
+
 // Keeps a block that is being freed, whose size its sized delete gives (0: not given); false
 // when it goes to free.
 inline bool keep(void* pointer, std::size_t size) noexcept {
@@ -286,15 +298,12 @@ inline bool keep(void* pointer, std::size_t size) noexcept {
 #else
 inline void* take_kept(std::size_t) noexcept { return nullptr; }
 constexpr std::size_t asked_size(std::size_t size) noexcept { return size; }
+inline bool keep_sized(void*, std::size_t) noexcept { return false; }
 inline bool keep(void*, std::size_t) noexcept { return false; }
 #endif
 
-void* allocate(std::size_t size) {
-    if (size == 0) size = 1;
-    if (void* kept = take_kept(size)) {
-        note_allocation(kept, size);
-        return kept;
-    }
+// The allocation functions test the cache inline and leave the rest to the functions below.
+[[gnu::noinline]] void* allocate_from_malloc(std::size_t size) {
     for (;;) {
         if (void* pointer = std::malloc(asked_size(size))) {
             note_allocation(pointer, size);
@@ -304,6 +313,15 @@ void* allocate(std::size_t size) {
         if (!handler) throw std::bad_alloc();
         handler();
     }
+}
+
+void* allocate(std::size_t size) {
+    if (size == 0) size = 1;
+    if (void* kept = take_kept(size)) {
+        note_allocation(kept, size);
+        return kept;
+    }
+    return allocate_from_malloc(size);
 }
 
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
@@ -331,10 +349,14 @@ void* allocate_nothrow(Allocate allocate_or_throw) noexcept {
     }
 }
 
-void release(void* pointer, std::size_t size = 0) noexcept {
-    note_release(pointer);
+[[gnu::noinline]] void keep_or_free(void* pointer, std::size_t size) noexcept {
     if (pointer != nullptr && keep(pointer, size)) return;
     std::free(pointer);
+}
+
+void release(void* pointer, std::size_t size = 0) noexcept {
+    note_release(pointer);
+    if (!keep_sized(pointer, size)) keep_or_free(pointer, size);
 }
 
 // Blocks of the aligned forms go back to malloc directly.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
@@ -72,6 +73,69 @@ TEST(AllocTrace, OtherThreadsCountAndManyBlocksAreTracked) {
     EXPECT_LT(after.current, SLACK);
     EXPECT_GE(after.peak, 20000 * sizeof(int));
     stop();
+}
+
+// Small blocks freed are handed out again (on the thread that freed them, whichever made them):
+// a block handed out must hold the size asked and overlap no live block, whatever form freed it.
+TEST(AllocTrace, FreedSmallBlocksComeBackWhole) {
+    struct Block {
+        unsigned char* bytes;
+        std::size_t size;
+        unsigned char mark;
+    };
+    const auto fill = [](Block& block) { std::memset(block.bytes, block.mark, block.size); };
+    const auto whole = [](const Block& block) {
+        for (std::size_t i = 0; i < block.size; ++i) {
+            if (block.bytes[i] != block.mark) return false;
+        }
+        return true;
+    };
+    // Made on this thread; freed here and on another thread in every small-block form.
+    std::vector<Block> blocks;
+    for (std::size_t size = 1; size <= 600; size += 7) {
+        blocks.push_back({static_cast<unsigned char*>(::operator new(size)), size, static_cast<unsigned char>(size)});
+        fill(blocks.back());
+    }
+    auto free_block = [](const Block& block, std::size_t form) {
+        switch (form % 3) {
+            case 0: ::operator delete(block.bytes, block.size); break;
+            case 1: ::operator delete(block.bytes); break;
+            default: ::operator delete(block.bytes, std::nothrow); break;
+        }
+    };
+    std::vector<Block> kept;
+    std::vector<Block> freed_elsewhere;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i % 3 == 0) {
+            kept.push_back(blocks[i]);
+        } else if (i % 3 == 1) {
+            free_block(blocks[i], i);
+        } else {
+            freed_elsewhere.push_back(blocks[i]);
+        }
+    }
+    std::thread([&] {
+        for (std::size_t i = 0; i < freed_elsewhere.size(); ++i) free_block(freed_elsewhere[i], i);
+    }).join();
+    // Taken again in every size, in both orders, next to the blocks still alive.
+    for (int round = 0; round < 2; ++round) {
+        std::vector<Block> again;
+        for (std::size_t k = 0; k < 2 * blocks.size(); ++k) {
+            const std::size_t size = round == 0 ? 1 + k * 5 % 600 : 600 - k * 3 % 600;
+            again.push_back({static_cast<unsigned char*>(::operator new[](size)), size, static_cast<unsigned char>(0x80 | k)});
+            fill(again.back());
+        }
+        for (const Block& block : again) EXPECT_TRUE(whole(block)) << "block of " << block.size;
+        for (const Block& block : kept) EXPECT_TRUE(whole(block)) << "block of " << block.size;
+        for (std::size_t k = 0; k < again.size(); ++k) {
+            if (k % 2 == 0) {
+                ::operator delete[](again[k].bytes, again[k].size);
+            } else {
+                ::operator delete[](again[k].bytes);
+            }
+        }
+    }
+    for (const Block& block : kept) ::operator delete(block.bytes, block.size);
 }
 
 }  // namespace

@@ -406,6 +406,14 @@ TEST(TextSplit, SourceLinesEndAtLfCrLfAndCrOnly) {
         EXPECT_EQ(source_line_count(c.text), c.lines.size()) << repr(c.text);
         EXPECT_EQ(SourceLines(c.text).to_vector(), c.lines) << repr(c.text);
     }
+    // Long texts of LFs alone, counted a block at a time: more line ends than a byte can count.
+    for (const std::size_t lines : {std::size_t{4079}, std::size_t{4080}, std::size_t{4081}, std::size_t{70001}}) {
+        EXPECT_EQ(source_line_count(std::string(lines, '\n')), lines);
+        std::string text;
+        for (std::size_t i = 1; i < lines; ++i) text += i % 7 == 0 ? "\n" : "line\n";
+        EXPECT_EQ(source_line_count(text + "last"), lines);
+        EXPECT_EQ(source_line_count(text + "last\n"), lines);
+    }
     EXPECT_EQ(split_source_lines("a\nb\rc\r\nd", 2), (Lines{"a", "b"}));
     EXPECT_EQ(views_as_lines(split_source_line_views("a\nb\rc\r\nd", 2)), (Lines{"a", "b"}));
     // Random mixes of terminators agree with a byte-by-byte reading.

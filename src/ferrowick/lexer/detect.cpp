@@ -70,9 +70,10 @@ Votes count_votes(std::string_view source) {
         if (examined >= LINES_EXAMINED) break;
         int line_vote = 0;
         // Nearly every line is ASCII without tabs: its code points are its bytes, read in place.
-        if (physical.find('\t') == std::string_view::npos && support::is_ascii(physical)) {
+        if (support::is_plain_ascii(physical)) {
+            // An ASCII line is white space throughout when nothing is left of it stripped.
             const std::string_view text = support::rstrip_view(physical);
-            if (text.empty() || support::is_space_text(physical)) continue;
+            if (text.empty()) continue;
             line_vote = vote(text, votes.sequence_text);
         } else {
             const std::string line = support::expand_tabs(physical);

@@ -46,22 +46,20 @@ constexpr auto PRINTABLE = [] {
     return printable;
 }();
 
-// Whether every byte of `text` is printable. Eight bytes are tested at a time; a block with
-// a byte below 0x20 in it (a line end, most often) is read byte by byte.
+// Whether every byte of `text` is printable, sixteen bytes at a time: a byte below 0x20 but a
+// tab or a line end, a DEL, or a byte from 0x80 up (negative as a signed byte) rejects it.
 bool all_printable(std::string_view text) noexcept {
-    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGH = ONES * 0x80;
+    using Bytes = std::int8_t __attribute__((vector_size(16)));
+    constexpr std::size_t LANES = sizeof(Bytes);
     std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        const std::uint64_t deletes = word ^ (ONES * 0x7F);
-        // A high bit, a DEL (a zero byte of `deletes`): rejected. A borrow flags a byte only
-        // above one that is below 0x20 or zero, so each test is exact for the block.
-        if ((word | ((deletes - ONES) & ~deletes)) & HIGH) return false;
-        if (((word - ONES * 0x20) & ~word & HIGH) == 0) continue;
-        for (std::size_t k = at; k < at + 8; ++k) {
-            if (!PRINTABLE[static_cast<unsigned char>(text[k])]) return false;
-        }
+    for (; at + LANES <= text.size(); at += LANES) {
+        Bytes block;
+        std::memcpy(&block, text.data() + at, LANES);
+        const Bytes rejected =
+            ((block < 0x20) & (block != '\t') & (block != '\n') & (block != '\r')) | (block == 0x7F);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &rejected, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) return false;
     }
     for (; at < text.size(); ++at) {
         if (!PRINTABLE[static_cast<unsigned char>(text[at])]) return false;

@@ -1,8 +1,12 @@
 #include "ferrowick/support/alloctrace.h"
 
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -185,17 +189,123 @@ TracedMemory traced_memory() noexcept {
 
 #if !defined(FERROWICK_TRACE_THROUGH_SANITIZER)
 // ---------------------------------------------------------------- the global allocation functions
-// Every form, on malloc and free, so that a block from any form may go to any matching delete.
+// Every form, on malloc and free (with a cache of small blocks in front), so that a block from
+// any form may go to any matching delete.
 
 namespace {
 
 using ferrowick::support::alloctrace::note_allocation;
 using ferrowick::support::alloctrace::note_release;
 
-void* allocate(std::size_t size) {
-    if (size == 0) size = 1;
+#if defined(__GLIBC__)
+// Small blocks freed on a thread are kept for its next allocations, up to KEPT_BYTES of them: a
+// program model is thousands of small strings and vectors that die together, and the parse
+// that follows builds as many again. Taking one back or keeping one is a few instructions, where
+// malloc's own per-thread cache (seven of each size) soon hands over to its bins. A block is
+// filed by the size its sized delete gives (a small block is asked of malloc rounded up to its
+// list's size), else by what malloc_usable_size says it holds; list k holds blocks of at least
+// 16k - 8 bytes. Kept blocks count as in use to mallinfo.
+constexpr std::size_t SIZE_STEP = 16;
+constexpr std::size_t SIZE_CLASSES = 33;
+constexpr std::size_t LARGEST_KEPT = SIZE_STEP * (SIZE_CLASSES - 1) - 8;
+constexpr std::size_t KEPT_BYTES = std::size_t{8} << 20;
+
+struct KeptBlock {
+    KeptBlock* next;
+};
+
+enum class CacheState : unsigned char { UNUSED, OPEN, CLOSED };
+
+struct BlockCache {
+    std::array<KeptBlock*, SIZE_CLASSES> heads;
+    std::size_t kept_bytes;
+    CacheState state;
+};
+constinit thread_local BlockCache block_cache{};
+
+// The list whose blocks hold `size` bytes at least; what malloc is asked for a block of `size`.
+constexpr std::size_t class_for_request(std::size_t size) noexcept { return (size + 8 + SIZE_STEP - 1) / SIZE_STEP; }
+constexpr std::size_t asked_size(std::size_t size) noexcept {
+    return size <= LARGEST_KEPT ? class_for_request(size) * SIZE_STEP - 8 : size;
+}
+// The list that a block holding `usable` bytes joins.
+constexpr std::size_t class_for_block(std::size_t usable) noexcept { return (usable + 8) / SIZE_STEP; }
+
+// Gives the kept blocks back to malloc when the thread ends; blocks freed after that go to
+// free at once.
+struct CacheCloser {
+    CacheCloser() = default;
+    CacheCloser(const CacheCloser&) = delete;
+    CacheCloser& operator=(const CacheCloser&) = delete;
+    ~CacheCloser() {
+        BlockCache& cache = block_cache;
+        cache.state = CacheState::CLOSED;
+        for (std::size_t k = 0; k < SIZE_CLASSES; ++k) {
+            while (KeptBlock* block = cache.heads[k]) {
+                cache.heads[k] = block->next;
+                std::free(block);
+            }
+        }
+        cache.kept_bytes = 0;
+    }
+};
+
+[[gnu::noinline]] void open_cache() {
+    thread_local CacheCloser closer;
+    (void)closer;
+    block_cache.state = CacheState::OPEN;
+}
+
+// A kept block for `size` bytes, or nullptr.
+inline void* take_kept(std::size_t size) noexcept {
+    if (size > LARGEST_KEPT) return nullptr;
+    BlockCache& cache = block_cache;
+    const std::size_t k = class_for_request(size);
+    KeptBlock* block = cache.heads[k];
+    if (block == nullptr) return nullptr;
+    cache.heads[k] = block->next;
+    cache.kept_bytes -= k * SIZE_STEP;
+    return block;
+}
+
+// Keeps a block of `size` bytes (from a sized delete) on a thread whose cache is open, when
+// there is room; false when the block takes the path of `keep`.
+inline bool keep_sized(void* pointer, std::size_t size) noexcept {
+    if (pointer == nullptr || size - 1 >= LARGEST_KEPT) return false;
+    BlockCache& cache = block_cache;
+    const std::size_t k = class_for_request(size);
+    if (cache.state != CacheState::OPEN || cache.kept_bytes + k * SIZE_STEP > KEPT_BYTES) return false;
+    cache.heads[k] = new (pointer) KeptBlock{cache.heads[k]};
+    cache.kept_bytes += k * SIZE_STEP;
+    return true;
+}
+
+// Keeps a block that is being freed, whose size its sized delete gives (0: not given); false
+// when it goes to free.
+inline bool keep(void* pointer, std::size_t size) noexcept {
+    BlockCache& cache = block_cache;
+    if (cache.state != CacheState::OPEN) {
+        if (cache.state == CacheState::CLOSED) return false;
+        open_cache();
+    }
+    const std::size_t k = size != 0 && size <= LARGEST_KEPT ? class_for_request(size)
+                                                            : class_for_block(::malloc_usable_size(pointer));
+    if (k >= SIZE_CLASSES || cache.kept_bytes + k * SIZE_STEP > KEPT_BYTES) return false;
+    cache.heads[k] = new (pointer) KeptBlock{cache.heads[k]};
+    cache.kept_bytes += k * SIZE_STEP;
+    return true;
+}
+#else
+inline void* take_kept(std::size_t) noexcept { return nullptr; }
+constexpr std::size_t asked_size(std::size_t size) noexcept { return size; }
+inline bool keep_sized(void*, std::size_t) noexcept { return false; }
+inline bool keep(void*, std::size_t) noexcept { return false; }
+#endif
+
+// The allocation functions test the cache inline and leave the rest to the functions below.
+[[gnu::noinline]] void* allocate_from_malloc(std::size_t size) {
     for (;;) {
-        if (void* pointer = std::malloc(size)) {
+        if (void* pointer = std::malloc(asked_size(size))) {
             note_allocation(pointer, size);
             return pointer;
         }
@@ -203,6 +313,15 @@ void* allocate(std::size_t size) {
         if (!handler) throw std::bad_alloc();
         handler();
     }
+}
+
+void* allocate(std::size_t size) {
+    if (size == 0) size = 1;
+    if (void* kept = take_kept(size)) {
+        note_allocation(kept, size);
+        return kept;
+    }
+    return allocate_from_malloc(size);
 }
 
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
@@ -230,7 +349,18 @@ void* allocate_nothrow(Allocate allocate_or_throw) noexcept {
     }
 }
 
-void release(void* pointer) noexcept {
+[[gnu::noinline]] void keep_or_free(void* pointer, std::size_t size) noexcept {
+    if (pointer != nullptr && keep(pointer, size)) return;
+    std::free(pointer);
+}
+
+void release(void* pointer, std::size_t size = 0) noexcept {
+    note_release(pointer);
+    if (!keep_sized(pointer, size)) keep_or_free(pointer, size);
+}
+
+// Blocks of the aligned forms go back to malloc directly.
+void release_aligned(void* pointer) noexcept {
     note_release(pointer);
     std::free(pointer);
 }
@@ -258,12 +388,12 @@ void operator delete(void* pointer) noexcept { release(pointer); }
 void operator delete[](void* pointer) noexcept { release(pointer); }
 void operator delete(void* pointer, const std::nothrow_t&) noexcept { release(pointer); }
 void operator delete[](void* pointer, const std::nothrow_t&) noexcept { release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete(void* pointer, std::align_val_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::align_val_t) noexcept { release(pointer); }
-void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer); }
-void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { release(pointer); }
+void operator delete(void* pointer, std::size_t size) noexcept { release(pointer, size); }
+void operator delete[](void* pointer, std::size_t size) noexcept { release(pointer, size); }
+void operator delete(void* pointer, std::align_val_t) noexcept { release_aligned(pointer); }
+void operator delete[](void* pointer, std::align_val_t) noexcept { release_aligned(pointer); }
+void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept { release_aligned(pointer); }
+void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept { release_aligned(pointer); }
+void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { release_aligned(pointer); }
+void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { release_aligned(pointer); }
 #endif

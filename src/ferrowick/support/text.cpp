@@ -226,30 +226,49 @@ std::string encode_utf8(std::u32string_view text) {
 
 namespace {
 
-// True when no byte of `text` is flagged: `flags` marks, in the high bit of each byte of an
-// eight-byte block, the bytes it rejects, and `rejects` tells a single byte of the tail. Four
-// blocks are tested at a time, then single blocks, then the bytes left.
+// Sixteen bytes, signed: a byte from 0x80 up is negative.
+using ByteBlock = std::int8_t __attribute__((vector_size(16)));
+
+// True when no byte of `text` is flagged: `flags` marks, as a nonzero lane of a block of
+// sixteen bytes, the bytes it rejects, and `rejects` tells a single byte of a text shorter than
+// eight bytes. Two blocks are tested at a time, then one, then the last block of the text, which
+// overlaps bytes already tested; a text of eight to fifteen bytes is one block of its first and
+// its last eight.
 template <class Flags, class Rejects>
 bool no_byte_flagged(std::string_view text, Flags flags, Rejects rejects) noexcept {
+    constexpr std::size_t LANES = sizeof(ByteBlock);
     const auto block_at = [data = text.data()](std::size_t at) {
-        std::uint64_t word;
-        std::memcpy(&word, data + at, sizeof word);
-        return word;
+        ByteBlock block;
+        std::memcpy(&block, data + at, LANES);
+        return block;
+    };
+    const auto any = [](ByteBlock lanes) {
+        std::uint64_t halves[2];
+        std::memcpy(halves, &lanes, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
     };
     const std::size_t n = text.size();
+    if (n < LANES / 2) {
+        for (const char c : text) {
+            if (rejects(static_cast<unsigned char>(c))) return false;
+        }
+        return true;
+    }
+    if (n < LANES) {
+        ByteBlock ends;
+        std::memcpy(&ends, text.data(), LANES / 2);
+        std::memcpy(reinterpret_cast<char*>(&ends) + LANES / 2, text.data() + n - LANES / 2, LANES / 2);
+        return !any(flags(ends));
+    }
     std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const std::uint64_t seen =
-            flags(block_at(i)) | flags(block_at(i + 8)) | flags(block_at(i + 16)) | flags(block_at(i + 24));
-        if (seen & HIGH_BITS) return false;
+    for (; i + 2 * LANES <= n; i += 2 * LANES) {
+        if (any(flags(block_at(i)) | flags(block_at(i + LANES)))) return false;
     }
-    std::uint64_t seen = 0;
-    for (; i + 8 <= n; i += 8) seen |= flags(block_at(i));
-    if (seen & HIGH_BITS) return false;
-    for (; i < n; ++i) {
-        if (rejects(static_cast<unsigned char>(text[i]))) return false;
+    if (i + LANES <= n) {
+        if (any(flags(block_at(i)))) return false;
+        i += LANES;
     }
-    return true;
+    return i == n || !any(flags(block_at(n - LANES)));
 }
 
 }  // namespace
@@ -257,20 +276,13 @@ bool no_byte_flagged(std::string_view text, Flags flags, Rejects rejects) noexce
 bool is_ascii(std::string_view text) noexcept {
     // A text is ASCII when no byte has its high bit set.
     return no_byte_flagged(
-        text, [](std::uint64_t word) { return word; }, [](unsigned char b) { return b >= 0x80; });
+        text, [](ByteBlock block) { return block < 0; }, [](unsigned char b) { return b >= 0x80; });
 }
 
 bool is_plain_ascii(std::string_view text) noexcept {
-    // No byte may have its high bit set, and none may be a tab, that is a zero byte of the word
-    // xor'ed with tabs (a borrow can flag a byte only above a zero one, so the answer is exact).
-    constexpr std::uint64_t ONES = 0x0101010101010101ull;
-    constexpr std::uint64_t TABS = ONES * '\t';
+    // No byte may have its high bit set, and none may be a tab.
     return no_byte_flagged(
-        text,
-        [](std::uint64_t word) {
-            const std::uint64_t tabs = word ^ TABS;
-            return word | ((tabs - ONES) & ~tabs);
-        },
+        text, [](ByteBlock block) { return (block < 0) | (block == '\t'); },
         [](unsigned char b) { return b >= 0x80 || b == '\t'; });
 }
 
@@ -862,7 +874,53 @@ std::vector<std::string_view> split_source_line_views(std::string_view text, std
     return split_source_lines_as<std::string_view>(text, max_lines);
 }
 
+namespace {
+
+struct LineEndCounts {
+    std::size_t lf = 0;
+    std::size_t cr = 0;
+};
+
+// The LFs and CRs of `text`, sixteen bytes at a time: each byte lane sums its matches (a match
+// is -1) for at most 255 blocks before the lanes are added up.
+LineEndCounts count_line_ends(std::string_view text) noexcept {
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    constexpr std::size_t LANES = sizeof(Bytes);
+    LineEndCounts counts;
+    const char* p = text.data();
+    std::size_t left = text.size();
+    const auto add_lanes = [](Bytes lanes) {
+        std::size_t sum = 0;
+        for (std::size_t i = 0; i < LANES; ++i) sum += lanes[i];
+        return sum;
+    };
+    while (left >= LANES) {
+        Bytes lf{};
+        Bytes cr{};
+        const std::size_t blocks = std::min<std::size_t>(left / LANES, 255);
+        for (std::size_t b = 0; b < blocks; ++b, p += LANES) {
+            Bytes block;
+            std::memcpy(&block, p, LANES);
+            lf -= static_cast<Bytes>(block == '\n');
+            cr -= static_cast<Bytes>(block == '\r');
+        }
+        left -= blocks * LANES;
+        counts.lf += add_lanes(lf);
+        counts.cr += add_lanes(cr);
+    }
+    for (; left > 0; --left, ++p) {
+        counts.lf += *p == '\n';
+        counts.cr += *p == '\r';
+    }
+    return counts;
+}
+
+}  // namespace
+
 std::size_t source_line_count(std::string_view text) noexcept {
+    // Without CRs every line but an unterminated last one ends at an LF.
+    const LineEndCounts ends = count_line_ends(text);
+    if (ends.cr == 0) return ends.lf + (!text.empty() && text.back() != '\n' ? 1 : 0);
     std::size_t count = 0;
     for (SourceLineWalker walker(text); !walker.done(); walker.next()) ++count;
     return count;

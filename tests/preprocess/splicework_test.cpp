@@ -244,6 +244,43 @@ TEST_F(Expansion, TotalSizeLimitCountsTheTextSplicedIn) {
     EXPECT_THROW(expand(fixed({"COPY BIG."}), {.max_file_size = 100}), CopybookSizeExceededError);
 }
 
+// A copybook that cannot be expanded (undecodable under the strict policy, past the total or
+// the file size limit) stops the expansion with an error at the COPY statement that brought it
+// in, in the file where that statement is written.
+TEST_F(Expansion, CopybookErrorsStandAtTheirCopyStatement) {
+    tree.write("cpy/LATIN.cpy", "       05 A PIC X VALUE 'caf\xE9'.\n");
+    tree.write("cpy/ELEVEN.cpy", "05 A PIC XX");
+    tree.write("cpy/BIG.cpy", std::string(101, 'x'));
+    const std::string outer = copybook("OUTER.cpy", {"05 O PIC X.", "  COPY ELEVEN."});
+    struct Case {
+        const char* name;
+        const char* member;
+        ExpandOptions options;
+        std::string file;  // empty: the main file
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const Case cases[] = {
+        {"strict decoding", "LATIN", {.encoding_errors = "strict"}, "", 6, 12},
+        {"total size", "ELEVEN", {.max_total_size = 11}, "", 6, 12},
+        {"total size in a nested copybook", "OUTER", {.max_total_size = 40}, outer, 2, 10},
+        {"file size", "BIG", {.max_file_size = 100}, "", 6, 12},
+    };
+    for (const Case& c : cases) {
+        const std::string source = fixed(program({"01 R.", "    COPY " + std::string(c.member) + "."}));
+        try {
+            expand_and_parse(source, "P.cbl", {dir()}, c.options);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const CopybookError& error) {
+            EXPECT_EQ(error.file, c.file) << c.name;
+            EXPECT_EQ(error.line, c.line) << c.name;
+            EXPECT_EQ(error.column, c.column) << c.name;
+            EXPECT_EQ(std::string(error.what()).find("line"), std::string::npos) << c.name << ": " << error.what();
+        }
+        clear_file_cache();
+    }
+}
+
 TEST_F(Expansion, MissingMembersAndSqlAreas) {
     copybook("CUSTREC1.cpy", {"05 A PIC X."});
     copybook("DCLEMP.cpy", {"05 EMP-ID PIC 9."});
@@ -316,6 +353,25 @@ TEST_F(Expansion, ConditionalCompilationOfMainAndCopybooks) {
     EXPECT_NE(none.expanded_source.find("PRD"), std::string::npos);
     // Without the flag the directives stay for the front end.
     EXPECT_NE(expand(source).expanded_source.find(">>IF DEBUG DEFINED"), std::string::npos);
+}
+
+// A main text whose lines end in CR LF or a lone CR has its directives read line by line, as
+// the parser reads its lines: only the taken branch is parsed, and what follows keeps its line.
+TEST_F(Expansion, ConditionalCompilationReadsEveryLineEnd) {
+    const std::vector<std::string> lines = program({"01 R PIC X.", ">>IF DEBUG DEFINED", "01 DBG PIC X.", ">>ELSE",
+                                                    "01 PRD PIC X.", ">>END-IF", "01 AFTER PIC X."});
+    for (const char* line_end : {"\r\n", "\r"}) {
+        std::string source;
+        for (const char c : fixed(lines)) c == '\n' ? source.append(line_end) : source.append(1, c);
+        const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()}, {.process_conditionals = true});
+        ASSERT_NE(parsed.result.ast, nullptr) << line_end;
+        EXPECT_TRUE(parsed.result.ast->find_fielddefs(std::string("DBG")).empty()) << line_end;
+        ASSERT_EQ(parsed.result.ast->find_fielddefs(std::string("PRD")).size(), 1U) << line_end;
+        const auto after = parsed.result.ast->find_fielddefs(std::string("AFTER"));
+        ASSERT_EQ(after.size(), 1U) << line_end;
+        EXPECT_EQ(after[0]->location->origin().line, 11) << line_end;
+        EXPECT_TRUE(parsed.result.diagnostics.empty()) << line_end << ": " << parsed.result.diagnostics[0].message;
+    }
 }
 
 TEST_F(Expansion, DecodePoliciesAndWarnings) {
@@ -595,17 +651,25 @@ TEST_F(Expansion, LocationsStandInTheFilesWhereTheirTextStands) {
     EXPECT_EQ(error->line, 1);
     EXPECT_EQ(error->column, 8);
     EXPECT_EQ(error->message.find("(line"), std::string::npos) << error->message;
-    // A copybook's content warning stands at the COPY statement that brings it in.
-    copybook("PROC.cpy", {"PROCEDURE DIVISION."});
+    // A division header in a copybook is warned about where it stands there, with no line in the
+    // text; a warning about the whole copybook stands at the COPY statement that brings it in.
+    const std::string header = copybook("PROC.cpy", {"PROCEDURE DIVISION.", "  ==X."});
     const ExpandedParse warned = expand_and_parse(fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. Q.",
                                                          "DATA DIVISION.", "WORKING-STORAGE SECTION.", "  COPY PROC."}),
                                                   "Q.cbl", {dir()});
     const auto content = std::find_if(warned.result.diagnostics.begin(), warned.result.diagnostics.end(),
                                       [](const Diagnostic& d) { return d.message.find("holds a PROCEDURE") != std::string::npos; });
     ASSERT_NE(content, warned.result.diagnostics.end());
-    EXPECT_EQ(content->file, "");
-    EXPECT_EQ(content->line, 5);
-    EXPECT_EQ(content->column, 10);
+    EXPECT_EQ(content->file, header);
+    EXPECT_EQ(content->line, 1);
+    EXPECT_EQ(content->column, 8);
+    EXPECT_EQ(content->message, "Copybook " + header + " holds a PROCEDURE DIVISION header");
+    const auto pseudo = std::find_if(warned.result.diagnostics.begin(), warned.result.diagnostics.end(),
+                                     [](const Diagnostic& d) { return d.message.find("pseudo-text") != std::string::npos; });
+    ASSERT_NE(pseudo, warned.result.diagnostics.end());
+    EXPECT_EQ(pseudo->file, "");
+    EXPECT_EQ(pseudo->line, 5);
+    EXPECT_EQ(pseudo->column, 10);
 }
 
 // A REPLACE statement whose replacement adds or takes away lines moves the lines after it in the

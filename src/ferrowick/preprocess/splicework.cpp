@@ -407,30 +407,26 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
     std::vector<std::string>& decode_warnings = stats ? stats->warnings : dropped_warnings;
     // The expanded copybook of each statement; absent: the statement stays as written.
     std::vector<std::optional<ExpandedCopybook>> pieces(statements.size());
-    for (std::size_t index = statements.size(); index-- > 0;) {
+    // Expands the statement at `index` into its piece; a copybook error on the way (the member,
+    // its reading and decoding, the limits) stands at the statement unless one nested deeper
+    // gave it a place.
+    const auto expand_statement = [&](std::size_t index, const WarningPlace& at) {
         const CopyStatement& statement = statements[index];
-        const WarningPlace at = place_of(statement.source_location, lines, strip_shift);
         std::string copybook_path;
         try {
             copybook_path = libfinder.resolve(statement.member_name, statement.library_qualifier);
         } catch (CopybookNotFoundError& error) {
             if (!statement.sql_include || !is_sql_area(statement.member_name)) {
-                if (!context.tolerate_missing) {
-                    place_error(error, at);
-                    throw;
-                }
+                if (!context.tolerate_missing) throw;
                 context.missing_copybooks.push_back({statement.member_name, at.file, at.line, at.column, error.what(), 0});
-                continue;
+                return;
             }
             if (stats) {
                 stats->warnings.push_back("EXEC SQL INCLUDE " + statement.member_name +
                                           ": no copybook found, the statement stays as written");
                 place_warnings(*stats, at);
             }
-            continue;
-        } catch (CopybookError& error) {
-            place_error(error, at);
-            throw;
+            return;
         }
         const std::string key = ExpansionContext::get_cache_key(copybook_path, statement.replacing_clauses);
         std::int64_t nested_depth = 0;
@@ -445,9 +441,17 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
                                  FileGuard{true, config.max_file_size});
             PreparedCopybook prepared = prepare_copybook(content, context.fixed_format);
             std::string& copybook = prepared.text;
-            if (validate_content) {
-                std::vector<std::string> found = validate_copybook_content(copybook, copybook_path, content);
-                if (stats) stats->warnings.insert(stats->warnings.end(), found.begin(), found.end());
+            // A division header's warning stands in the copybook; one about the whole copybook
+            // at its COPY statement.
+            std::vector<LineWarning> in_copybook;
+            if (validate_content && stats) {
+                for (LineWarning& warning : validate_copybook_content_at(copybook, copybook_path, content)) {
+                    if (warning.line > 0) {
+                        in_copybook.push_back(std::move(warning));
+                    } else {
+                        stats->warnings.push_back(std::move(warning.message));
+                    }
+                }
             }
             if (validate_levels) {
                 const std::size_t at_text = normalized.find(statement.original_text);
@@ -460,6 +464,7 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             if (stats) {
                 place_warnings(*stats, at);
                 add_line_warnings(*stats, prepared.warnings, SourceMap::whole(content, copybook_path));
+                add_line_warnings(*stats, in_copybook, SourceMap::whole(copybook, copybook_path), prepared.column_shift);
             }
             if (process_conditionals) {
                 // The prepared copybook keeps its lines: a directive's warning stands in it.
@@ -482,11 +487,10 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             const SourceMap copybook_origins = prepared_origins(prepared, copybook_path, text, edits);
             ++context.current_depth;
             context.current_file = copybook_path;
-            ExpansionResult nested = placed_at(at, [&] {
-                return expand_source_recursive(text, copybook_path, libfinder, context, preserve_locations,
-                                               included_copybooks, validate_content, validate_levels,
-                                               process_conditionals, stats, true, &copybook_origins);
-            });
+            ExpansionResult nested =
+                expand_source_recursive(text, copybook_path, libfinder, context, preserve_locations, included_copybooks,
+                                        validate_content, validate_levels, process_conditionals, stats, true,
+                                        &copybook_origins);
             --context.current_depth;
             context.current_file = source_file;
             if (stats) place_warnings(*stats, at);
@@ -496,6 +500,10 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             pieces[index] = std::move(expanded);
         }
         max_depth = std::max(max_depth, nested_depth);
+    };
+    for (std::size_t index = statements.size(); index-- > 0;) {
+        const WarningPlace at = place_of(statements[index].source_location, lines, strip_shift);
+        placed_at(at, [&] { expand_statement(index, at); });
     }
 
     // One forward pass: the text between statements, and each statement's copybook.

@@ -501,7 +501,8 @@ void SelectClauseParser::_warn_dropped_select_token(const Token* token, const Js
     std::string text = support::strip(token->value);
     if (text.empty()) return;
     std::string line_part;
-    if (token->location.line != 0) line_part = " at line " + std::to_string(token->location.line);
+    // The line where the token's text stands (in its copybook when it comes from one).
+    if (token->location.line != 0) line_part = " at line " + std::to_string(token->location.source().origin().line);
     std::string file_name = "?";
     if (auto it = select_data.find("file_name"); it != select_data.end() && it->is_string()) {
         file_name = it->get<std::string>();

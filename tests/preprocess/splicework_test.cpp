@@ -832,5 +832,40 @@ TEST_F(Expansion, WarningsStandWhereTheirTextStands) {
     }
 }
 
+// The readers whose messages name a line (a word dropped from a SELECT entry, a verb without
+// parser, the PERFORM warnings) name the line where the word stands, the copybook's line in a
+// copybook that comes after lines of another, and the warning stands there too.
+TEST_F(Expansion, MessagesThatNameALineNameTheLineOfTheirFile) {
+    const std::string select = copybook("SELS.cpy", {"SELECT IN-FILE ASSIGN TO INF", "    ACCESS MODE IS SEQUENTIAL 12."});
+    copybook("FIVE.cpy", {"01 A PIC X.", "01 B PIC X.", "01 C PIC X.", "01 D PIC X.", "01 E PIC X."});
+    const std::string odd = copybook("ODD.cpy", {"SEND CD-OUT FROM X.", "PERFORM NEXT-PARA A.",
+                                                 "PERFORM VARYING A FROM 1", "    UNTIL A > 3 END-PERFORM."});
+    const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "ENVIRONMENT DIVISION.",
+                                      "INPUT-OUTPUT SECTION.", "FILE-CONTROL.", "    COPY SELS.", "DATA DIVISION.",
+                                      "WORKING-STORAGE SECTION.", "COPY FIVE.", "PROCEDURE DIVISION.", "MAIN-PARA.",
+                                      "    COPY ODD.", "NEXT-PARA.", "    STOP RUN."});
+    struct Expected {
+        const char* message;
+        std::string file;
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const Expected expected[] = {
+        {"Unparsed token '12' at line 2 in SELECT IN-FILE skipped", select, 2, 38},
+        {"Unsupported statement 'SEND' at line 1 skipped", odd, 1, 8},
+        {"PERFORM statement: unexpected token 'A' at line 2 after", odd, 2, 26},
+        {"PERFORM VARYING clause at line 3: FROM/BY/UNTIL", odd, 3, 8},
+    };
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+    for (const Expected& e : expected) {
+        const auto found = std::find_if(parsed.result.diagnostics.begin(), parsed.result.diagnostics.end(),
+                                        [&](const Diagnostic& d) { return d.message.starts_with(e.message); });
+        ASSERT_NE(found, parsed.result.diagnostics.end()) << e.message;
+        EXPECT_EQ(found->file, e.file) << e.message;
+        EXPECT_EQ(found->line, e.line) << e.message;
+        EXPECT_EQ(found->column, e.column) << e.message;
+    }
+}
+
 }  // namespace
 }  // namespace ferrowick::preprocess

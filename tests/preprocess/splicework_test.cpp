@@ -615,10 +615,11 @@ TEST_F(Expansion, LocationsStandInTheFilesWhereTheirTextStands) {
         const char* item;
         std::string file;  // empty: the main file
         std::int64_t line;
-        std::int64_t column;  // 0: a line that a replacement brought has no column of its own
+        std::int64_t column;
     };
     const Case cases[] = {
-        {"R1", "", 5, 8},           {"WS-ID", record, 1, 8},     {"WS-EXTRA", record, 1, 0},
+        // A line that the BY operand brought stands where it is written in the COPY statement.
+        {"R1", "", 5, 8},           {"WS-ID", record, 1, 8},     {"WS-EXTRA", "", 8, 14},
         {"CB-NAME", record, 2, 8},  {"CB-ZIP", record, 4, 8},    {"AFTER-ONE", "", 9, 8},
         {"CB-BOTH", record, 2, 8},  {"AFTER-TWO", "", 13, 8},    {"FR-B", free_record, 2, 3},
         // Text after the COPY statement's own line: it stands in the main file.
@@ -630,9 +631,7 @@ TEST_F(Expansion, LocationsStandInTheFilesWhereTheirTextStands) {
         const models::SourceLocation::Origin origin = found.back()->location->origin();
         EXPECT_EQ(origin.file, c.file) << c.item;
         EXPECT_EQ(origin.line, c.line) << c.item;
-        if (c.column > 0) {
-            EXPECT_EQ(origin.column, c.column) << c.item;
-        }
+        EXPECT_EQ(origin.column, c.column) << c.item;
     }
     // The second inclusion lost a line, so its CB-ZIP is one line further up in the text.
     const auto zips = parsed.result.ast->find_fielddefs(std::string("CB-ZIP"));
@@ -672,6 +671,32 @@ TEST_F(Expansion, LocationsStandInTheFilesWhereTheirTextStands) {
     EXPECT_EQ(pseudo->column, 10);
 }
 
+// The lines a BY operand brings stand where the operand is written, for each COPY statement of
+// its own (the same statement twice is not one expansion) and in a copybook that holds the COPY.
+TEST_F(Expansion, LinesOfAByOperandStandInTheirCopyStatement) {
+    copybook("ONE.cpy", {"05 :X: PIC X."});
+    const std::string outer = copybook("OUTERBY.cpy", {"01 O.", "    COPY ONE REPLACING ==:X:== BY ==O-A PIC X.",
+                                                       "      05 O-B==."});
+    const std::string source = fixed(program({"01 R1.", "    COPY ONE REPLACING ==:X:== BY ==A-1 PIC X.",  // 5-6
+                                              "      05 A-2==.",                                           // 7
+                                              "01 R2.", "    COPY ONE REPLACING ==:X:== BY ==A-1 PIC X.",  // 8-9
+                                              "      05 A-2==.",                                           // 10
+                                              "COPY OUTERBY."}));                                          // 11
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+    ASSERT_NE(parsed.result.ast, nullptr);
+    const auto places = [&](const std::string& name) {
+        std::vector<std::string> out;
+        for (const auto& item : parsed.result.ast->find_fielddefs(name)) out.push_back(item->location->to_string());
+        return out;
+    };
+    // The line the replacement begins on stands in the copybook: its level number is there.
+    const std::string one = dir() + "/ONE.cpy";
+    EXPECT_EQ(places("A-1"), (std::vector<std::string>{one + ":1:8", one + ":1:8"}));
+    EXPECT_EQ(places("A-2"), (std::vector<std::string>{"7:14", "10:14"}));
+    EXPECT_EQ(places("O-A"), (std::vector<std::string>{one + ":1:8"}));
+    EXPECT_EQ(places("O-B"), (std::vector<std::string>{outer + ":3:14"}));
+}
+
 // A REPLACE statement whose replacement adds or takes away lines moves the lines after it in the
 // text but not their places: what follows (a REPLACE ALSO, a COPY after them, the PROCEDURE
 // DIVISION) stands where it is written.
@@ -706,7 +731,9 @@ TEST_F(Expansion, ReplacementsAcrossLinesKeepEveryPlace) {
         std::int64_t column;
     };
     const Case cases[] = {
-        {"WS-REC", "", 9, 8},       {"WS-A", "", 9, 0},      {"WS-AFTER", "", 10, 8}, {"R2", "", 13, 8},
+        // The lines that the BY operand brought stand where they are written in the statement.
+        {"WS-REC", "", 9, 8},       {"WS-A", "", 7, 14},     {"WS-B", "", 8, 14},     {"WS-AFTER", "", 10, 8},
+        {"R2", "", 13, 8},
         {"NEW-ONE", "", 13, 15},    {"R3", "", 15, 8},       {"CB-ONE", member, 1, 8}, {"CB-TWO", member, 2, 8},
         {"WS-LAST", "", 17, 8},
     };
@@ -716,9 +743,7 @@ TEST_F(Expansion, ReplacementsAcrossLinesKeepEveryPlace) {
         const models::SourceLocation::Origin origin = found.front()->location->origin();
         EXPECT_EQ(origin.file, c.file) << c.item;
         EXPECT_EQ(origin.line, c.line) << c.item;
-        if (c.column > 0) {
-            EXPECT_EQ(origin.column, c.column) << c.item;
-        }
+        EXPECT_EQ(origin.column, c.column) << c.item;
     }
     const auto statements = parsed.result.ast->get_all_statements();
     ASSERT_EQ(statements->size(), 2U);

@@ -428,7 +428,12 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             }
             return;
         }
-        const std::string key = ExpansionContext::get_cache_key(copybook_path, statement.replacing_clauses);
+        // A BY operand of several lines brings lines that stand in this statement: such an
+        // expansion is this statement's own.
+        std::vector<ReplacingClause> clauses = statement.replacing_clauses;
+        const bool lines_of_its_own = place_replacements(clauses, lines, strip_shift);
+        std::string key = ExpansionContext::get_cache_key(copybook_path, clauses);
+        if (lines_of_its_own) key += "@" + at.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
         std::int64_t nested_depth = 0;
         if (const ExpandedCopybook* hit = context.cache_get(key)) {
             pieces[index] = *hit;
@@ -477,10 +482,8 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             }
             std::vector<TextEdit> edits;
             std::string replaced;
-            if (!statement.replacing_clauses.empty()) {
-                replaced = apply_replacing_clauses(copybook, statement.replacing_clauses, indicator, &edits);
-            }
-            const std::string& text = statement.replacing_clauses.empty() ? copybook : replaced;
+            if (!clauses.empty()) replaced = apply_replacing_clauses(copybook, clauses, indicator, &edits);
+            const std::string& text = clauses.empty() ? copybook : replaced;
             // What is spliced in counts: the text after REPLACING (nested copybooks count at
             // their own level), so that a long replacement cannot multiply past the limit.
             count_bytes(context, stats, text.size());
@@ -610,7 +613,8 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
         const SourceMap& text_lines = result.normalized ? result.source_map : prepared_lines;
         std::vector<TextEdit> edits;
         std::vector<LineWarning> replace_warnings;
-        std::optional<std::string> replaced = apply_replace_statements(text, indicator_of(context), &replace_warnings, &edits);
+        std::optional<std::string> replaced =
+            apply_replace_statements(text, indicator_of(context), &replace_warnings, &edits, &text_lines);
         add_line_warnings(stats, replace_warnings, text_lines);
         if (replaced) {
             if (replaced->size() > text.size()) count_bytes(context, &stats, replaced->size() - text.size());

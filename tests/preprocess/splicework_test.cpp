@@ -882,6 +882,11 @@ TEST_F(Expansion, MessagesThatNameALineNameTheLineOfTheirFile) {
         {"PERFORM VARYING clause at line 3: FROM/BY/UNTIL", odd, 3, 8},
     };
     const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+    ASSERT_NE(parsed.result.ast, nullptr);
+    // The SELECT entry itself stands in its copybook, as its warning does.
+    const auto selects = parsed.result.ast->find_all_by_type("SelectStatement");
+    ASSERT_EQ(selects.size(), 1U);
+    EXPECT_EQ(selects[0]->location->to_string(), select + ":1:8");
     for (const Expected& e : expected) {
         const auto found = std::find_if(parsed.result.diagnostics.begin(), parsed.result.diagnostics.end(),
                                         [&](const Diagnostic& d) { return d.message.starts_with(e.message); });

@@ -858,13 +858,15 @@ TEST_F(Expansion, WarningsStandWhereTheirTextStands) {
 }
 
 // The readers whose messages name a line (a word dropped from a SELECT entry, a verb without
-// parser, the PERFORM warnings) name the line where the word stands, the copybook's line in a
-// copybook that comes after lines of another, and the warning stands there too.
+// parser, the PERFORM warnings, the lexer's typed literals) name the line where the word stands,
+// the copybook's line in a copybook that comes after lines of another, and the warning stands
+// there too.
 TEST_F(Expansion, MessagesThatNameALineNameTheLineOfTheirFile) {
     const std::string select = copybook("SELS.cpy", {"SELECT IN-FILE ASSIGN TO INF", "    ACCESS MODE IS SEQUENTIAL 12."});
     copybook("FIVE.cpy", {"01 A PIC X.", "01 B PIC X.", "01 C PIC X.", "01 D PIC X.", "01 E PIC X."});
     const std::string odd = copybook("ODD.cpy", {"SEND CD-OUT FROM X.", "PERFORM NEXT-PARA A.",
-                                                 "PERFORM VARYING A FROM 1", "    UNTIL A > 3 END-PERFORM."});
+                                                 "PERFORM VARYING A FROM 1", "    UNTIL A > 3 END-PERFORM.",
+                                                 "DISPLAY X'1G'."});
     const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "ENVIRONMENT DIVISION.",
                                       "INPUT-OUTPUT SECTION.", "FILE-CONTROL.", "    COPY SELS.", "DATA DIVISION.",
                                       "WORKING-STORAGE SECTION.", "COPY FIVE.", "PROCEDURE DIVISION.", "MAIN-PARA.",
@@ -880,6 +882,7 @@ TEST_F(Expansion, MessagesThatNameALineNameTheLineOfTheirFile) {
         {"Unsupported statement 'SEND' at line 1 skipped", odd, 1, 8},
         {"PERFORM statement: unexpected token 'A' at line 2 after", odd, 2, 26},
         {"PERFORM VARYING clause at line 3: FROM/BY/UNTIL", odd, 3, 8},
+        {"Invalid hex digit(s) ['G'] in typed literal X'1G' at line 5, column 16", odd, 5, 16},
     };
     const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
     ASSERT_NE(parsed.result.ast, nullptr);

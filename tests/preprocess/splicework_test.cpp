@@ -509,6 +509,23 @@ TEST_F(Expansion, CopybooksAreReadInTheirOwnFormat) {
     }
 }
 
+// A free-format copybook indented with tabs, in a fixed-format program: its tabs go to
+// multiples of 8 of its own columns, so its items stand at those columns wherever the COPY
+// statement whose line its first line shares begins.
+TEST_F(Expansion, TabsOfAFreeCopybookInAFixedProgramCountFromItsOwnColumns) {
+    const std::string member = tree.write("cpy/FREETAB.cpy", "\t05 FT-A PIC X.\n"
+                                                           "  \t05 FT-B PIC X." + std::string(70, ' ') + "*> wide\n");
+    for (const char* copy : {"COPY FREETAB.", "      COPY FREETAB."}) {
+        const ExpandedParse parsed = expand_and_parse(fixed(program({"01 R.", copy})), "P.cbl", {dir()});
+        ASSERT_NE(parsed.result.ast, nullptr) << copy;
+        for (const auto& [name, line] : {std::pair<std::string, int>{"FT-A", 1}, {"FT-B", 2}}) {
+            const auto found = parsed.result.ast->find_fielddefs(name);
+            ASSERT_EQ(found.size(), 1U) << name;
+            EXPECT_EQ(found[0]->location->to_string(), member + ":" + std::to_string(line) + ":9") << copy;
+        }
+    }
+}
+
 TEST_F(Expansion, ReplaceStatementsApplyAfterCopyExpansion) {
     copybook("TOTALS.cpy", {"01 :PFX:-COUNT PIC 9(3)."});
     const std::string source = fixed(program({"REPLACE ==:PFX:== BY ==WS==.", "01 :PFX:-TOTAL PIC 9(5).", "COPY TOTALS.",

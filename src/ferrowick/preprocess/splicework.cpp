@@ -12,6 +12,7 @@
 #include "ferrowick/preprocess/copybookerrors.h"
 #include "ferrowick/preprocess/directives.h"
 #include "ferrowick/preprocess/includeclause.h"
+#include "ferrowick/preprocess/textscanner.h"
 #include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
@@ -160,6 +161,18 @@ std::string drop_indicator(std::string_view text) {
     return out;
 }
 
+// Each line with its tabs expanded to the next multiple of 8 of its own columns.
+std::string expand_tabs_by_line(std::string_view text) {
+    if (text.find('\t') == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    detail::includeclause::for_each_line(text, [&](std::string_view line, bool ended) {
+        out += support::expand_tabs(line);
+        if (ended) out += '\n';
+    });
+    return out;
+}
+
 // Each non-empty line behind a blank indicator.
 std::string add_indicator(std::string_view text) {
     std::string out;
@@ -219,7 +232,10 @@ PreparedCopybook prepare_copybook(const std::string& content, bool main_fixed) {
         return {std::move(text), 6};
     }
     text = remove_comment_lines(text, false);
-    if (main_fixed) return {add_indicator(text), -1, std::move(warnings)};
+    // The main text's lexer expands tabs from the start of the spliced line, behind columns
+    // 1-7: the copybook's tabs go to multiples of 8 of its own columns first, so that its text
+    // and its columns are the copybook's.
+    if (main_fixed) return {add_indicator(expand_tabs_by_line(text)), -1, std::move(warnings)};
     return {std::move(text), 0, std::move(warnings)};
 }
 

@@ -83,7 +83,7 @@ SourceMap SourceMap::after_edits(std::string_view before, const std::vector<Text
         std::size_t old_at = at;
         if (next_edit < edits.size() && edits[next_edit].out_from <= at) {
             const TextEdit& edit = edits[next_edit];
-            // The how-manieth line of the replacing text this one is (0: its first).
+            // Which line of the replacing text this one is (0: its first).
             const auto nth = static_cast<std::int64_t>(
                 new_starts.begin() + static_cast<std::ptrdiff_t>(k) -
                 std::upper_bound(new_starts.begin(), new_starts.end(), edit.out_from)) + 1;

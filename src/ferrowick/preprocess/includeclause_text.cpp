@@ -296,6 +296,7 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
     out.append(text.substr(copied));
     return out;
 }
+
 bool place_replacements(std::vector<ReplacingClause>& clauses, const models::SourceMap& lines,
                         std::int64_t column_shift) {
     bool placed = false;

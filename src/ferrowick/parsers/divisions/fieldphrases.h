@@ -1,5 +1,6 @@
 #pragma once
-// Token kinds that the DATA DIVISION readers treat as the end of their entries.
+// What the division readers share: the token kinds that end the DATA DIVISION readers'
+// entries, and the location that the ENVIRONMENT DIVISION readers' maps carry.
 
 #include <cstdint>
 #include <optional>

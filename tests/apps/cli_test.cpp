@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ferrowick/support/json.h"
 
@@ -639,6 +641,132 @@ TEST_F(CommandLine, EveryPlaceIsInTheFileWhereItsTextStands) {
     const std::string plan = slurp(dir / "out" / "plan.json");
     EXPECT_NE(plan.find("IF@18"), std::string::npos) << plan;
     EXPECT_NE(plan.find("IF@CUSTPROC.cpy:1"), std::string::npos) << plan;
+}
+
+// A tab-indented fixed-format member (a licence comment, letters in columns 1-6) brought in with
+// a REPLACING whose BY operands add lines, then statements and IF branches: every command, in
+// text and in JSON, puts each place at the line and column of the file where its text stands,
+// and a finding without a place prints without one.
+TEST_F(CommandLine, EveryCommandPlacesTextThroughATabIndentedMemberAndItsReplacing) {
+    fs::create_directories(dir / "copy");
+    write("copy/CUSTREC.cpy", "ABCDEF* You may obtain a copy of the License at\n"
+                              "\t\t05  CUST-ID      PIC X(8).\n"
+                              "\t\t05  CUST-AMT     PIC 9(5).\n"
+                              "\t\t05  CUST-NAME    PIC X(20).\n");
+    write("copy/CUSTPROC.cpy", "LIC001* Licensed under the License\n"
+                               "\t   IF CUST-AMT > 100\n"
+                               "\t       DISPLAY :MSG:\n"
+                               "\t   ELSE\n"
+                               "\t       ADD 1 TO WS-COUNT\n"
+                               "\t   END-IF.\n");
+    write("SWEEP.cbl", "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. SWEEP.\n       ENVIRONMENT DIVISION.\n"
+                       "       INPUT-OUTPUT SECTION.\n       FILE-CONTROL.\n"
+                       "           SELECT CUST-FILE ASSIGN TO CUSTF\n"
+                       "               FILE STATUS IS WS-STAT.\n"
+                       "       DATA DIVISION.\n       FILE SECTION.\n       FD  CUST-FILE.\n"
+                       "       01  CUST-REC.\n"                                                     // 11
+                       "           COPY CUSTREC REPLACING ==PIC 9(5).== BY ==PIC 9(5).\n"          // 12
+                       "                     05  CUST-EXTRA PIC X(3).\n"                           // 13
+                       "                     05  CUST-MORE  PIC X(2).==.\n"                        // 14
+                       "       WORKING-STORAGE SECTION.\n"
+                       "       01  WS-STAT   PIC XX.\n       01  WS-COUNT  PIC 9(4) VALUE 0.\n"    // 16-17
+                       "       PROCEDURE DIVISION.\n       MAIN-PARA.\n"
+                       "           OPEN INPUT CUST-FILE.\n"                                         // 20
+                       "           READ CUST-FILE\n               AT END MOVE 0 TO WS-COUNT.\n"   // 21-22
+                       "           COPY CUSTPROC REPLACING ==:MSG:== BY =='BIG'\n"                 // 23
+                       "                                                'AMOUNT'==.\n"
+                       "           IF WS-STAT = '10'\n               DISPLAY 'EOF'\n"               // 25-26
+                       "           ELSE\n               DISPLAY CUST-NAME\n           END-IF.\n"  // 27-29
+                       "           CLOSE CUST-FILE.\n           STOP RUN.\n");                    // 30-31
+    constexpr int MAIN_LINES = 31;
+    constexpr int MEMBER_LINES = 6;
+    // Every place in a JSON document: in the main file within its lines, in a member within its.
+    const auto check_places = [&](const std::string& what, const Json& document) {
+        std::vector<const Json*> work = {&document};
+        std::size_t places = 0;
+        while (!work.empty()) {
+            const Json* node = work.back();
+            work.pop_back();
+            if (node->is_object() && node->contains("line") && (*node)["line"].is_number_integer()) {
+                ++places;
+                const auto line = (*node)["line"].get<std::int64_t>();
+                const bool in_member = node->contains("file");
+                EXPECT_GE(line, 1) << what << ": " << *node;
+                EXPECT_LE(line, in_member ? MEMBER_LINES : MAIN_LINES) << what << ": " << *node;
+                if (in_member) {
+                    EXPECT_TRUE((*node)["file"].get<std::string>().ends_with(".cpy")) << what << ": " << *node;
+                }
+            }
+            if (node->is_structured()) {
+                for (const auto& child : *node) work.push_back(&child);
+            }
+        }
+        EXPECT_GT(places, 0U) << what;
+    };
+    for (const char* command : {"parse --json", "analyze --json", "layouts --json", "touchpoints --json"}) {
+        const Outcome result = run(std::string(command) + " -I copy SWEEP.cbl");
+        EXPECT_EQ(result.status, 0) << command << "\n" << result.err;
+        EXPECT_EQ(result.err, "") << command;  // no member comment read as text, no diagnostic
+        check_places(command, support::loads(result.out));
+    }
+
+    // The model: data items and statements of either file, the BY operand's lines where written.
+    const Json model = support::loads(run("parse --json -I copy SWEEP.cbl").out);
+    std::map<std::string, std::string> places;
+    std::vector<const Json*> work = {&model};
+    while (!work.empty()) {
+        const Json* node = work.back();
+        work.pop_back();
+        if (node->is_object() && node->contains("location") && (*node)["location"].is_object()) {
+            const Json& at = (*node)["location"];
+            const std::string name = node->contains("name") ? (*node)["name"].get<std::string>()
+                                                             : node->value("statement_type", std::string("?"));
+            places[name + "@" + std::to_string(at["line"].get<int>())] =
+                fs::path(at.value("file", std::string())).filename().string() + ":" + std::to_string(at["column"].get<int>());
+        }
+        if (node->is_structured()) {
+            for (const auto& child : *node) work.push_back(&child);
+        }
+    }
+    for (const auto& [key, place] : std::map<std::string, std::string>{
+             {"CUST-ID@2", "CUSTREC.cpy:17"}, {"CUST-NAME@4", "CUSTREC.cpy:17"}, {"CUST-EXTRA@13", ":22"},
+             {"CUST-MORE@14", ":22"}, {"WS-STAT@16", ":8"}, {"IF@2", "CUSTPROC.cpy:12"},
+             {"DISPLAY@3", "CUSTPROC.cpy:16"}, {"IF@25", ":12"}, {"DISPLAY@28", ":16"}, {"CLOSE@30", ":12"}}) {
+        EXPECT_EQ(places[key], place) << key;
+    }
+
+    // Text reports: each finding at its file and line; the CRUD row has no place.
+    const Outcome analyzed = run("analyze -I copy SWEEP.cbl");
+    for (const char* line : {"copy/CUSTREC.cpy:2: redundancy: data item CUST-ID", "SWEEP.cbl:13: redundancy: data item CUST-EXTRA",
+                             "SWEEP.cbl: crud: FILE CUST-FILE -R--\n", "SWEEP.cbl:21: io_log: READ CUST-FILE INPUT\n",
+                             "copy/CUSTPROC.cpy:3: io_log: DISPLAY OUTPUT \"BIG\", \"AMOUNT\"\n",
+                             "SWEEP.cbl:28: io_log: DISPLAY OUTPUT CUST-NAME\n"}) {
+        EXPECT_NE(analyzed.out.find(line), std::string::npos) << line << "\nin\n" << analyzed.out;
+    }
+    EXPECT_EQ(analyzed.out.find(":0"), std::string::npos) << analyzed.out;
+    EXPECT_EQ(analyzed.out.find(":1: "), std::string::npos) << analyzed.out;
+    EXPECT_NE(run("touchpoints -I copy SWEEP.cbl").out.find("CLOSE CUST-FILE paragraph MAIN-PARA line 30"), std::string::npos);
+    EXPECT_NE(run("flowchart -I copy SWEEP.cbl").out.find("STOP RUN @ 31"), std::string::npos);
+    const Outcome crud = run("crud -I copy SWEEP.cbl");
+    EXPECT_EQ(crud.status, 0) << crud.err;
+
+    // Test data: origins and branch ids at the lines of the decisions.
+    const Outcome fixtures = run("fixtures -I copy -o out SWEEP.cbl");
+    EXPECT_EQ(fixtures.status, 0) << fixtures.err;
+    const std::string plan = slurp(dir / "out" / "plan.json");
+    for (const char* text : {"\"IF@25\"", "\"IF@CUSTPROC.cpy:2\"", "MAIN-PARA@25:12/THEN", "MAIN-PARA@CUSTPROC.cpy:2:12/ELSE"}) {
+        EXPECT_NE(plan.find(text), std::string::npos) << text << "\n" << plan;
+    }
+    // No origin or id names a line past the file's own.
+    for (std::size_t at = plan.find('@'); at != std::string::npos; at = plan.find('@', at + 1)) {
+        std::size_t digits = at + 1;
+        const bool in_member = plan.compare(digits, 9, "CUSTPROC.") == 0;
+        if (in_member) digits = plan.find(':', digits) + 1;
+        const std::size_t end = plan.find_first_not_of("0123456789", digits);
+        if (end == digits) continue;  // no line: not a place
+        EXPECT_LE(std::stoi(plan.substr(digits, end - digits)), in_member ? MEMBER_LINES : MAIN_LINES)
+            << plan.substr(at, end - at);
+    }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include "ferrowick/generators/scenarios.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
+#include "ferrowick/preprocess/splicework.h"
 #include "ferrowick/support/decimal.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
@@ -411,6 +415,56 @@ TEST(ScenarioPlanner, ArmWithoutConstraintsIsMissedWithTheMarkedReason) {
     EXPECT_EQ(plan.coverage.details.front().to_dict(),
               Json::parse(R"({"arm_key": "MAIN-PARA@21:12/ELSE", "parent_proc": "MAIN-PARA", "status": "missed",
                               "merged_into": null, "reason": "MAIN-PARA@21:12/ELSE: why"})"));
+}
+
+// A scenario named by its condition's line names the line where the condition stands: in
+// its copybook, or in the main file below copybooks that brought more lines than their COPY.
+TEST(ScenarioPlanner, ConditionLinesInNamesAreWhereTheConditionStands) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ferrowick-scenario-lines-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "INREC.cpy") << testing::analysis::fixed_format("05 IN-AMT PIC 9(3).\n05 IN-QTY PIC 9(2).\n"
+                                                                        "05 IN-PAD PIC X.\n");
+    std::ofstream(dir / "DECIDE.cpy") << testing::analysis::fixed_format("IF IN-AMT > 100\n    DISPLAY 'BIG'\nEND-IF\n");
+    const ParseResult parsed = preprocess::parse_cobol_with_expansion(
+        testing::analysis::fixed_format(R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. NAMED.
+ENVIRONMENT DIVISION.
+INPUT-OUTPUT SECTION.
+FILE-CONTROL.
+    SELECT IN-FILE ASSIGN TO INDD.
+DATA DIVISION.
+FILE SECTION.
+FD IN-FILE.
+01 IN-REC.
+    COPY INREC.
+WORKING-STORAGE SECTION.
+PROCEDURE DIVISION.
+MAIN-PARA.
+    OPEN INPUT IN-FILE
+    READ IN-FILE END-READ
+    COPY DECIDE.
+    IF IN-QTY > 5
+        DISPLAY 'MANY'
+    END-IF
+    CLOSE IN-FILE
+    STOP RUN.
+)"),
+        "NAMED.cbl", {dir.string()});
+    std::filesystem::remove_all(dir);
+    ASSERT_NE(parsed.ast, nullptr);
+    auto reports = analyse(parsed.ast);
+    reports.flow.branch_nodes.clear();  // no arm label to match: the names give the condition's line
+    std::set<std::string> names;
+    for (const auto& scenario : ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries).scenarios) {
+        names.insert(scenario.name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"MAIN-PARA: condition at line DECIDE.cpy:1 is false",
+                                            "MAIN-PARA: condition at line DECIDE.cpy:1 is true"}));
+    // The branch ids in the plan's arm keys too.
+    std::vector<std::string> ids;
+    for (const auto& branch : reports.constraints.branches) ids.push_back(branch.branch_id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"MAIN-PARA@DECIDE.cpy:1:8", "MAIN-PARA@18:12"}));
 }
 
 TEST(ScenarioFamilies, EmptyInputAndErrorStatusesFromTheBoundaries) {

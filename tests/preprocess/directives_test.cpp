@@ -36,6 +36,8 @@ TEST(ConditionalCompilation, BranchesOnDefinedSymbols) {
          {}, "\n\n\n\n\n\nY\n\n"},
         {"directive behind a sequence area of letters", "ABCDEF >>IF A DEFINED\nABCDEF X\nABCDEF >>END-IF\n", {},
          "\n\n\n"},
+        {"CR LF line ends kept", ">>IF A DEFINED\r\nX\r\n>>ELSE\r\nY\r\n>>END-IF\r\nZ", {}, "\r\n\r\n\r\nY\r\n\r\nZ"},
+        {"lone CR ends a line", ">>IF A DEFINED\rX\r>>ELSE\rY\r>>END-IF\r", {}, "\r\r\rY\r\r"},
         {"other directives stay", ">>SOURCE FORMAT FREE\nA\n", {}, ">>SOURCE FORMAT FREE\nA\n"},
         {"comment line is no directive", "      *>>IF X DEFINED\nA\n", {}, "      *>>IF X DEFINED\nA\n"},
     };
@@ -65,6 +67,8 @@ TEST(ConditionalCompilation, WarnsAboutWhatItCannotRead) {
         {"when without evaluate", "X\nX\n>>WHEN OTHER\nX\n", "X\nX\n\nX\n", ">>WHEN without >>EVALUATE", 3, 1},
         {"end-if closes no evaluate", ">>EVALUATE TRUE\n>>END-IF\n>>END-EVALUATE\n", "\n\n\n", ">>END-IF without >>IF", 2, 1},
         {"behind a sequence area", "000100>>ELSE\n", "\n", ">>ELSE without >>IF", 1, 7},
+        {"lines counted at lone CRs", "X\rX\r\n  >>ELSE\r", "X\rX\r\n\r", ">>ELSE without >>IF", 3, 3},
+
     };
     for (const Case& c : cases) {
         std::map<std::string, std::string> symbols;
@@ -87,9 +91,11 @@ TEST(ConditionalCompilation, WarnsAboutWhatItCannotRead) {
 
 TEST(ValidateCopybookContent, DivisionHeadersPseudoTextAndControlCharacters) {
     EXPECT_TRUE(validate_copybook_content(" 05 A PIC X.\n 05 B PIC X VALUE 'DATA DIVISION'.\n", "A.cpy").empty());
-    const auto headers = validate_copybook_content(" MOVE A TO B.\n PROCEDURE DIVISION.\n", "P.cpy");
-    ASSERT_EQ(headers.size(), 1U);
-    EXPECT_EQ(headers[0], "Copybook P.cpy holds a PROCEDURE DIVISION header at line 2");
+    // A header stands at its line and column; its text names no place, its text form does.
+    const auto headers = validate_copybook_content_at(" MOVE A TO B.\n  \u00e9 PROCEDURE DIVISION.\n", "P.cpy");
+    EXPECT_EQ(headers, (std::vector<LineWarning>{{2, 5, "Copybook P.cpy holds a PROCEDURE DIVISION header"}}));
+    EXPECT_EQ(validate_copybook_content("ID DIVISION.\n", "I.cpy"),
+              (std::vector<std::string>{"Line 1: Copybook I.cpy holds a ID DIVISION header"}));
     const auto pseudo = validate_copybook_content(" REPLACE ==A== BY ==B.\n", "R.cpy");
     ASSERT_EQ(pseudo.size(), 1U);
     EXPECT_NE(pseudo[0].find("unbalanced pseudo-text delimiters (3 '==')"), std::string::npos);

@@ -244,6 +244,43 @@ TEST_F(Expansion, TotalSizeLimitCountsTheTextSplicedIn) {
     EXPECT_THROW(expand(fixed({"COPY BIG."}), {.max_file_size = 100}), CopybookSizeExceededError);
 }
 
+// A copybook that cannot be expanded (undecodable under the strict policy, past the total or
+// the file size limit) stops the expansion with an error at the COPY statement that brought it
+// in, in the file where that statement is written.
+TEST_F(Expansion, CopybookErrorsStandAtTheirCopyStatement) {
+    tree.write("cpy/LATIN.cpy", "       05 A PIC X VALUE 'caf\xE9'.\n");
+    tree.write("cpy/ELEVEN.cpy", "05 A PIC XX");
+    tree.write("cpy/BIG.cpy", std::string(101, 'x'));
+    const std::string outer = copybook("OUTER.cpy", {"05 O PIC X.", "  COPY ELEVEN."});
+    struct Case {
+        const char* name;
+        const char* member;
+        ExpandOptions options;
+        std::string file;  // empty: the main file
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const Case cases[] = {
+        {"strict decoding", "LATIN", {.encoding_errors = "strict"}, "", 6, 12},
+        {"total size", "ELEVEN", {.max_total_size = 11}, "", 6, 12},
+        {"total size in a nested copybook", "OUTER", {.max_total_size = 40}, outer, 2, 10},
+        {"file size", "BIG", {.max_file_size = 100}, "", 6, 12},
+    };
+    for (const Case& c : cases) {
+        const std::string source = fixed(program({"01 R.", "    COPY " + std::string(c.member) + "."}));
+        try {
+            expand_and_parse(source, "P.cbl", {dir()}, c.options);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const CopybookError& error) {
+            EXPECT_EQ(error.file, c.file) << c.name;
+            EXPECT_EQ(error.line, c.line) << c.name;
+            EXPECT_EQ(error.column, c.column) << c.name;
+            EXPECT_EQ(std::string(error.what()).find("line"), std::string::npos) << c.name << ": " << error.what();
+        }
+        clear_file_cache();
+    }
+}
+
 TEST_F(Expansion, MissingMembersAndSqlAreas) {
     copybook("CUSTREC1.cpy", {"05 A PIC X."});
     copybook("DCLEMP.cpy", {"05 EMP-ID PIC 9."});
@@ -316,6 +353,25 @@ TEST_F(Expansion, ConditionalCompilationOfMainAndCopybooks) {
     EXPECT_NE(none.expanded_source.find("PRD"), std::string::npos);
     // Without the flag the directives stay for the front end.
     EXPECT_NE(expand(source).expanded_source.find(">>IF DEBUG DEFINED"), std::string::npos);
+}
+
+// A main text whose lines end in CR LF or a lone CR has its directives read line by line, as
+// the parser reads its lines: only the taken branch is parsed, and what follows keeps its line.
+TEST_F(Expansion, ConditionalCompilationReadsEveryLineEnd) {
+    const std::vector<std::string> lines = program({"01 R PIC X.", ">>IF DEBUG DEFINED", "01 DBG PIC X.", ">>ELSE",
+                                                    "01 PRD PIC X.", ">>END-IF", "01 AFTER PIC X."});
+    for (const char* line_end : {"\r\n", "\r"}) {
+        std::string source;
+        for (const char c : fixed(lines)) c == '\n' ? source.append(line_end) : source.append(1, c);
+        const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()}, {.process_conditionals = true});
+        ASSERT_NE(parsed.result.ast, nullptr) << line_end;
+        EXPECT_TRUE(parsed.result.ast->find_fielddefs(std::string("DBG")).empty()) << line_end;
+        ASSERT_EQ(parsed.result.ast->find_fielddefs(std::string("PRD")).size(), 1U) << line_end;
+        const auto after = parsed.result.ast->find_fielddefs(std::string("AFTER"));
+        ASSERT_EQ(after.size(), 1U) << line_end;
+        EXPECT_EQ(after[0]->location->origin().line, 11) << line_end;
+        EXPECT_TRUE(parsed.result.diagnostics.empty()) << line_end << ": " << parsed.result.diagnostics[0].message;
+    }
 }
 
 TEST_F(Expansion, DecodePoliciesAndWarnings) {
@@ -453,6 +509,23 @@ TEST_F(Expansion, CopybooksAreReadInTheirOwnFormat) {
     }
 }
 
+// A free-format copybook indented with tabs, in a fixed-format program: its tabs go to
+// multiples of 8 of its own columns, so its items stand at those columns wherever the COPY
+// statement whose line its first line shares begins.
+TEST_F(Expansion, TabsOfAFreeCopybookInAFixedProgramCountFromItsOwnColumns) {
+    const std::string member = tree.write("cpy/FREETAB.cpy", "\t05 FT-A PIC X.\n"
+                                                           "  \t05 FT-B PIC X." + std::string(70, ' ') + "*> wide\n");
+    for (const char* copy : {"COPY FREETAB.", "      COPY FREETAB."}) {
+        const ExpandedParse parsed = expand_and_parse(fixed(program({"01 R.", copy})), "P.cbl", {dir()});
+        ASSERT_NE(parsed.result.ast, nullptr) << copy;
+        for (const auto& [name, line] : {std::pair<std::string, int>{"FT-A", 1}, {"FT-B", 2}}) {
+            const auto found = parsed.result.ast->find_fielddefs(name);
+            ASSERT_EQ(found.size(), 1U) << name;
+            EXPECT_EQ(found[0]->location->to_string(), member + ":" + std::to_string(line) + ":9") << copy;
+        }
+    }
+}
+
 TEST_F(Expansion, ReplaceStatementsApplyAfterCopyExpansion) {
     copybook("TOTALS.cpy", {"01 :PFX:-COUNT PIC 9(3)."});
     const std::string source = fixed(program({"REPLACE ==:PFX:== BY ==WS==.", "01 :PFX:-TOTAL PIC 9(5).", "COPY TOTALS.",
@@ -559,10 +632,11 @@ TEST_F(Expansion, LocationsStandInTheFilesWhereTheirTextStands) {
         const char* item;
         std::string file;  // empty: the main file
         std::int64_t line;
-        std::int64_t column;  // 0: a line that a replacement brought has no column of its own
+        std::int64_t column;
     };
     const Case cases[] = {
-        {"R1", "", 5, 8},           {"WS-ID", record, 1, 8},     {"WS-EXTRA", record, 1, 0},
+        // A line that the BY operand brought stands where it is written in the COPY statement.
+        {"R1", "", 5, 8},           {"WS-ID", record, 1, 8},     {"WS-EXTRA", "", 8, 14},
         {"CB-NAME", record, 2, 8},  {"CB-ZIP", record, 4, 8},    {"AFTER-ONE", "", 9, 8},
         {"CB-BOTH", record, 2, 8},  {"AFTER-TWO", "", 13, 8},    {"FR-B", free_record, 2, 3},
         // Text after the COPY statement's own line: it stands in the main file.
@@ -574,9 +648,7 @@ TEST_F(Expansion, LocationsStandInTheFilesWhereTheirTextStands) {
         const models::SourceLocation::Origin origin = found.back()->location->origin();
         EXPECT_EQ(origin.file, c.file) << c.item;
         EXPECT_EQ(origin.line, c.line) << c.item;
-        if (c.column > 0) {
-            EXPECT_EQ(origin.column, c.column) << c.item;
-        }
+        EXPECT_EQ(origin.column, c.column) << c.item;
     }
     // The second inclusion lost a line, so its CB-ZIP is one line further up in the text.
     const auto zips = parsed.result.ast->find_fielddefs(std::string("CB-ZIP"));
@@ -595,17 +667,51 @@ TEST_F(Expansion, LocationsStandInTheFilesWhereTheirTextStands) {
     EXPECT_EQ(error->line, 1);
     EXPECT_EQ(error->column, 8);
     EXPECT_EQ(error->message.find("(line"), std::string::npos) << error->message;
-    // A copybook's content warning stands at the COPY statement that brings it in.
-    copybook("PROC.cpy", {"PROCEDURE DIVISION."});
+    // A division header in a copybook is warned about where it stands there, with no line in the
+    // text; a warning about the whole copybook stands at the COPY statement that brings it in.
+    const std::string header = copybook("PROC.cpy", {"PROCEDURE DIVISION.", "  ==X."});
     const ExpandedParse warned = expand_and_parse(fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. Q.",
                                                          "DATA DIVISION.", "WORKING-STORAGE SECTION.", "  COPY PROC."}),
                                                   "Q.cbl", {dir()});
     const auto content = std::find_if(warned.result.diagnostics.begin(), warned.result.diagnostics.end(),
                                       [](const Diagnostic& d) { return d.message.find("holds a PROCEDURE") != std::string::npos; });
     ASSERT_NE(content, warned.result.diagnostics.end());
-    EXPECT_EQ(content->file, "");
-    EXPECT_EQ(content->line, 5);
-    EXPECT_EQ(content->column, 10);
+    EXPECT_EQ(content->file, header);
+    EXPECT_EQ(content->line, 1);
+    EXPECT_EQ(content->column, 8);
+    EXPECT_EQ(content->message, "Copybook " + header + " holds a PROCEDURE DIVISION header");
+    const auto pseudo = std::find_if(warned.result.diagnostics.begin(), warned.result.diagnostics.end(),
+                                     [](const Diagnostic& d) { return d.message.find("pseudo-text") != std::string::npos; });
+    ASSERT_NE(pseudo, warned.result.diagnostics.end());
+    EXPECT_EQ(pseudo->file, "");
+    EXPECT_EQ(pseudo->line, 5);
+    EXPECT_EQ(pseudo->column, 10);
+}
+
+// The lines a BY operand brings stand where the operand is written, for each COPY statement of
+// its own (the same statement twice is not one expansion) and in a copybook that holds the COPY.
+TEST_F(Expansion, LinesOfAByOperandStandInTheirCopyStatement) {
+    copybook("ONE.cpy", {"05 :X: PIC X."});
+    const std::string outer = copybook("OUTERBY.cpy", {"01 O.", "    COPY ONE REPLACING ==:X:== BY ==O-A PIC X.",
+                                                       "      05 O-B==."});
+    const std::string source = fixed(program({"01 R1.", "    COPY ONE REPLACING ==:X:== BY ==A-1 PIC X.",  // 5-6
+                                              "      05 A-2==.",                                           // 7
+                                              "01 R2.", "    COPY ONE REPLACING ==:X:== BY ==A-1 PIC X.",  // 8-9
+                                              "      05 A-2==.",                                           // 10
+                                              "COPY OUTERBY."}));                                          // 11
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+    ASSERT_NE(parsed.result.ast, nullptr);
+    const auto places = [&](const std::string& name) {
+        std::vector<std::string> out;
+        for (const auto& item : parsed.result.ast->find_fielddefs(name)) out.push_back(item->location->to_string());
+        return out;
+    };
+    // The line the replacement begins on stands in the copybook: its level number is there.
+    const std::string one = dir() + "/ONE.cpy";
+    EXPECT_EQ(places("A-1"), (std::vector<std::string>{one + ":1:8", one + ":1:8"}));
+    EXPECT_EQ(places("A-2"), (std::vector<std::string>{"7:14", "10:14"}));
+    EXPECT_EQ(places("O-A"), (std::vector<std::string>{one + ":1:8"}));
+    EXPECT_EQ(places("O-B"), (std::vector<std::string>{outer + ":3:14"}));
 }
 
 // A REPLACE statement whose replacement adds or takes away lines moves the lines after it in the
@@ -642,7 +748,9 @@ TEST_F(Expansion, ReplacementsAcrossLinesKeepEveryPlace) {
         std::int64_t column;
     };
     const Case cases[] = {
-        {"WS-REC", "", 9, 8},       {"WS-A", "", 9, 0},      {"WS-AFTER", "", 10, 8}, {"R2", "", 13, 8},
+        // The lines that the BY operand brought stand where they are written in the statement.
+        {"WS-REC", "", 9, 8},       {"WS-A", "", 7, 14},     {"WS-B", "", 8, 14},     {"WS-AFTER", "", 10, 8},
+        {"R2", "", 13, 8},
         {"NEW-ONE", "", 13, 15},    {"R3", "", 15, 8},       {"CB-ONE", member, 1, 8}, {"CB-TWO", member, 2, 8},
         {"WS-LAST", "", 17, 8},
     };
@@ -652,9 +760,7 @@ TEST_F(Expansion, ReplacementsAcrossLinesKeepEveryPlace) {
         const models::SourceLocation::Origin origin = found.front()->location->origin();
         EXPECT_EQ(origin.file, c.file) << c.item;
         EXPECT_EQ(origin.line, c.line) << c.item;
-        if (c.column > 0) {
-            EXPECT_EQ(origin.column, c.column) << c.item;
-        }
+        EXPECT_EQ(origin.column, c.column) << c.item;
     }
     const auto statements = parsed.result.ast->get_all_statements();
     ASSERT_EQ(statements->size(), 2U);
@@ -765,6 +871,49 @@ TEST_F(Expansion, WarningsStandWhereTheirTextStands) {
     for (const Diagnostic& d : parsed.result.diagnostics) {
         EXPECT_EQ(d.message.find("at line"), std::string::npos) << d.message;
         EXPECT_FALSE(d.message.starts_with("Line ")) << d.message;
+    }
+}
+
+// The readers whose messages name a line (a word dropped from a SELECT entry, a verb without
+// parser, the PERFORM warnings, the lexer's typed literals) name the line where the word stands,
+// the copybook's line in a copybook that comes after lines of another, and the warning stands
+// there too.
+TEST_F(Expansion, MessagesThatNameALineNameTheLineOfTheirFile) {
+    const std::string select = copybook("SELS.cpy", {"SELECT IN-FILE ASSIGN TO INF", "    ACCESS MODE IS SEQUENTIAL 12."});
+    copybook("FIVE.cpy", {"01 A PIC X.", "01 B PIC X.", "01 C PIC X.", "01 D PIC X.", "01 E PIC X."});
+    const std::string odd = copybook("ODD.cpy", {"SEND CD-OUT FROM X.", "PERFORM NEXT-PARA A.",
+                                                 "PERFORM VARYING A FROM 1", "    UNTIL A > 3 END-PERFORM.",
+                                                 "DISPLAY X'1G'."});
+    const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "ENVIRONMENT DIVISION.",
+                                      "INPUT-OUTPUT SECTION.", "FILE-CONTROL.", "    COPY SELS.", "DATA DIVISION.",
+                                      "WORKING-STORAGE SECTION.", "COPY FIVE.", "PROCEDURE DIVISION.", "MAIN-PARA.",
+                                      "    COPY ODD.", "NEXT-PARA.", "    STOP RUN."});
+    struct Expected {
+        const char* message;
+        std::string file;
+        std::int64_t line;
+        std::int64_t column;
+    };
+    const Expected expected[] = {
+        {"Unparsed token '12' at line 2 in SELECT IN-FILE skipped", select, 2, 38},
+        {"Unsupported statement 'SEND' at line 1 skipped", odd, 1, 8},
+        {"PERFORM statement: unexpected token 'A' at line 2 after", odd, 2, 26},
+        {"PERFORM VARYING clause at line 3: FROM/BY/UNTIL", odd, 3, 8},
+        {"Invalid hex digit(s) ['G'] in typed literal X'1G' at line 5, column 16", odd, 5, 16},
+    };
+    const ExpandedParse parsed = expand_and_parse(source, "P.cbl", {dir()});
+    ASSERT_NE(parsed.result.ast, nullptr);
+    // The SELECT entry itself stands in its copybook, as its warning does.
+    const auto selects = parsed.result.ast->find_all_by_type("SelectStatement");
+    ASSERT_EQ(selects.size(), 1U);
+    EXPECT_EQ(selects[0]->location->to_string(), select + ":1:8");
+    for (const Expected& e : expected) {
+        const auto found = std::find_if(parsed.result.diagnostics.begin(), parsed.result.diagnostics.end(),
+                                        [&](const Diagnostic& d) { return d.message.starts_with(e.message); });
+        ASSERT_NE(found, parsed.result.diagnostics.end()) << e.message;
+        EXPECT_EQ(found->file, e.file) << e.message;
+        EXPECT_EQ(found->line, e.line) << e.message;
+        EXPECT_EQ(found->column, e.column) << e.message;
     }
 }
 

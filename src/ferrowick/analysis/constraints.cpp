@@ -430,6 +430,7 @@ struct Extraction {
         if (stmt.location) {
             branch.line = stmt.location->line;
             branch.column = stmt.location->column;
+            branch.line_label = stmt.location->line_label();
         }
         return branch;
     }

@@ -79,6 +79,9 @@ struct BranchConstraints {
     std::optional<std::string> parent_proc;
     std::optional<std::int64_t> line;
     std::optional<std::int64_t> column;
+    // The line where the decision's text stands, as labels show it ("52", "CUSTPROC.cpy:2");
+    // `line` is the line of the parsed text, which a copybook moves. Empty without a location.
+    std::string line_label;
     std::vector<std::pair<std::string, std::vector<FieldConstraint>>> arms;
     std::vector<std::string> unsupported;
 

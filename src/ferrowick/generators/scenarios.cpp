@@ -183,7 +183,8 @@ std::string _reason_for_missing_arm(const BranchConstraints& branch, const std::
 
 std::string _scenario_name(const BranchConstraints& branch, const std::string& arm_id, const BranchArm* matched) {
     const std::string proc = branch.parent_proc && !branch.parent_proc->empty() ? *branch.parent_proc : "?";
-    const std::string line = branch.line ? std::to_string(*branch.line) : "?";
+    // The line where the decision stands (in its copybook when it comes from one).
+    const std::string line = !branch.line_label.empty() ? branch.line_label : branch.line ? std::to_string(*branch.line) : "?";
     const std::string base = detail::scenarios::_base_arm_id(arm_id);
     if (matched) return proc + ": " + matched->label;
     if (base == "THEN") return proc + ": condition at line " + line + " is true";

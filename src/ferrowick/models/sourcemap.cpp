@@ -82,7 +82,16 @@ SourceMap SourceMap::after_edits(std::string_view before, const std::vector<Text
         while (next_edit < edits.size() && edits[next_edit].out_to <= at) ++next_edit;
         std::size_t old_at = at;
         if (next_edit < edits.size() && edits[next_edit].out_from <= at) {
-            old_at = edits[next_edit].from;
+            const TextEdit& edit = edits[next_edit];
+            // Which line of the replacing text this one is (0: its first).
+            const auto nth = static_cast<std::int64_t>(
+                new_starts.begin() + static_cast<std::ptrdiff_t>(k) -
+                std::upper_bound(new_starts.begin(), new_starts.end(), edit.out_from)) + 1;
+            if (edit.line > 0 && nth > 0) {
+                map.begin(static_cast<std::int64_t>(k) + 1, edit.file, edit.line + nth, edit.column_shift);
+                continue;
+            }
+            old_at = edit.from;
         } else if (next_edit > 0) {
             const TextEdit& last = edits[next_edit - 1];
             old_at = last.to + (at - last.out_to);

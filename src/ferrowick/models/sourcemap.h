@@ -38,6 +38,12 @@ struct TextEdit {
     std::size_t to = 0;
     std::size_t out_from = 0;
     std::size_t out_to = 0;
+    // Where the replacing text stands when it has a place of its own (a COPY statement's BY
+    // operand): its first line on line `line` of `file`, and its columns `column_shift` left of
+    // the same characters there. Line 0: no place of its own.
+    std::string file;
+    std::int64_t line = 0;
+    std::int64_t column_shift = 0;
 };
 
 /// Where the lines of a text come from. Lines end at LF, CR LF or a lone CR, as the parser
@@ -58,8 +64,9 @@ struct SourceMap {
     /// The map of a text that is line for line `text` of `file`.
     static SourceMap whole(std::string_view text, const std::string& file);
     /// The map of the text that `edits` make of `before`, a text this map describes: a line
-    /// of the new text that begins inside a replacement stands where the replaced text began;
-    /// every other line stands where it stood before.
+    /// of the new text that begins inside a replacement stands where its text stands when the
+    /// edit gives that place (after the replacement's first line), else where the replaced text
+    /// began; every other line stands where it stood before.
     SourceMap after_edits(std::string_view before, const std::vector<TextEdit>& edits, std::string_view after) const;
 
     /// Appends a run for line `line` of the text, unless the last run already reaches it so.

@@ -249,6 +249,17 @@ Filtered filter_tokens(std::vector<Token> tokens) {
     return out;
 }
 
+// The lexer's warnings name their place in their text (" at line N, column C"), in the lines of
+// the text it read: `message` with that place given as `line` and `column` of the file where
+// the text stands instead.
+void rename_lexer_place(std::string& message, std::int64_t text_line, std::int64_t text_column, std::int64_t line,
+                        std::int64_t column) {
+    const std::string named = " at line " + std::to_string(text_line) + ", column " + std::to_string(text_column);
+    const std::size_t at = message.find(named);
+    if (at == std::string::npos) return;
+    message.replace(at, named.size(), " at line " + std::to_string(line) + ", column " + std::to_string(column));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the division loop
@@ -695,8 +706,12 @@ void Ferrowick::place_in_files(ParseResult& result) const {
         if (diagnostic.line <= 0 || !diagnostic.file.empty()) continue;
         const std::optional<models::SourceMap::Place> place = map->locate(diagnostic.line);
         if (!place) continue;
+        const std::int64_t column = std::max<std::int64_t>(1, diagnostic.column + place->column_shift);
+        if (diagnostic.kind == DiagnosticKind::LEXER_WARNING) {
+            rename_lexer_place(diagnostic.message, diagnostic.line, diagnostic.column, place->line, column);
+        }
         diagnostic.line = place->line;
-        diagnostic.column = std::max<std::int64_t>(1, diagnostic.column + place->column_shift);
+        diagnostic.column = column;
         if (place->file != models::MAIN_TEXT) diagnostic.file = place->file;
     }
 }

@@ -1,5 +1,6 @@
 #include "ferrowick/preprocess/directives.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "ferrowick/support/integers.h"
@@ -110,13 +111,13 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
     bool active = true;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t end = std::min(text.find('\n', pos), text.size());
-        std::string_view line = text.substr(pos, end - pos);
-        const bool has_newline = end < text.size();
-        pos = end + 1;
+        // Lines end at LF, CR LF or a lone CR, as the parser reads them; each keeps its own end.
+        const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+        const std::string_view body = text.substr(pos, end - pos);
+        const std::size_t end_size = end == text.size() ? 0 : text.substr(end, 2) == "\r\n" ? 2 : 1;
+        const std::string_view line_end = text.substr(end, end_size);
+        pos = end + end_size;
         ++line_number;
-        std::string_view body = line;
-        if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
         const std::optional<std::string_view> directive = directive_of(body);
         bool keep = active;
         if (directive) {
@@ -211,8 +212,8 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
                 }
             }
         }
-        if (keep) out.append(line);
-        if (has_newline) out += '\n';
+        if (keep) out.append(body);
+        out.append(line_end);
     }
     if (!frames.empty()) {
         line_number = frames.front().line;
@@ -227,11 +228,13 @@ namespace {
 
 constexpr std::string_view DIVISION_NAMES[] = {"IDENTIFICATION", "ID", "ENVIRONMENT", "DATA", "PROCEDURE"};
 
-// Words of a text outside literals, each with its line number; periods end words.
+// Words of a text outside literals, each with its line number and the byte where it begins;
+// periods end words.
 struct Word {
     std::string text;
     std::size_t line;
     bool ends_sentence;
+    std::size_t at = 0;
 };
 
 std::vector<Word> words_of(std::string_view text) {
@@ -257,7 +260,7 @@ std::vector<Word> words_of(std::string_view text) {
         if (c == '"' || c == '\'') {
             std::size_t j = i + 1;
             while (j < text.size() && text[j] != c && text[j] != '\n') ++j;
-            words.push_back({std::string(text.substr(i, j - i + 1)), line, false});
+            words.push_back({std::string(text.substr(i, j - i + 1)), line, false, i});
             i = j + 1;
             continue;
         }
@@ -267,7 +270,7 @@ std::vector<Word> words_of(std::string_view text) {
                                                                            text[j + 1] == '\n' || text[j + 1] == '\r'))) {
             ++j;
         }
-        words.push_back({std::string(text.substr(i, j - i)), line, false});
+        words.push_back({std::string(text.substr(i, j - i)), line, false, i});
         i = j;
     }
     return words;
@@ -285,18 +288,28 @@ std::optional<std::int64_t> level_of(const std::string& word) {
 
 std::vector<std::string> validate_copybook_content(std::string_view content, std::string_view path,
                                                    std::string_view raw_content) {
-    std::vector<std::string> warnings;
+    std::vector<std::string> texts;
+    for (const LineWarning& warning : validate_copybook_content_at(content, path, raw_content)) {
+        texts.push_back(warning.line > 0 ? warning.text() : warning.message);
+    }
+    return texts;
+}
+
+std::vector<LineWarning> validate_copybook_content_at(std::string_view content, std::string_view path,
+                                                      std::string_view raw_content) {
+    std::vector<LineWarning> warnings;
     const std::vector<Word> words = words_of(content);
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         if (!support::equals_ci(words[i + 1].text, "DIVISION")) continue;
         const std::string name = support::upper(words[i].text);
-        for (std::string_view division : DIVISION_NAMES) {
-            if (name == division) {
-                warnings.push_back("Copybook " + std::string(path) + " holds a " + name + " DIVISION header at line " +
-                                   std::to_string(words[i].line));
-                break;
-            }
-        }
+        if (std::find(std::begin(DIVISION_NAMES), std::end(DIVISION_NAMES), name) == std::end(DIVISION_NAMES)) continue;
+        // The header stands where its first word does.
+        const std::size_t at = words[i].at;
+        const std::size_t newline = at == 0 ? std::string_view::npos : content.rfind('\n', at - 1);
+        const std::size_t from = newline == std::string_view::npos ? 0 : newline + 1;
+        const auto column = static_cast<std::int64_t>(support::code_point_count(content.substr(from, at - from))) + 1;
+        warnings.push_back({static_cast<std::int64_t>(words[i].line), column,
+                            "Copybook " + std::string(path) + " holds a " + name + " DIVISION header"});
     }
     // Pseudo-text delimiters outside literals.
     std::size_t delimiters = 0;
@@ -316,13 +329,13 @@ std::vector<std::string> validate_copybook_content(std::string_view content, std
         }
     }
     if (delimiters % 2 != 0) {
-        warnings.push_back("Copybook " + std::string(path) + " holds unbalanced pseudo-text delimiters (" +
-                           std::to_string(delimiters) + " '==')");
+        warnings.push_back({0, 0, "Copybook " + std::string(path) + " holds unbalanced pseudo-text delimiters (" +
+                                      std::to_string(delimiters) + " '==')"});
     }
     for (const char c : raw_content) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f') {
-            warnings.push_back("Copybook " + std::string(path) + " holds control characters that no COBOL source holds");
+            warnings.push_back({0, 0, "Copybook " + std::string(path) + " holds control characters that no COBOL source holds"});
             break;
         }
     }

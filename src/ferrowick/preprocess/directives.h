@@ -32,7 +32,11 @@ std::string preprocess_conditional_compilation(std::string_view text, std::map<s
 
 /// Warnings about a prepared copybook text: a division header inside it, and pseudo-text
 /// delimiters ("==") that do not pair up. `raw_content`, the decoded file, is checked for
-/// control characters that no COBOL source holds.
+/// control characters that no COBOL source holds. A division header's warning stands at its
+/// line and column of `content`; the others concern the whole copybook (line 0).
+std::vector<LineWarning> validate_copybook_content_at(std::string_view content, std::string_view path,
+                                                      std::string_view raw_content = {});
+/// The same as texts: "Line N: " and the message for a warning that has a line.
 std::vector<std::string> validate_copybook_content(std::string_view content, std::string_view path,
                                                    std::string_view raw_content = {});
 

@@ -67,13 +67,19 @@ void CopyStatementLexer::read(std::vector<CopyStatement>* copies, std::vector<Re
         const auto column = support::code_point_count(text_.substr(token.line_start, token.start - token.line_start));
         warnings.push_back({static_cast<std::int64_t>(token.line), static_cast<std::int64_t>(column) + 1, std::move(message)});
     };
+    // Where the text that begins `skip` bytes into `token` stands in the text read.
+    const auto location_in = [&](const Token& token, std::size_t skip) {
+        const auto column = support::code_point_count(text_.substr(token.line_start, token.start + skip - token.line_start));
+        return models::SourceLocation(static_cast<std::int64_t>(token.line), static_cast<std::int64_t>(column) + 1);
+    };
     const auto operand_of = [&](const Token& token) -> std::optional<ReplacingOperand> {
         const std::string_view text = scanner.text(token);
         switch (token.kind) {
             case Token::Kind::PSEUDO:
-                return ReplacingOperand{ReplacingOperand::Kind::PSEUDO_TEXT, std::string(text.substr(2, text.size() - 4))};
+                return ReplacingOperand{ReplacingOperand::Kind::PSEUDO_TEXT, std::string(text.substr(2, text.size() - 4)),
+                                        location_in(token, 2)};
             case Token::Kind::LITERAL:
-                return ReplacingOperand{ReplacingOperand::Kind::LITERAL, std::string(text)};
+                return ReplacingOperand{ReplacingOperand::Kind::LITERAL, std::string(text), location_in(token, 0)};
             case Token::Kind::WORD: {
                 // An identifier: qualifiers (OF/IN name) and a subscript belong to it.
                 std::size_t end = token.end;
@@ -106,7 +112,7 @@ void CopyStatementLexer::read(std::vector<CopyStatement>* copies, std::vector<Re
                     break;
                 }
                 return ReplacingOperand{ReplacingOperand::Kind::WORD,
-                                        std::string(text_.substr(token.start, end - token.start))};
+                                        std::string(text_.substr(token.start, end - token.start)), location_in(token, 0)};
             }
             default:
                 return std::nullopt;

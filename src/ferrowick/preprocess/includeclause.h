@@ -28,7 +28,12 @@ struct ReplacingOperand {
     enum class Kind { PSEUDO_TEXT, LITERAL, WORD };
     Kind kind = Kind::WORD;
     std::string text;
-    bool operator==(const ReplacingOperand&) const = default;
+    // Where `text` begins in the text read (line, column in code points), and where that line
+    // stands in its file once the expansion has placed it.
+    models::SourceLocation location;
+    std::optional<models::SourceMap::Place> place;
+    // Operands are equal when they say the same, wherever they are written.
+    bool operator==(const ReplacingOperand& other) const { return kind == other.kind && text == other.text; }
 };
 
 /// `replaced BY replacement`; LEADING and TRAILING replace the start or the end of a word.
@@ -119,10 +124,17 @@ std::string normalize_continuation_lines(std::string_view text, std::optional<st
 /// ignored; words compared without regard to case, literals exactly); at each word the first
 /// clause that matches replaces the words it matched, and replaced text is not matched again.
 /// ":" and parentheses are words of their own, so ==:TAG:== replaces the tag inside :TAG:-NAME.
-/// Each replacement made is appended to `edits` when given, so that a line map can follow.
+/// Each replacement made is appended to `edits` when given, so that a line map can follow;
+/// one whose operand has a place carries it.
 std::string apply_replacing_clauses(std::string_view text, const std::vector<ReplacingClause>& clauses,
                                     std::optional<std::size_t> indicator_position = 0,
                                     std::vector<models::TextEdit>* edits = nullptr);
+
+/// Gives each BY operand of several lines among `clauses` the place where its text stands:
+/// the line of its `location` in the text that `lines` maps, its columns `column_shift`
+/// further right there. True when one got a place.
+bool place_replacements(std::vector<ReplacingClause>& clauses, const models::SourceMap& lines,
+                        std::int64_t column_shift = 0);
 
 /// `text` with its REPLACE statements applied, as COBOL does to the text after COPY
 /// expansion: each statement is blanked (its line breaks kept) and its clauses replace, as
@@ -130,10 +142,12 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
 /// clauses in force, OFF ends them all). Absent when the text holds no REPLACE statement that
 /// could be read; what could not be read is reported in `warnings` (at lines of `text`). The
 /// statements become blanks (their line ends kept); each replacement made is appended to
-/// `edits` when given, so that a line map can follow.
+/// `edits` when given, so that a line map can follow; with `lines`, the map of `text`, a BY
+/// operand of several lines gives its edits the place where it stands.
 std::optional<std::string> apply_replace_statements(std::string_view text,
                                                     std::optional<std::size_t> indicator_position = 0,
                                                     std::vector<LineWarning>* warnings = nullptr,
-                                                    std::vector<models::TextEdit>* edits = nullptr);
+                                                    std::vector<models::TextEdit>* edits = nullptr,
+                                                    const models::SourceMap* lines = nullptr);
 
 }  // namespace ferrowick::preprocess

@@ -244,16 +244,24 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
     out.reserve(text.size());
     std::size_t copied = 0;
     // Puts `replacement` in place of [from, to) of the text; the text before `from` is out.
-    const auto replace = [&](std::size_t from, std::size_t to, const std::string& replacement) {
+    const auto replace = [&](std::size_t from, std::size_t to, const ReplacingOperand& replacement) {
         const std::size_t out_from = out.size();
-        out.append(replacement);
-        if (edits != nullptr) edits->push_back({from, to, out_from, out.size()});
+        out.append(replacement.text);
+        if (edits != nullptr) {
+            models::TextEdit edit{from, to, out_from, out.size()};
+            if (replacement.place) {
+                edit.file = replacement.place->file;
+                edit.line = replacement.place->line;
+                edit.column_shift = replacement.place->column_shift;
+            }
+            edits->push_back(std::move(edit));
+        }
         copied = to;
     };
     for (std::size_t i = 0; i < words.size();) {
         bool replaced = false;
         for (const Pattern& pattern : patterns) {
-            const std::string& replacement = pattern.clause->replacement.text;
+            const ReplacingOperand& replacement = pattern.clause->replacement;
             const std::size_t k = pattern.words.size();
             if (pattern.clause->mode == ReplacingClause::Mode::ALL) {
                 if (i + k > words.size()) continue;
@@ -288,14 +296,33 @@ std::string apply_replacing_clauses(std::string_view text, const std::vector<Rep
     out.append(text.substr(copied));
     return out;
 }
+
+bool place_replacements(std::vector<ReplacingClause>& clauses, const models::SourceMap& lines,
+                        std::int64_t column_shift) {
+    bool placed = false;
+    for (ReplacingClause& clause : clauses) {
+        ReplacingOperand& by = clause.replacement;
+        if (by.text.find('\n') == std::string::npos) continue;
+        if (const std::optional<models::SourceMap::Place> place = lines.locate(by.location.line)) {
+            by.place = models::SourceMap::Place{place->file, place->line, place->column_shift + column_shift};
+            placed = true;
+        }
+    }
+    return placed;
+}
+
 std::optional<std::string> apply_replace_statements(std::string_view text,
                                                     std::optional<std::size_t> indicator_position,
                                                     std::vector<LineWarning>* warnings,
-                                                    std::vector<models::TextEdit>* edits) {
+                                                    std::vector<models::TextEdit>* edits,
+                                                    const models::SourceMap* lines) {
     CopyStatementLexer lexer(text, indicator_position);
-    const std::vector<ReplaceStatement> statements = lexer.tokenize_replace_statements();
+    std::vector<ReplaceStatement> statements = lexer.tokenize_replace_statements();
     if (warnings) warnings->insert(warnings->end(), lexer.warnings.begin(), lexer.warnings.end());
     if (statements.empty()) return std::nullopt;
+    if (lines != nullptr) {
+        for (ReplaceStatement& statement : statements) place_replacements(statement.clauses, *lines);
+    }
     std::string blanked(text);
     for (const ReplaceStatement& statement : statements) {
         for (std::size_t i = statement.start_index; i < statement.end_index; ++i) {
@@ -325,9 +352,12 @@ std::optional<std::string> apply_replace_statements(std::string_view text,
             // From the padded piece's bytes to those of the whole text before and after (the
             // blanks in front match no word, so no replacement begins among them).
             const std::size_t out_at = out.size();
-            for (const models::TextEdit& edit : piece_edits) {
-                edits->push_back({from + edit.from - lead, from + edit.to - lead, out_at + edit.out_from - lead,
-                                  out_at + edit.out_to - lead});
+            for (models::TextEdit& edit : piece_edits) {
+                edit.from = from + edit.from - lead;
+                edit.to = from + edit.to - lead;
+                edit.out_from = out_at + edit.out_from - lead;
+                edit.out_to = out_at + edit.out_to - lead;
+                edits->push_back(std::move(edit));
             }
         }
         out.append(std::string_view(replaced).substr(lead));

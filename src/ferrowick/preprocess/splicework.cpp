@@ -12,6 +12,7 @@
 #include "ferrowick/preprocess/copybookerrors.h"
 #include "ferrowick/preprocess/directives.h"
 #include "ferrowick/preprocess/includeclause.h"
+#include "ferrowick/preprocess/textscanner.h"
 #include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
@@ -160,6 +161,18 @@ std::string drop_indicator(std::string_view text) {
     return out;
 }
 
+// Each line with its tabs expanded to the next multiple of 8 of its own columns.
+std::string expand_tabs_by_line(std::string_view text) {
+    if (text.find('\t') == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    detail::includeclause::for_each_line(text, [&](std::string_view line, bool ended) {
+        out += support::expand_tabs(line);
+        if (ended) out += '\n';
+    });
+    return out;
+}
+
 // Each non-empty line behind a blank indicator.
 std::string add_indicator(std::string_view text) {
     std::string out;
@@ -219,7 +232,10 @@ PreparedCopybook prepare_copybook(const std::string& content, bool main_fixed) {
         return {std::move(text), 6};
     }
     text = remove_comment_lines(text, false);
-    if (main_fixed) return {add_indicator(text), -1, std::move(warnings)};
+    // The main text's lexer expands tabs from the start of the spliced line, behind columns
+    // 1-7: the copybook's tabs go to multiples of 8 of its own columns first, so that its text
+    // and its columns are the copybook's.
+    if (main_fixed) return {add_indicator(expand_tabs_by_line(text)), -1, std::move(warnings)};
     return {std::move(text), 0, std::move(warnings)};
 }
 
@@ -407,32 +423,33 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
     std::vector<std::string>& decode_warnings = stats ? stats->warnings : dropped_warnings;
     // The expanded copybook of each statement; absent: the statement stays as written.
     std::vector<std::optional<ExpandedCopybook>> pieces(statements.size());
-    for (std::size_t index = statements.size(); index-- > 0;) {
+    // Expands the statement at `index` into its piece; a copybook error on the way (the member,
+    // its reading and decoding, the limits) stands at the statement unless one nested deeper
+    // gave it a place.
+    const auto expand_statement = [&](std::size_t index, const WarningPlace& at) {
         const CopyStatement& statement = statements[index];
-        const WarningPlace at = place_of(statement.source_location, lines, strip_shift);
         std::string copybook_path;
         try {
             copybook_path = libfinder.resolve(statement.member_name, statement.library_qualifier);
         } catch (CopybookNotFoundError& error) {
             if (!statement.sql_include || !is_sql_area(statement.member_name)) {
-                if (!context.tolerate_missing) {
-                    place_error(error, at);
-                    throw;
-                }
+                if (!context.tolerate_missing) throw;
                 context.missing_copybooks.push_back({statement.member_name, at.file, at.line, at.column, error.what(), 0});
-                continue;
+                return;
             }
             if (stats) {
                 stats->warnings.push_back("EXEC SQL INCLUDE " + statement.member_name +
                                           ": no copybook found, the statement stays as written");
                 place_warnings(*stats, at);
             }
-            continue;
-        } catch (CopybookError& error) {
-            place_error(error, at);
-            throw;
+            return;
         }
-        const std::string key = ExpansionContext::get_cache_key(copybook_path, statement.replacing_clauses);
+        // A BY operand of several lines brings lines that stand in this statement: such an
+        // expansion is this statement's own.
+        std::vector<ReplacingClause> clauses = statement.replacing_clauses;
+        const bool lines_of_its_own = place_replacements(clauses, lines, strip_shift);
+        std::string key = ExpansionContext::get_cache_key(copybook_path, clauses);
+        if (lines_of_its_own) key += "@" + at.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
         std::int64_t nested_depth = 0;
         if (const ExpandedCopybook* hit = context.cache_get(key)) {
             pieces[index] = *hit;
@@ -445,9 +462,17 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
                                  FileGuard{true, config.max_file_size});
             PreparedCopybook prepared = prepare_copybook(content, context.fixed_format);
             std::string& copybook = prepared.text;
-            if (validate_content) {
-                std::vector<std::string> found = validate_copybook_content(copybook, copybook_path, content);
-                if (stats) stats->warnings.insert(stats->warnings.end(), found.begin(), found.end());
+            // A division header's warning stands in the copybook; one about the whole copybook
+            // at its COPY statement.
+            std::vector<LineWarning> in_copybook;
+            if (validate_content && stats) {
+                for (LineWarning& warning : validate_copybook_content_at(copybook, copybook_path, content)) {
+                    if (warning.line > 0) {
+                        in_copybook.push_back(std::move(warning));
+                    } else {
+                        stats->warnings.push_back(std::move(warning.message));
+                    }
+                }
             }
             if (validate_levels) {
                 const std::size_t at_text = normalized.find(statement.original_text);
@@ -460,6 +485,7 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             if (stats) {
                 place_warnings(*stats, at);
                 add_line_warnings(*stats, prepared.warnings, SourceMap::whole(content, copybook_path));
+                add_line_warnings(*stats, in_copybook, SourceMap::whole(copybook, copybook_path), prepared.column_shift);
             }
             if (process_conditionals) {
                 // The prepared copybook keeps its lines: a directive's warning stands in it.
@@ -472,21 +498,18 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             }
             std::vector<TextEdit> edits;
             std::string replaced;
-            if (!statement.replacing_clauses.empty()) {
-                replaced = apply_replacing_clauses(copybook, statement.replacing_clauses, indicator, &edits);
-            }
-            const std::string& text = statement.replacing_clauses.empty() ? copybook : replaced;
+            if (!clauses.empty()) replaced = apply_replacing_clauses(copybook, clauses, indicator, &edits);
+            const std::string& text = clauses.empty() ? copybook : replaced;
             // What is spliced in counts: the text after REPLACING (nested copybooks count at
             // their own level), so that a long replacement cannot multiply past the limit.
             count_bytes(context, stats, text.size());
             const SourceMap copybook_origins = prepared_origins(prepared, copybook_path, text, edits);
             ++context.current_depth;
             context.current_file = copybook_path;
-            ExpansionResult nested = placed_at(at, [&] {
-                return expand_source_recursive(text, copybook_path, libfinder, context, preserve_locations,
-                                               included_copybooks, validate_content, validate_levels,
-                                               process_conditionals, stats, true, &copybook_origins);
-            });
+            ExpansionResult nested =
+                expand_source_recursive(text, copybook_path, libfinder, context, preserve_locations, included_copybooks,
+                                        validate_content, validate_levels, process_conditionals, stats, true,
+                                        &copybook_origins);
             --context.current_depth;
             context.current_file = source_file;
             if (stats) place_warnings(*stats, at);
@@ -496,6 +519,10 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
             pieces[index] = std::move(expanded);
         }
         max_depth = std::max(max_depth, nested_depth);
+    };
+    for (std::size_t index = statements.size(); index-- > 0;) {
+        const WarningPlace at = place_of(statements[index].source_location, lines, strip_shift);
+        placed_at(at, [&] { expand_statement(index, at); });
     }
 
     // One forward pass: the text between statements, and each statement's copybook.
@@ -602,7 +629,8 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
         const SourceMap& text_lines = result.normalized ? result.source_map : prepared_lines;
         std::vector<TextEdit> edits;
         std::vector<LineWarning> replace_warnings;
-        std::optional<std::string> replaced = apply_replace_statements(text, indicator_of(context), &replace_warnings, &edits);
+        std::optional<std::string> replaced =
+            apply_replace_statements(text, indicator_of(context), &replace_warnings, &edits, &text_lines);
         add_line_warnings(stats, replace_warnings, text_lines);
         if (replaced) {
             if (replaced->size() > text.size()) count_bytes(context, &stats, replaced->size() - text.size());

@@ -728,7 +728,8 @@ void register_variants(BranchConstraints& branch, const std::string& base_id, Va
 std::string branch_id(const std::optional<std::string>& paragraph, const std::optional<models::SourceLocation>& location) {
     const std::string name = paragraph && !paragraph->empty() ? *paragraph : "?";
     if (!location) return name + "@?:?";
-    return name + "@" + std::to_string(location->line) + ":" + std::to_string(location->column);
+    // Where the decision's text stands: its line as labels show it ("57", "CUSTPROC.cpy:2").
+    return name + "@" + location->line_label() + ":" + std::to_string(location->origin().column);
 }
 
 }  // namespace ferrowick::analysis::detail::constraints

@@ -24,13 +24,6 @@ const Token* meaningful(const core::ITokenStream& stream, std::int64_t& offset) 
     return nullptr;
 }
 
-std::optional<models::SourceLocation> location_of(const Json& map) {
-    if (!map.is_object()) return std::nullopt;
-    const auto it = map.find("location");
-    if (it == map.end() || !it->is_object()) return std::nullopt;
-    return models::SourceLocation(it->value("line", std::int64_t{0}), it->value("column", std::int64_t{0}));
-}
-
 }  // namespace
 
 bool at_end_program(const core::ITokenStream& token_stream) {
@@ -89,7 +82,7 @@ models::NodePtr EnvironmentDivisionParser::_create_ast_node(const Token* /*divis
     std::int64_t select_count = 0;
     for (const Json& map : division_content.sections) {
         const std::string type = map.value("type", std::string());
-        const models::SourceLocation location = location_of(map).value_or(start_location);
+        const models::SourceLocation location = detail::location_in_map(map).value_or(start_location);
         if (type == "configuration") {
             auto section = support::make_pooled<models::CobolSection>("CONFIGURATION", location);
             if (auto it = map.find("special_names"); it != map.end()) section->set_metadata("special_names", *it);

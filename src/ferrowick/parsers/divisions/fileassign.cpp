@@ -101,15 +101,9 @@ bool bool_value(const Json& map, const char* key) {
     return it != map.end() && it->is_boolean() && it->get<bool>();
 }
 
-// {"line", "column"} back to a location; line 0, column 0 when missing or null.
+// The map's location; line 0, column 0 when missing or null.
 models::SourceLocation location_value(const Json& map) {
-    auto it = map.find("location");
-    if (it == map.end() || !it->is_object()) return models::SourceLocation(0, 0);
-    auto number = [&](const char* key) -> std::int64_t {
-        auto field = it->find(key);
-        return (field != it->end() && field->is_number_integer()) ? field->get<std::int64_t>() : 0;
-    };
-    return models::SourceLocation(number("line"), number("column"));
+    return detail::location_in_map(map).value_or(models::SourceLocation(0, 0));
 }
 
 }  // namespace
@@ -176,7 +170,7 @@ std::optional<Json> SelectClauseParser::parse_select_statement(core::ITokenStrea
     select_data["type"] = "SELECT";
     select_data["file_name"] = file_name;
     select_data["is_optional"] = optional;
-    select_data["location"] = location.to_dict();
+    select_data["location"] = detail::location_map(location);
 
     while (!token_stream.is_empty()) {
         token = peek_before_end(token_stream);
@@ -501,7 +495,8 @@ void SelectClauseParser::_warn_dropped_select_token(const Token* token, const Js
     std::string text = support::strip(token->value);
     if (text.empty()) return;
     std::string line_part;
-    if (token->location.line != 0) line_part = " at line " + std::to_string(token->location.line);
+    // The line where the token's text stands (in its copybook when it comes from one).
+    if (token->location.line != 0) line_part = " at line " + std::to_string(token->location.source().origin().line);
     std::string file_name = "?";
     if (auto it = select_data.find("file_name"); it != select_data.end() && it->is_string()) {
         file_name = it->get<std::string>();

@@ -54,7 +54,7 @@ void consume_if(core::ITokenStream& token_stream, std::string_view word) {
     if (next_is(token_stream, word)) token_stream.consume();
 }
 
-Json location_or_null(const Token* token) { return token != nullptr ? token->location.source().to_dict() : Json(nullptr); }
+Json location_or_null(const Token* token) { return token != nullptr ? detail::location_map(token->location) : Json(nullptr); }
 
 // The section's first word, consumed unseen; the end of the input is the stream's error.
 void consume_section_word(core::ITokenStream& token_stream) {

@@ -65,7 +65,8 @@ void StatementRecoveryHandler::warn_unsupported_statement(const Token* token) {
     if (word.empty() || STRAY_MARKERS().count(word) != 0) return;
 
     std::string line_part;
-    if (token->location.line != 0) line_part = " at line " + std::to_string(token->location.line);
+    // The line where the token's text stands (in its copybook when it comes from one).
+    if (token->location.line != 0) line_part = " at line " + std::to_string(token->location.source().origin().line);
     std::string message;
     const bool unsupported = UNSUPPORTED_VERBS().count(word) != 0;
     if (unsupported) {

@@ -102,7 +102,10 @@ void take_section_qualifier(core::ITokenStream& stream, models::ASTNode& node, c
     skip_whitespace(stream);
 }
 
-std::string location_part(std::int64_t line) { return line != 0 ? " at line " + std::to_string(line) : std::string(); }
+// " at line N" with the line where the text stands (in its copybook when it comes from one).
+std::string location_part(const models::SourceLocation& at) {
+    return at.line != 0 ? " at line " + std::to_string(at.origin().line) : std::string();
+}
 
 models::SourceLocation node_location(const PerformStatement& stmt) {
     return stmt.location.value_or(models::SourceLocation(0, 0));
@@ -150,17 +153,21 @@ void _warn_stray_trailing_token(const core::ITokenStream& stream, const Token* t
     const std::string value = token == nullptr ? std::string() : token->value;
     if (value.empty()) return;
     const std::string message = "PERFORM statement: unexpected token '" + value + "'" +
-                                location_part(token->location.line) +
+                                location_part(token->location) +
                                 " after the target paragraph skipped: not a valid TIMES clause; token discarded";
-    report_warning(get_parse_context(stream), message);
+    report_warning(get_parse_context(stream), message, token->location);
 }
 
 void _warn_incomplete_varying_clause(const core::ITokenStream& stream, const PerformStatement& stmt) {
     const std::string message =
-        "PERFORM VARYING clause" + location_part(node_location(stmt).line) +
+        "PERFORM VARYING clause" + location_part(node_location(stmt)) +
         ": FROM/BY/UNTIL not fully recognized -- varying_clause left unset (perform_type is still recorded as "
         "'VARYING', not the default 'SIMPLE')";
-    report_warning(get_parse_context(stream), message);
+    if (stmt.location) {
+        report_warning(get_parse_context(stream), message, *stmt.location);
+    } else {
+        report_warning(get_parse_context(stream), message);
+    }
 }
 
 }  // namespace detail::loopverb

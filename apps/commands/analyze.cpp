@@ -487,7 +487,10 @@ int AnalyzeCommand::analyze(std::ostream& out, std::ostream& diagnostics) const 
         std::string err;
         const int file_status = for_file(file, err, [&] {
             const LoadedFile loaded = load_reporting(file, copybooks, err, max_diagnostics);
-            if (!loaded.result) return EXIT_CANNOT_READ;
+            if (!loaded.result) {
+                if (document) document->unreadable_file(file, loaded.read_error);
+                return EXIT_CANNOT_READ;
+            }
             const ParseResult& result = *loaded.result;
             if (document) document->begin_file(file);
             bool analysed = false;
@@ -503,11 +506,13 @@ int AnalyzeCommand::analyze(std::ostream& out, std::ostream& diagnostics) const 
                     text.end_program();
                 }
             }
+            if (document) document->end_file(result.diagnostics);
             if (!analysed && !document) text.no_program(file);
             // A file without a program to analyse is an error even when the parse recorded none.
             return result.errors.empty() && analysed ? EXIT_OK : EXIT_PARSE_ERRORS;
         });
-        // Memory running out in the middle of an entry leaves it closed where it stopped.
+        // Memory running out in the middle of an entry leaves it closed where it stopped (a
+        // closed entry stays as it is).
         if (document) document->end_file();
         text.flush();
         diagnostics << err;

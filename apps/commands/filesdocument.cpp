@@ -84,4 +84,9 @@ void FilesDocument::end_file(const std::vector<Diagnostic>& diagnostics) {
 
 void FilesDocument::end_file() { json_.close_to(AROUND_ENTRY); }
 
+void FilesDocument::unreadable_file(const std::string& file, const std::string& read_error) {
+    begin_file(file);
+    end_file({{Diagnostic::Severity::ERROR, read_error, 0, 0, DiagnosticKind::CANNOT_READ, file}});
+}
+
 }  // namespace ferrowick::cli

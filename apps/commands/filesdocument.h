@@ -35,6 +35,8 @@ public:
     void end_file(const std::vector<Diagnostic>& diagnostics);
     /// Closes the entry without diagnostics, and whatever it left open (a program cut short).
     void end_file();
+    /// Writes the entry of a file that could not be read: no program, its read error (no place).
+    void unreadable_file(const std::string& file, const std::string& read_error);
     void close();
 
 private:

@@ -123,10 +123,7 @@ int ParseCommand::summarize(const std::string& file, std::optional<FilesDocument
     LoadedFile loaded = load_program_file(file, copybooks);
     if (!loaded.result) {
         print_failure(loaded.read_error);
-        if (document) {
-            document->begin_file(file);
-            document->end_file({{Diagnostic::Severity::ERROR, loaded.read_error, 1, 1, DiagnosticKind::CANNOT_READ, file}});
-        }
+        if (document) document->unreadable_file(file, loaded.read_error);
         return EXIT_CANNOT_READ;
     }
     const ParseResult& result = *loaded.result;

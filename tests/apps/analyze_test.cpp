@@ -1,4 +1,5 @@
 #include "commands/analyze.h"
+#include "commands/filesdocument.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -181,8 +182,8 @@ TEST(AnalyzeCommand, ExitStatusesAndBadFiles) {
 }
 
 // The report is written as each program is analysed: with --json its text is that of the
-// whole document (two programs in one file, a file without a program, an unreadable file
-// left out), and the lines of each program follow its head line in the text report.
+// whole document (two programs in one file, a file without a program, an unreadable file,
+// each with its errors and warnings), and the lines of each program follow its head line in the text report.
 TEST(AnalyzeCommand, StreamedReportIsTheWholeReport) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ferrowick_analyze_stream_test";
     std::filesystem::create_directories(dir);
@@ -213,13 +214,31 @@ TEST(AnalyzeCommand, StreamedReportIsTheWholeReport) {
     const Outcome streamed = run(command);
     EXPECT_EQ(streamed.status, EXIT_CANNOT_READ);
 
+    // Each entry holds the file's programs, then its errors and warnings.
+    const auto entry = [](const std::string& file, Json programs, const std::vector<Diagnostic>& diagnostics) {
+        Json errors = Json::array();
+        Json warnings = Json::array();
+        for (const Diagnostic& diagnostic : diagnostics) {
+            if (diagnostic.severity == Diagnostic::Severity::ERROR) errors.push_back(diagnostic_json(diagnostic));
+            if (diagnostic.severity == Diagnostic::Severity::WARNING) warnings.push_back(diagnostic_json(diagnostic));
+        }
+        return Json::object({{"file", file}, {"programs", std::move(programs)}, {"errors", errors}, {"warnings", warnings}});
+    };
     Json files = Json::array();
-    for (const std::string& file : {command.files[0], command.files[1], command.files[3]}) {
+    for (const std::string& file : command.files) {
+        const LoadedFile loaded = load_program_file(file);
+        if (!loaded.result) {
+            files.push_back(entry(file, Json::array(),
+                                  {{Diagnostic::Severity::ERROR, loaded.read_error, 0, 0, DiagnosticKind::CANNOT_READ, file}}));
+            continue;
+        }
         Json programs = Json::array();
-        for (const auto& program : parse_cobol_file(file).programs) programs.push_back(analyze_program(*program).report);
-        files.push_back(Json::object({{"file", file}, {"programs", std::move(programs)}}));
+        for (const auto& program : loaded.result->programs) programs.push_back(analyze_program(*program).report);
+        files.push_back(entry(file, std::move(programs), loaded.result->diagnostics));
     }
+    ASSERT_EQ(files[2]["errors"].size(), 1U);  // the unreadable file
     ASSERT_EQ(files[1]["programs"].size(), 2U);
+    ASSERT_EQ(files[3]["errors"].size(), 1U);  // no program in the empty file
     EXPECT_EQ(streamed.text, support::dumps(Json::object({{"files", files}}), {.indent = 2}) + "\n");
 
     command.json = false;

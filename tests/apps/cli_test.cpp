@@ -301,8 +301,9 @@ TEST_F(CommandLine, ParseJsonIsOneDocumentPerRun) {
         }
         for (const char* list : {"errors", "warnings"}) {
             for (const Json& diagnostic : entry.at(list)) {
-                // A file without a program is a finding without a place; every other one has one.
-                if (diagnostic.at("kind") == "no_program") {
+                // A file without a program or that cannot be read is a finding without a place;
+                // every other one has one.
+                if (diagnostic.at("kind") == "no_program" || diagnostic.at("kind") == "cannot_read") {
                     EXPECT_TRUE(diagnostic.at("line").is_null()) << e.file;
                     continue;
                 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/cobolkit.h"
@@ -105,18 +106,19 @@ TEST(UnusedVariableAnalyzer, ProgramsWithoutDataDivision) {
 }
 
 TEST(UnusedVariableAnalyzer, IdentifierTokensAndReservedWords) {
+    using Tokens = std::unordered_set<std::string>;
     struct Row {
         std::string text;
-        Names tokens;
+        Tokens tokens;
     };
     const Row rows[] = {
-        {"WS-A OF WS-B (IX)", {"WS-A", "OF", "WS-B", "IX"}},
+        {"WS-A OF WS-B (IX) ws-a", {"WS-A", "OF", "WS-B", "IX"}},
         {"'NOT-A-NAME' ws-x \"Q\" y", {"WS-X", "Y"}},
         {"A 'unterminated B", {"A"}},
         {"", {}},
     };
     for (const Row& row : rows) {
-        Names tokens;
+        Tokens tokens;
         detail::add_identifier_tokens(row.text, tokens);
         EXPECT_EQ(tokens, row.tokens) << row.text;
     }

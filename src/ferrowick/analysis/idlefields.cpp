@@ -40,7 +40,7 @@ bool is_word_byte(unsigned char c) { return WORD_BYTES[c]; }
 // The texts one node keeps, for the token scan.
 class TextCollector {
 public:
-    std::vector<std::string> tokens;
+    std::unordered_set<std::string> tokens;
 
     void add(std::string_view text) { detail::add_identifier_tokens(text, tokens); }
     void add(const std::string& text) { add(std::string_view(text)); }
@@ -201,7 +201,7 @@ std::unordered_set<std::string> referenced_names(const models::CobolProgram& pro
             for (const auto& statement : paragraph->statements) stack.push_back(statement.get());
         }
     }
-    return {std::make_move_iterator(collector.tokens.begin()), std::make_move_iterator(collector.tokens.end())};
+    return std::move(collector.tokens);
 }
 
 bool is_named(const CobolDataItem& item) { return !item.name.empty() && !item.is_filler; }
@@ -220,7 +220,7 @@ const WordSet& NON_IDENTIFIER_WORDS() {
     return words;
 }
 
-void add_identifier_tokens(std::string_view text, std::vector<std::string>& out) {
+void add_identifier_tokens(std::string_view text, std::unordered_set<std::string>& out) {
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -236,7 +236,7 @@ void add_identifier_tokens(std::string_view text, std::vector<std::string>& out)
         }
         const std::size_t start = i;
         while (i < text.size() && is_word_byte(static_cast<unsigned char>(text[i]))) ++i;
-        out.push_back(support::upper(text.substr(start, i - start)));
+        out.insert(support::upper(text.substr(start, i - start)));
     }
 }
 

@@ -62,6 +62,24 @@ TEST(UnusedVariableAnalyzer, ReportsWhatNothingReferences) {
 
 // Names that only clause fields of the model keep: WRITE ADVANCING, START KEY, INSPECT
 // phrases, SELECT PADDING.
+TEST(UnusedVariableAnalyzer, UseGoesUpToEveryAncestorAndDownToEveryDescendant) {
+    auto program = cobol_program({"MAIN.", "    MOVE WS-LEAF TO WS-OUT-MID.", "    STOP RUN."},
+                                 {
+                                     "01  WS-TOP.",
+                                     "    05  WS-MID.",
+                                     "        10  WS-LEAF   PIC X.",
+                                     "        10  WS-NEXT   PIC X.",
+                                     "    05  WS-SIB        PIC X.",
+                                     "01  WS-OUT.",
+                                     "    05  WS-OUT-MID.",
+                                     "        10  WS-OUT-A  PIC X.",
+                                     "    05  WS-OUT-B      PIC X.",
+                                 });
+    const UnusedVariableReport report = UnusedVariableAnalyzer().analyze(*program);
+    EXPECT_EQ(unused_names(report), (Names{"WS-NEXT", "WS-SIB", "WS-OUT-B"}));
+    EXPECT_EQ(report.total_variables, 9);
+}
+
 TEST(UnusedVariableAnalyzer, ClauseFieldsReference) {
     auto program = cobol_program(
         {

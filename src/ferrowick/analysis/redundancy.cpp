@@ -159,6 +159,7 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
     auto open = [&] { steps.push_back({Step::Kind::OPEN, {}}); };
     auto close = [&] { steps.push_back({Step::Kind::CLOSE, {}}); };
 
+    out.reserve(64, 16);  // a paragraph of a few statements grows no buffer
     _normalised_slots.clear();
     statements(&para.statements);
     stack.assign(steps.rbegin(), steps.rend());

@@ -53,6 +53,11 @@ public:
     // Continues a finished value (its hash is computed again by `finish`).
     explicit FingerprintBuilder(Fingerprint value) : value_(std::move(value)) {}
 
+    // Room for that many marks and texts.
+    void reserve(std::size_t marks, std::size_t texts) {
+        value_.marks_.reserve(marks);
+        value_.texts_.reserve(texts);
+    }
     void open() { value_.marks_.push_back(Fingerprint::Mark::OPEN); }
     void close() { value_.marks_.push_back(Fingerprint::Mark::CLOSE); }
     void absent() { value_.marks_.push_back(Fingerprint::Mark::ABSENT); }

@@ -45,7 +45,7 @@ instructions() {
 per_file_instructions() {
   { xargs -a "$work/programs" -P "$jobs" -n 1 valgrind --tool=cachegrind --cache-sim=no \
       --cachegrind-out-file=/dev/null "$1" parse 2>&1 >/dev/null || true; } |
-    sed -n 's/.*I *refs: *//p' | tr -d , | awk '{ total += $1 } END { printf "%d\n", total }'
+    sed -n 's/.*I *refs: *//p' | tr -d , | awk '{ total += $1 } END { printf "%.0f\n", total }'
 }
 
 # CPU seconds (user + system) of the command line given as one text, whatever its status.

@@ -41,11 +41,15 @@ instructions() {
     sed -n 's/.*I *refs: *//p' | tr -d ,
 }
 
-# Instructions of `parse` run once per file of the corpus, summed.
+# Instructions of `parse` run once per file of the corpus, summed. Each run writes its own log,
+# named after its file, so that runs side by side neither mix their lines nor (by a process
+# number used again) overwrite each other's log.
 per_file_instructions() {
-  { xargs -a "$work/programs" -P "$jobs" -n 1 valgrind --tool=cachegrind --cache-sim=no \
-      --cachegrind-out-file=/dev/null "$1" parse 2>&1 >/dev/null || true; } |
-    sed -n 's/.*I *refs: *//p' | tr -d , | awk '{ total += $1 } END { printf "%.0f\n", total }'
+  rm -rf "$work/each" && mkdir "$work/each"
+  xargs -a "$work/programs" -P "$jobs" -I{} sh -c 'valgrind --tool=cachegrind --cache-sim=no \
+    --cachegrind-out-file=/dev/null --log-file="$1/$(basename "$3").log" "$2" parse "$3" >/dev/null 2>&1' \
+    sh "$work/each" "$1" {} || true
+  cat "$work/each"/*.log | sed -n 's/.*I *refs: *//p' | tr -d , | awk '{ total += $1 } END { printf "%.0f\n", total }'
 }
 
 # CPU seconds (user + system) of the command line given as one text, whatever its status.

@@ -8,8 +8,9 @@
 #
 # A and B are ferrowick commands (an earlier build and this one, say). CORPUS defaults to the
 # shared NIST corpus beside the checkout, WRITE_PROGRAM to the build's ferrowick_write_program.
-# Instructions are counted by valgrind (cachegrind without its cache model); CPU times are
-# user plus system, the median of RUNS runs (default 5).
+# Instructions are counted by valgrind (cachegrind without its cache model), JOBS runs of it at
+# a time for the process per file (default 4); CPU times are user plus system, the median of
+# RUNS runs (default 5).
 set -euo pipefail
 
 usage() {
@@ -23,6 +24,7 @@ b=$(realpath "$2")
 corpus=$(realpath "${3:-$(dirname "$0")/../../shared/corpus/nist}")
 write_program=${4:-$(dirname "$0")/../build/release/bench/ferrowick_write_program}
 runs=${RUNS:-5}
+jobs=${JOBS:-4}
 for tool in "$a" "$b" "$write_program"; do
   [ -x "$tool" ] || { echo "not an executable: $tool" >&2; exit 2; }
 done
@@ -37,6 +39,17 @@ mapfile -t programs < <(find "$corpus" -maxdepth 1 -type f -iname '*.cbl' | sort
 instructions() {
   { valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 >/dev/null || true; } |
     sed -n 's/.*I *refs: *//p' | tr -d ,
+}
+
+# Instructions of `parse` run once per file of the corpus, summed. Each run writes its own log,
+# named after its file, so that runs side by side neither mix their lines nor (by a process
+# number used again) overwrite each other's log.
+per_file_instructions() {
+  rm -rf "$work/each" && mkdir "$work/each"
+  xargs -a "$work/programs" -P "$jobs" -I{} sh -c 'valgrind --tool=cachegrind --cache-sim=no \
+    --cachegrind-out-file=/dev/null --log-file="$1/$(basename "$3").log" "$2" parse "$3" >/dev/null 2>&1' \
+    sh "$work/each" "$1" {} || true
+  cat "$work/each"/*.log | sed -n 's/.*I *refs: *//p' | tr -d , | awk '{ total += $1 } END { printf "%.0f\n", total }'
 }
 
 # CPU seconds (user + system) of the command line given as one text, whatever its status.
@@ -76,10 +89,17 @@ row "corpus parse, one process: CPU s" "$a_one" "$b_one"
 read -r a_each b_each < <(paired_cpu "xargs -a $work/programs -n 1 @ parse")
 row "corpus parse, a process per file: CPU s" "$a_each" "$b_each"
 row "  per file / one process" "$(ratio "$a_each" "$a_one")" "$(ratio "$b_each" "$b_one")"
+# The floor of the process per file: as many runs of a program that does nothing.
+read -r true_each _ < <(paired_cpu "xargs -a $work/programs -n 1 /bin/true")
+row "  the same for /bin/true: CPU s" "$true_each" ""
 a_corpus=$(instructions "$a" parse "${programs[@]}")
 b_corpus=$(instructions "$b" parse "${programs[@]}")
 row "corpus parse, one process: instructions" "$a_corpus" "$b_corpus"
 row "  A / B" "" "$(ratio "$a_corpus" "$b_corpus")"
+a_corpus_each=$(per_file_instructions "$a")
+b_corpus_each=$(per_file_instructions "$b")
+row "corpus parse, a process per file: instructions" "$a_corpus_each" "$b_corpus_each"
+row "  per file / one process" "$(ratio "$a_corpus_each" "$a_corpus")" "$(ratio "$b_corpus_each" "$b_corpus")"
 
 a_parse=$(instructions "$a" parse "$work/GENERATED.cbl")
 b_parse=$(instructions "$b" parse "$work/GENERATED.cbl")

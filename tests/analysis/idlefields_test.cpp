@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/cobolkit.h"
@@ -61,6 +62,24 @@ TEST(UnusedVariableAnalyzer, ReportsWhatNothingReferences) {
 
 // Names that only clause fields of the model keep: WRITE ADVANCING, START KEY, INSPECT
 // phrases, SELECT PADDING.
+TEST(UnusedVariableAnalyzer, UseGoesUpToEveryAncestorAndDownToEveryDescendant) {
+    auto program = cobol_program({"MAIN.", "    MOVE WS-LEAF TO WS-OUT-MID.", "    STOP RUN."},
+                                 {
+                                     "01  WS-TOP.",
+                                     "    05  WS-MID.",
+                                     "        10  WS-LEAF   PIC X.",
+                                     "        10  WS-NEXT   PIC X.",
+                                     "    05  WS-SIB        PIC X.",
+                                     "01  WS-OUT.",
+                                     "    05  WS-OUT-MID.",
+                                     "        10  WS-OUT-A  PIC X.",
+                                     "    05  WS-OUT-B      PIC X.",
+                                 });
+    const UnusedVariableReport report = UnusedVariableAnalyzer().analyze(*program);
+    EXPECT_EQ(unused_names(report), (Names{"WS-NEXT", "WS-SIB", "WS-OUT-B"}));
+    EXPECT_EQ(report.total_variables, 9);
+}
+
 TEST(UnusedVariableAnalyzer, ClauseFieldsReference) {
     auto program = cobol_program(
         {
@@ -105,18 +124,19 @@ TEST(UnusedVariableAnalyzer, ProgramsWithoutDataDivision) {
 }
 
 TEST(UnusedVariableAnalyzer, IdentifierTokensAndReservedWords) {
+    using Tokens = std::unordered_set<std::string>;
     struct Row {
         std::string text;
-        Names tokens;
+        Tokens tokens;
     };
     const Row rows[] = {
-        {"WS-A OF WS-B (IX)", {"WS-A", "OF", "WS-B", "IX"}},
+        {"WS-A OF WS-B (IX) ws-a", {"WS-A", "OF", "WS-B", "IX"}},
         {"'NOT-A-NAME' ws-x \"Q\" y", {"WS-X", "Y"}},
         {"A 'unterminated B", {"A"}},
         {"", {}},
     };
     for (const Row& row : rows) {
-        Names tokens;
+        Tokens tokens;
         detail::add_identifier_tokens(row.text, tokens);
         EXPECT_EQ(tokens, row.tokens) << row.text;
     }

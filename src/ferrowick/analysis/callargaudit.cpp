@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "ferrowick/models/division.h"
 #include "ferrowick/models/fielddefs.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/call.h"
+#include "ferrowick/support/addressset.h"
 #include "ferrowick/support/profiler.h"
 #include "ferrowick/support/text.h"
 
@@ -134,13 +137,26 @@ void Callargaudit::_collect_procedure_using(const models::CobolProgram& ast) {
 void Callargaudit::_collect_entries_and_validate_calls(const models::ASTNode& ast) {
     std::vector<const models::statements::EntryStatement*> entries;
     std::vector<const models::statements::CallStatement*> calls;
-    ast.traverse_depth_first([&](const models::ASTNode& node) {
-        if (const auto* entry = models::node_cast<models::statements::EntryStatement>(&node)) {
+    // The whole tree in pre-order, each node once, but for the DATA divisions, which hold no
+    // statements and most of a program's nodes.
+    support::AddressSet seen;
+    std::vector<const models::ASTNode*> stack{&ast};
+    while (!stack.empty()) {
+        const models::ASTNode* node = stack.back();
+        stack.pop_back();
+        if (!seen.insert(node)) continue;
+        if (const auto* entry = models::node_cast<models::statements::EntryStatement>(node)) {
             entries.push_back(entry);
-        } else if (const auto* call = models::node_cast<models::statements::CallStatement>(&node)) {
+        } else if (const auto* call = models::node_cast<models::statements::CallStatement>(node)) {
             calls.push_back(call);
+        } else if (const auto* division = models::node_cast<models::CobolDivision>(node);
+                   division && division->division_name() == models::name(models::Division::DATA)) {
+            continue;
         }
-    });
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+            if (*it) stack.push_back(it->get());
+        }
+    }
     for (const models::statements::EntryStatement* entry : entries) {
         std::string key = normal_name(entry->entry_name.value_or(""));
         if (key.empty()) continue;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -40,7 +39,7 @@ bool is_word_byte(unsigned char c) { return WORD_BYTES[c]; }
 // The texts one node keeps, for the token scan.
 class TextCollector {
 public:
-    std::vector<std::string> tokens;
+    std::unordered_set<std::string> tokens;
 
     void add(std::string_view text) { detail::add_identifier_tokens(text, tokens); }
     void add(const std::string& text) { add(std::string_view(text)); }
@@ -201,7 +200,7 @@ std::unordered_set<std::string> referenced_names(const models::CobolProgram& pro
             for (const auto& statement : paragraph->statements) stack.push_back(statement.get());
         }
     }
-    return {std::make_move_iterator(collector.tokens.begin()), std::make_move_iterator(collector.tokens.end())};
+    return std::move(collector.tokens);
 }
 
 bool is_named(const CobolDataItem& item) { return !item.name.empty() && !item.is_filler; }
@@ -220,7 +219,7 @@ const WordSet& NON_IDENTIFIER_WORDS() {
     return words;
 }
 
-void add_identifier_tokens(std::string_view text, std::vector<std::string>& out) {
+void add_identifier_tokens(std::string_view text, std::unordered_set<std::string>& out) {
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -236,7 +235,7 @@ void add_identifier_tokens(std::string_view text, std::vector<std::string>& out)
         }
         const std::size_t start = i;
         while (i < text.size() && is_word_byte(static_cast<unsigned char>(text[i]))) ++i;
-        out.push_back(support::upper(text.substr(start, i - start)));
+        out.insert(support::upper(text.substr(start, i - start)));
     }
 }
 
@@ -268,45 +267,45 @@ UnusedVariableReport UnusedVariableAnalyzer::analyze(const models::CobolProgram&
     const std::unordered_set<std::string> used = referenced_names(program);
     auto directly_used = [&](const CobolDataItem& item) {
         if (is_named(item) && used.count(support::upper(item.name))) return true;
-        for (const auto& condition : item.condition_names()) {
+        for (const auto& child : item.children) {
+            const auto* condition = models::node_cast<models::ConditionNameItem>(child.get());
             if (condition && used.count(support::upper(condition->name))) return true;
         }
         return false;
     };
     for (const auto& [key, section] : data->section_table()) {
         // Pre-order over each record, with the "an ancestor is used" mark carried down; the
-        // "a descendant is used" mark then goes up in one backward pass.
+        // "a descendant is used" mark then goes up in one backward pass, from each item to the
+        // place of its parent (parents stand before their children).
+        constexpr std::size_t NO_PARENT = static_cast<std::size_t>(-1);
         struct Entry {
             const CobolDataItem* item;
+            std::size_t parent;  // its place in `order`
             bool ancestor_used;
         };
         std::vector<Entry> order;
-        std::vector<bool> self_used;
-        std::vector<std::pair<const CobolDataItem*, bool>> stack;
-        for (auto it = section->fielddefs.rbegin(); it != section->fielddefs.rend(); ++it) stack.emplace_back(it->get(), false);
-        while (!stack.empty()) {
-            auto [item, ancestor_used] = stack.back();
-            stack.pop_back();
-            if (item == nullptr) continue;
-            const bool used_here = directly_used(*item);
-            order.push_back({item, ancestor_used});
-            self_used.push_back(used_here);
-            const auto children = item->data_children();
-            for (auto it = children.rbegin(); it != children.rend(); ++it) {
-                stack.emplace_back(it->get(), ancestor_used || used_here);
-            }
+        std::vector<bool> descendant_used;  // first: used itself
+        std::vector<Entry> stack;
+        for (auto it = section->fielddefs.rbegin(); it != section->fielddefs.rend(); ++it) {
+            stack.push_back({it->get(), NO_PARENT, false});
         }
-        std::vector<bool> descendant_used(self_used);
-        {
-            std::unordered_map<const CobolDataItem*, std::size_t> index;
-            for (std::size_t i = 0; i < order.size(); ++i) index.emplace(order[i].item, i);
-            for (std::size_t i = order.size(); i-- > 0;) {
-                for (const auto& child : order[i].item->data_children()) {
-                    auto found = index.find(child.get());
-                    if (found == index.end() || found->second <= i) continue;
-                    if (descendant_used[found->second]) descendant_used[i] = true;
+        while (!stack.empty()) {
+            const Entry entry = stack.back();
+            stack.pop_back();
+            if (entry.item == nullptr) continue;
+            const bool used_here = directly_used(*entry.item);
+            const std::size_t here = order.size();
+            order.push_back(entry);
+            descendant_used.push_back(used_here);
+            const auto& children = entry.item->children;
+            for (auto it = children.rbegin(); it != children.rend(); ++it) {
+                if (const auto* child = models::node_cast<CobolDataItem>(it->get())) {
+                    stack.push_back({child, here, entry.ancestor_used || used_here});
                 }
             }
+        }
+        for (std::size_t i = order.size(); i-- > 0;) {
+            if (descendant_used[i] && order[i].parent != NO_PARENT) descendant_used[order[i].parent] = true;
         }
         for (std::size_t i = 0; i < order.size(); ++i) {
             const CobolDataItem& item = *order[i].item;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "ferrowick/models/program.h"
@@ -56,8 +57,9 @@ namespace detail {
 // upper case.
 const WordSet& NON_IDENTIFIER_WORDS();
 
-// Adds the upper-cased identifier tokens of `text` that stand outside quotes to `out`.
-void add_identifier_tokens(std::string_view text, std::vector<std::string>& out);
+// Adds the upper-cased identifier tokens of `text` that stand outside quotes to `out` (a
+// token met again costs one lookup and no copy).
+void add_identifier_tokens(std::string_view text, std::unordered_set<std::string>& out);
 
 }  // namespace detail
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
+#include <deque>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -133,16 +133,20 @@ std::string Fingerprinter::_selector_text(const Json& selector) {
 
 // The statement tree is walked with a stack of steps in fingerprint order, so texts are
 // normalised (and placeholders numbered) in the order the design fixes, without recursion.
+// A step's text is a view into the model, into a literal or into `made`, which keeps the
+// texts rendered here (a deque, so that they stay where they are while it grows).
 Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& para) {
     struct Step {
-        enum class Kind { OPEN, CLOSE, ABSENT, RAW, NORM, STATEMENT, SLOT, FILL } kind;
-        std::string text;
+        enum class Kind : std::uint8_t { OPEN, CLOSE, ABSENT, RAW, NORM, STATEMENT, SLOT, FILL } kind;
+        std::string_view text;
         const ASTNode* node = nullptr;
     };
     FingerprintBuilder out;
+    std::deque<std::string> made;
     std::vector<Step> stack;
     std::vector<Step> steps;  // the steps of one statement, in order
     std::vector<std::size_t> slots;  // reserved UNTIL texts, innermost last
+    auto keep = [&](std::string text) -> std::string_view { return made.emplace_back(std::move(text)); };
     auto statements = [&](const models::NodeList* list) {
         steps.push_back({Step::Kind::OPEN, {}});
         if (list) {
@@ -150,22 +154,23 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
         }
         steps.push_back({Step::Kind::CLOSE, {}});
     };
-    auto raw = [&](std::string text) { steps.push_back({Step::Kind::RAW, std::move(text)}); };
-    auto norm = [&](std::string text) { steps.push_back({Step::Kind::NORM, std::move(text)}); };
+    auto raw = [&](std::string_view text) { steps.push_back({Step::Kind::RAW, text}); };
+    auto norm = [&](std::string_view text) { steps.push_back({Step::Kind::NORM, text}); };
     auto open = [&] { steps.push_back({Step::Kind::OPEN, {}}); };
     auto close = [&] { steps.push_back({Step::Kind::CLOSE, {}}); };
 
+    out.reserve(64, 16);  // a paragraph of a few statements grows no buffer
     _normalised_slots.clear();
     statements(&para.statements);
-    stack.assign(std::make_move_iterator(steps.rbegin()), std::make_move_iterator(steps.rend()));
+    stack.assign(steps.rbegin(), steps.rend());
     while (!stack.empty()) {
-        Step step = std::move(stack.back());
+        const Step step = stack.back();
         stack.pop_back();
         switch (step.kind) {
             case Step::Kind::OPEN: out.open(); continue;
             case Step::Kind::CLOSE: out.close(); continue;
             case Step::Kind::ABSENT: out.absent(); continue;
-            case Step::Kind::RAW: out.text(std::move(step.text)); continue;
+            case Step::Kind::RAW: out.text(std::string(step.text)); continue;
             case Step::Kind::NORM: _normalised_slots.push_back(out.text(_norm(step.text))); continue;
             case Step::Kind::SLOT: slots.push_back(out.text({})); continue;
             case Step::Kind::FILL:
@@ -182,7 +187,7 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
         if (const auto* branch = models::node_cast<IfStatement>(&node)) {
             open();
             raw("IF");
-            norm(render_guardphrase(branch->condition));
+            norm(keep(render_guardphrase(branch->condition)));
             statements(&branch->then_statements);
             statements(&branch->else_statements);
             close();
@@ -192,7 +197,7 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
             open();
             for (const EvaluateSubject& subject : evaluate->subjects) {
                 const auto* text = std::get_if<std::string>(&subject);
-                norm(text ? *text : render_guardphrase(std::get<ExpressionPtr>(subject).get()));
+                norm(text ? std::string_view(*text) : keep(render_guardphrase(std::get<ExpressionPtr>(subject).get())));
             }
             close();
             open();
@@ -200,7 +205,7 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
                 open();
                 open();
                 if (clause && clause->selectors) {
-                    for (const Json& selector : *clause->selectors) norm(_selector_text(selector));
+                    for (const Json& selector : *clause->selectors) norm(keep(_selector_text(selector)));
                 }
                 close();
                 statements(clause ? &clause->statements : nullptr);
@@ -234,12 +239,13 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
             raw(perform->perform_type);
             steps.push_back({Step::Kind::SLOT, {}});
             statements(&perform->inline_statements);
-            steps.push_back({Step::Kind::FILL, perform->until_condition ? render_guardphrase(perform->until_condition) : ""});
+            steps.push_back({Step::Kind::FILL, perform->until_condition ? keep(render_guardphrase(perform->until_condition)) : ""});
             close();
         } else {
             ++leaf_count;
             open();
-            raw(statement && !statement->statement_type.empty() ? statement->statement_type : node.class_name());
+            raw(statement && !statement->statement_type.empty() ? std::string_view(statement->statement_type)
+                                                                : keep(node.class_name()));
             open();
             if (statement) {
                 for (const std::string& operand : statement->operands) norm(operand);
@@ -247,7 +253,7 @@ Fingerprint Fingerprinter::fingerprint_paragraph(const models::CobolParagraph& p
             close();
             close();
         }
-        stack.insert(stack.end(), std::make_move_iterator(steps.rbegin()), std::make_move_iterator(steps.rend()));
+        stack.insert(stack.end(), steps.rbegin(), steps.rend());
     }
     return out.finish();
 }
@@ -359,17 +365,17 @@ std::vector<std::shared_ptr<models::CobolParagraph>> RedundancyAnalyzer::_collec
 
 std::vector<CloneGroup> RedundancyAnalyzer::_find_clone_groups(const models::CobolDivision& proc_division,
                                                                std::int64_t min_clone_statements) const {
-    const std::vector<Fingerprinted> fingerprinted = _fingerprint_all(_collect_paragraphs(proc_division));
-    std::vector<const Fingerprinted*> all;
-    for (const Fingerprinted& each : fingerprinted) all.push_back(&each);
+    std::vector<Fingerprinted> fingerprinted = _fingerprint_all(_collect_paragraphs(proc_division));
+    std::vector<Fingerprinted*> all;
+    for (Fingerprinted& each : fingerprinted) all.push_back(&each);
     std::vector<CloneGroup> type1 = _group(all, false);
     std::unordered_set<std::string> exact;
     for (const CloneGroup& group : type1) {
         if (group.members.size() < 2) continue;
         for (const CloneMember& member : group.members) exact.insert(member.name);
     }
-    std::vector<const Fingerprinted*> remaining;
-    for (const Fingerprinted* each : all) {
+    std::vector<Fingerprinted*> remaining;
+    for (Fingerprinted* each : all) {
         if (!exact.count(support::upper(each->paragraph->paragraph_name))) remaining.push_back(each);
     }
     std::vector<CloneGroup> type2 = _group(std::move(remaining), true);
@@ -397,31 +403,27 @@ std::vector<RedundancyAnalyzer::Fingerprinted> RedundancyAnalyzer::_fingerprint_
 
 std::vector<CloneGroup> RedundancyAnalyzer::_group_by_fingerprint(
     const std::vector<std::shared_ptr<models::CobolParagraph>>& paragraphs, bool type2) {
-    const std::vector<Fingerprinted> fingerprinted = _fingerprint_all(paragraphs);
-    std::vector<const Fingerprinted*> all;
-    for (const Fingerprinted& each : fingerprinted) all.push_back(&each);
+    std::vector<Fingerprinted> fingerprinted = _fingerprint_all(paragraphs);
+    std::vector<Fingerprinted*> all;
+    for (Fingerprinted& each : fingerprinted) all.push_back(&each);
     return _group(std::move(all), type2);
 }
 
-std::vector<CloneGroup> RedundancyAnalyzer::_group(std::vector<const Fingerprinted*> paragraphs, bool type2) {
-    // Fingerprints are looked up where they stand: the Type-1 ones in `paragraphs`, the
-    // Type-2 ones in `renamed`, made once each.
+std::vector<CloneGroup> RedundancyAnalyzer::_group(std::vector<Fingerprinted*> paragraphs, bool type2) {
+    // Fingerprints are looked up where they stand; the Type-2 ones replace the Type-1 ones.
     struct ByValue {
         std::size_t operator()(const Fingerprint* value) const noexcept { return value->hash(); }
         bool operator()(const Fingerprint* a, const Fingerprint* b) const { return *a == *b; }
     };
-    std::vector<Fingerprint> renamed;
     if (type2) {
-        renamed.reserve(paragraphs.size());
-        for (const Fingerprinted* each : paragraphs) {
-            renamed.push_back(detail::Fingerprinter(true).renormalised(each->exact, each->normalised_slots));
+        for (Fingerprinted* each : paragraphs) {
+            each->exact = detail::Fingerprinter(true).renormalised(std::move(each->exact), each->normalised_slots);
         }
     }
     std::unordered_map<const Fingerprint*, std::size_t, ByValue, ByValue> bucket_of;
     std::vector<CloneGroup> groups;
-    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-        const Fingerprinted* each = paragraphs[i];
-        auto [it, added] = bucket_of.emplace(type2 ? &renamed[i] : &each->exact, groups.size());
+    for (const Fingerprinted* each : paragraphs) {
+        auto [it, added] = bucket_of.emplace(&each->exact, groups.size());
         if (added) groups.push_back(CloneGroup{type2 ? "TYPE_2" : "TYPE_1", 0, {}});
         CloneGroup& group = groups[it->second];
         group.statement_count = each->leaf_count;

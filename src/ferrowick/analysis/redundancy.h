@@ -53,6 +53,11 @@ public:
     // Continues a finished value (its hash is computed again by `finish`).
     explicit FingerprintBuilder(Fingerprint value) : value_(std::move(value)) {}
 
+    // Room for that many marks and texts.
+    void reserve(std::size_t marks, std::size_t texts) {
+        value_.marks_.reserve(marks);
+        value_.texts_.reserve(texts);
+    }
     void open() { value_.marks_.push_back(Fingerprint::Mark::OPEN); }
     void close() { value_.marks_.push_back(Fingerprint::Mark::CLOSE); }
     void absent() { value_.marks_.push_back(Fingerprint::Mark::ABSENT); }
@@ -176,14 +181,14 @@ private:
     // A named paragraph with leaf statements, fingerprinted in Type-1 mode.
     struct Fingerprinted {
         const models::CobolParagraph* paragraph;
-        Fingerprint exact;
+        Fingerprint exact;  // the Type-2 value once `_group` has renormalised it
         std::vector<std::size_t> normalised_slots;
         std::int64_t leaf_count;
     };
     static std::vector<Fingerprinted> _fingerprint_all(const std::vector<std::shared_ptr<models::CobolParagraph>>& paragraphs);
-    // The groups of `_group_by_fingerprint` for paragraphs fingerprinted once (the Type-2 mode
-    // renormalises the Type-1 fingerprints).
-    static std::vector<CloneGroup> _group(std::vector<const Fingerprinted*> paragraphs, bool type2);
+    // The groups of `_group_by_fingerprint` for paragraphs fingerprinted once. The Type-2 mode
+    // renormalises the Type-1 fingerprints in place (`exact` then holds the Type-2 value).
+    static std::vector<CloneGroup> _group(std::vector<Fingerprinted*> paragraphs, bool type2);
 };
 
 }  // namespace ferrowick::analysis

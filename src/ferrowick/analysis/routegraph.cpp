@@ -185,17 +185,27 @@ private:
     // sections repeat is named "X OF S".
     void collect_procedures(const models::CobolDivision& division) {
         const std::vector<models::NodePtr> items = items_in_line_order(division);
-        std::unordered_map<std::string, std::unordered_set<std::string>> holders;  // name -> sections
+        // Paragraph name -> the first section that holds one of that name, and whether another
+        // does too ("" for the division itself).
+        struct Holders {
+            std::string first;
+            bool several = false;
+        };
+        std::unordered_map<std::string, Holders> holders;
+        auto hold = [&](std::string name, const std::string& section) {
+            auto [it, added] = holders.try_emplace(std::move(name), Holders{section});
+            if (!added && it->second.first != section) it->second.several = true;
+        };
         for (const auto& [key, section] : division.section_table()) {
             const std::string section_name = support::upper(section->section_name().value_or(""));
             for (const auto& paragraph : section->paragraphs) {
                 if (paragraph && is_procedure_name(paragraph->paragraph_name)) {
-                    holders[support::upper(paragraph->paragraph_name)].insert(section_name);
+                    hold(support::upper(paragraph->paragraph_name), section_name);
                 }
             }
         }
         for (const auto& paragraph : division.paragraphs) {
-            if (paragraph) holders[support::upper(paragraph->paragraph_name)].insert("");
+            if (paragraph) hold(support::upper(paragraph->paragraph_name), "");
         }
         auto add_paragraph = [&](const models::CobolParagraph& paragraph, std::size_t section) {
             const std::string name = support::upper(paragraph.paragraph_name);
@@ -204,7 +214,7 @@ private:
             if (auto it = in_section_.find(section_key(section_name, name)); it != in_section_.end()) {
                 index = it->second;
             } else {
-                const bool repeated = holders[name].size() > 1 && !section_name.empty();
+                const bool repeated = holders[name].several && !section_name.empty();
                 std::string key = repeated ? name + " OF " + section_name : name;
                 auto known = by_name_.find(key);
                 index = known != by_name_.end() ? known->second : add_node(std::move(key), "PARAGRAPH", paragraph, section);

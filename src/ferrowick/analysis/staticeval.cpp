@@ -220,8 +220,9 @@ public:
     std::vector<std::pair<std::string, FieldSpec>> observed;
     bool stopped = false;
     bool exhausted = false;
-    // Every field whose value the walk has looked up, in `env` or among the seeds: the walk
-    // decides nothing on any other field's value.
+    // Every field whose value the walk has read: the walk decides nothing on any other
+    // field's value (its path does not depend on values at all), so a field that is only
+    // filled back from its seed, and never read, leaves the answer as it is.
     std::unordered_set<std::string> consulted;
 
     // The one field a name stands for whole: none for a stray "." operand, and none for a
@@ -796,7 +797,6 @@ private:
         forget(fill);
         for (const auto& field : fill.exact) {
             const auto& name = field.spec.qualified_name;
-            consulted.insert(name);
             if (auto it = seeds.find(name); it != seeds.end()) env[name] = it->second;
         }
     }

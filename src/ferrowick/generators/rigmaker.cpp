@@ -270,7 +270,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     if (ref.category == "CALL" || ref.category == "DYNCALL") {
         support::Rng rng = seeded();
         data::ValueFactory factory(rng, options);
-        return _build_call_fixture(boundary, index, factory, layouts, override_);
+        return _build_call_fixture(boundary, index, factory, layouts, override_, memo);
     }
     FixtureBuild out;
     out.unresolved = boundary.unresolved;
@@ -415,16 +415,17 @@ data::StatusMap ProgramFixtureGenerator::_status_dict(const Boundary& boundary, 
 
 // ---------------------------------------------------------------- CALL fixtures and callees
 
-FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& boundary, StoragemapIndex& index,
-                                                          data::ValueFactory& factory, Layouts& layouts,
-                                                          const PlannedScenario* override_) const {
+namespace {
+
+// The layout of a CALL's arguments handed to the program (registered in `layouts`), the
+// reasons for the arguments that do not resolve and the stubs of those it hands over.
+LayoutMemo::CallEntry call_layout(const ProgramFixtureGenerator& gen, const Boundary& boundary, StoragemapIndex& index,
+                                  Layouts& layouts) {
     const BoundaryRef& ref = boundary.ref;
-    FixtureBuild out;
-    out.unresolved = boundary.unresolved;
+    LayoutMemo::CallEntry out;
     std::vector<FieldSpec> layout;
-    std::vector<Expectation> stubs;
     for (const auto& arg : boundary.call_args) {
-        std::vector<FieldSpec> fields = _fields_for_names({arg.name}, index);
+        std::vector<FieldSpec> fields = gen._fields_for_names({arg.name}, index);
         if (fields.empty()) {
             out.unresolved.push_back(ref.category + " " + ref.key + ": argument " + arg.name +
                                      " not resolvable in layout index");
@@ -434,28 +435,53 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
             layout.insert(layout.end(), std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
         }
         if (arg.direction == "OUT") {
-            stubs.push_back(stub(arg.name, "value supplied by the program under test, not mock-generated (provenance=" +
-                                               arg.provenance + ")"));
+            out.stubs.push_back(stub(arg.name, "value supplied by the program under test, not mock-generated (provenance=" +
+                                                   arg.provenance + ")"));
         } else if (arg.direction == "BIDIRECTIONAL") {
-            stubs.push_back(stub(arg.name,
-                                 "bidirectional: the OUT aspect (value the caller supplies) is not asserted in v1 "
-                                 "(provenance=" + arg.provenance + ")"));
+            out.stubs.push_back(stub(arg.name,
+                                     "bidirectional: the OUT aspect (value the caller supplies) is not asserted in v1 "
+                                     "(provenance=" + arg.provenance + ")"));
         }
     }
-    if (layout.empty()) {
-        out.expectations = std::move(stubs);
+    if (!layout.empty()) {
+        out.entry.columns = columns_of(layout);
+        out.entry.layout = ProgramFixtureGenerator::_register_layout(layouts, boundary, std::move(layout));
+    }
+    return out;
+}
+
+}  // namespace
+
+FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& boundary, StoragemapIndex& index,
+                                                          data::ValueFactory& factory, Layouts& layouts,
+                                                          const PlannedScenario* override_, LayoutMemo* memo) const {
+    const BoundaryRef& ref = boundary.ref;
+    LayoutMemo::CallEntry made;
+    const LayoutMemo::CallEntry* known = nullptr;
+    if (memo) {
+        auto it = memo->by_call.find(&boundary);
+        if (it == memo->by_call.end()) it = memo->by_call.emplace(&boundary, call_layout(*this, boundary, index, layouts)).first;
+        known = &it->second;
+    } else {
+        made = call_layout(*this, boundary, index, layouts);
+        known = &made;
+    }
+    FixtureBuild out;
+    out.unresolved = boundary.unresolved;
+    out.unresolved.insert(out.unresolved.end(), known->unresolved.begin(), known->unresolved.end());
+    if (!known->entry.layout) {
+        out.expectations = known->stubs;
         return out;
     }
-    data::FixtureRow row(columns_of(layout));
-    for (const auto& spec : layout) row[spec.column] = _value_for(spec, factory, 0, override_);
+    data::FixtureRow row(known->entry.columns);
+    for (const auto& spec : *known->entry.layout) row[spec.column] = _value_for(spec, factory, 0, override_);
     BoundaryFixture fixture{.ref = ref, .direction = boundary.direction};
     fixture.sequence.push_back(std::move(row));
-    fixture.layout = _register_layout(layouts, boundary, std::move(layout));
+    fixture.layout = known->entry.layout;
     fixture.unresolved = boundary.unresolved;
     out.fixture = std::move(fixture);
     out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref, override_, 1)));
-    out.expectations.insert(out.expectations.end(), std::make_move_iterator(stubs.begin()),
-                            std::make_move_iterator(stubs.end()));
+    out.expectations.insert(out.expectations.end(), known->stubs.begin(), known->stubs.end());
     return out;
 }
 

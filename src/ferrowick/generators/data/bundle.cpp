@@ -1,6 +1,8 @@
 #include "ferrowick/generators/data/bundle.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <ostream>
 #include <stdexcept>
 
@@ -194,6 +196,13 @@ void BundleJsonWriter::begin(const FixtureBundle& bundle) {
 
 namespace {
 
+// The bytes a JSON string holds as they stand: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> PLAIN_BYTES = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
 // Appends indented JSON text as `dumps` with an indent of 2 writes it, starting at `depth`
 // levels in: containers open and close around keyed or plain items.
 class IndentedText {
@@ -202,29 +211,45 @@ public:
 
     void open(char bracket) {
         out_.push_back(bracket);
-        empty_.push_back(true);
+        empty_.push_back(1);
         ++depth_;
     }
     void close(char bracket) {
         --depth_;
-        const bool empty = empty_.back();
+        const bool empty = empty_.back() != 0;
         empty_.pop_back();
         if (!empty) newline();
         out_.push_back(bracket);
     }
     // Starts the next item of the open container; a key for an object's member.
     void item() {
-        if (!empty_.back()) out_.push_back(',');
-        empty_.back() = false;
+        if (empty_.back() == 0) out_.push_back(',');
+        empty_.back() = 0;
         newline();
     }
     void key(std::string_view name) {
         item();
         text(name);
-        out_ += ": ";
+        out_.append(": ", 2);
     }
-    void text(std::string_view value) { out_ += support::quote_json_string(value); }
-    void number(std::int64_t value) { out_ += std::to_string(value); }
+    // Plain bytes are written as they stand; a text with any other byte takes the escaping
+    // of `quote_json_string`.
+    void text(std::string_view value) {
+        for (const char c : value) {
+            if (!PLAIN_BYTES[static_cast<unsigned char>(c)]) {
+                out_ += support::quote_json_string(value);
+                return;
+            }
+        }
+        out_.push_back('"');
+        out_.append(value);
+        out_.push_back('"');
+    }
+    void number(std::int64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out_.append(digits, end);
+    }
     void value(std::string_view value) { text(value); }
     void value(std::int64_t value) { number(value); }
     void value(const std::vector<std::string>& values) { text_list(values); }
@@ -261,14 +286,21 @@ public:
     std::size_t depth() const { return depth_; }
 
 private:
+    // A line break and the indentation of the current depth, in one append.
     void newline() {
+        static constexpr std::string_view BREAKS = "\n                                                ";
+        const std::size_t width = 1 + 2 * depth_;
+        if (width <= BREAKS.size()) {
+            out_.append(BREAKS.data(), width);
+            return;
+        }
         out_.push_back('\n');
         out_.append(2 * depth_, ' ');
     }
 
     std::string& out_;
     std::size_t depth_;
-    std::vector<bool> empty_;
+    std::vector<char> empty_;  // per open container: no item yet
 };
 
 // Depth of a scenario in the bundle (the "scenarios" array's items) and of a fixture's layout.

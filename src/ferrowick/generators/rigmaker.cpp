@@ -34,7 +34,7 @@ bool contains(const std::vector<std::string>& list, std::string_view item) {
 // The invocations a scenario expects of a touchpoint: none when a status the scenario
 // gives another ends the run before it, else `times`.
 std::int64_t calls_on_path(const BoundaryRef& ref, const PlannedScenario* override_, std::int64_t times) {
-    return override_ && contains(override_->unreached, ref_text(ref)) ? 0 : times;
+    return override_ && !override_->unreached.empty() && contains(override_->unreached, ref_text(ref)) ? 0 : times;
 }
 
 Expectation stub(std::string ref, std::string note) {
@@ -110,10 +110,16 @@ void reset_process_random_source() { process_rng().reset(); }
 
 std::int64_t _sub_seed(std::int64_t bundle_seed, std::string_view scenario, std::string_view category,
                        std::string_view key) {
-    std::string text;
-    text.reserve(scenario.size() + category.size() + key.size() + 2);
-    text.append(scenario).append("|").append(category).append("|").append(key);
-    const uLong crc = crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.data()), text.size());
+    // The CRC-32 of "scenario|category|key", taken piece by piece.
+    uLong crc = crc32_z(0L, Z_NULL, 0);
+    const auto add = [&crc](std::string_view piece) {
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+    };
+    add(scenario);
+    add("|");
+    add(category);
+    add("|");
+    add(key);
     const std::uint64_t mixed = static_cast<std::uint64_t>(crc & 0xFFFFFFFFu) ^ static_cast<std::uint64_t>(bundle_seed);
     return static_cast<std::int64_t>(mixed);
 }

@@ -379,6 +379,7 @@ TEST(FoldReuse, EverySeedSetGetsTheAnswerOfAFreshFold) {
         {{"IN-AMT", "7"}, {"WS-AMT", "4"}},
         {{"IN-AMT", "Q"}},                  // not a number: no seed
         {{"IN-AMT", "5"}, {"IN-AMT", "9"}},  // the later seed wins
+        {{"IN-AMT", "5"}, {"IN-AMT", "Q"}},  // ... when the field can start from it
         {{"IN-AMT", "5"}},
         {},
     };
@@ -395,6 +396,8 @@ TEST(FoldReuse, EverySeedSetGetsTheAnswerOfAFreshFold) {
                 << procedure[1] << ": " << (seeds.empty() ? "none" : seeds.back().second);
         }
         EXPECT_EQ(fold.fold({.seed_values = Seeds{{"IN-AMT", "5"}}}).known, (Known{{"WS-C", "6"}})) << procedure[1];
+        EXPECT_EQ(fold.fold({.seed_values = Seeds{{"IN-AMT", "5"}, {"IN-AMT", "Q"}}}).known, (Known{{"WS-C", "6"}}))
+            << procedure[1];
     }
 }
 

@@ -143,6 +143,8 @@ namespace {
 void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, analysis::ProgramFold& fold,
                    StoragemapIndex& index, const BoundaryReport& report, std::int64_t bundle_seed, Layouts& layouts,
                    std::vector<std::string>& unresolved, const PlannedScenario* override_, LayoutMemo& memo) {
+    scenario.fixtures.reserve(report.boundaries.size());
+    scenario.expectations.reserve(report.boundaries.size());
     for (const auto& boundary : report.boundaries) {
         FixtureBuild build = gen._build_fixture(boundary, index, bundle_seed, layouts, scenario.name, override_, &memo);
         if (build.fixture) scenario.fixtures.push_back(std::move(*build.fixture));
@@ -312,7 +314,8 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
             out.unresolved.push_back(ref.category + " " + ref.key + ": no generatable fields in resolved layout");
         }
     } else {
-        const std::int64_t rows_count = _sequence_length(boundary, override_, options.rows);
+        const std::int64_t rows_count =
+            memo ? memo->sequence_length(boundary, override_, options.rows) : _sequence_length(boundary, override_, options.rows);
         support::Rng rng = seeded();
         data::ValueFactory factory(rng, options);
         BoundaryFixture fixture{.ref = ref, .direction = boundary.direction, .layout = entry.layout};
@@ -344,6 +347,26 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         out.expectations.push_back(stub(ref_text(ref), "bidirectional: OUT aspect not asserted in v1"));
     }
     return out;
+}
+
+namespace {
+std::string length_key(const BoundaryRef& ref) { return ref.category + "\n" + ref.key; }
+}  // namespace
+
+std::int64_t LayoutMemo::sequence_length(const Boundary& boundary, const PlannedScenario* override_,
+                                         std::int64_t default_rows) {
+    if (!override_) return ProgramFixtureGenerator::_sequence_length(boundary, override_, default_rows);
+    if (override_ != lengths_of_) {
+        lengths_of_ = override_;
+        lengths_.clear();
+        // The first constraint with a length decides, as in `_sequence_length`.
+        for (const auto& constraint : override_->sequence_constraints) {
+            if (constraint.boundary && constraint.length) lengths_.emplace(length_key(*constraint.boundary), *constraint.length);
+        }
+    }
+    if (lengths_.empty()) return ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
+    auto it = lengths_.find(length_key(boundary.ref));
+    return it != lengths_.end() ? it->second : ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
 }
 
 std::int64_t ProgramFixtureGenerator::_sequence_length(const Boundary& boundary, const PlannedScenario* override_,

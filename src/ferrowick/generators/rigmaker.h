@@ -89,6 +89,14 @@ struct LayoutMemo {
     };
     std::unordered_map<std::string, Entry> by_record_names;
     std::unordered_map<const Boundary*, CallEntry> by_call;
+
+    // `_sequence_length` for a scenario's boundaries, the scenario's constraints indexed once
+    // (an empty-input scenario has one per READ, so a scan per boundary grows as their product).
+    std::int64_t sequence_length(const Boundary& boundary, const PlannedScenario* override_, std::int64_t default_rows);
+
+private:
+    const PlannedScenario* lengths_of_ = nullptr;
+    std::unordered_map<std::string, std::int64_t> lengths_;  // by category and key
 };
 
 // A bundle and, in modes "branches" and "all", the plan its scenarios were made from.

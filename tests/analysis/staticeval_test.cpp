@@ -361,10 +361,15 @@ TEST(FoldReads, ReadSetsFilledFieldsBackToTheirSeeds) {
 }
 
 // One ProgramFold folding many seed sets in turn answers each as a fresh fold does, whether or
-// not an earlier fold consulted the same fields with the same seeds.
+// not an earlier fold consulted the same fields with the same seeds. The second program fills
+// WS-AMT from its seed but never reads it, and reads IN-AMT only after a second READ.
 TEST(FoldReuse, EverySeedSetGetsTheAnswerOfAFreshFold) {
-    const Lines procedure = {"MAIN-PARA.", "    COMPUTE WS-C = IN-AMT + 1", "    READ IN-FILE INTO WS-REC",
-                             "    DISPLAY WS-C WS-AMT", "    STOP RUN."};
+    const Lines procedures[] = {
+        {"MAIN-PARA.", "    COMPUTE WS-C = IN-AMT + 1", "    READ IN-FILE INTO WS-REC", "    DISPLAY WS-C WS-AMT",
+         "    STOP RUN."},
+        {"MAIN-PARA.", "    READ IN-FILE INTO WS-REC", "    MOVE 1 TO WS-C", "    DISPLAY WS-C", "    READ IN-FILE",
+         "    COMPUTE WS-C = IN-AMT + 1", "    STOP RUN."},
+    };
     const Seeds seed_sets[] = {
         {},
         {{"IN-AMT", "5"}},
@@ -374,20 +379,26 @@ TEST(FoldReuse, EverySeedSetGetsTheAnswerOfAFreshFold) {
         {{"IN-AMT", "7"}, {"WS-AMT", "4"}},
         {{"IN-AMT", "Q"}},                  // not a number: no seed
         {{"IN-AMT", "5"}, {"IN-AMT", "9"}},  // the later seed wins
+        {{"IN-AMT", "5"}, {"IN-AMT", "Q"}},  // ... when the field can start from it
         {{"IN-AMT", "5"}},
         {},
     };
-    Lines lines = FILE_PROGRAM;
-    lines.insert(lines.end(), procedure.begin(), procedure.end());
-    ParseResult parsed = parse_cobol(fixed_format(lines));
-    ASSERT_TRUE(parsed.errors.empty());
-    auto index = StoragemapIndex::build(parsed.ast);
-    ProgramFold fold(*parsed.ast, index);
-    for (const auto& seeds : seed_sets) {
-        const Known want = fold_file_program(procedure, seeds);
-        EXPECT_EQ(fold.fold({.seed_values = seeds}).known, want) << (seeds.empty() ? "none" : seeds.back().second);
+    for (const auto& procedure : procedures) {
+        Lines lines = FILE_PROGRAM;
+        lines.insert(lines.end(), procedure.begin(), procedure.end());
+        ParseResult parsed = parse_cobol(fixed_format(lines));
+        ASSERT_TRUE(parsed.errors.empty());
+        auto index = StoragemapIndex::build(parsed.ast);
+        ProgramFold fold(*parsed.ast, index);
+        for (const auto& seeds : seed_sets) {
+            const Known want = fold_file_program(procedure, seeds);
+            EXPECT_EQ(fold.fold({.seed_values = seeds}).known, want)
+                << procedure[1] << ": " << (seeds.empty() ? "none" : seeds.back().second);
+        }
+        EXPECT_EQ(fold.fold({.seed_values = Seeds{{"IN-AMT", "5"}}}).known, (Known{{"WS-C", "6"}})) << procedure[1];
+        EXPECT_EQ(fold.fold({.seed_values = Seeds{{"IN-AMT", "5"}, {"IN-AMT", "Q"}}}).known, (Known{{"WS-C", "6"}}))
+            << procedure[1];
     }
-    EXPECT_EQ(fold.fold({.seed_values = Seeds{{"IN-AMT", "5"}}}).known, (Known{{"WS-C", "6"}}));
 }
 
 TEST(FoldSorts, InputProcedureIsPoisonedAsALoop) {

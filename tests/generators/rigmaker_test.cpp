@@ -226,13 +226,17 @@ TEST(FixtureGenerator, OverridesSetRowCountsStatusesAndPinWitnessesInEveryRow) {
         {"SQL", "SELECT", 1, "{SQLCODE=100}", {count("SQL:SELECT", 1)}},
         {"OPEN", "CUST-FILE", 0, "{WS-CUST-FS=35}", {count("OPEN:CUST-FILE", 1)}},
     };
-    for (const auto& c : cases) {
-        const auto build = gen._build_fixture(boundary_of(p.report, c.category, c.key), p.index, 5, layouts, "s",
-                                              &planned);
-        ASSERT_TRUE(build.fixture) << c.key;
-        EXPECT_EQ(build.fixture->sequence.size(), c.rows) << c.key;
-        EXPECT_EQ(map_text(build.fixture->status), c.status) << c.key;
-        EXPECT_EQ(build.expectations, c.expectations) << c.key;
+    // Built alone and through a bundle's memo, which indexes the scenario's constraints once.
+    LayoutMemo memo;
+    for (LayoutMemo* with : {static_cast<LayoutMemo*>(nullptr), &memo}) {
+        for (const auto& c : cases) {
+            const auto build = gen._build_fixture(boundary_of(p.report, c.category, c.key), p.index, 5, layouts, "s",
+                                                  &planned, with);
+            ASSERT_TRUE(build.fixture) << c.key;
+            EXPECT_EQ(build.fixture->sequence.size(), c.rows) << c.key << (with ? " (memo)" : "");
+            EXPECT_EQ(map_text(build.fixture->status), c.status) << c.key;
+            EXPECT_EQ(build.expectations, c.expectations) << c.key;
+        }
     }
     EXPECT_TRUE(layouts.contains("CUST-REC"));
     const auto hist = gen._build_fixture(boundary_of(p.report, "READ", "HIST-FILE"), p.index, 5, layouts, "s", &planned);

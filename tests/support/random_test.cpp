@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,16 @@ TEST(Rng, SameSeedSameDraws) {
     }
     EXPECT_EQ(da, db);
     EXPECT_NE(da, dc);
+}
+
+// The engine gives the words of std::mt19937_64 for the same seed, from the first on and
+// across several regenerations of its 312-word state, whatever the seed's sign or size.
+TEST(Rng, EngineGivesTheStandardStream) {
+    for (const std::int64_t seed : {std::int64_t{0}, std::int64_t{42}, std::int64_t{-42}, INT64_MIN, INT64_MAX}) {
+        std::mt19937_64 standard(static_cast<std::uint64_t>(seed));
+        Rng rng(seed);
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(rng.engine()(), standard()) << seed << " draw " << i;
+    }
 }
 
 TEST(Rng, DrawsStayInTheirRanges) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
-#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -220,8 +219,9 @@ public:
     std::vector<std::pair<std::string, FieldSpec>> observed;
     bool stopped = false;
     bool exhausted = false;
-    // Every field whose value the walk has looked up, in `env` or among the seeds: the walk
-    // decides nothing on any other field's value.
+    // Every field whose value the walk has read: the walk decides nothing on any other
+    // field's value (its path does not depend on values at all), so a field that is only
+    // filled back from its seed, and never read, leaves the answer as it is.
     std::unordered_set<std::string> consulted;
 
     // The one field a name stands for whole: none for a stray "." operand, and none for a
@@ -233,13 +233,17 @@ public:
         return it->second ? &*it->second : nullptr;
     }
 
-    // The field a seed fills and the value it starts with; none for a seed the walk ignores.
-    std::optional<std::pair<std::string, Value>> seeding(const std::string& name, const std::string& raw) {
-        auto field = safe_resolve(name);
-        if (!field) return std::nullopt;
-        auto value = seed_value(raw, field->spec);
-        if (!value) return std::nullopt;
-        return std::pair{field->spec.qualified_name, std::move(*value)};
+    // The value a seed text gives the field: none for a text the field cannot start from.
+    static std::optional<Value> seed_value(const std::string& raw, const FieldSpec& spec) {
+        if (spec.category == FieldCategory::NUMERIC) {
+            auto value = Decimal::from_text(raw);
+            // Only finite values of a size a field can hold a part of; "1E999999999" would
+            // make every later exact operation as long as its exponent.
+            if (!value || !value->is_finite() || numbers::plain_digits(*value) > numbers::MAX_POWER_DIGITS) return std::nullopt;
+            return *value;
+        }
+        if (is_text_category(spec.category)) return raw;
+        return std::nullopt;
     }
 
     void seed(const std::string& qualified_name, const Value& value) {
@@ -323,18 +327,6 @@ private:
     bool charge() {
         if (++walked_ > WALK_BUDGET) exhausted = true;
         return !exhausted;
-    }
-
-    static std::optional<Value> seed_value(const std::string& raw, const FieldSpec& spec) {
-        if (spec.category == FieldCategory::NUMERIC) {
-            auto value = Decimal::from_text(raw);
-            // Only finite values of a size a field can hold a part of; "1E999999999" would
-            // make every later exact operation as long as its exponent.
-            if (!value || !value->is_finite() || numbers::plain_digits(*value) > numbers::MAX_POWER_DIGITS) return std::nullopt;
-            return *value;
-        }
-        if (is_text_category(spec.category)) return raw;
-        return std::nullopt;
     }
 
     // ------------------------------------------------------------ one statement
@@ -796,7 +788,6 @@ private:
         forget(fill);
         for (const auto& field : fill.exact) {
             const auto& name = field.spec.qualified_name;
-            consulted.insert(name);
             if (auto it = seeds.find(name); it != seeds.end()) env[name] = it->second;
         }
     }
@@ -1051,7 +1042,7 @@ private:
 // Past folds grouped by the fields they consulted: within a group, the seeds those fields
 // start with (as text) decide the answer.
 struct FoldGroup {
-    std::unordered_set<std::string> consulted;
+    std::vector<std::string> consulted;  // in name order
     std::unordered_map<std::string, ConstantFoldResult> by_seeds;
 };
 
@@ -1080,14 +1071,38 @@ ProgramFold::ProgramFold(ProgramFold&&) noexcept = default;
 
 namespace {
 
+// The seed texts one fold is given for a field, in the order given: the last one the field can
+// start from is its seed. None is read before a fold needs it.
+struct SeedTexts {
+    const FieldSpec* spec = nullptr;
+    std::vector<const std::string*> texts;
+    bool settled = false;
+    const std::string* text = nullptr;  // once settled: the seed's text, or null
+    std::optional<Value> value;
+
+    const std::string* seed_text() {
+        if (!settled) {
+            settled = true;
+            for (auto it = texts.rbegin(); it != texts.rend() && !text; ++it) {
+                if ((value = Fold::seed_value(**it, *spec))) text = *it;
+            }
+        }
+        return text;
+    }
+};
+
+using GivenSeeds = std::unordered_map<std::string, SeedTexts>;
+
 // The seeds of the consulted fields, each as its length-prefixed name and text, by name.
-std::string seed_key(const std::map<std::string, std::pair<std::string, Value>>& seeds,
-                     const std::unordered_set<std::string>& consulted) {
+std::string seed_key(GivenSeeds& given, const std::vector<std::string>& consulted) {
     std::string key;
-    for (const auto& [name, seed] : seeds) {
-        if (!consulted.contains(name)) continue;
+    for (const auto& name : consulted) {
+        auto it = given.find(name);
+        if (it == given.end()) continue;
+        const std::string* text = it->second.seed_text();
+        if (!text) continue;
         key.append(std::to_string(name.size())).append(":").append(name);
-        key.append(std::to_string(seed.first.size())).append(":").append(seed.first);
+        key.append(std::to_string(text->size())).append(":").append(*text);
     }
     return key;
 }
@@ -1097,20 +1112,25 @@ std::string seed_key(const std::map<std::string, std::pair<std::string, Value>>&
 ConstantFoldResult ProgramFold::fold(const FoldOptions& options) {
     FERROWICK_PROFILE_FUNCTION();
     Fold walk(shared_->index, shared_->dir, shared_->storage, shared_->resolved);
-    // The seeds the walk starts from, a later one for the same field winning.
-    std::map<std::string, std::pair<std::string, Value>> seeds;
+    GivenSeeds given;
     if (options.seed_values) {
         for (const auto& [name, raw] : *options.seed_values) {
-            if (auto seeded = walk.seeding(name, raw)) seeds.insert_or_assign(seeded->first, std::pair{raw, std::move(seeded->second)});
+            const ResolvedField* field = walk.safe_resolve(name);
+            if (!field) continue;
+            SeedTexts& texts = given[field->spec.qualified_name];
+            texts.spec = &field->spec;
+            texts.texts.push_back(&raw);
         }
     }
     // A walk reads no field outside `consulted`, so seeds that agree on it walk the same way.
     for (const auto& group : shared_->groups) {
-        auto it = group.by_seeds.find(seed_key(seeds, group.consulted));
+        auto it = group.by_seeds.find(seed_key(given, group.consulted));
         if (it != group.by_seeds.end()) return it->second;
     }
     ConstantFoldResult result;
-    for (const auto& [name, seed] : seeds) walk.seed(name, seed.second);
+    for (auto& [name, texts] : given) {
+        if (texts.seed_text()) walk.seed(name, *texts.value);
+    }
     const CobolParagraph* entry = shared_->entry;
     if (entry) {
         walk.walk(*entry);
@@ -1121,12 +1141,14 @@ ConstantFoldResult ProgramFold::fold(const FoldOptions& options) {
             }
         }
     }
+    std::vector<std::string> consulted(walk.consulted.begin(), walk.consulted.end());
+    std::sort(consulted.begin(), consulted.end());
     auto group = std::find_if(shared_->groups.begin(), shared_->groups.end(),
-                              [&](const FoldGroup& g) { return g.consulted == walk.consulted; });
+                              [&](const FoldGroup& g) { return g.consulted == consulted; });
     if (group == shared_->groups.end() && shared_->groups.size() < MAX_FOLD_GROUPS) {
-        group = shared_->groups.insert(shared_->groups.end(), FoldGroup{std::move(walk.consulted), {}});
+        group = shared_->groups.insert(shared_->groups.end(), FoldGroup{std::move(consulted), {}});
     }
-    if (group != shared_->groups.end()) group->by_seeds.emplace(seed_key(seeds, group->consulted), result);
+    if (group != shared_->groups.end()) group->by_seeds.emplace(seed_key(given, group->consulted), result);
     return result;
 }
 

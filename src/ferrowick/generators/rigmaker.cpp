@@ -34,7 +34,7 @@ bool contains(const std::vector<std::string>& list, std::string_view item) {
 // The invocations a scenario expects of a touchpoint: none when a status the scenario
 // gives another ends the run before it, else `times`.
 std::int64_t calls_on_path(const BoundaryRef& ref, const PlannedScenario* override_, std::int64_t times) {
-    return override_ && contains(override_->unreached, ref_text(ref)) ? 0 : times;
+    return override_ && !override_->unreached.empty() && contains(override_->unreached, ref_text(ref)) ? 0 : times;
 }
 
 Expectation stub(std::string ref, std::string note) {
@@ -110,10 +110,16 @@ void reset_process_random_source() { process_rng().reset(); }
 
 std::int64_t _sub_seed(std::int64_t bundle_seed, std::string_view scenario, std::string_view category,
                        std::string_view key) {
-    std::string text;
-    text.reserve(scenario.size() + category.size() + key.size() + 2);
-    text.append(scenario).append("|").append(category).append("|").append(key);
-    const uLong crc = crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.data()), text.size());
+    // The CRC-32 of "scenario|category|key", taken piece by piece.
+    uLong crc = crc32_z(0L, Z_NULL, 0);
+    const auto add = [&crc](std::string_view piece) {
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+    };
+    add(scenario);
+    add("|");
+    add(category);
+    add("|");
+    add(key);
     const std::uint64_t mixed = static_cast<std::uint64_t>(crc & 0xFFFFFFFFu) ^ static_cast<std::uint64_t>(bundle_seed);
     return static_cast<std::int64_t>(mixed);
 }
@@ -137,6 +143,8 @@ namespace {
 void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, analysis::ProgramFold& fold,
                    StoragemapIndex& index, const BoundaryReport& report, std::int64_t bundle_seed, Layouts& layouts,
                    std::vector<std::string>& unresolved, const PlannedScenario* override_, LayoutMemo& memo) {
+    scenario.fixtures.reserve(report.boundaries.size());
+    scenario.expectations.reserve(report.boundaries.size());
     for (const auto& boundary : report.boundaries) {
         FixtureBuild build = gen._build_fixture(boundary, index, bundle_seed, layouts, scenario.name, override_, &memo);
         if (build.fixture) scenario.fixtures.push_back(std::move(*build.fixture));
@@ -270,7 +278,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     if (ref.category == "CALL" || ref.category == "DYNCALL") {
         support::Rng rng = seeded();
         data::ValueFactory factory(rng, options);
-        return _build_call_fixture(boundary, index, factory, layouts, override_);
+        return _build_call_fixture(boundary, index, factory, layouts, override_, memo);
     }
     FixtureBuild out;
     out.unresolved = boundary.unresolved;
@@ -306,7 +314,8 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
             out.unresolved.push_back(ref.category + " " + ref.key + ": no generatable fields in resolved layout");
         }
     } else {
-        const std::int64_t rows_count = _sequence_length(boundary, override_, options.rows);
+        const std::int64_t rows_count =
+            memo ? memo->sequence_length(boundary, override_, options.rows) : _sequence_length(boundary, override_, options.rows);
         support::Rng rng = seeded();
         data::ValueFactory factory(rng, options);
         BoundaryFixture fixture{.ref = ref, .direction = boundary.direction, .layout = entry.layout};
@@ -338,6 +347,26 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         out.expectations.push_back(stub(ref_text(ref), "bidirectional: OUT aspect not asserted in v1"));
     }
     return out;
+}
+
+namespace {
+std::string length_key(const BoundaryRef& ref) { return ref.category + "\n" + ref.key; }
+}  // namespace
+
+std::int64_t LayoutMemo::sequence_length(const Boundary& boundary, const PlannedScenario* override_,
+                                         std::int64_t default_rows) {
+    if (!override_) return ProgramFixtureGenerator::_sequence_length(boundary, override_, default_rows);
+    if (override_ != lengths_of_) {
+        lengths_of_ = override_;
+        lengths_.clear();
+        // The first constraint with a length decides, as in `_sequence_length`.
+        for (const auto& constraint : override_->sequence_constraints) {
+            if (constraint.boundary && constraint.length) lengths_.emplace(length_key(*constraint.boundary), *constraint.length);
+        }
+    }
+    if (lengths_.empty()) return ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
+    auto it = lengths_.find(length_key(boundary.ref));
+    return it != lengths_.end() ? it->second : ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
 }
 
 std::int64_t ProgramFixtureGenerator::_sequence_length(const Boundary& boundary, const PlannedScenario* override_,
@@ -415,16 +444,17 @@ data::StatusMap ProgramFixtureGenerator::_status_dict(const Boundary& boundary, 
 
 // ---------------------------------------------------------------- CALL fixtures and callees
 
-FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& boundary, StoragemapIndex& index,
-                                                          data::ValueFactory& factory, Layouts& layouts,
-                                                          const PlannedScenario* override_) const {
+namespace {
+
+// The layout of a CALL's arguments handed to the program (registered in `layouts`), the
+// reasons for the arguments that do not resolve and the stubs of those it hands over.
+LayoutMemo::CallEntry call_layout(const ProgramFixtureGenerator& gen, const Boundary& boundary, StoragemapIndex& index,
+                                  Layouts& layouts) {
     const BoundaryRef& ref = boundary.ref;
-    FixtureBuild out;
-    out.unresolved = boundary.unresolved;
+    LayoutMemo::CallEntry out;
     std::vector<FieldSpec> layout;
-    std::vector<Expectation> stubs;
     for (const auto& arg : boundary.call_args) {
-        std::vector<FieldSpec> fields = _fields_for_names({arg.name}, index);
+        std::vector<FieldSpec> fields = gen._fields_for_names({arg.name}, index);
         if (fields.empty()) {
             out.unresolved.push_back(ref.category + " " + ref.key + ": argument " + arg.name +
                                      " not resolvable in layout index");
@@ -434,28 +464,53 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
             layout.insert(layout.end(), std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
         }
         if (arg.direction == "OUT") {
-            stubs.push_back(stub(arg.name, "value supplied by the program under test, not mock-generated (provenance=" +
-                                               arg.provenance + ")"));
+            out.stubs.push_back(stub(arg.name, "value supplied by the program under test, not mock-generated (provenance=" +
+                                                   arg.provenance + ")"));
         } else if (arg.direction == "BIDIRECTIONAL") {
-            stubs.push_back(stub(arg.name,
-                                 "bidirectional: the OUT aspect (value the caller supplies) is not asserted in v1 "
-                                 "(provenance=" + arg.provenance + ")"));
+            out.stubs.push_back(stub(arg.name,
+                                     "bidirectional: the OUT aspect (value the caller supplies) is not asserted in v1 "
+                                     "(provenance=" + arg.provenance + ")"));
         }
     }
-    if (layout.empty()) {
-        out.expectations = std::move(stubs);
+    if (!layout.empty()) {
+        out.entry.columns = columns_of(layout);
+        out.entry.layout = ProgramFixtureGenerator::_register_layout(layouts, boundary, std::move(layout));
+    }
+    return out;
+}
+
+}  // namespace
+
+FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& boundary, StoragemapIndex& index,
+                                                          data::ValueFactory& factory, Layouts& layouts,
+                                                          const PlannedScenario* override_, LayoutMemo* memo) const {
+    const BoundaryRef& ref = boundary.ref;
+    LayoutMemo::CallEntry made;
+    const LayoutMemo::CallEntry* known = nullptr;
+    if (memo) {
+        auto it = memo->by_call.find(&boundary);
+        if (it == memo->by_call.end()) it = memo->by_call.emplace(&boundary, call_layout(*this, boundary, index, layouts)).first;
+        known = &it->second;
+    } else {
+        made = call_layout(*this, boundary, index, layouts);
+        known = &made;
+    }
+    FixtureBuild out;
+    out.unresolved = boundary.unresolved;
+    out.unresolved.insert(out.unresolved.end(), known->unresolved.begin(), known->unresolved.end());
+    if (!known->entry.layout) {
+        out.expectations = known->stubs;
         return out;
     }
-    data::FixtureRow row(columns_of(layout));
-    for (const auto& spec : layout) row[spec.column] = _value_for(spec, factory, 0, override_);
+    data::FixtureRow row(known->entry.columns);
+    for (const auto& spec : *known->entry.layout) row[spec.column] = _value_for(spec, factory, 0, override_);
     BoundaryFixture fixture{.ref = ref, .direction = boundary.direction};
     fixture.sequence.push_back(std::move(row));
-    fixture.layout = _register_layout(layouts, boundary, std::move(layout));
+    fixture.layout = known->entry.layout;
     fixture.unresolved = boundary.unresolved;
     out.fixture = std::move(fixture);
     out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref, override_, 1)));
-    out.expectations.insert(out.expectations.end(), std::make_move_iterator(stubs.begin()),
-                            std::make_move_iterator(stubs.end()));
+    out.expectations.insert(out.expectations.end(), known->stubs.begin(), known->stubs.end());
     return out;
 }
 

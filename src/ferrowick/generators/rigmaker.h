@@ -73,15 +73,30 @@ struct FixtureBuild {
     std::vector<std::string> unresolved;
 };
 
-// The layouts a bundle's builds have looked up, by a boundary's record names: every scenario
-// builds every boundary, so each layout is flattened once per bundle and its rows in every
-// scenario share one column list.
+// The layouts a bundle's builds have looked up, by a boundary's record names, and those of its
+// CALLs' arguments, by boundary: every scenario builds every boundary, so each layout is
+// flattened once per bundle and its rows in every scenario share one column list.
 struct LayoutMemo {
     struct Entry {
         data::LayoutPtr layout;  // null when the names give no generatable field
         std::shared_ptr<data::RowColumns> columns;
     };
+    // A CALL's layout with the reasons and stubs its arguments give.
+    struct CallEntry {
+        Entry entry;
+        std::vector<std::string> unresolved;
+        std::vector<Expectation> stubs;
+    };
     std::unordered_map<std::string, Entry> by_record_names;
+    std::unordered_map<const Boundary*, CallEntry> by_call;
+
+    // `_sequence_length` for a scenario's boundaries, the scenario's constraints indexed once
+    // (an empty-input scenario has one per READ, so a scan per boundary grows as their product).
+    std::int64_t sequence_length(const Boundary& boundary, const PlannedScenario* override_, std::int64_t default_rows);
+
+private:
+    const PlannedScenario* lengths_of_ = nullptr;
+    std::unordered_map<std::string, std::int64_t> lengths_;  // by category and key
 };
 
 // A bundle and, in modes "branches" and "all", the plan its scenarios were made from.
@@ -163,8 +178,10 @@ public:
     FixtureBuild _build_fixture(const Boundary& boundary, StoragemapIndex& index, std::int64_t bundle_seed,
                                 Layouts& layouts, std::string_view scenario_name,
                                 const PlannedScenario* override_ = nullptr, LayoutMemo* memo = nullptr) const;
+    // With a memo, the arguments' layout is looked up and registered once per boundary.
     FixtureBuild _build_call_fixture(const Boundary& boundary, StoragemapIndex& index, data::ValueFactory& factory,
-                                     Layouts& layouts, const PlannedScenario* override_ = nullptr) const;
+                                     Layouts& layouts, const PlannedScenario* override_ = nullptr,
+                                     LayoutMemo* memo = nullptr) const;
     static std::int64_t _sequence_length(const Boundary& boundary, const PlannedScenario* override_,
                                          std::int64_t default_rows);
     static std::string _value_for(const FieldSpec& spec, data::ValueFactory& factory, std::int64_t row,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #include <fmt/format.h>
@@ -210,6 +211,10 @@ void absorb(PlannedScenario& target, PlannedScenario&& candidate) {
     target.sequence_constraints.insert(target.sequence_constraints.end(), candidate.sequence_constraints.begin(),
                                        candidate.sequence_constraints.end());
     target.arm_keys.push_back(candidate.arm_keys.front());
+}
+
+// The intent of a scenario that absorbed others, written once its arms are all known.
+void name_merged_intent(PlannedScenario& target) {
     target.intent = "targets " + std::to_string(target.arm_keys.size()) +
                     " branch arms: " + support::join(target.arm_keys, ", ");
 }
@@ -228,6 +233,7 @@ MergeResult _merge_candidates(std::vector<std::pair<std::string, PlannedScenario
     MergeResult out;
     std::vector<std::size_t> constrained;  // positions in out.scenarios of scenarios with conjuncts
     std::unordered_map<std::string, std::size_t> past_holders;  // field -> position in `constrained`
+    std::unordered_set<std::size_t> absorbed;                   // positions in out.scenarios
     auto skip_holders = [&](const std::string& field) {
         std::size_t& at = past_holders[field];
         while (at < constrained.size() && out.scenarios[constrained[at]].field_constraints.contains(field)) ++at;
@@ -255,9 +261,11 @@ MergeResult _merge_candidates(std::vector<std::pair<std::string, PlannedScenario
         } else {
             PlannedScenario& into = out.scenarios[*target];
             absorb(into, std::move(candidate));
+            absorbed.insert(*target);
             out.outcomes.push_back({arm_key, parent, "merged", into.name, std::nullopt});
         }
     }
+    for (std::size_t at : absorbed) name_merged_intent(out.scenarios[at]);
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "ferrowick/support/json.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <ostream>
 #include <vector>
@@ -18,10 +20,25 @@ void append_u_escape(std::string& out, std::uint32_t unit) {
     for (int shift = 12; shift >= 0; shift -= 4) out.push_back(HEX[(unit >> shift) & 0xF]);
 }
 
+// The bytes a JSON string holds as they stand: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> PLAIN_BYTES = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
 void append_quoted(std::string& out, std::string_view text, bool ensure_ascii) {
     out.push_back('"');
     std::size_t pos = 0;
     while (pos < text.size()) {
+        // A run of plain bytes is copied whole; any other code point is written one at a time.
+        std::size_t run = pos;
+        while (run < text.size() && PLAIN_BYTES[static_cast<unsigned char>(text[run])]) ++run;
+        if (run > pos) {
+            out.append(text.data() + pos, run - pos);
+            pos = run;
+            if (pos == text.size()) break;
+        }
         const std::size_t begin = pos;
         bool well_formed = true;
         const char32_t c = next_code_point(text, pos, well_formed);
@@ -238,7 +255,11 @@ void JsonTextWriter::key(std::string_view name) {
 
 void JsonTextWriter::text(std::string_view value) { append_quoted(out_, value, true); }
 
-void JsonTextWriter::number(std::int64_t value) { out_ += std::to_string(value); }
+void JsonTextWriter::number(std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, end);
+}
 
 void JsonTextWriter::value(const Json& value) {
     write_json(out_, value, {.indent = static_cast<int>(WRITER_INDENT)}, sink_, depth_);
@@ -253,6 +274,13 @@ void JsonTextWriter::flush() {
 }
 
 void JsonTextWriter::newline() {
+    // A line break and the indentation of the current depth, in one append where it fits.
+    static constexpr std::string_view BREAKS = "\n                                                ";
+    const std::size_t width = 1 + WRITER_INDENT * depth_;
+    if (width <= BREAKS.size()) {
+        out_.append(BREAKS.data(), width);
+        return;
+    }
     out_.push_back('\n');
     out_.append(WRITER_INDENT * depth_, ' ');
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The seeded pseudo-random generator of the test-data chain: std::mt19937_64 seeded by a
-// signed 64-bit integer, with draws of our own (never std::uniform_*_distribution, whose
-// results differ between standard libraries), so that one seed gives the same values
-// everywhere:
+// The seeded pseudo-random generator of the test-data chain: the stream of std::mt19937_64
+// seeded by a signed 64-bit integer, with draws of our own (never
+// std::uniform_*_distribution, whose results differ between standard libraries), so that one
+// seed gives the same values everywhere:
 //   - `random()`: a uniform real in [0, 1) from the top 53 bits of one engine word;
 //   - `uniform(a, b)`: a + (b - a) * random();
 //   - `integer(lo, hi)`: uniform in [lo, hi] by rejection over the bits of the range (a
@@ -10,9 +10,10 @@
 //     the Decimal form reaches past 64 bits (31-digit fields) on GMP integers;
 //   - `choice(items)`: one element, each equally likely, by `integer(0, size - 1)`.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +22,58 @@
 #include "ferrowick/support/decimal.h"
 
 namespace ferrowick::support {
+
+// The stream of std::mt19937_64, with its state seeded and regenerated only as far as the
+// draws reach: a generator that gives a few values (one per boundary of a scenario) costs a
+// few hundred steps instead of the whole 312-word state twice.
+class Mt64 {
+public:
+    using result_type = std::uint64_t;
+    explicit Mt64(std::uint64_t seed) { x_[0] = seed; }
+
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return ~result_type{0}; }
+
+    result_type operator()() {
+        if (next_ == N) {
+            next_ = 0;
+            renewed_ = 0;
+        }
+        if (next_ == renewed_) renew_one();
+        result_type z = x_[next_++];
+        z ^= (z >> 29) & 0x5555555555555555ULL;
+        z ^= (z << 17) & 0x71d67fffeda60000ULL;
+        z ^= (z << 37) & 0xfff7eee000000000ULL;
+        z ^= z >> 43;
+        return z;
+    }
+
+private:
+    static constexpr std::size_t N = 312, M = 156;
+
+    // Regenerates word `renewed_` of the state, as the whole-state step does in order: it
+    // reads the next word and the word M on, in their states before this step.
+    void renew_one() {
+        const std::size_t k = renewed_;
+        seed_to(std::min(N, k + M + 1));
+        constexpr result_type upper = ~result_type{0} << 31, lower = ~upper;
+        const result_type y = (x_[k] & upper) | (x_[(k + 1) % N] & lower);
+        x_[k] = x_[(k + M) % N] ^ (y >> 1) ^ ((y & 1) ? 0xb5026f5aa96619e9ULL : 0);
+        ++renewed_;
+    }
+    // Seeds the state's words up to `end` (exclusive).
+    void seed_to(std::size_t end) {
+        for (; seeded_ < end; ++seeded_) {
+            const result_type before = x_[seeded_ - 1];
+            x_[seeded_] = 6364136223846793005ULL * (before ^ (before >> 62)) + seeded_;
+        }
+    }
+
+    std::array<result_type, N> x_;
+    std::size_t seeded_ = 1;
+    std::size_t renewed_ = 0;  // words of the current round regenerated
+    std::size_t next_ = N;     // the next word to give, N before the first draw
+};
 
 class Rng {
 public:
@@ -46,10 +99,10 @@ public:
     }
 
     // The raw engine, for callers that must share its stream.
-    std::mt19937_64& engine() noexcept { return engine_; }
+    Mt64& engine() noexcept { return engine_; }
 
 private:
-    std::mt19937_64 engine_;
+    Mt64 engine_;
     std::size_t index_below(std::size_t n);
     // k random bits (k <= 64) from one engine word.
     std::uint64_t bits(unsigned k);

@@ -72,7 +72,7 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
 
 // The piecewise JSON text equals the whole document's indented text at the edges: no program
 // name, no scenario, one, several, with and without the scenario coverage; escaped and
-// non-ASCII text, absent and empty members, both kinds of expectation value, a scenario
+// non-ASCII text (a backslash, DEL and control bytes among them), absent and empty members, both kinds of expectation value, a scenario
 // longer than one piece of the stream.
 TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     auto layout = std::make_shared<const std::vector<FieldSpec>>(std::vector<FieldSpec>{id_spec()});
@@ -88,7 +88,7 @@ TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     Scenario first{.name = "a", .intent = "x", .entry = "MAIN"};
     first.fixtures = {read, status_only};
     first.expectations = {{"call_count", "READ:CUSTFILE", std::int64_t{-1}, "n"},
-                          {"field_equals", "WS-OUT", std::string("7\t"), "f"},
+                          {"field_equals", "WS-OUT", std::string("7\t\\\x7f"), "f"},
                           {"stub", "WRITE:OUTREC", std::nullopt, "s"}};
     const Scenario empty{.name = "b \"q\"\n", .intent = "", .entry = std::nullopt};
     for (std::size_t count : {0u, 1u, 3u}) {

@@ -1,6 +1,8 @@
 #include "ferrowick/generators/data/bundle.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <ostream>
 #include <stdexcept>
 

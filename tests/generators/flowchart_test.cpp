@@ -586,24 +586,26 @@ TEST(Flowcharts, LargeDotChartsStackTopDown) {
         {"a main line that PERFORMs many paragraphs",
          &fan,
          true,
-         {R"(    STEP_01 -> STEP_05 [style="invis"];)", R"(    STEP_11 -> STEP_15 [style="invis"];)"},
+         {R"(    STEP_01 -> STEP_05 [style="invis"];)", R"(    STEP_11 -> STEP_15 [style="invis"];)",
+          "    { rank=min; _main_; }"},
          {R"(-> STEP_01 [style="invis"])", R"(-> STEP_04 [style="invis"])", R"(-> CHECK_P [style="invis"])",
           "nslimit"}},
         {"paragraphs run in sequence",
          &run,
          true,
          {R"(    _main_ -> T_01 [style="invis"];)", R"(    T_01 -> W_01 [style="invis"];)",
-          R"(    T_01 -> W_01 [penwidth="2", label="GO TO", color="#d6336c", style="dashed"];)"},
-         {R"(-> CHECK_P [style="invis"])", "constraint", "nslimit"}},
+          // a jump would chain the tests into one long column; its text stands beside it
+          R"(    T_01 -> W_01 [penwidth="2", xlabel="GO TO", color="#d6336c", style="dashed", constraint="false"];)"},
+         {R"(-> CHECK_P [style="invis"])", "nslimit"}},
         // No invisible link names the hidden paragraph: every link joins declared ids.
         {"paragraphs run in sequence, unreachable ones hidden", &run, false, {}, {"    UNUSED_P [label="}},
         {"a chart as large as the quicker placement",
          &many,
          true,
          {"    nslimit=0.01;", "    mclimit=0.1;",
-          R"(    _main_ -> T_001 [penwidth="2", label="GO TO", color="#d6336c", style="dashed", constraint="false"];)"},
+          R"(    _main_ -> T_001 [penwidth="2", xlabel="GO TO", color="#d6336c", style="dashed", constraint="false"];)"},
          {R"(-> CHECK_P [style="invis"])"}},
-        {"a small chart", &small, true, {}, {"invis", "constraint", "nslimit"}},
+        {"a small chart", &small, true, {}, {"invis", "constraint", "nslimit", "rank="}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -410,7 +410,10 @@ std::optional<std::string> drawn_target(std::string_view etype, const FlowEdge& 
 // everywhere span few ranks: Graphviz spends its time on long edges.
 struct ChartStacking {
     std::vector<std::pair<std::string, std::string>> links;  // procedure names, from above to below
-    bool large = false;                                      // quicker placement, GO TO leaves the ranks alone
+    std::string top;   // the first procedure run (the entry), held on the top rank
+    bool large = false;  // few rounds of placement
+    // On a stacked chart GO TO edges leave the ranks alone.
+    bool stacked() const { return !links.empty(); }
 };
 
 constexpr std::size_t STACKED_FROM_PROCEDURES = 13;
@@ -436,7 +439,8 @@ ChartStacking chart_stacking(const RoutegraphReport& report, const FlowchartOpti
         const std::string etype = etype_of(edge);
         if (etype == "FALL_THROUGH") {
             fallen_from.emplace(edge.target, edge.source);
-        } else if (is_perform_edge_type(etype) && !ends_with_thru(etype) && performer.emplace(edge.target, edge.source).second) {
+        } else if (is_perform_edge_type(etype) && !ends_with_thru(etype) &&
+                   performer.emplace(edge.target, edge.source).second) {
             performs[edge.source].push_back(edge.target);
         }
     }
@@ -444,6 +448,8 @@ ChartStacking chart_stacking(const RoutegraphReport& report, const FlowchartOpti
     for (const FlowNode& node : report.nodes) {
         if (node.is_entry_point && drawn.contains(node.name)) run.push_back(&node.name);
     }
+    // Graphviz pulls a node that nothing enters down towards its edges' ends.
+    if (!run.empty()) stacking.top = *run.front();
     for (const std::string* name : names) {
         if (!performer.contains(*name) && std::find_if(run.begin(), run.end(), [&](const std::string* entry) {
                                               return *entry == *name;
@@ -791,8 +797,15 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
         } else if (is_goto_edge_type(etype)) {
             attrs.set("color", "#d6336c");
             attrs.set("style", "dashed");
-            // A jump would chain the procedures run in sequence into one long column.
-            if (stacking.large) attrs.set("constraint", "false");
+            // A jump would chain the procedures run in sequence into one long column. Graphviz
+            // loses such an edge when it lands within one rank with a label of its own, so the
+            // text goes beside it instead.
+            if (stacking.stacked()) {
+                for (auto& [key, value] : attrs.items) {
+                    if (key == "label") key = "xlabel";
+                }
+                attrs.set("constraint", "false");
+            }
         }
         std::string attr_str;
         for (const auto& [key, value] : attrs.items) {
@@ -808,6 +821,9 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
     }
     for (const auto& [above, below] : stacking.links) {
         lines.add("    " + dot_id(ids.of(above)) + " -> " + dot_id(ids.of(below)) + " [style=\"invis\"];");
+    }
+    if (stacking.stacked() && !stacking.top.empty()) {
+        lines.add("    { rank=min; " + dot_id(ids.of(stacking.top)) + "; }");
     }
     lines.add("}");
     return lines.take();

@@ -573,11 +573,6 @@ TEST(Flowcharts, LargeDotChartsStackTopDown) {
         many.insert(many.end(), {std::string(name) + ".", "    PERFORM CHECK-P."});
     }
     many.insert(many.end(), {"    STOP RUN.", "CHECK-P.", "    DISPLAY WS-X."});
-    // DECLARATIVES first in the source, then a section of paragraphs run in sequence.
-    Lines handled{"DECLARATIVES.", "IO-ERR SECTION.", "    USE AFTER ERROR PROCEDURE ON F1.", "IO-ERR-P.",
-                  "    DISPLAY 'IO ERROR'.", "END DECLARATIVES.", "MAIN-S SECTION."};
-    for (int i = 1; i <= 12; ++i) handled.insert(handled.end(), {numbered("M-", i) + ".", "    DISPLAY 'M'."});
-    handled.push_back("    STOP RUN.");
     const Lines small{"    PERFORM A-P.", "    PERFORM B-P.", "    GO TO C-P.", "A-P.", "    DISPLAY 'A'.",
                       "B-P.", "    DISPLAY 'B'.", "C-P.", "    STOP RUN."};
     struct Case {
@@ -610,11 +605,6 @@ TEST(Flowcharts, LargeDotChartsStackTopDown) {
          {"    nslimit=0.01;", "    mclimit=0.1;",
           R"(    _main_ -> T_001 [penwidth="2", xlabel="GO TO", color="#d6336c", style="dashed", constraint="false"];)"},
          {R"(-> CHECK_P [style="invis"])"}},
-        {"handlers stack after the procedures run from the entry",
-         &handled,
-         true,
-         {"    { rank=min; MAIN_S; }", R"(    MAIN_S -> M_01 [style="invis"];)", R"(    M_12 -> IO_ERR [style="invis"];)"},
-         {R"(-> MAIN_S [style="invis"])"}},
         {"a small chart", &small, true, {}, {"invis", "constraint", "nslimit", "rank="}},
     };
     for (const Case& c : cases) {

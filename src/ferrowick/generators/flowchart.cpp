@@ -403,10 +403,10 @@ std::optional<std::string> drawn_target(std::string_view etype, const FlowEdge& 
 // Layout help for a large DOT chart. Graphviz ranks by edges alone, so every procedure that
 // no drawn edge enters (the ones run in sequence) lands on the first rank and every procedure a
 // paragraph PERFORMs sits beside its siblings: a few hundred boxes in one row. Invisible links
-// stack them instead: the procedures no PERFORM enters go top-down in program order from the
-// entry (handlers last), in columns of a few (a paragraph that falls out of a performed one
-// stays under it), and the procedures a paragraph PERFORMs first go in rows of about the
-// square root of their number. Columns and rows stay short so that the edges to paragraphs PERFORMed from
+// stack them instead: the procedures no PERFORM enters go top-down in program order, from the
+// entry, in columns of a few (a paragraph that falls out of a performed one stays under it),
+// and the procedures a paragraph PERFORMs first go in rows of about the square root of their
+// number. Columns and rows stay short so that the edges to paragraphs PERFORMed from
 // everywhere span few ranks: Graphviz spends its time on long edges.
 struct ChartStacking {
     std::vector<std::pair<std::string, std::string>> links;  // procedure names, from above to below
@@ -450,16 +450,11 @@ ChartStacking chart_stacking(const RoutegraphReport& report, const FlowchartOpti
     }
     // Graphviz pulls a node that nothing enters down towards its edges' ends.
     if (!run.empty()) stacking.top = *run.front();
-    // Then the rest in program order, the handlers last: they run apart, when their condition
-    // arises.
-    std::unordered_set<std::string> placed;
-    for (const std::string* entry : run) placed.insert(*entry);
-    for (const bool handlers : {false, true}) {
-        for (const FlowNode& node : report.nodes) {
-            if (node.is_handler == handlers && drawn.contains(node.name) && !performer.contains(node.name) &&
-                placed.insert(node.name).second) {
-                run.push_back(&node.name);
-            }
+    for (const std::string* name : names) {
+        if (!performer.contains(*name) && std::find_if(run.begin(), run.end(), [&](const std::string* entry) {
+                                              return *entry == *name;
+                                          }) == run.end()) {
+            run.push_back(name);
         }
     }
     const auto side = [](std::size_t count) {

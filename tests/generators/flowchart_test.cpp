@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -501,6 +503,129 @@ TEST(Flowcharts, ParsedProgramsDrawAsTheyRun) {
             const DocumentIds ids = ids_of(*document, is_dot);
             for (const std::string& id : ids.linked) EXPECT_TRUE(ids.declared.contains(id)) << id << "\n" << *document;
         }
+    }
+}
+
+// The invisible links of a DOT document, from above to below.
+std::vector<std::pair<std::string, std::string>> invisible_links(const std::string& dot) {
+    static const std::regex link(R"(^    ("?[A-Za-z0-9_]+"?) -> ("?[A-Za-z0-9_]+"?) \[style="invis"\];$)");
+    std::vector<std::pair<std::string, std::string>> links;
+    std::istringstream lines(dot);
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (std::regex_match(line, match, link)) links.emplace_back(match[1], match[2]);
+    }
+    return links;
+}
+
+// The most procedures that one chain of invisible links stacks.
+std::size_t longest_stack(const std::vector<std::pair<std::string, std::string>>& links) {
+    std::map<std::string, std::size_t> depth;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [above, below] : links) {
+            const std::size_t wanted = std::max<std::size_t>(depth[above], 1) + 1;
+            if (depth[below] < wanted && wanted <= links.size() + 1) {
+                depth[below] = wanted;
+                grew = true;
+            }
+        }
+    }
+    std::size_t longest = links.empty() ? 0 : 1;
+    for (const auto& [id, d] : depth) longest = std::max(longest, d);
+    return longest;
+}
+
+// A large DOT chart of a parsed program stacks top-down: invisible links put the procedures
+// that one paragraph PERFORMs in short rows and the procedures run in sequence in short columns
+// in program order, so that no rank holds them all and no edge has to cross many ranks (Graphviz
+// takes minutes on long edges). A small chart keeps the plain document.
+TEST(Flowcharts, LargeDotChartsStackTopDown) {
+    using testing::analysis::cobol_program;
+    using testing::analysis::Lines;
+    auto numbered = [](const char* prefix, int n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%02d", prefix, n);
+        return std::string(name);
+    };
+    // The main line PERFORMs 15 paragraphs, each of which PERFORMs a shared check.
+    Lines fan;
+    for (int i = 1; i <= 15; ++i) fan.push_back("    PERFORM " + numbered("STEP-", i) + ".");
+    fan.push_back("    STOP RUN.");
+    for (int i = 1; i <= 15; ++i) {
+        fan.insert(fan.end(), {numbered("STEP-", i) + ".", "    PERFORM CHECK-P."});
+    }
+    fan.insert(fan.end(), {"CHECK-P.", "    DISPLAY WS-X."});
+    // Tests run in sequence, NIST style: each PERFORMs the shared check and jumps to its report
+    // paragraph, which falls through into the next test; one paragraph is never reached.
+    Lines run{"    PERFORM CHECK-P.", "    GO TO T-01."};
+    for (int i = 1; i <= 8; ++i) {
+        run.insert(run.end(), {numbered("T-", i) + ".", "    PERFORM CHECK-P.", "    GO TO " + numbered("W-", i) + ".",
+                               numbered("W-", i) + ".", "    DISPLAY 'W'."});
+    }
+    run.insert(run.end(), {"    STOP RUN.", "UNUSED-P.", "    GO TO W-01.", "CHECK-P.", "    DISPLAY WS-X."});
+    // As many tests as the quicker placement starts at.
+    Lines many{"    GO TO T-001."};
+    for (int i = 1; i <= 150; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "T-%03d", i);
+        many.insert(many.end(), {std::string(name) + ".", "    PERFORM CHECK-P."});
+    }
+    many.insert(many.end(), {"    STOP RUN.", "CHECK-P.", "    DISPLAY WS-X."});
+    const Lines small{"    PERFORM A-P.", "    PERFORM B-P.", "    GO TO C-P.", "A-P.", "    DISPLAY 'A'.",
+                      "B-P.", "    DISPLAY 'B'.", "C-P.", "    STOP RUN."};
+    struct Case {
+        const char* name;
+        const Lines* procedure;
+        bool show_unreachable;
+        Strings present;  // lines the document holds
+        Strings absent;   // texts no line of the document holds
+    };
+    const Case cases[] = {
+        {"a main line that PERFORMs many paragraphs",
+         &fan,
+         true,
+         {R"(    STEP_01 -> STEP_05 [style="invis"];)", R"(    STEP_11 -> STEP_15 [style="invis"];)",
+          "    { rank=min; _main_; }"},
+         {R"(-> STEP_01 [style="invis"])", R"(-> STEP_04 [style="invis"])", R"(-> CHECK_P [style="invis"])",
+          "nslimit"}},
+        {"paragraphs run in sequence",
+         &run,
+         true,
+         {R"(    _main_ -> T_01 [style="invis"];)", R"(    T_01 -> W_01 [style="invis"];)",
+          // a jump would chain the tests into one long column; its text stands beside it
+          R"(    T_01 -> W_01 [penwidth="2", xlabel="GO TO", color="#d6336c", style="dashed", constraint="false"];)"},
+         {R"(-> CHECK_P [style="invis"])", "nslimit"}},
+        // No invisible link names the hidden paragraph: every link joins declared ids.
+        {"paragraphs run in sequence, unreachable ones hidden", &run, false, {}, {"    UNUSED_P [label="}},
+        {"a chart as large as the quicker placement",
+         &many,
+         true,
+         {"    nslimit=0.01;", "    mclimit=0.1;",
+          R"(    _main_ -> T_001 [penwidth="2", xlabel="GO TO", color="#d6336c", style="dashed", constraint="false"];)"},
+         {R"(-> CHECK_P [style="invis"])"}},
+        {"a small chart", &small, true, {}, {"invis", "constraint", "nslimit", "rank="}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto program = cobol_program(*c.procedure, {"01  WS-X  PIC 9."});
+        ASSERT_TRUE(program);
+        const RoutegraphReport report = analysis::RoutegraphAnalyzer().analyze(*program);
+        const std::string dot =
+            DotFlowchartGenerator().generate(report, FlowchartOptions{.show_unreachable = c.show_unreachable});
+        for (const std::string& line : c.present) EXPECT_TRUE(has_line(dot, line)) << line << "\n" << dot;
+        for (const std::string& text : c.absent) EXPECT_EQ(dot.find(text), std::string::npos) << text << "\n" << dot;
+        const DocumentIds ids = ids_of(dot, true);
+        const auto links = invisible_links(dot);
+        EXPECT_EQ(links.empty(), c.procedure == &small) << dot;
+        std::set<std::string> stacked;
+        for (const auto& [above, below] : links) {
+            EXPECT_TRUE(ids.declared.contains(above)) << above;
+            EXPECT_TRUE(ids.declared.contains(below)) << below;
+            EXPECT_TRUE(stacked.insert(below).second) << below << " is stacked twice";
+        }
+        EXPECT_LE(longest_stack(links), 10U) << dot;
     }
 }
 

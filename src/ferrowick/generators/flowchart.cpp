@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <unordered_map>
 
 #include "ferrowick/support/text.h"
@@ -399,6 +400,93 @@ std::optional<std::string> drawn_target(std::string_view etype, const FlowEdge& 
     return id_of(target);
 }
 
+// Layout help for a large DOT chart. Graphviz ranks by edges alone, so every procedure that
+// no drawn edge enters (the ones run in sequence) lands on the first rank and every procedure a
+// paragraph PERFORMs sits beside its siblings: a few hundred boxes in one row. Invisible links
+// stack them instead: the procedures no PERFORM enters go top-down in program order, from the
+// entry, in columns of a few (a paragraph that falls out of a performed one stays under it),
+// and the procedures a paragraph PERFORMs first go in rows of about the square root of their
+// number. Columns and rows stay short so that the edges to paragraphs PERFORMed from
+// everywhere span few ranks: Graphviz spends its time on long edges.
+struct ChartStacking {
+    std::vector<std::pair<std::string, std::string>> links;  // procedure names, from above to below
+    std::string top;   // the first procedure run (the entry), held on the top rank
+    bool large = false;  // few rounds of placement
+    // On a stacked chart GO TO edges leave the ranks alone.
+    bool stacked() const { return !links.empty(); }
+};
+
+constexpr std::size_t STACKED_FROM_PROCEDURES = 13;
+constexpr std::size_t QUICK_PLACEMENT_FROM_PROCEDURES = 150;
+constexpr std::size_t LONGEST_COLUMN = 10;
+
+ChartStacking chart_stacking(const RoutegraphReport& report, const FlowchartOptions& options,
+                             const std::unordered_set<std::string>& unreachable) {
+    ChartStacking stacking;
+    std::vector<const std::string*> names;
+    std::unordered_set<std::string> drawn;
+    for (const FlowNode& node : report.nodes) {
+        if (hidden(node, options, unreachable) || !drawn.insert(node.name).second) continue;
+        names.push_back(&node.name);
+    }
+    if (names.size() < STACKED_FROM_PROCEDURES) return stacking;
+    stacking.large = names.size() >= QUICK_PLACEMENT_FROM_PROCEDURES;
+    std::unordered_map<std::string, std::string> performer;
+    std::unordered_map<std::string, std::string> fallen_from;
+    std::unordered_map<std::string, std::vector<std::string>> performs;
+    for (const FlowEdge& edge : report.edges) {
+        if (edge.source == edge.target || !drawn.contains(edge.source) || !drawn.contains(edge.target)) continue;
+        const std::string etype = etype_of(edge);
+        if (etype == "FALL_THROUGH") {
+            fallen_from.emplace(edge.target, edge.source);
+        } else if (is_perform_edge_type(etype) && !ends_with_thru(etype) &&
+                   performer.emplace(edge.target, edge.source).second) {
+            performs[edge.source].push_back(edge.target);
+        }
+    }
+    std::vector<const std::string*> run;
+    for (const FlowNode& node : report.nodes) {
+        if (node.is_entry_point && drawn.contains(node.name)) run.push_back(&node.name);
+    }
+    // Graphviz pulls a node that nothing enters down towards its edges' ends.
+    if (!run.empty()) stacking.top = *run.front();
+    for (const std::string* name : names) {
+        if (!performer.contains(*name) && std::find_if(run.begin(), run.end(), [&](const std::string* entry) {
+                                              return *entry == *name;
+                                          }) == run.end()) {
+            run.push_back(name);
+        }
+    }
+    const auto side = [](std::size_t count) {
+        return static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+    };
+    const std::size_t column = std::clamp<std::size_t>(side(2 * run.size()), 4, LONGEST_COLUMN);
+    const std::string* above = nullptr;
+    std::size_t depth = 0;
+    for (const std::string* name : run) {
+        const auto fallen = fallen_from.find(*name);
+        if (fallen != fallen_from.end() && performer.contains(fallen->second)) {
+            stacking.links.emplace_back(fallen->second, *name);
+            continue;
+        }
+        if (above != nullptr && depth + 1 < column) {
+            stacking.links.emplace_back(*above, *name);
+            ++depth;
+        } else {
+            depth = 0;
+        }
+        above = name;
+    }
+    for (const std::string* name : names) {
+        const auto found = performs.find(*name);
+        if (found == performs.end()) continue;
+        const std::vector<std::string>& callees = found->second;
+        const std::size_t row = std::max<std::size_t>(3, side(callees.size()));
+        for (std::size_t i = row; i < callees.size(); ++i) stacking.links.emplace_back(callees[i - row], callees[i]);
+    }
+    return stacking;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------ Mermaid
@@ -696,6 +784,7 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
     }
     lines.add("");
     const auto recursion_pairs = _recursion_pairs(report);
+    const ChartStacking stacking = chart_stacking(report, options, unreachable);
     for (const FlowEdge& edge : report.edges) {
         const std::string etype = etype_of(edge);
         const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids, missing, ids,
@@ -708,6 +797,15 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
         } else if (is_goto_edge_type(etype)) {
             attrs.set("color", "#d6336c");
             attrs.set("style", "dashed");
+            // A jump would chain the procedures run in sequence into one long column. Graphviz
+            // loses such an edge when it lands within one rank with a label of its own, so the
+            // text goes beside it instead.
+            if (stacking.stacked()) {
+                for (auto& [key, value] : attrs.items) {
+                    if (key == "label") key = "xlabel";
+                }
+                attrs.set("constraint", "false");
+            }
         }
         std::string attr_str;
         for (const auto& [key, value] : attrs.items) {
@@ -715,6 +813,17 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
         }
         if (!attr_str.empty()) attr_str += "]";
         lines.add("    " + dot_id(source_id(etype, edge, missing, ids)) + " -> " + *tgt_id + attr_str + ";");
+    }
+    if (stacking.large) {
+        // Few rounds of placement and crossing reduction: the full ones take minutes here.
+        lines.add("    nslimit=0.01;");
+        lines.add("    mclimit=0.1;");
+    }
+    for (const auto& [above, below] : stacking.links) {
+        lines.add("    " + dot_id(ids.of(above)) + " -> " + dot_id(ids.of(below)) + " [style=\"invis\"];");
+    }
+    if (stacking.stacked() && !stacking.top.empty()) {
+        lines.add("    { rank=min; " + dot_id(ids.of(stacking.top)) + "; }");
     }
     lines.add("}");
     return lines.take();

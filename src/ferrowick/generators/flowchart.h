@@ -8,7 +8,8 @@
 //
 // One box per paragraph or section, a terminal behind each procedure that holds an exit
 // statement, one node per external program called, a diamond per IF or EVALUATE with a box
-// per arm, and an arrow per drawn control transfer. Lines are joined by LF, with none after
+// per arm, and an arrow per drawn control transfer; a DOT chart of 13 procedures or more also
+// holds invisible links that stack it top-down. Lines are joined by LF, with none after
 // the last. Procedure names that the renderers read as keywords get ids they accept: DOT
 // writes such an id as a quoted string, Mermaid puts "N_" in front of it. The generators keep
 // no state and only read the report.

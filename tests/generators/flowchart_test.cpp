@@ -557,6 +557,14 @@ TEST(Flowcharts, LargeDotChartsStackTopDown) {
         fan.insert(fan.end(), {numbered("STEP-", i) + ".", "    PERFORM CHECK-P."});
     }
     fan.insert(fan.end(), {"CHECK-P.", "    DISPLAY WS-X."});
+    // The main line decides 16 times whether to PERFORM a paragraph: the decisions go in rows
+    // with the paragraphs.
+    Lines decisions;
+    for (int i = 1; i <= 16; ++i) {
+        decisions.push_back("    IF WS-X = " + std::to_string(i % 10) + " PERFORM " + numbered("STEP-", i) + " END-IF");
+    }
+    decisions.push_back("    STOP RUN.");
+    for (int i = 1; i <= 16; ++i) decisions.insert(decisions.end(), {numbered("STEP-", i) + ".", "    DISPLAY WS-X."});
     // Tests run in sequence, NIST style: each PERFORMs the shared check and jumps to its report
     // paragraph, which falls through into the next test; one paragraph is never reached.
     Lines run{"    PERFORM CHECK-P.", "    GO TO T-01."};
@@ -590,6 +598,11 @@ TEST(Flowcharts, LargeDotChartsStackTopDown) {
           "    { rank=min; _main_; }"},
          {R"(-> STEP_01 [style="invis"])", R"(-> STEP_04 [style="invis"])", R"(-> CHECK_P [style="invis"])",
           "nslimit"}},
+        {"decisions on the main line",
+         &decisions,
+         true,
+         {R"(    B1 -> B4 [style="invis"];)", R"(    STEP_01 -> STEP_04 [style="invis"];)"},
+         {R"(-> B1 [style="invis"])", R"(-> STEP_01 [style="invis"])", "nslimit"}},
         {"paragraphs run in sequence",
          &run,
          true,

@@ -405,12 +405,12 @@ std::optional<std::string> drawn_target(std::string_view etype, const FlowEdge& 
 // paragraph PERFORMs sits beside its siblings: a few hundred boxes in one row. Invisible links
 // stack them instead: the procedures no PERFORM enters go top-down in program order, from the
 // entry, in columns of a few (a paragraph that falls out of a performed one stays under it),
-// and the procedures a paragraph PERFORMs first go in rows of about the square root of their
-// number. Columns and rows stay short so that the edges to paragraphs PERFORMed from
+// and what a paragraph leads to first (the procedures it PERFORMs, the decisions it holds) goes
+// in rows of about the square root of their number. Columns and rows stay short so that the edges to paragraphs PERFORMed from
 // everywhere span few ranks: Graphviz spends its time on long edges.
 struct ChartStacking {
-    std::vector<std::pair<std::string, std::string>> links;  // procedure names, from above to below
-    std::string top;   // the first procedure run (the entry), held on the top rank
+    std::vector<std::pair<std::string, std::string>> links;  // node ids, from above to below
+    std::string top;   // the id of the first procedure run (the entry), held on the top rank
     bool large = false;  // few rounds of placement
     // On a stacked chart GO TO edges leave the ranks alone.
     bool stacked() const { return !links.empty(); }
@@ -421,7 +421,7 @@ constexpr std::size_t QUICK_PLACEMENT_FROM_PROCEDURES = 150;
 constexpr std::size_t LONGEST_COLUMN = 10;
 
 ChartStacking chart_stacking(const RoutegraphReport& report, const FlowchartOptions& options,
-                             const std::unordered_set<std::string>& unreachable) {
+                             const std::unordered_set<std::string>& unreachable, const ProcedureIds& ids) {
     ChartStacking stacking;
     std::vector<const std::string*> names;
     std::unordered_set<std::string> drawn;
@@ -433,15 +433,20 @@ ChartStacking chart_stacking(const RoutegraphReport& report, const FlowchartOpti
     stacking.large = names.size() >= QUICK_PLACEMENT_FROM_PROCEDURES;
     std::unordered_map<std::string, std::string> performer;
     std::unordered_map<std::string, std::string> fallen_from;
-    std::unordered_map<std::string, std::vector<std::string>> performs;
+    std::unordered_map<std::string, std::vector<std::string>> children;  // ids, by procedure name
     for (const FlowEdge& edge : report.edges) {
-        if (edge.source == edge.target || !drawn.contains(edge.source) || !drawn.contains(edge.target)) continue;
+        if (edge.source == edge.target || !drawn.contains(edge.source)) continue;
         const std::string etype = etype_of(edge);
+        if ((etype == "IF_BRANCH" || etype == "EVALUATE_BRANCH") && !ids.is_arm(edge.source)) {
+            children[edge.source].push_back(_sanitize_id(edge.target));
+            continue;
+        }
+        if (!drawn.contains(edge.target)) continue;
         if (etype == "FALL_THROUGH") {
             fallen_from.emplace(edge.target, edge.source);
         } else if (is_perform_edge_type(etype) && !ends_with_thru(etype) &&
                    performer.emplace(edge.target, edge.source).second) {
-            performs[edge.source].push_back(edge.target);
+            children[edge.source].push_back(ids.of(edge.target));
         }
     }
     std::vector<const std::string*> run;
@@ -449,7 +454,7 @@ ChartStacking chart_stacking(const RoutegraphReport& report, const FlowchartOpti
         if (node.is_entry_point && drawn.contains(node.name)) run.push_back(&node.name);
     }
     // Graphviz pulls a node that nothing enters down towards its edges' ends.
-    if (!run.empty()) stacking.top = *run.front();
+    if (!run.empty()) stacking.top = ids.of(*run.front());
     for (const std::string* name : names) {
         if (!performer.contains(*name) && std::find_if(run.begin(), run.end(), [&](const std::string* entry) {
                                               return *entry == *name;
@@ -466,11 +471,11 @@ ChartStacking chart_stacking(const RoutegraphReport& report, const FlowchartOpti
     for (const std::string* name : run) {
         const auto fallen = fallen_from.find(*name);
         if (fallen != fallen_from.end() && performer.contains(fallen->second)) {
-            stacking.links.emplace_back(fallen->second, *name);
+            stacking.links.emplace_back(ids.of(fallen->second), ids.of(*name));
             continue;
         }
         if (above != nullptr && depth + 1 < column) {
-            stacking.links.emplace_back(*above, *name);
+            stacking.links.emplace_back(ids.of(*above), ids.of(*name));
             ++depth;
         } else {
             depth = 0;
@@ -478,11 +483,11 @@ ChartStacking chart_stacking(const RoutegraphReport& report, const FlowchartOpti
         above = name;
     }
     for (const std::string* name : names) {
-        const auto found = performs.find(*name);
-        if (found == performs.end()) continue;
-        const std::vector<std::string>& callees = found->second;
-        const std::size_t row = std::max<std::size_t>(3, side(callees.size()));
-        for (std::size_t i = row; i < callees.size(); ++i) stacking.links.emplace_back(callees[i - row], callees[i]);
+        const auto found = children.find(*name);
+        if (found == children.end()) continue;
+        const std::vector<std::string>& below = found->second;
+        const std::size_t row = std::max<std::size_t>(3, side(below.size()));
+        for (std::size_t i = row; i < below.size(); ++i) stacking.links.emplace_back(below[i - row], below[i]);
     }
     return stacking;
 }
@@ -784,7 +789,7 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
     }
     lines.add("");
     const auto recursion_pairs = _recursion_pairs(report);
-    const ChartStacking stacking = chart_stacking(report, options, unreachable);
+    const ChartStacking stacking = chart_stacking(report, options, unreachable, ids);
     for (const FlowEdge& edge : report.edges) {
         const std::string etype = etype_of(edge);
         const auto tgt_id = drawn_target(etype, edge, options, unreachable, skipped_arm_ids, missing, ids,
@@ -820,10 +825,10 @@ std::string DotFlowchartGenerator::generate(const RoutegraphReport& report,
         lines.add("    mclimit=0.1;");
     }
     for (const auto& [above, below] : stacking.links) {
-        lines.add("    " + dot_id(ids.of(above)) + " -> " + dot_id(ids.of(below)) + " [style=\"invis\"];");
+        lines.add("    " + dot_id(above) + " -> " + dot_id(below) + " [style=\"invis\"];");
     }
     if (stacking.stacked() && !stacking.top.empty()) {
-        lines.add("    { rank=min; " + dot_id(ids.of(stacking.top)) + "; }");
+        lines.add("    { rank=min; " + dot_id(stacking.top) + "; }");
     }
     lines.add("}");
     return lines.take();

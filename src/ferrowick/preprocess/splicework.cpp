@@ -606,8 +606,11 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     ExpansionStatistics& stats = expansion.statistics;
     stats.file_count = 1;
     stats.total_bytes_processed = main_text.size();
-    // Both keep the main text's lines: their warnings stand where their directives do.
-    const SourceMap main_lines = SourceMap::whole(main_text, std::string(models::MAIN_TEXT));
+    // Both keep the main text's lines: their warnings stand where their directives do. Without
+    // a warning to place, the lines are not counted.
+    const SourceMap main_lines = conditional_warnings.empty() && format_warnings.empty()
+                                     ? SourceMap()
+                                     : SourceMap::whole(main_text, std::string(models::MAIN_TEXT));
     add_line_warnings(stats, conditional_warnings, main_lines);
     add_line_warnings(stats, format_warnings, main_lines);
 

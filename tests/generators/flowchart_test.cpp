@@ -589,6 +589,7 @@ TEST(Flowcharts, LargeDotChartsStackTopDown) {
         bool show_unreachable;
         Strings present;  // lines the document holds
         Strings absent;   // texts no line of the document holds
+        Strings mermaid_present = {};  // lines the Mermaid chart holds
     };
     const Case cases[] = {
         {"a main line that PERFORMs many paragraphs",
@@ -602,7 +603,8 @@ TEST(Flowcharts, LargeDotChartsStackTopDown) {
          &decisions,
          true,
          {R"(    B1 -> B4 [style="invis"];)", R"(    STEP_01 -> STEP_04 [style="invis"];)"},
-         {R"(-> B1 [style="invis"])", R"(-> STEP_01 [style="invis"])", "nslimit"}},
+         {R"(-> B1 [style="invis"])", R"(-> STEP_01 [style="invis"])", "nslimit"},
+         {"    B1 ~~~ B4", "    STEP_01 ~~~ STEP_04"}},
         {"paragraphs run in sequence",
          &run,
          true,
@@ -639,6 +641,19 @@ TEST(Flowcharts, LargeDotChartsStackTopDown) {
             EXPECT_TRUE(stacked.insert(below).second) << below << " is stacked twice";
         }
         EXPECT_LE(longest_stack(links), 10U) << dot;
+        // Mermaid stacks what a paragraph leads to in the same rows, by links of its own.
+        const std::string mermaid =
+            MermaidFlowchartGenerator().generate(report, FlowchartOptions{.show_unreachable = c.show_unreachable});
+        for (const std::string& line : c.mermaid_present) EXPECT_TRUE(has_line(mermaid, line)) << line << "\n" << mermaid;
+        const DocumentIds mermaid_ids = ids_of(mermaid, false);
+        static const std::regex layout_link(R"(^    ([A-Za-z0-9_]+) ~~~ ([A-Za-z0-9_]+)$)");
+        std::istringstream mermaid_lines(mermaid);
+        std::smatch match;
+        for (std::string line; std::getline(mermaid_lines, line);) {
+            if (!std::regex_search(line, match, layout_link)) continue;
+            EXPECT_TRUE(mermaid_ids.declared.contains(match[1])) << line;
+            EXPECT_TRUE(mermaid_ids.declared.contains(match[2])) << line;
+        }
     }
 }
 

@@ -409,7 +409,10 @@ std::optional<std::string> drawn_target(std::string_view etype, const FlowEdge& 
 // in rows of about the square root of their number. Columns and rows stay short so that the edges to paragraphs PERFORMed from
 // everywhere span few ranks: Graphviz spends its time on long edges.
 struct ChartStacking {
-    std::vector<std::pair<std::string, std::string>> links;  // node ids, from above to below
+    // Node ids, from above to below: the columns of procedures run in sequence, then the rows
+    // of what a paragraph leads to (Mermaid links the sequence along fall-through itself).
+    std::vector<std::pair<std::string, std::string>> links;
+    std::size_t rows_from = 0;  // where the rows begin in `links`
     std::string top;   // the id of the first procedure run (the entry), held on the top rank
     bool large = false;  // few rounds of placement
     // On a stacked chart GO TO edges leave the ranks alone.
@@ -482,6 +485,7 @@ ChartStacking chart_stacking(const RoutegraphReport& report, const FlowchartOpti
         }
         above = name;
     }
+    stacking.rows_from = stacking.links.size();
     for (const std::string* name : names) {
         const auto found = children.find(*name);
         if (found == children.end()) continue;
@@ -638,6 +642,12 @@ std::string MermaidFlowchartGenerator::generate(const RoutegraphReport& report,
             link_styles.push_back("    linkStyle " + std::to_string(link_index) + " " + std::string(GOTO_LINK_STYLE));
         }
         ++link_index;
+    }
+    // Invisible links after every drawn one, so that the link numbers of the styles hold.
+    const ChartStacking stacking = chart_stacking(report, options, unreachable, ids);
+    for (std::size_t i = stacking.rows_from; i < stacking.links.size(); ++i) {
+        const auto& [above, below] = stacking.links[i];
+        lines.add("    " + mermaid_id(above) + " ~~~ " + mermaid_id(below));
     }
     for (const std::string& style : link_styles) lines.add(style);
     return lines.take();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/sanitizers.h"
 
 namespace ferrowick {
 namespace {
@@ -232,7 +233,7 @@ TEST_F(CommandLine, BinaryFileGivesOneClearErrorAndBoundedDiagnostics) {
 // Memory running out on one file is said for that file, and the command goes on with the next
 // (the address space is bounded for the command alone; the sanitizers reserve too much for it).
 TEST_F(CommandLine, OutOfMemoryIsAnErrorForThatFileOnly) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FERROWICK_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the bound allows";
 #else
     write("good.cbl", GOOD);

@@ -1,4 +1,5 @@
 #include "ferrowick/support/alloctrace.h"
+#include "ferrowick/support/sanitizers.h"
 
 #include <dlfcn.h>
 #if defined(__GLIBC__)
@@ -13,7 +14,7 @@
 #include <mutex>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FERROWICK_ADDRESS_SANITIZER)
 #define FERROWICK_TRACE_THROUGH_SANITIZER 1
 // The sanitizer runtime's hook registration (GCC ships no header that declares it).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),

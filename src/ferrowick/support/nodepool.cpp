@@ -8,11 +8,12 @@
 #include <utility>
 
 #include "ferrowick/support/alloctrace.h"
+#include "ferrowick/support/sanitizers.h"
 
 // Under the address sanitizer, room not handed out is poisoned, so that a use after release is
 // caught as it is with the heap; and the blocks are roots of the leak check, which does not
 // scan mapped memory by itself.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FERROWICK_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #define FERROWICK_POISON(pointer, bytes) ASAN_POISON_MEMORY_REGION(pointer, bytes)

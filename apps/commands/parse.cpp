@@ -11,6 +11,7 @@
 #include "ferrowick/models/prewalk.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/base.h"
+#include "ferrowick/support/addressset.h"
 
 namespace ferrowick::cli {
 
@@ -32,10 +33,14 @@ bool is_exactly(const models::ASTNode& node, models::NodeKind kind) {
     return node.kind() == kind && node.class_name() == models::node_kind_name(kind);
 }
 
-// Calls `visit` for each descendant of `root` (not `root` itself), each once.
+// Calls `visit` for each descendant of `root` (not `root` itself), each once. The visited set
+// is kept for the thread and cleared between walks, so that its table grows to the largest
+// tree once instead of again in every walk of every program.
 template <class Visit>
 void for_each_below(const models::ASTNode& root, Visit&& visit) {
-    models::walk_pre_order(root, [&](const models::ASTNode& node) {
+    thread_local support::AddressSet seen;
+    seen.clear();
+    models::walk_pre_order(root, seen, [&](const models::ASTNode& node) {
         if (&node != &root) visit(node);
     });
 }

@@ -83,6 +83,39 @@ TEST(StatementParserRegistry, FirstRegisteredMatchWinsWithOrWithoutTheIndex) {
     EXPECT_THROW(indexed.register_parser(nullptr), std::invalid_argument);
 }
 
+TEST(StatementParserRegistry, IndexKeepsManyWordsApartThroughItsGrowth) {
+    // Enough words that the index regrows while they are registered, among them words of one
+    // length sharing their first, middle and last letters (EXIT, EDIT), which must still each
+    // find their own parser; a lookalike that is no key asks no indexed parser.
+    const std::vector<std::string> verbs = {
+        "ACCEPT", "ADD", "ALTER", "CALL", "CANCEL", "CLOSE", "COMPUTE", "CONTINUE", "DELETE", "DISPLAY",
+        "DIVIDE", "EDIT", "ENTER", "ENTRY", "EVALUATE", "EXEC", "EXIT", "GO", "GOBACK", "IF", "INITIALIZE",
+        "INSPECT", "MERGE", "MOVE", "MULTIPLY", "OPEN", "PERFORM", "READ", "RELEASE", "RETURN", "REWRITE",
+        "SEARCH", "SET", "SORT", "START", "STOP", "STRING", "SUBTRACT", "UNSTRING", "WRITE", "XML", "JSON"};
+    std::vector<std::string> log;
+    StatementParserRegistry registry;
+    for (const auto& verb : verbs) {
+        registry.register_parser(std::make_unique<SetParser>(verb, std::vector<std::string>{verb}, &log),
+                                 std::vector<std::string>{support::lower(verb)});
+    }
+    for (const auto& verb : verbs) {
+        SCOPED_TRACE(verb);
+        TokenStream stream({Token(TokenType::IDENTIFIER, verb, SourceLocation(1, 12))});
+        log.clear();
+        IStatementParser* found = registry.find_parser(stream);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(static_cast<SetParser*>(found)->name, verb);
+        EXPECT_EQ(log, std::vector<std::string>{verb});
+    }
+    for (const std::string lookalike : {"EXAT", "MOVES", "", "S"}) {
+        SCOPED_TRACE(lookalike);
+        TokenStream stream({Token(TokenType::IDENTIFIER, lookalike, SourceLocation(1, 12))});
+        log.clear();
+        EXPECT_EQ(registry.find_parser(stream), nullptr);
+        EXPECT_TRUE(log.empty());
+    }
+}
+
 TEST(StatementParserRegistry, EmptyRegistryFindsNothing) {
     StatementParserRegistry registry;
     TokenStream stream({Token(TokenType::IDENTIFIER, "MOVE", SourceLocation(1, 12))});

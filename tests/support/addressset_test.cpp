@@ -29,6 +29,23 @@ TEST(AddressSet, AgreesWithAStandardSetThroughGrowth) {
     for (const double& object : objects) EXPECT_EQ(set.contains(&object), expected.contains(&object));
 }
 
+TEST(AddressSet, ReusedAfterClearAndReserveAgreesWithAFreshSet) {
+    // A set reused walk after walk: cleared with members in its table, reserved past and below
+    // its size, it holds exactly what was added since the last clear.
+    std::vector<int> objects(3000);
+    AddressSet set;
+    for (const std::size_t count : {std::size_t{3000}, std::size_t{10}, std::size_t{1500}}) {
+        set.clear();
+        EXPECT_EQ(set.size(), 0U);
+        for (std::size_t i = 0; i < objects.size(); ++i) EXPECT_FALSE(set.contains(&objects[i])) << count;
+        for (std::size_t i = 0; i < count / 2; ++i) EXPECT_TRUE(set.insert(&objects[i]));
+        set.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(set.insert(&objects[i]), i >= count / 2) << count;
+        EXPECT_EQ(set.size(), count);
+        for (std::size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(set.contains(&objects[i]), i < count);
+    }
+}
+
 TEST(AddressSet, NullIsNeverAMember) {
     AddressSet set;
     EXPECT_FALSE(set.contains(nullptr));

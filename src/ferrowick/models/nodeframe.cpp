@@ -257,7 +257,9 @@ const std::string& ASTNode::node_type() const noexcept { return *node_type_texts
 void ASTNode::set_node_type(std::string_view node_type) { node_type_ = node_type_number(node_type); }
 
 ASTNode::~ASTNode() {
-    release_subtree();
+    // Here the node is an ASTNode alone, so it owns its children and nothing else: a node
+    // whose subtree was taken over by a release already under way has nothing left to hand on.
+    if (!children.empty()) release_subtree();
     if (Extra* own = extra()) {
         delete own;
     } else {

@@ -3,6 +3,7 @@
 // member, which costs more than the walk itself).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,6 +38,20 @@ public:
 
     std::size_t size() const noexcept { return size_; }
 
+    /// Makes room for `count` members at once, so that adding them never regrows the table.
+    void reserve(std::size_t count) {
+        std::size_t wanted = slots_.empty() ? 64 : slots_.size();
+        while (wanted < count * 2) wanted *= 2;
+        if (wanted > slots_.size()) rehash(wanted);
+    }
+
+    /// Forgets every member and keeps the table, for a set reused by walk after walk.
+    void clear() noexcept {
+        if (size_ == 0) return;
+        std::fill(slots_.begin(), slots_.end(), std::uintptr_t{0});
+        size_ = 0;
+    }
+
 private:
     // Addresses of objects are aligned, so their low bits say little: a multiply spreads them.
     std::size_t home(std::uintptr_t key) const noexcept {
@@ -44,12 +59,19 @@ private:
     }
 
     // Doubles the table (at least 64 slots), keeping it at most half full.
-    void grow() {
-        std::vector<std::uintptr_t> old(slots_.empty() ? 64 : slots_.size() * 2, 0);
+    void grow() { rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+
+    // Moves the members into a table of `slot_count` slots (a power of two above the size):
+    // they are known distinct and not null, so each goes to the first free slot from home.
+    void rehash(std::size_t slot_count) {
+        std::vector<std::uintptr_t> old(slot_count, 0);
         old.swap(slots_);
-        size_ = 0;
+        const std::size_t mask = slots_.size() - 1;
         for (const std::uintptr_t key : old) {
-            if (key != 0) insert(reinterpret_cast<const void*>(key));
+            if (key == 0) continue;
+            std::size_t i = home(key);
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = key;
         }
     }
 

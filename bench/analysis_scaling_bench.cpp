@@ -12,17 +12,13 @@
 // reset before each; elsewhere it is the peak so far); only the program at hand is kept.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/resource.h>
-
-#include <fstream>
 #include <memory>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <utility>
 
 #include "benchcards.h"
+#include "measures.h"
 #include "commands/analyze.h"
 #include "ferrowick/analysis/assignwatch.h"
 #include "ferrowick/analysis/routegraph.h"
@@ -126,28 +122,14 @@ std::string shape_program(Shape shape, std::size_t n) {
     return deck.text();
 }
 
-// The peak resident size in MiB since the last reset (Linux: VmHWM), else the process's peak.
-double peak_mib() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 // The program of (shape, size), parsed when another one was kept before; the peak resident
 // size is reset after the old one is freed, before the new one is parsed.
 models::CobolProgram& subject(Shape shape, std::int64_t size) {
     static std::pair<int, std::int64_t> key{-1, 0};
     static std::shared_ptr<models::CobolProgram> kept;
     const bool fresh = key != std::pair<int, std::int64_t>{shape, size};
-    if (fresh) {
-        kept.reset();
-        malloc_trim(0);  // the old program's pages go back, so the new peak starts low
-    }
-    std::ofstream("/proc/self/clear_refs") << "5";
+    if (fresh) kept.reset();
+    bench::reset_peak();  // the old program's pages go back, so the new peak starts low
     if (fresh) {
         kept = parse_cobol(shape_program(shape, static_cast<std::size_t>(size))).ast;
         key = {shape, size};
@@ -160,31 +142,15 @@ void count(benchmark::State& state, std::size_t output_bytes) {
     state.counters["ns_per_paragraph"] =
         benchmark::Counter(paragraphs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["output_bytes"] = static_cast<double>(output_bytes);
-    state.counters["peak_rss_MiB"] = peak_mib();
+    state.counters["peak_rss_MiB"] = bench::peak_mib();
 }
-
-// A stream that only counts what it is handed.
-class ByteCount : public std::streambuf {
-public:
-    std::size_t bytes = 0;
-
-protected:
-    std::streamsize xsputn(const char*, std::streamsize n) override {
-        bytes += static_cast<std::size_t>(n);
-        return n;
-    }
-    int_type overflow(int_type c) override {
-        ++bytes;
-        return c;
-    }
-};
 
 void BM_AnalyzeScaling(benchmark::State& state) {
     models::CobolProgram& program = subject(static_cast<Shape>(state.range(0)), state.range(1));
     std::size_t bytes = 0;
     for (auto _ : state) {
         // As `analyze --json` writes a program: each section as it is made.
-        ByteCount counter;
+        bench::ByteCount counter;
         std::ostream out(&counter);
         std::string buffer;
         support::JsonTextWriter json(buffer, 0, &out);

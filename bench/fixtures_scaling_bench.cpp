@@ -11,17 +11,14 @@
 // the run (the peak is reset before each run; the parsed program is part of it).
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
-#include <fstream>
 #include <memory>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <utility>
 
 #include "benchcards.h"
 #include "chainsubjects.h"
+#include "measures.h"
 #include "ferrowick/analysis/edgeledger.h"
 #include "ferrowick/generators/data/bundle.h"
 #include "ferrowick/generators/data/storagemap.h"
@@ -114,52 +111,21 @@ const Subject& subject(int shape, std::int64_t size) {
     return made;
 }
 
-// The process's peak resident size is reset before a run (freed heap handed back first), so
-// that each run reports its own.
-void reset_peak() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-void peak(benchmark::State& state) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) state.counters["peak_rss_MiB"] = std::stod(line.substr(6)) / 1024.0;
-    }
-}
-
-// Counts the bytes written to it and keeps none.
-class CountingBuffer : public std::streambuf {
-public:
-    std::size_t bytes = 0;
-
-protected:
-    std::streamsize xsputn(const char*, std::streamsize n) override {
-        bytes += static_cast<std::size_t>(n);
-        return n;
-    }
-    int_type overflow(int_type c) override {
-        ++bytes;
-        return c;
-    }
-};
-
 void BM_ParseScaling(benchmark::State& state) {
     const std::string text = text_of(static_cast<int>(state.range(0)), state.range(1));
-    reset_peak();
+    bench::reset_peak();
     for (auto _ : state) benchmark::DoNotOptimize(parse_cobol(text));
     state.SetItemsProcessed(state.iterations() * state.range(1));
-    peak(state);
+    state.counters["peak_rss_MiB"] = bench::peak_mib();
 }
 
 void BM_FixturesScaling(benchmark::State& state) {
     const Subject& s = subject(static_cast<int>(state.range(0)), state.range(1));
     const generators::rigmaker::ProgramFixtureGenerator generator;
     std::size_t scenarios = 0, bytes = 0;
-    reset_peak();
+    bench::reset_peak();
     for (auto _ : state) {
-        CountingBuffer buffer;
+        bench::ByteCount buffer;
         std::ostream out(&buffer);
         generators::data::BundleJsonWriter writer(out);
         scenarios = 0;
@@ -177,7 +143,7 @@ void BM_FixturesScaling(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(1));
     state.counters["scenarios"] = static_cast<double>(scenarios);
     state.counters["bundle_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    peak(state);
+    state.counters["peak_rss_MiB"] = bench::peak_mib();
 }
 
 void shapes(benchmark::internal::Benchmark* b) {

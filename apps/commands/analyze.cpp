@@ -44,7 +44,6 @@ namespace {
 
 using models::SourceLocation;
 
-
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 std::string joined_or(const std::vector<std::string>& parts, std::string_view none) {

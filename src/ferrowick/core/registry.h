@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ferrowick/core/interfaces.h"
@@ -55,21 +55,13 @@ private:
     std::vector<std::unique_ptr<IStatementParser>> parsers_;
     // Indices (ascending) of parsers that are asked whatever the next token is.
     std::vector<std::size_t> any_word_;
-    // Upper-cased first word -> indices (ascending) of parsers that can claim it. Looked up
-    // once per statement, so the words sit in an open-addressed table of their own: the keys
-    // are a few dozen verbs that their length and three of their letters tell apart, and the
-    // hash reads those alone, not every byte.
-    struct Keyed {
-        std::string word;
-        std::vector<std::size_t> parsers;
+    // Upper-cased first word -> indices (ascending) of parsers that can claim it; looked up
+    // by view.
+    struct WordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view word) const noexcept { return std::hash<std::string_view>{}(word); }
     };
-    std::vector<Keyed> keyed_;
-    std::vector<std::uint32_t> word_slots_;  // 0: free; else 1 + the word's place in keyed_
-
-    static std::size_t word_hash(std::string_view word) noexcept;
-    // The slot that holds `word`, or the free slot where it would go.
-    std::size_t word_slot(std::string_view word) const noexcept;
-    const std::vector<std::size_t>* parsers_for(std::string_view word) const noexcept;
+    std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> by_word_;
 
     void index(std::size_t position, const std::vector<std::string>& first_words);
 };

@@ -426,6 +426,58 @@ TEST(ConstraintWalk, NestedDecisionsCarryTheirEnclosingArms) {
                      "! " + inner + "/ELSE: not guaranteed: the enclosing arm " + outer + " is not modelled"}));
 }
 
+// A paragraph that only PERFORMs run is reached where one of them is: its decisions carry the
+// arms around those PERFORMs (through every level of callers). One entered any other way is
+// taken as reached, as is one PERFORMed in a cycle.
+TEST(ConstraintWalk, PerformedParagraphsCarryTheArmsAroundTheirPerforms) {
+    const std::string decision = "    IF IN-CODE = 'Y' CONTINUE END-IF.";
+    const Lines plain{"THEN: IN-REC.IN-CODE eq [Y]", "ELSE: IN-REC.IN-CODE ne [Y]"};
+    struct Case {
+        const char* name;
+        Lines procedure;  // ends with paragraph P, whose last decision is rendered
+        Lines want;
+    } cases[] = {
+        {"performed inside a THEN",
+         {"MAIN-PARA.", "    IF IN-AMT > 5 PERFORM P END-IF", "    STOP RUN.", "P.", decision},
+         {"THEN: IN-REC.IN-AMT gt [5] IN-REC.IN-CODE eq [Y]", "ELSE: IN-REC.IN-AMT gt [5] IN-REC.IN-CODE ne [Y]"}},
+        {"performed from two arms: either way in",
+         {"MAIN-PARA.", "    IF IN-AMT > 5 PERFORM P END-IF", "    IF IN-LVL = 1 CONTINUE ELSE PERFORM P END-IF",
+          "    STOP RUN.", "P.", decision},
+         {"THEN#1: IN-REC.IN-AMT gt [5] IN-REC.IN-CODE eq [Y]", "THEN#2: IN-REC.IN-LVL ne [1] IN-REC.IN-CODE eq [Y]",
+          "ELSE#1: IN-REC.IN-AMT gt [5] IN-REC.IN-CODE ne [Y]", "ELSE#2: IN-REC.IN-LVL ne [1] IN-REC.IN-CODE ne [Y]"}},
+        {"through two levels of callers",
+         {"MAIN-PARA.", "    IF IN-AMT > 5 PERFORM Q END-IF", "    STOP RUN.", "Q.", "    IF IN-LVL = 1 PERFORM P END-IF.",
+          "P.", decision},
+         {"THEN: IN-REC.IN-AMT gt [5] IN-REC.IN-LVL eq [1] IN-REC.IN-CODE eq [Y]",
+          "ELSE: IN-REC.IN-AMT gt [5] IN-REC.IN-LVL eq [1] IN-REC.IN-CODE ne [Y]"}},
+        {"a THRU range carries its PERFORM into every paragraph",
+         {"MAIN-PARA.", "    IF IN-AMT > 5 PERFORM Q THRU P END-IF", "    STOP RUN.", "Q.", "    CONTINUE.", "P.", decision},
+         {"THEN: IN-REC.IN-AMT gt [5] IN-REC.IN-CODE eq [Y]", "ELSE: IN-REC.IN-AMT gt [5] IN-REC.IN-CODE ne [Y]"}},
+        {"also performed unconditionally", {"MAIN-PARA.", "    IF IN-AMT > 5 PERFORM P END-IF", "    PERFORM P", "    STOP RUN.", "P.", decision},
+         plain},
+        {"the main line runs into it", {"MAIN-PARA.", "    IF IN-AMT > 5 PERFORM P END-IF.", "P.", decision, "    STOP RUN."}, plain},
+        {"a GO TO target", {"MAIN-PARA.", "    IF IN-AMT > 5 PERFORM P END-IF", "    GO TO P.", "P.", decision}, plain},
+        {"a cycle of PERFORMs",
+         {"MAIN-PARA.", "    IF IN-AMT > 5 PERFORM Q END-IF", "    STOP RUN.", "Q.", "    PERFORM P.", "P.",
+          "    IF IN-LVL = 1 PERFORM Q END-IF", decision},
+         plain},
+        {"performed under an arm that is not modelled",
+         {"MAIN-PARA.", "    IF WS-COUNT > 5 PERFORM P END-IF", "    STOP RUN.", "P.", decision},
+         {"! IF@" + std::to_string(FIRST_LINE + 4) + ": not guaranteed: the way into P is not modelled",
+          "! IF@" + std::to_string(FIRST_LINE + 4) + "/ELSE: not guaranteed: the way into P is not modelled"}},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse(c.procedure);
+        auto report = ConstraintExtractor().extract(*parsed.program, parsed.index, parsed.boundaries);
+        const BranchConstraints* last = nullptr;
+        for (const auto& branch : report.branches) {
+            if (branch.parent_proc == "P") last = &branch;
+        }
+        ASSERT_TRUE(last) << c.name;
+        EXPECT_EQ(rendered(*last), c.want) << c.name;
+    }
+}
+
 // Deep nesting stays bounded: single conditions pile up one conjunct per level; alternatives
 // that multiply past the cap leave the arms below them unmodelled instead.
 TEST(ConstraintWalk, DeepNestingIsBounded) {

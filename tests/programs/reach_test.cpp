@@ -1,6 +1,7 @@
 // The test data of whole programs reaches their status and EIB tests: the bundle carries a
-// failed OPEN's status and expects no calls after it, and a CICS program's EXEC interface
-// block is an input fixture whose EIBCALEN the scenario pins.
+// failed OPEN's status and expects no calls after it, a WRITE's status where a scenario sets
+// it, and a CICS program's EXEC interface block is an input fixture whose EIBCALEN the
+// scenario pins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +64,36 @@ TEST(ProgramReach, AFailedOpenCarriesItsStatusAndEndsTheCallsThatFollow) {
     EXPECT_EQ(fixture_for_arm(out, "?@40:12/THEN", "OPEN:ACCT-FILE")["status"], Json::parse(R"({"ACCT-STATUS": "35"})"));
     EXPECT_EQ(fixture_for_arm(out, "2000-ACCOUNT@65:12/THEN", "READ:LIMIT-FILE")["status"],
               Json::parse(R"({"LIM-STATUS": "23"})"));
+}
+
+// WRITEST.cbl tests a WRITE's status in a paragraph it performs only for records of type A:
+// the scenarios of that test give the WRITE the status as a fixture of its own and read
+// records of type A; nothing else of the WRITE is generated.
+TEST(ProgramReach, AWriteStatusIsAFixtureAndItsParagraphIsReachedThroughItsPerform) {
+    const auto out = planned("WRITEST.cbl");
+    EXPECT_EQ(out.plan->coverage.targeted, 4);
+    EXPECT_EQ(out.plan->coverage.missed, 0);
+    const Json failed = fixture_for_arm(out, "2000-STORE@47:12/THEN", "WRITE:OUT-REC");
+    EXPECT_EQ(failed, Json::parse(R"({"ref": {"category": "WRITE", "key": "OUT-REC", "paragraph": "2000-STORE", "line": 44},
+                                      "direction": "OUT", "sequence": [], "status": {"OUT-STATUS": "22"}})"));
+    EXPECT_EQ(fixture_for_arm(out, "2000-STORE@47:12/ELSE", "WRITE:OUT-REC")["status"], Json::parse(R"({"OUT-STATUS": "00"})"));
+    const Json records = fixture_for_arm(out, "2000-STORE@47:12/THEN", "READ:IN-FILE");
+    ASSERT_TRUE(records.is_object());
+    for (const auto& row : records["sequence"]) EXPECT_EQ(row["IN-REC.IN-TYPE"], "A");
+    for (std::size_t i = 0; i < out.plan->scenarios.size(); ++i) {
+        const auto& scenario = out.bundle.scenarios[i];
+        const bool sets_status = out.plan->scenarios[i].status_overrides.find("WRITE:OUT-REC") != nullptr;
+        const auto write = std::find_if(scenario.fixtures.begin(), scenario.fixtures.end(),
+                                        [](const auto& f) { return f.ref.category == "WRITE"; });
+        EXPECT_EQ(write != scenario.fixtures.end(), sets_status) << scenario.name;
+    }
+    // The INVALID KEY family fails the WRITE with a duplicate key.
+    for (const auto& scenario : out.bundle.scenarios) {
+        if (scenario.name != "error status: WRITE OUT-REC INVALID KEY") continue;
+        const auto& last = scenario.fixtures.back();
+        EXPECT_EQ(last.ref.category, "WRITE");
+        EXPECT_EQ(last.to_dict()["status"], Json::parse(R"({"OUT-STATUS": "22"})"));
+    }
 }
 
 TEST(ProgramReach, TheExecInterfaceBlockIsAnInputTheScenarioPins) {

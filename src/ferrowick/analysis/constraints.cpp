@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <deque>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,10 +17,12 @@
 #include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/models/embedquery.h"
 #include "ferrowick/models/program.h"
+#include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/control.h"
 #include "ferrowick/models/statements/data.h"
 #include "ferrowick/models/statements/hostcommands.h"
 #include "ferrowick/models/statements/io.h"
+#include "ferrowick/models/statements/misc.h"
 #include "ferrowick/support/text.h"
 #include "ferrowick/support/profiler.h"
 
@@ -62,6 +65,22 @@ std::vector<const NodeList*> nested_lists(const CobolStatement& stmt) {
         }
     }
     return lists;
+}
+
+// Calls `visit` with every statement of the list and of the lists nested in it.
+template <typename Visit>
+void for_each_statement(const NodeList& list, Visit&& visit) {
+    std::vector<const NodeList*> stack{&list};
+    while (!stack.empty()) {
+        const NodeList* nodes = stack.back();
+        stack.pop_back();
+        for (const auto& node : *nodes) {
+            const auto* stmt = models::node_cast<CobolStatement>(node.get());
+            if (!stmt) continue;
+            visit(*stmt);
+            for (const NodeList* nested : nested_lists(*stmt)) stack.push_back(nested);
+        }
+    }
 }
 
 std::string line_text(const CobolStatement& stmt) { return stmt.location ? stmt.location->line_label() : "None"; }
@@ -117,9 +136,8 @@ StatusEvents collect_status_events(const BoundaryReport& report, const models::C
     StatusEvents events;
     std::unordered_map<std::string, std::string> qualified;
     for (const auto& boundary : report.boundaries) {
-        // An OUT touchpoint (WRITE) gets no fixture, so nothing would carry its status.
         auto field = status_field_of(boundary);
-        if (!field || boundary.direction == "OUT" || !boundary.ref.paragraph || !boundary.ref.line) continue;
+        if (!field || !boundary.ref.paragraph || !boundary.ref.line) continue;
         auto [known, fresh] = qualified.emplace(*field, std::string());
         if (fresh) {
             if (auto resolved = index.resolve(*field)) known->second = support::upper(resolved->spec.qualified_name);
@@ -141,24 +159,15 @@ StatusEvents collect_status_events(const BoundaryReport& report, const models::C
     }
     for (const auto& paragraph : paragraphs) {
         if (!paragraph) continue;
-        std::vector<const NodeList*> stack{&paragraph->statements};
-        while (!stack.empty()) {
-            const NodeList* list = stack.back();
-            stack.pop_back();
-            for (const auto& node : *list) {
-                const auto* stmt = models::node_cast<CobolStatement>(node.get());
-                if (!stmt) continue;
-                const auto* perform = models::node_cast<PerformStatement>(stmt);
-                if (perform && perform->target_paragraph && stmt->location) {
-                    if (auto it = last.find(support::upper(*perform->target_paragraph)); it != last.end()) {
-                        for (const auto& [field, event] : it->second) {
-                            events[support::upper(paragraph->paragraph_name)].push_back({stmt->location->line, field, event.ref});
-                        }
-                    }
+        for_each_statement(paragraph->statements, [&](const CobolStatement& stmt) {
+            const auto* perform = models::node_cast<PerformStatement>(&stmt);
+            if (!perform || !perform->target_paragraph || !stmt.location) return;
+            if (auto it = last.find(support::upper(*perform->target_paragraph)); it != last.end()) {
+                for (const auto& [field, event] : it->second) {
+                    events[support::upper(paragraph->paragraph_name)].push_back({stmt.location->line, field, event.ref});
                 }
-                for (const NodeList* nested : nested_lists(*stmt)) stack.push_back(nested);
             }
-        }
+        });
     }
     return events;
 }
@@ -196,6 +205,29 @@ public:
         walk();
     }
 
+    // The paragraphs in line order, and whether the walk from the entry ran into one in
+    // sequence (the main line falling through) rather than by a PERFORM.
+    const std::vector<std::shared_ptr<models::CobolParagraph>>& paragraphs() const { return order_; }
+    bool entered_in_sequence(std::size_t i) const { return in_sequence_[i]; }
+    std::optional<std::size_t> position(const std::string& name) const {
+        auto it = position_.find(support::upper(name));
+        return it == position_.end() ? std::nullopt : std::optional{it->second};
+    }
+
+    // The paragraphs [first, last) an out-of-line PERFORM runs; empty for any other statement.
+    std::pair<std::size_t, std::size_t> range_of(const CobolStatement& stmt) const {
+        const auto* perform = models::node_cast<PerformStatement>(&stmt);
+        if (!perform || !perform->target_paragraph || !perform->inline_statements.empty()) return {0, 0};
+        auto first = position_.find(support::upper(*perform->target_paragraph));
+        if (first == position_.end()) return {0, 0};
+        std::size_t last = first->second;
+        if (perform->thru_paragraph) {
+            if (auto thru = position_.find(support::upper(*perform->thru_paragraph)); thru != position_.end() && thru->second >= last)
+                last = thru->second;
+        }
+        return {first->second, last + 1};
+    }
+
     // The keys of the touchpoints a statement list calls, with the ranges it performs.
     std::vector<std::string> keys_within(const NodeList& list, const std::string& paragraph) const {
         std::vector<std::string> out;
@@ -225,6 +257,7 @@ private:
     std::unordered_map<std::string, std::vector<std::string>> at_;  // "PARAGRAPH:line" -> keys
     std::vector<std::shared_ptr<models::CobolParagraph>> order_;
     std::unordered_map<std::string, std::size_t> position_;
+    std::vector<bool> in_sequence_;
     std::set<std::string> seen_;
 
     void hit(const std::string& key) {
@@ -238,22 +271,9 @@ private:
         return it == at_.end() ? none : it->second;
     }
 
-    // The paragraphs [first, last) an out-of-line PERFORM runs; empty for any other statement.
-    std::pair<std::size_t, std::size_t> range_of(const CobolStatement& stmt) const {
-        const auto* perform = models::node_cast<PerformStatement>(&stmt);
-        if (!perform || !perform->target_paragraph || !perform->inline_statements.empty()) return {0, 0};
-        auto first = position_.find(support::upper(*perform->target_paragraph));
-        if (first == position_.end()) return {0, 0};
-        std::size_t last = first->second;
-        if (perform->thru_paragraph) {
-            if (auto thru = position_.find(support::upper(*perform->thru_paragraph)); thru != position_.end() && thru->second >= last)
-                last = thru->second;
-        }
-        return {first->second, last + 1};
-    }
-
     void walk() {
         std::vector<bool> walked(order_.size(), false);
+        in_sequence_.assign(order_.size(), false);
         struct Frame {
             const NodeList* list;
             std::size_t next;
@@ -265,6 +285,7 @@ private:
         auto enter = [&](std::size_t i, bool top, bool counted) {
             if (i >= order_.size() || walked[i] || !order_[i]) return;
             walked[i] = true;
+            in_sequence_[i] = top;
             stack.push_back({&order_[i]->statements, 0, &order_[i]->paragraph_name, top, counted});
         };
         bool ended = false;
@@ -370,6 +391,160 @@ struct Reach {
 // The statement lists that are arms of a decision, with what holds inside each.
 using ArmReaches = std::vector<std::pair<const NodeList*, Reach>>;
 
+// What holds on the way into each paragraph. A paragraph that only PERFORM statements run
+// (named alone or inside a THRU range) is reached only where one of them is: its decisions
+// carry the alternatives of those statements' reaches. A paragraph entered any other way (the
+// main line running into it, a GO TO or ALTER that leaves the PERFORM range it is made in and
+// the paragraphs it then runs into, a SORT or MERGE procedure, a section, an ENTRY point) is
+// taken as reached whenever its decisions are. A paragraph's way in is known once every
+// paragraph holding one of its PERFORMs is walked, so `next` hands the callers out first; the
+// paragraphs of a PERFORM cycle are then taken as reached, in line order.
+class WaysIn {
+public:
+    WaysIn(const TouchpointOrder& order, const models::CobolDivision& division) : order_(order) {
+        const auto& paragraphs = order.paragraphs();
+        const std::size_t n = paragraphs.size();
+        ways_.resize(n);
+        std::unordered_set<const models::CobolParagraph*> top_level;
+        for (const auto& paragraph : division.paragraphs) top_level.insert(paragraph.get());
+        std::vector<bool> other(n, false);  // entered otherwise than by a PERFORM
+        std::vector<std::size_t> range_end(n, NONE);
+        std::vector<std::pair<std::size_t, std::size_t>> jumps;
+        bool entry_points = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!paragraphs[i]) continue;
+            other[i] = !top_level.contains(paragraphs[i].get()) || order.entered_in_sequence(i);
+            const auto jump = [&](const std::optional<std::string>& name) {
+                if (auto to = name ? order.position(*name) : std::nullopt) jumps.emplace_back(i, *to);
+            };
+            for_each_statement(paragraphs[i]->statements, [&](const CobolStatement& stmt) {
+                auto [first, last] = order.range_of(stmt);
+                for (std::size_t p = first; p < last; ++p) ++ways_[p].pending;
+                if (first < last && (range_end[first] == NONE || range_end[first] < last - 1)) range_end[first] = last - 1;
+                if (const auto* go = models::node_cast<GoStatement>(&stmt)) {
+                    jump(go->target_paragraph);
+                    for (const auto& target : go->target_paragraphs) jump(target);
+                } else if (const auto* alter = models::node_cast<AlterStatement>(&stmt)) {
+                    for (const auto& alteration : alter->alterations) jump(alteration.to_paragraph);
+                } else if (const auto* sort = models::node_cast<SortStatement>(&stmt)) {
+                    mark_procedure(other, sort->input_procedure, sort->input_procedure_thru);
+                    mark_procedure(other, sort->output_procedure, sort->output_procedure_thru);
+                } else if (const auto* merge = models::node_cast<MergeStatement>(&stmt)) {
+                    mark_procedure(other, merge->output_procedure, merge->output_procedure_thru);
+                } else if (models::node_cast<EntryStatement>(&stmt)) {
+                    entry_points = true;
+                }
+            });
+        }
+        // A jump inside a THRU range that holds both ends returns at the range's end; any other
+        // enters its target in sequence, and control runs on into the paragraphs after it.
+        for (std::size_t i = 1; i < n; ++i) {
+            if (range_end[i - 1] != NONE && range_end[i - 1] >= i && (range_end[i] == NONE || range_end[i] < range_end[i - 1]))
+                range_end[i] = range_end[i - 1];
+        }
+        for (const auto& [from, to] : jumps) {
+            const std::size_t low = std::min(from, to);
+            if (range_end[low] == NONE || range_end[low] < std::max(from, to)) other[to] = true;
+        }
+        for (std::size_t i = 1; i < n; ++i) {
+            if (other[i - 1] && paragraphs[i - 1] && !ends_in_place(*paragraphs[i - 1])) other[i] = true;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            Way& way = ways_[i];
+            way.reached = entry_points || other[i] || way.pending == 0;
+            if (way.reached) way.pending = 0;
+            if (way.pending == 0 && paragraphs[i]) ready_.push_back(i);
+        }
+    }
+
+    // The next paragraph to walk, callers before the paragraphs they PERFORM.
+    std::optional<std::size_t> next() {
+        while (true) {
+            if (!ready_.empty()) {
+                const std::size_t i = ready_.front();
+                ready_.pop_front();
+                return i;
+            }
+            // A cycle of PERFORMs: the first paragraph left is taken as reached.
+            while (cycle_from_ < ways_.size() && (ways_[cycle_from_].pending == 0 || !order_.paragraphs()[cycle_from_]))
+                ++cycle_from_;
+            if (cycle_from_ == ways_.size()) return std::nullopt;
+            ways_[cycle_from_].reached = true;
+            ways_[cycle_from_].pending = 0;
+            ready_.push_back(cycle_from_);
+        }
+    }
+
+    // What holds on the way into paragraph `i`, or nullptr when it is taken as reached.
+    const Reach* entry(std::size_t i) const { return ways_[i].reached ? nullptr : &ways_[i].reach; }
+
+    // A PERFORM of the paragraphs [first, last) stands where `local` holds in a paragraph
+    // entered under `entry`.
+    void perform(std::pair<std::size_t, std::size_t> range, const Reach* entry, const Reach& local) {
+        Reach site = through(entry, local);
+        for (std::size_t p = range.first; p < range.second; ++p) {
+            Way& way = ways_[p];
+            if (way.pending == 0) continue;  // taken as reached
+            if (!way.reach.unmodelled) {
+                if (site.unmodelled) {
+                    way.reach = {{}, site.unmodelled};
+                } else if (site.prefix.size() == 1 && site.prefix.front().empty()) {
+                    way.always = true;
+                } else if (way.reach.prefix.size() + site.prefix.size() > dc::MAX_VARIANTS) {
+                    way.reach = {{}, "a way in with more than 256 alternatives"};
+                } else {
+                    way.reach.prefix.insert(way.reach.prefix.end(), site.prefix.begin(), site.prefix.end());
+                }
+            }
+            if (--way.pending == 0) {
+                way.reached = way.always;
+                ready_.push_back(p);
+            }
+        }
+    }
+
+    // `local` joined with the way into its paragraph.
+    static Reach through(const Reach* entry, const Reach& local) {
+        if (!entry) return local;
+        if (entry->unmodelled) return {{}, entry->unmodelled};
+        if (local.unmodelled) return {{}, local.unmodelled};
+        auto joined = dc::conjoin(entry->prefix, local.prefix);
+        if (!joined) return {{}, "a way in with more than 256 alternatives"};
+        return {std::move(*joined), std::nullopt};
+    }
+
+private:
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+    struct Way {
+        Reach reach{{}, std::nullopt};  // the alternatives gathered so far (none yet)
+        std::size_t pending = 0;        // PERFORMs of it not walked yet
+        bool always = false;            // one PERFORM of it is reached unconditionally
+        bool reached = false;           // taken as reached
+    };
+
+    const TouchpointOrder& order_;
+    std::vector<Way> ways_;
+    std::deque<std::size_t> ready_;
+    std::size_t cycle_from_ = 0;
+
+    void mark_procedure(std::vector<bool>& other, const std::optional<std::string>& first,
+                        const std::optional<std::string>& thru) const {
+        auto from = first ? order_.position(*first) : std::nullopt;
+        if (!from) return;
+        auto to = thru ? order_.position(*thru) : std::nullopt;
+        for (std::size_t p = *from; p <= (to && *to >= *from ? *to : *from); ++p) other[p] = true;
+    }
+
+    // The paragraph's own statements end control: a STOP RUN, GOBACK or plain GO TO at its end.
+    static bool ends_in_place(const models::CobolParagraph& paragraph) {
+        if (paragraph.statements.empty() || !paragraph.statements.back()) return false;
+        const auto& last = *paragraph.statements.back();
+        const auto* go = models::node_cast<GoStatement>(&last);
+        return path_end_kind(last) || (go && go->target_paragraph && !go->depending_on_variable);
+    }
+};
+
 struct Extraction {
     StoragemapIndex& index;
     const std::unordered_set<std::string>& fed;
@@ -379,6 +554,8 @@ struct Extraction {
     const StatusEvents& status_events;
     const TouchpointOrder& order;
     const std::unordered_set<std::string>& changed;
+    WaysIn& ways;
+    const Reach* entry;  // the way into the paragraph walked; nullptr when it is taken as reached
 
     // An arm that ends the run and whose variant tests only one touchpoint's status.
     void note_run_end(const CobolStatement& decision, const std::string& paragraph, const NodeList& arm_list,
@@ -458,7 +635,13 @@ struct Extraction {
             branch.unsupported.push_back(origin + ": condition has more than 256 alternatives; not modelled");
             return {{}, origin};
         }
-        dc::register_variants(branch, id, *joined);
+        if (!entry) {
+            dc::register_variants(branch, id, *joined);
+        } else if (Reach way = WaysIn::through(entry, {*joined, std::nullopt}); way.unmodelled) {
+            branch.unsupported.push_back(origin + ": not guaranteed: the way into " + branch.parent_proc.value_or("") + " is not modelled");
+        } else {
+            dc::register_variants(branch, id, way.prefix);
+        }
         return {std::move(*joined), std::nullopt};
     }
 
@@ -669,6 +852,7 @@ struct Extraction {
             const auto* stmt = models::node_cast<CobolStatement>(node.get());
             if (!stmt) continue;
             ArmReaches arms = visit(*stmt, paragraph.paragraph_name, *around);
+            if (auto range = order.range_of(*stmt); range.first < range.second) ways.perform(range, entry, *around);
             auto lists = nested_lists(*stmt);
             for (auto it = lists.rbegin(); it != lists.rend(); ++it) {
                 const Reach* inside = around;
@@ -697,15 +881,31 @@ ConstraintReport ConstraintExtractor::extract(const models::CobolProgram& ast, S
     const auto status_events = collect_status_events(boundary_report, *division, index);
     const TouchpointOrder order(*division, boundary_report);
     const auto changed = changed_words(ast);
-    const Extraction extraction{index, fed, eof_flags, boundary_report, report, status_events, order, changed};
-    for (const auto& paragraph : division->paragraphs) {
-        if (paragraph) extraction.walk(*paragraph);
+    // Callers are walked before the paragraphs they PERFORM; the report keeps the division's
+    // order (its paragraphs, then each section's).
+    WaysIn ways(order, *division);
+    const auto& paragraphs = order.paragraphs();
+    std::vector<ConstraintReport> parts(paragraphs.size());
+    while (auto i = ways.next()) {
+        const Extraction extraction{index,  fed,   eof_flags, boundary_report, parts[*i], status_events,
+                                    order,  changed, ways,    ways.entry(*i)};
+        extraction.walk(*paragraphs[*i]);
     }
+    std::unordered_map<const models::CobolParagraph*, std::size_t> part_of;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) part_of.emplace(paragraphs[i].get(), i);
+    const auto add = [&](const std::shared_ptr<models::CobolParagraph>& paragraph) {
+        if (!paragraph) return;
+        ConstraintReport& part = parts[part_of.at(paragraph.get())];
+        const auto append = [](auto& into, auto& from) { std::move(from.begin(), from.end(), std::back_inserter(into)); };
+        append(report.branches, part.branches);
+        append(report.sequence_constraints, part.sequence_constraints);
+        append(report.unsupported, part.unsupported);
+        append(report.run_ends, part.run_ends);
+    };
+    for (const auto& paragraph : division->paragraphs) add(paragraph);
     for (const auto& [name, section] : division->section_table()) {
         if (!section) continue;
-        for (const auto& paragraph : section->paragraphs) {
-            if (paragraph) extraction.walk(*paragraph);
-        }
+        for (const auto& paragraph : section->paragraphs) add(paragraph);
     }
     return report;
 }

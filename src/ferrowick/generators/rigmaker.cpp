@@ -289,6 +289,14 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         return out;
     }
     if (boundary.direction == "OUT") {
+        // Nothing of what the program writes is generated, but a scenario about the status the
+        // write reports (an INVALID KEY, a failed INSERT) gets it as a status-only fixture:
+        // without one no data would drive the status tests after the write.
+        if (override_ && override_->status_overrides.find(ref_text(ref))) {
+            if (auto status = _status_dict(boundary, index, override_); !status.empty()) {
+                out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction, .status = std::move(status)};
+            }
+        }
         out.expectations.push_back(stub(ref_text(ref), "value produced by the program under test"));
         return out;
     }

@@ -25,13 +25,14 @@
 //                 "parent_proc", "status", "merged_into", "reason"}]} (scenario modes only)
 //
 // A fixture's "direction" is seen from the program: "IN" rows are for the mock to hand over,
-// "OUT" boundaries get no fixture but a "stub" expectation, "STATUS_ONLY" fixtures have a
-// status and no rows, CALL fixtures one row of the arguments the callee hands back and no
+// "OUT" boundaries get a "stub" expectation and a fixture only in a scenario that sets the
+// status the write reports (a status and no rows), "STATUS_ONLY" fixtures have a status and
+// no rows, CALL fixtures one row of the arguments the callee hands back and no
 // status. "call_count" counts the rows, plus one for the end of file of a READ with AT END.
 //
 // Status maps hold at most one entry, keyed by a data item the program declares: "00" (files)
 // or "0" (SQLCODE) by default, "10" in `terminal` for the end of file, or the scenario's
-// override ("35", "23", "100"). The README describes the format for its readers.
+// override ("35", "23", "22", "100"). The README describes the format for its readers.
 
 #include <cstdint>
 #include <iosfwd>

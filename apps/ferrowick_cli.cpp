@@ -33,14 +33,14 @@ namespace {
 // Ends the process with `status` once the standard streams are written out, without the
 // destructors that run at exit: they hand every kept block, table and cache back to the heap
 // (a tenth of the instructions of a run on a single file), where the system reclaims the whole
-// process at once. The sanitizer builds exit as usual, so that the leak check runs.
-[[noreturn]] void finish(int status) {
+// process at once. The sanitizer builds return `status` to main, which exits as usual, so that
+// the leak check runs.
+int finish(int status) {
 #if !defined(FERROWICK_ADDRESS_SANITIZER)
     std::fflush(nullptr);
     std::_Exit(status);
-#else
-    std::exit(status);
 #endif
+    return status;
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         return status == 0 ? EXIT_OK : EXIT_USAGE;
     }
     for (const Command* command : commands) {
-        if (command->chosen()) finish(command->run());
+        if (command->chosen()) return finish(command->run());
     }
     fmt::print(stderr, "{}", app.help());
     return EXIT_USAGE;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string_view>
 
@@ -24,10 +25,34 @@
 #include "commands/flowchart.h"
 #include "commands/parse.h"
 #include "commands/touchpoints.h"
+#include "ferrowick/support/sanitizers.h"
 #include "ferrowick/version.h"
+
+namespace {
+
+// Ends the process with `status` once the standard streams are written out, without the
+// destructors that run at exit: they hand every kept block, table and cache back to the heap
+// (a tenth of the instructions of a run on a single file), where the system reclaims the whole
+// process at once. The sanitizer builds return `status` to main, which exits as usual, so that
+// the leak check runs.
+int finish(int status) {
+#if !defined(FERROWICK_ADDRESS_SANITIZER)
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace ferrowick::cli;
+    // `--version` alone is answered before anything is declared, as the version flag answers it
+    // (which still stands for a line with more in it): CLI11 throws to end its parse there.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        fmt::print("{}\n", ferrowick::version());
+        return EXIT_OK;
+    }
     ParseCommand parse;
     CorpusCommand corpus;
     AnalyzeCommand analyze;
@@ -44,15 +69,14 @@ int main(int argc, char** argv) {
     // Declaring every command's options costs more than the rest of starting up. When the first
     // argument names a command and no other argument names one, that command alone is declared
     // (its usage, help and errors read the same); otherwise all are, for the list of commands
-    // in the help and for a line that names several. `--version` alone needs none of them.
+    // in the help and for a line that names several.
     const auto names_a_command = [&](std::string_view argument) {
         return std::any_of(std::begin(commands), std::end(commands),
                            [&](const Command* command) { return command->name() == argument; });
     };
     const bool one_named = argc > 1 && names_a_command(argv[1]) && std::none_of(argv + 2, argv + argc, names_a_command);
-    const bool version_alone = argc == 2 && std::string_view(argv[1]) == "--version";
     for (Command* command : commands) {
-        if (version_alone || (one_named && command->name() != std::string_view(argv[1]))) continue;
+        if (one_named && command->name() != std::string_view(argv[1])) continue;
         command->attach(app);
         command->attach_shared_options();
     }
@@ -63,7 +87,7 @@ int main(int argc, char** argv) {
         return status == 0 ? EXIT_OK : EXIT_USAGE;
     }
     for (const Command* command : commands) {
-        if (command->chosen()) return command->run();
+        if (command->chosen()) return finish(command->run());
     }
     fmt::print(stderr, "{}", app.help());
     return EXIT_USAGE;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures two builds of the command line side by side in one run, each measurement taken in
 # turn for A and B so that both see the same machine: start-up (`--version`), `parse` of a
-# whole corpus in one process and in one process per file, and `parse` against `analyze` on
-# the benchmarks' generated program.
+# whole corpus in one process and in one process per file (CPU, instructions and page faults),
+# and `parse` against `analyze` on the benchmarks' generated program.
 #
 #   scripts/pair-cli.sh A B [CORPUS] [WRITE_PROGRAM]
 #
@@ -58,6 +58,13 @@ cpu_seconds() {
   { time bash -c "$1" >/dev/null 2>&1 || true; } 2>&1 | awk '{ printf "%.3f\n", $1 + $2 }'
 }
 
+# Minor page faults of the command line given as one text, its children included (GNU time),
+# or "-" without GNU time: the pages a run maps or copies, which a process per file pays anew.
+page_faults() {
+  [ -x /usr/bin/time ] || { echo "-"; return; }
+  { /usr/bin/time -f '%R' bash -c "$1 >/dev/null 2>&1" 2>&1 || true; } | tail -n 1
+}
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Median CPU seconds of RUNS runs of a command line for A and for B, in turn.
@@ -82,6 +89,7 @@ row "start-up: --version CPU ms (per run)" "$(ratio "$a_start" 0.2)" "$(ratio "$
 # What starting any program costs here (fork, exec, the C library), for comparison.
 read -r true_start _ < <(paired_cpu 'for i in $(seq 200); do /bin/true; done')
 row "  the same for /bin/true" "$(ratio "$true_start" 0.2)" ""
+row "start-up: --version page faults" "$(page_faults "$a --version")" "$(page_faults "$b --version")"
 
 printf '%s\n' "${programs[@]}" >"$work/programs"
 read -r a_one b_one < <(paired_cpu "xargs -a $work/programs @ parse")
@@ -92,6 +100,11 @@ row "  per file / one process" "$(ratio "$a_each" "$a_one")" "$(ratio "$b_each" 
 # The floor of the process per file: as many runs of a program that does nothing.
 read -r true_each _ < <(paired_cpu "xargs -a $work/programs -n 1 /bin/true")
 row "  the same for /bin/true: CPU s" "$true_each" ""
+row "corpus parse, one process: page faults" "$(page_faults "xargs -a $work/programs $a parse")" \
+  "$(page_faults "xargs -a $work/programs $b parse")"
+row "corpus parse, a process per file: page faults" "$(page_faults "xargs -a $work/programs -n 1 $a parse")" \
+  "$(page_faults "xargs -a $work/programs -n 1 $b parse")"
+row "  the same for /bin/true" "$(page_faults "xargs -a $work/programs -n 1 /bin/true")" ""
 a_corpus=$(instructions "$a" parse "${programs[@]}")
 b_corpus=$(instructions "$b" parse "${programs[@]}")
 row "corpus parse, one process: instructions" "$a_corpus" "$b_corpus"

@@ -324,6 +324,34 @@ TEST_F(CommandLine, ParseJsonIsOneDocumentPerRun) {
     EXPECT_EQ(support::loads(none.out).at("files").at(0).at("programs"), Json::array());
 }
 
+// The command ends without the exit-time destructors; what it wrote into the buffers of the
+// standard output (a file here, so fully buffered) still reaches the file whole, in the summary
+// and in the JSON document, and so do the diagnostics of the last file.
+TEST_F(CommandLine, OutputLargerThanItsBufferIsWrittenWhole) {
+    write("good.cbl", GOOD);
+    write("faulty.cbl", FAULTY);
+    constexpr std::size_t COPIES = 300;
+    std::string files;
+    for (std::size_t i = 0; i < COPIES; ++i) files += " good.cbl";
+    const std::string line = "GOOD: divisions 2, paragraphs 1, statements 2, data items 0, errors 0, warnings 0\n";
+
+    const Outcome summary = run("parse" + files + " faulty.cbl");
+    EXPECT_EQ(summary.status, 1);
+    ASSERT_GT(summary.out.size(), std::size_t{BUFSIZ});
+    EXPECT_EQ(summary.out.substr(0, COPIES * line.size()), [&] {
+        std::string lines;
+        for (std::size_t i = 0; i < COPIES; ++i) lines += line;
+        return lines;
+    }());
+    EXPECT_EQ(summary.out.substr(COPIES * line.size()),
+              "FAULTY: divisions 2, paragraphs 1, statements 2, data items 0, errors 1, warnings 1\n");
+    EXPECT_NE(summary.err.find("faulty.cbl:5:17: error:"), std::string::npos) << summary.err;
+
+    const Outcome json = run("parse --json" + files);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(support::loads(json.out).at("files").size(), COPIES);
+}
+
 // A program with file statements: IN-F is read after its OPEN and left open, OTHER-F is read
 // without one.
 const std::string FILES = "IDENTIFICATION DIVISION.\nPROGRAM-ID. FILES.\nPROCEDURE DIVISION.\nMAIN-PARA.\n"

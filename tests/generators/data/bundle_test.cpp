@@ -73,7 +73,8 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
 // The piecewise JSON text equals the whole document's indented text at the edges: no program
 // name, no scenario, one, several, with and without the scenario coverage; escaped and
 // non-ASCII text (a backslash, DEL and control bytes among them), absent and empty members, both kinds of expectation value, a scenario
-// longer than one piece of the stream.
+// whose fixtures and whose expectations are each longer than one piece of the stream, layouts
+// longer than one piece.
 TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     auto layout = std::make_shared<const std::vector<FieldSpec>>(std::vector<FieldSpec>{id_spec()});
     BoundaryFixture read{.ref = {"READ", "CUSTFILE", "MAIN", 12}, .direction = "IN", .layout = layout};
@@ -102,8 +103,12 @@ TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
                 bundle.unresolved = {"READ X: why"};
             }
             for (std::size_t i = 0; i < count; ++i) bundle.scenarios.push_back(i % 2 ? empty : first);
-            // A scenario whose text is handed over in several pieces.
-            if (count == 3) bundle.scenarios[2].fixtures.assign(200, read);
+            // A scenario and a tail whose texts are handed over in several pieces.
+            if (count == 3) {
+                bundle.scenarios[2].fixtures.assign(200, read);
+                bundle.scenarios[2].expectations.assign(1000, first.expectations[1]);
+                for (int i = 0; i < 300; ++i) bundle.layouts["REC-" + std::to_string(i)] = i % 7 ? layout : nullptr;
+            }
             std::ostringstream text;
             BundleJsonWriter writer(text);
             writer.begin(bundle);

@@ -182,7 +182,11 @@ private:
         }
         json.close(']');
         json.key("coverage");
-        json.value(bundle.scenario_coverage ? *bundle.scenario_coverage : plan.coverage.to_dict());
+        if (bundle.scenario_coverage) {
+            json.value(*bundle.scenario_coverage);
+        } else {
+            json.value(plan.coverage.to_dict());
+        }
         json.close('}');
         json.raw("\n");
         json.flush();

@@ -257,9 +257,16 @@ std::string indented(const std::string& text, std::size_t depth) {
 }  // namespace
 
 const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
-    auto [it, fresh] = layouts_.try_emplace(layout.get());
-    if (fresh) it->second = {layout, indented(support::dumps(layout_to_dict(*layout), {.indent = 2}), LAYOUT_DEPTH)};
-    return it->second.second;
+    if (auto it = layouts_.find(layout.get()); it != layouts_.end()) return it->second.second;
+    std::string text = indented(support::dumps(layout_to_dict(*layout), {.indent = 2}), LAYOUT_DEPTH);
+    // Past the budget a text is made each time it is written, so that a bundle of many
+    // layouts does not hold them all as text.
+    if (cached_bytes_ + text.size() > cache_budget_) {
+        uncached_ = std::move(text);
+        return uncached_;
+    }
+    cached_bytes_ += text.size();
+    return layouts_.emplace(layout.get(), std::pair{layout, std::move(text)}).first->second.second;
 }
 
 void BundleJsonWriter::scenario(const Scenario& scenario) {
@@ -325,7 +332,11 @@ void BundleJsonWriter::scenario(const Scenario& scenario) {
     json.close('}');
     out_ << text_;
     // Layouts that only this writer still holds belong to fixtures already written.
-    std::erase_if(layouts_, [](const auto& entry) { return entry.second.first.use_count() == 1; });
+    std::erase_if(layouts_, [this](const auto& entry) {
+        const bool gone = entry.second.first.use_count() == 1;
+        if (gone) cached_bytes_ -= entry.second.second.size();
+        return gone;
+    });
 }
 
 void BundleJsonWriter::finish(const FixtureBundle& bundle) {

@@ -205,8 +205,6 @@ BoundaryReport EdgeledgerAnalyzer::analyze(models::CobolProgram& ast, Storagemap
         Boundary eib{BoundaryRef{"CICS", "DFHEIBLK", std::nullopt, std::nullopt}, "IN", {"DFHEIBLK"}};
         report.boundaries.push_back(std::move(eib));
     }
-    // The report lives as long as the command: no room held beyond its boundaries.
-    report.boundaries.shrink_to_fit();
     return report;
 }
 

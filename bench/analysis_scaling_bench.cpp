@@ -1,5 +1,5 @@
-// How `analyze` (every analysis with its JSON report, written as `analyze --json` writes it) and both
-// flowcharts grow with the program, on generated shapes of N paragraphs (1k, 10k, 100k):
+// How `analyze` (every analysis with its JSON report, written as `analyze --json` writes it), both
+// flowcharts and `fixtures` (mode "all", bundle.json written as it is made) grow with the program, on generated shapes of N paragraphs (1k, 10k, 100k):
 //   - cycle: each paragraph reads a file and PERFORMs the next, the last the first;
 //   - goto_web: each paragraph jumps to three others (GO TO ... DEPENDING ON) or falls on;
 //   - chain: each paragraph reads a file and PERFORMs the next, the last one stops;
@@ -21,8 +21,12 @@
 #include "measures.h"
 #include "commands/analyze.h"
 #include "ferrowick/analysis/assignwatch.h"
+#include "ferrowick/analysis/edgeledger.h"
 #include "ferrowick/analysis/routegraph.h"
+#include "ferrowick/generators/data/bundle.h"
+#include "ferrowick/generators/data/storagemap.h"
 #include "ferrowick/generators/flowchart.h"
+#include "ferrowick/generators/rigmaker.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/parser.h"
 #include "ferrowick/support/json.h"
@@ -124,7 +128,7 @@ std::string shape_program(Shape shape, std::size_t n) {
 
 // The program of (shape, size), parsed when another one was kept before; the peak resident
 // size is reset after the old one is freed, before the new one is parsed.
-models::CobolProgram& subject(Shape shape, std::int64_t size) {
+std::shared_ptr<models::CobolProgram> shared_subject(Shape shape, std::int64_t size) {
     static std::pair<int, std::int64_t> key{-1, 0};
     static std::shared_ptr<models::CobolProgram> kept;
     const bool fresh = key != std::pair<int, std::int64_t>{shape, size};
@@ -134,8 +138,10 @@ models::CobolProgram& subject(Shape shape, std::int64_t size) {
         kept = parse_cobol(shape_program(shape, static_cast<std::size_t>(size))).ast;
         key = {shape, size};
     }
-    return *kept;
+    return kept;
 }
+
+models::CobolProgram& subject(Shape shape, std::int64_t size) { return *shared_subject(shape, size); }
 
 void count(benchmark::State& state, std::size_t output_bytes) {
     const auto paragraphs = static_cast<double>(state.range(1));
@@ -178,6 +184,31 @@ void BM_FlowchartScaling(benchmark::State& state) {
     count(state, bytes);
 }
 
+void BM_FixturesShapeScaling(benchmark::State& state) {
+    const auto program = shared_subject(static_cast<Shape>(state.range(0)), state.range(1));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        // As the fixtures command does: layout index, touchpoints, then each scenario written as it is made.
+        auto index = generators::data::StoragemapIndex::build(program);
+        const auto report = analysis::EdgeledgerAnalyzer().analyze(*program, index);
+        bench::ByteCount counter;
+        std::ostream out(&counter);
+        generators::data::BundleJsonWriter writer(out);
+        bool begun = false;
+        const auto planned = generators::rigmaker::ProgramFixtureGenerator().generate_planned(
+            *program, index, report, {.mode = "all", .seed = 42},
+            [&](const generators::data::FixtureBundle& bundle, const generators::data::Scenario& scenario) {
+                if (!std::exchange(begun, true)) writer.begin(bundle);
+                writer.scenario(scenario);
+            });
+        if (!begun) writer.begin(planned.bundle);
+        writer.finish(planned.bundle);
+        bytes = counter.bytes;
+        benchmark::DoNotOptimize(bytes);
+    }
+    count(state, bytes);
+}
+
 void shapes(benchmark::internal::Benchmark* b) {
     for (int shape = CYCLE; shape <= BRANCHES; ++shape) {
         for (std::int64_t paragraphs : {1'000, 10'000, 100'000}) b->Args({shape, paragraphs});
@@ -196,3 +227,4 @@ BENCHMARK(BM_FlowchartScaling<generators::DotFlowchartGenerator>)
     ->Apply(shapes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_FixturesShapeScaling)->Apply(shapes)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -145,13 +145,13 @@ public:
     }
 
     // Ends bundle.json and writes plan.json; gives the number of CSV files.
-    std::size_t finish(const FixtureBundle& bundle, const Json& plan) {
+    std::size_t finish(const FixtureBundle& bundle, const generators::scenarios::ScenarioPlan& plan) {
         begin(bundle);
         writer_.finish(bundle);
         json_ << "\n";
         json_.close();
         check();
-        write_text(dir_ / "plan.json", support::dumps(plan, {.indent = 2}) + "\n");
+        write_plan(bundle, plan);
         return csvs_;
     }
 
@@ -165,6 +165,33 @@ private:
     }
     void check() {
         if (!json_) throw cannot_write(json_path_);
+    }
+    // plan.json as the indented text of the plan's to_dict, written a scenario at a time; its
+    // coverage is the bundle's scenario coverage, already made from the same plan.
+    void write_plan(const FixtureBundle& bundle, const generators::scenarios::ScenarioPlan& plan) const {
+        const fs::path path = dir_ / "plan.json";
+        std::ofstream out(path, std::ios::binary);
+        std::string text;
+        support::JsonTextWriter json(text, 0, &out);
+        json.open('{');
+        json.key("scenarios");
+        json.open('[');
+        for (const auto& scenario : plan.scenarios) {
+            json.item();
+            json.value(scenario.to_dict());
+        }
+        json.close(']');
+        json.key("coverage");
+        if (bundle.scenario_coverage) {
+            json.value(*bundle.scenario_coverage);
+        } else {
+            json.value(plan.coverage.to_dict());
+        }
+        json.close('}');
+        json.raw("\n");
+        json.flush();
+        out.close();
+        if (!out) throw cannot_write(path);
     }
 
     fs::path dir_;
@@ -278,7 +305,7 @@ CommandOutcome FixturesCommand::fixtures() const {
                 auto planned = generator.generate_planned(
                     *analyzed.ast, analyzed.index, analyzed.report, run,
                     [&](const FixtureBundle& bundle, const Scenario& scenario) { files.scenario(bundle, scenario); });
-                const std::size_t csvs = files.finish(planned.bundle, planned.plan->to_dict());
+                const std::size_t csvs = files.finish(planned.bundle, *planned.plan);
                 written = summary(planned.bundle, files.scenario_lines()) +
                           fmt::format("wrote bundle.json, plan.json and {} CSV files to {}\n", csvs, shown(output_dir));
             });

@@ -398,6 +398,41 @@ TEST(RoutegraphAnalyzer, ConditionsAndMissingProcedures) {
               R"([{"name": "GHOST-P", "source": "MAIN-P", "edge_type": "PERFORM", "line": 12}])");
 }
 
+// The planner's part of the report equals the whole report's in the members it keeps (branch
+// nodes, unreachable procedures, calls, missing procedures) and leaves nodes, edges and loops
+// out: a main line with branches, calls and a GO TO DEPENDING, handlers, a PERFORM of a
+// missing paragraph and a loop no run takes.
+TEST(RoutegraphAnalyzer, ThePlannersPartKeepsTheBranchesAndTheUnreachedProcedures) {
+    const std::vector<std::shared_ptr<models::CobolProgram>> programs{
+        cobol_program(FLOW_PROGRAM, STORAGE, "FLOW1"),
+        cobol_program({"DECLARATIVES.", "IN-ERROR SECTION.", "    USE AFTER ERROR PROCEDURE ON F1.", "IN-ERROR-P.",
+                       "    DISPLAY 'ERROR'.", "END DECLARATIVES.", "MAIN SECTION.", "MAIN-P.",
+                       "    IF WS-X = 1 PERFORM GHOST-P ELSE PERFORM WORK-P END-IF.", "    STOP RUN.", "WORK-P.",
+                       "    DISPLAY 'W'.", "SPARE SECTION.", "LOOP-A.", "    EVALUATE WS-X WHEN 1 GO TO LOOP-B END-EVALUATE.", "LOOP-B.",
+                       "    GO TO LOOP-A."},
+                      MAIN_LINE_STORAGE),
+    };
+    std::size_t loops = 0;
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program->program_name);
+        const RoutegraphReport whole = RoutegraphAnalyzer().analyze(*program);
+        const RoutegraphReport part = RoutegraphAnalyzer().branches(*program);
+        ASSERT_FALSE(whole.branch_nodes.empty());
+        ASSERT_FALSE(whole.unreachable_nodes.empty());
+        EXPECT_EQ(part.program_name, whole.program_name);
+        EXPECT_EQ(part.branch_nodes, whole.branch_nodes);
+        EXPECT_EQ(part.unreachable_nodes, whole.unreachable_nodes);
+        EXPECT_EQ(part.missing_procedures, whole.missing_procedures);
+        EXPECT_EQ(part.external_calls, whole.external_calls);
+        EXPECT_TRUE(part.nodes.empty());
+        EXPECT_TRUE(part.edges.empty());
+        EXPECT_TRUE(part.cycle_details.empty());
+        EXPECT_TRUE(part.cycle_components.empty());
+        loops += whole.cycle_details.size();
+    }
+    EXPECT_GT(loops, 0u);
+}
+
 // Each paragraph of a web of GO TOs jumps to three others: the loops are reported as one
 // component with a bounded sample, not one loop per transfer.
 TEST(RoutegraphAnalyzer, AWebOfGoTosGivesOneComponent) {

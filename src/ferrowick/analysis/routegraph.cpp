@@ -121,7 +121,8 @@ class Builder {
 public:
     explicit Builder(const models::CobolProgram& program) : program_(program) {}
 
-    RoutegraphReport build() {
+    // With `whole` false, the report without its nodes, edges and loops.
+    RoutegraphReport build(bool whole) {
         report_.program_name = program_.program_name;
         const auto proc_division = program_.procedure_division();
         if (!proc_division) return std::move(report_);
@@ -135,6 +136,11 @@ public:
         std::vector<std::string> searched;
         for (std::size_t i = 0; i < report_.nodes.size(); ++i) {
             (reached[i] ? searched : report_.unreachable_nodes).push_back(report_.nodes[i].name);
+        }
+        if (!whole) {
+            report_.nodes = std::vector<FlowNode>();  // `= {}` would keep the room
+            report_.edges = std::vector<FlowEdge>();
+            return std::move(report_);
         }
         FlowNodeMap node_map;
         for (const FlowNode& node : report_.nodes) node_map.set(node.name, node);
@@ -684,7 +690,12 @@ private:
 
 RoutegraphReport RoutegraphAnalyzer::analyze(const models::CobolProgram& program) const {
     FERROWICK_PROFILE_FUNCTION();
-    return Builder(program).build();
+    return Builder(program).build(true);
+}
+
+RoutegraphReport RoutegraphAnalyzer::branches(const models::CobolProgram& program) const {
+    FERROWICK_PROFILE_FUNCTION();
+    return Builder(program).build(false);
 }
 
 }  // namespace ferrowick::analysis::routegraph

@@ -31,6 +31,10 @@ public:
 
     // A new report.
     RoutegraphReport analyze(const models::CobolProgram& program) const;
+    // The part of a new report that the scenario planner reads: the branch nodes and the
+    // procedures no run reaches (and the calls and missing procedures met on the way); the
+    // nodes and edges walked for them are dropped and no loops are searched.
+    RoutegraphReport branches(const models::CobolProgram& program) const;
 };
 
 }  // namespace ferrowick::analysis::routegraph

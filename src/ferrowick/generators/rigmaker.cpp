@@ -217,9 +217,13 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
     if (run.mode == "happy") return {happy_bundle(*this, ast, index, report, run.seed, sink), std::nullopt};
     const std::int64_t bundle_seed = choose_seed(run.seed);
 
-    const auto constraints = analysis::ConstraintExtractor().extract(ast, index, report);
-    const auto flow = analysis::RoutegraphAnalyzer().analyze(ast);
-    PlannedBundle out{.bundle = {}, .plan = scenarios::ScenarioPlanner().plan(constraints, flow, report, run.mode)};
+    // The control-flow and constraint reports serve the planner only: gone before the scenarios are made.
+    PlannedBundle out;
+    {
+        const auto flow = analysis::RoutegraphAnalyzer().branches(ast);
+        out.plan = scenarios::ScenarioPlanner().plan(analysis::ConstraintExtractor().extract(ast, index, report), flow,
+                                                     report, run.mode);
+    }
     const scenarios::ScenarioPlan& plan = *out.plan;
     FixtureBundle& bundle = out.bundle;
     bundle.program_name = program_name_of(ast);

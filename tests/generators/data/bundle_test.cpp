@@ -73,7 +73,9 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
 // The piecewise JSON text equals the whole document's indented text at the edges: no program
 // name, no scenario, one, several, with and without the scenario coverage; escaped and
 // non-ASCII text (a backslash, DEL and control bytes among them), absent and empty members, both kinds of expectation value, a scenario
-// longer than one piece of the stream.
+// whose fixtures and whose expectations are each longer than one piece of the stream, layouts
+// longer than one piece; with every layout's text kept, with none, and with a budget that
+// keeps some of them.
 TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     auto layout = std::make_shared<const std::vector<FieldSpec>>(std::vector<FieldSpec>{id_spec()});
     BoundaryFixture read{.ref = {"READ", "CUSTFILE", "MAIN", 12}, .direction = "IN", .layout = layout};
@@ -102,14 +104,26 @@ TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
                 bundle.unresolved = {"READ X: why"};
             }
             for (std::size_t i = 0; i < count; ++i) bundle.scenarios.push_back(i % 2 ? empty : first);
-            // A scenario whose text is handed over in several pieces.
-            if (count == 3) bundle.scenarios[2].fixtures.assign(200, read);
-            std::ostringstream text;
-            BundleJsonWriter writer(text);
-            writer.begin(bundle);
-            for (const auto& scenario : bundle.scenarios) writer.scenario(scenario);
-            writer.finish(bundle);
-            EXPECT_EQ(text.str(), support::dumps(bundle.to_dict(), {.indent = 2}));
+            // A scenario and a tail whose texts are handed over in several pieces.
+            if (count == 3) {
+                bundle.scenarios[2].fixtures.assign(200, read);
+                // A second, longer layout in every other fixture: a budget of 2000 bytes keeps
+                // the first layout's text and not the second's.
+                auto wide = std::make_shared<const std::vector<FieldSpec>>(10, id_spec());
+                for (std::size_t i = 0; i < 200; i += 2) bundle.scenarios[2].fixtures[i].layout = wide;
+                bundle.scenarios[2].expectations.assign(1000, first.expectations[1]);
+                for (int i = 0; i < 300; ++i) bundle.layouts["REC-" + std::to_string(i)] = i % 7 ? layout : nullptr;
+            }
+            const std::string expected = support::dumps(bundle.to_dict(), {.indent = 2});
+            for (const std::size_t budget : {BundleJsonWriter::LAYOUT_CACHE_BYTES, std::size_t{0}, std::size_t{2000}}) {
+                SCOPED_TRACE(budget);
+                std::ostringstream text;
+                BundleJsonWriter writer(text, budget);
+                writer.begin(bundle);
+                for (const auto& scenario : bundle.scenarios) writer.scenario(scenario);
+                writer.finish(bundle);
+                EXPECT_EQ(text.str(), expected);
+            }
         }
     }
 }

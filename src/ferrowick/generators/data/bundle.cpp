@@ -205,6 +205,8 @@ public:
     void value(std::int64_t value) { number(value); }
     void value(const std::vector<std::string>& values) { text_list(values); }
     void value(const StatusMap& map) { text_map(map); }
+    // A value built as JSON (a name of its own: text converts to JSON and to a string view alike).
+    void json_value(const Json& value) { JsonTextWriter::value(value); }
     template <class T>
     void member(std::string_view name, const T& content) {
         key(name);
@@ -255,9 +257,16 @@ std::string indented(const std::string& text, std::size_t depth) {
 }  // namespace
 
 const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
-    auto [it, fresh] = layouts_.try_emplace(layout.get());
-    if (fresh) it->second = {layout, indented(support::dumps(layout_to_dict(*layout), {.indent = 2}), LAYOUT_DEPTH)};
-    return it->second.second;
+    if (auto it = layouts_.find(layout.get()); it != layouts_.end()) return it->second.second;
+    std::string text = indented(support::dumps(layout_to_dict(*layout), {.indent = 2}), LAYOUT_DEPTH);
+    // Past the budget a text is made each time it is written, so that a bundle of many
+    // layouts does not hold them all as text.
+    if (cached_bytes_ + text.size() > cache_budget_) {
+        uncached_ = std::move(text);
+        return uncached_;
+    }
+    cached_bytes_ += text.size();
+    return layouts_.emplace(layout.get(), std::pair{layout, std::move(text)}).first->second.second;
 }
 
 void BundleJsonWriter::scenario(const Scenario& scenario) {
@@ -314,19 +323,46 @@ void BundleJsonWriter::scenario(const Scenario& scenario) {
         }
         json.member("note", expectation.note);
         json.close('}');
+        if (text_.size() >= FLUSH_AT) {
+            out_ << text_;
+            text_.clear();
+        }
     }
     json.close(']');
     json.close('}');
     out_ << text_;
     // Layouts that only this writer still holds belong to fixtures already written.
-    std::erase_if(layouts_, [](const auto& entry) { return entry.second.first.use_count() == 1; });
+    std::erase_if(layouts_, [this](const auto& entry) {
+        const bool gone = entry.second.first.use_count() == 1;
+        if (gone) cached_bytes_ -= entry.second.second.size();
+        return gone;
+    });
 }
 
 void BundleJsonWriter::finish(const FixtureBundle& bundle) {
     out_ << (written_ == 0 ? "]," : "\n  ],");
-    Json tail = Json::object();
-    const std::string text = support::dumps(add_tail_members(tail, bundle), {.indent = 2});
-    out_.write(text.data() + 1, static_cast<std::streamsize>(text.size() - 1));  // after "{"
+    // The members of add_tail_members, each written as it is made (a layout at a time) rather
+    // than copied into one document.
+    std::string text;
+    IndentedText json(text, 0, &out_);
+    json.open('{');
+    text.clear();  // the bundle's brace, written by begin
+    json.key("layouts");
+    json.open('{');
+    for (const auto& [key, layout] : bundle.layouts) {
+        json.key(key);
+        json.json_value(layout ? layout_to_dict(*layout) : Json::array());
+    }
+    json.close('}');
+    json.key("coverage");
+    json.json_value(bundle.coverage.to_dict());
+    json.member("unresolved", bundle.unresolved);
+    if (bundle.scenario_coverage) {
+        json.key("scenario_coverage");
+        json.json_value(*bundle.scenario_coverage);
+    }
+    json.close('}');
+    json.flush();
 }
 
 }  // namespace ferrowick::generators::data

@@ -178,10 +178,14 @@ struct FixtureBundle {
 //
 // Scenarios that `bundle` itself holds are not written: hand each one to `scenario`. A
 // scenario's text is written straight from its records; the text of each layout is made once
-// and kept while a fixture or the bundle still holds the layout.
+// and kept while a fixture or the bundle still holds the layout, up to `layout_cache_bytes` of
+// text (past it, a layout's text is made each time it is written).
 class BundleJsonWriter {
 public:
-    explicit BundleJsonWriter(std::ostream& out) : out_(out) {}
+    static constexpr std::size_t LAYOUT_CACHE_BYTES = 16 * 1024 * 1024;
+
+    explicit BundleJsonWriter(std::ostream& out, std::size_t layout_cache_bytes = LAYOUT_CACHE_BYTES)
+        : out_(out), cache_budget_(layout_cache_bytes) {}
 
     void begin(const FixtureBundle& bundle);
     void scenario(const Scenario& scenario);
@@ -191,9 +195,12 @@ private:
     const std::string& layout_text(const LayoutPtr& layout);
 
     std::ostream& out_;
+    std::size_t cache_budget_;
     std::size_t written_ = 0;
     std::string text_;
     std::unordered_map<const std::vector<FieldSpec>*, std::pair<LayoutPtr, std::string>> layouts_;
+    std::size_t cached_bytes_ = 0;  // of the texts in layouts_
+    std::string uncached_;          // the last text made past the cache's budget
 };
 
 // {"category", "key", "paragraph"?, "line"?}

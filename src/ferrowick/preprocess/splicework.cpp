@@ -264,7 +264,10 @@ bool mentions_replace(std::string_view text) {
     std::size_t upper = text.find('R'), lower = text.find('r');
     while (upper != std::string_view::npos || lower != std::string_view::npos) {
         const std::size_t at = std::min(upper, lower);
-        if (support::upper_equals(text.substr(at, 7), "REPLACE")) return true;
+        // Most R's begin another word: only an E after it (or a byte beyond ASCII, which the
+        // full case mapping reads) can begin REPLACE.
+        const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0U;
+        if ((next >= 0x80 || (next | 0x20U) == 'e') && support::upper_equals(text.substr(at, 7), "REPLACE")) return true;
         if (at == upper) {
             upper = text.find('R', at + 1);
         } else {
@@ -386,11 +389,16 @@ auto placed_at(const WarningPlace& at, Step step) {
 
 namespace detail {
 
-ExpansionResult expand_source_recursive(const std::string& source_code, const std::string& source_file,
-                                        Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
-                                        std::vector<std::string>& included_copybooks, bool validate_content,
-                                        bool validate_levels, bool process_conditionals, ExpansionStatistics* stats,
-                                        bool already_stripped, const SourceMap* origins) {
+namespace {
+
+// The body of both forms of `expand_source_recursive`: a text handed over (`Text` a string
+// rvalue) comes back as it is without a copy when it has nothing to expand.
+template <class Text>
+ExpansionResult expand_text(Text&& source_code, const std::string& source_file, Libfinder& libfinder,
+                            ExpansionContext& context, bool preserve_locations,
+                            std::vector<std::string>& included_copybooks, bool validate_content, bool validate_levels,
+                            bool process_conditionals, ExpansionStatistics* stats, bool already_stripped,
+                            const SourceMap* origins) {
     if (context.current_depth > context.max_nesting_depth) {
         throw NestingDepthError(context.current_depth, context.max_nesting_depth);
     }
@@ -413,7 +421,7 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
         // A copybook comes back with its continuation lines joined: the front end reads the
         // expanded text as prepared and joins nothing. The main text comes back as given.
         if (already_stripped) return {std::move(normalized), context.current_depth, true, lines};
-        return {source_code, context.current_depth, false, lines};
+        return {std::forward<Text>(source_code), context.current_depth, false, lines};
     }
 
     context.stack_push(source_file);
@@ -551,6 +559,27 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
     return {std::move(done.text), max_depth, true, std::move(done.source_map)};
 }
 
+}  // namespace
+
+ExpansionResult expand_source_recursive(const std::string& source_code, const std::string& source_file,
+                                        Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
+                                        std::vector<std::string>& included_copybooks, bool validate_content,
+                                        bool validate_levels, bool process_conditionals, ExpansionStatistics* stats,
+                                        bool already_stripped, const SourceMap* origins) {
+    return expand_text(source_code, source_file, libfinder, context, preserve_locations, included_copybooks,
+                       validate_content, validate_levels, process_conditionals, stats, already_stripped, origins);
+}
+
+ExpansionResult expand_source_recursive(std::string&& source_code, const std::string& source_file,
+                                        Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
+                                        std::vector<std::string>& included_copybooks, bool validate_content,
+                                        bool validate_levels, bool process_conditionals, ExpansionStatistics* stats,
+                                        bool already_stripped, const SourceMap* origins) {
+    return expand_text(std::move(source_code), source_file, libfinder, context, preserve_locations,
+                       included_copybooks, validate_content, validate_levels, process_conditionals, stats,
+                       already_stripped, origins);
+}
+
 }  // namespace detail
 
 CopybookExpansion expand_copybooks(std::string_view source_code, const std::vector<std::string>& copybook_paths,
@@ -616,7 +645,7 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
 
     detail::ExpansionResult result =
         options.expand_copy_statements
-            ? detail::expand_source_recursive(main_text, "<main>", finder, context, options.preserve_source_locations,
+            ? detail::expand_source_recursive(std::move(main_text), "<main>", finder, context, options.preserve_source_locations,
                                               expansion.included_copybooks, options.validate_content,
                                               options.validate_levels, options.process_conditionals, &stats, false)
             : detail::ExpansionResult{main_text, 0, false, SourceMap::whole(main_text, std::string(models::MAIN_TEXT))};

@@ -186,6 +186,13 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
                                         bool validate_levels = false, bool process_conditionals = false,
                                         ExpansionStatistics* stats = nullptr, bool already_stripped = false,
                                         const SourceMap* origins = nullptr);
+/// The same for a text handed over: a text with nothing to expand comes back without a copy.
+ExpansionResult expand_source_recursive(std::string&& source_code, const std::string& source_file,
+                                        Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
+                                        std::vector<std::string>& included_copybooks, bool validate_content = true,
+                                        bool validate_levels = false, bool process_conditionals = false,
+                                        ExpansionStatistics* stats = nullptr, bool already_stripped = false,
+                                        const SourceMap* origins = nullptr);
 
 }  // namespace detail
 

@@ -256,9 +256,28 @@ std::string prepare_main_text(std::string_view source_code, const ExpansionConte
     return normalize_continuation_lines(text, indicator_of(context));
 }
 
-// Whether `text` holds the word REPLACE in any case (a quick test before the main text is
-// prepared to look for REPLACE statements).
-bool mentions_replace(std::string_view text) {
+// Whether the REPLACE at `at` of the main text surely goes on into a longer word once the text
+// is prepared: an ASCII letter, digit or hyphen follows it on its line, and in fixed format it
+// stands in the program area (a line ASCII throughout up to it, without tabs, so that its byte
+// offset is its column), where neither the sequence area nor continuation lines part them.
+bool continues_word(std::string_view text, std::size_t at, bool fixed_format) {
+    constexpr std::size_t WORD = 7;  // "REPLACE"
+    constexpr std::size_t LAST_COLUMN = 72;
+    const std::size_t after = at + WORD;
+    if (after >= text.size()) return false;
+    const auto next = static_cast<unsigned char>(text[after]);
+    const unsigned letter = next | 0x20U;
+    if (!(letter >= 'a' && letter <= 'z') && !(next >= '0' && next <= '9') && next != '-') return false;
+    const std::size_t line_start = text.find_last_of("\r\n", at) + 1;  // npos + 1: the text's start
+    const std::string_view line = text.substr(line_start, after + 1 - line_start);
+    if (!support::is_plain_ascii(line)) return false;
+    return !fixed_format || line.size() <= LAST_COLUMN;
+}
+
+// Whether `text`, the main text, may hold the word REPLACE in any case once prepared (a quick
+// test before the main text is prepared to look for REPLACE statements): an occurrence that
+// surely is part of a longer word (REPLACED, WS-REPLACE-FLAG) does not count.
+bool mentions_replace(std::string_view text, bool fixed_format) {
     // Each case of R is searched for on its own (find_first_of would test every character
     // against the set with a call of its own).
     std::size_t upper = text.find('R'), lower = text.find('r');
@@ -267,7 +286,10 @@ bool mentions_replace(std::string_view text) {
         // Most R's begin another word: only an E after it (or a byte beyond ASCII, which the
         // full case mapping reads) can begin REPLACE.
         const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0U;
-        if ((next >= 0x80 || (next | 0x20U) == 'e') && support::upper_equals(text.substr(at, 7), "REPLACE")) return true;
+        if ((next >= 0x80 || (next | 0x20U) == 'e') && support::upper_equals(text.substr(at, 7), "REPLACE") &&
+            !continues_word(text, at, fixed_format)) {
+            return true;
+        }
         if (at == upper) {
             upper = text.find('R', at + 1);
         } else {
@@ -649,7 +671,7 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
                                               expansion.included_copybooks, options.validate_content,
                                               options.validate_levels, options.process_conditionals, &stats, false)
             : detail::ExpansionResult{main_text, 0, false, SourceMap::whole(main_text, std::string(models::MAIN_TEXT))};
-    if (options.apply_replace && (result.normalized || mentions_replace(result.text))) {
+    if (options.apply_replace && (result.normalized || mentions_replace(result.text, context.fixed_format))) {
         const std::string prepared = result.normalized ? std::string() : prepare_main_text(result.text, context);
         const std::string& text = result.normalized ? result.text : prepared;
         SourceMap prepared_lines;

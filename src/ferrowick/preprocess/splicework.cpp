@@ -606,11 +606,16 @@ ExpansionResult expand_source_recursive(std::string&& source_code, const std::st
 
 CopybookExpansion expand_copybooks(std::string_view source_code, const std::vector<std::string>& copybook_paths,
                                    const ExpandOptions& options) {
+    return expand_copybooks(std::string(source_code), copybook_paths, options);
+}
+
+CopybookExpansion expand_copybooks(std::string&& source_code, const std::vector<std::string>& copybook_paths,
+                                   const ExpandOptions& options) {
     FERROWICK_PROFILE_FUNCTION();
     const auto start = std::chrono::steady_clock::now();
     std::vector<LineWarning> conditional_warnings;
     std::map<std::string, std::string> symbols = options.defined_symbols.value_or(std::map<std::string, std::string>{});
-    std::string main_text(source_code);
+    std::string main_text = std::move(source_code);
     // Every directive begins with ">>": a text without one needs no pass (nor its copy).
     if (options.process_conditionals && main_text.find(">>") != std::string::npos) {
         main_text = preprocess_conditional_compilation(main_text, symbols, &conditional_warnings);
@@ -731,13 +736,18 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
 
 ExpandedParse expand_and_parse(std::string_view source_code, const std::string& filename,
                                const std::vector<std::string>& copybook_paths, ExpandOptions expand, ParseOptions options) {
+    return expand_and_parse(std::string(source_code), filename, copybook_paths, std::move(expand), std::move(options));
+}
+
+ExpandedParse expand_and_parse(std::string&& source_code, const std::string& filename,
+                               const std::vector<std::string>& copybook_paths, ExpandOptions expand, ParseOptions options) {
     // Neither says the format: the expansion reads it off the text the front end gets, which
     // then does not read it again.
     const bool format_read = !expand.fixed_format && !options.fixed_format;
     if (!expand.fixed_format) expand.fixed_format = options.fixed_format;
     expand.preserve_source_locations = true;
     ExpandedParse out;
-    out.expansion = expand_copybooks(source_code, copybook_paths, expand);
+    out.expansion = expand_copybooks(std::move(source_code), copybook_paths, expand);
     options.filename = filename;
     if (format_read || out.expansion.normalized) options.fixed_format = out.expansion.fixed_format;
     if (out.expansion.normalized) {

@@ -26,9 +26,12 @@ namespace {
 constexpr std::int64_t MAX_NESTING_DEPTH_BOUND = 1000;
 
 // Lines as `splitlines` counts them: every line boundary ends one, a final one opens none.
-std::int64_t count_lines(std::string_view text) {
+// `source_lines`, when known, is `support::source_line_count(text)`.
+std::int64_t count_lines(std::string_view text, std::optional<std::int64_t> source_lines) {
     // With line feeds alone, these are the source's lines.
-    if (support::has_only_lf_line_ends(text)) return static_cast<std::int64_t>(support::source_line_count(text));
+    if (support::has_only_lf_line_ends(text)) {
+        return source_lines ? *source_lines : static_cast<std::int64_t>(support::source_line_count(text));
+    }
     std::int64_t lines = 0;
     bool open = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -670,12 +673,19 @@ CopybookExpansion expand_copybooks(std::string&& source_code, const std::vector<
     add_line_warnings(stats, conditional_warnings, main_lines);
     add_line_warnings(stats, format_warnings, main_lines);
 
-    detail::ExpansionResult result =
-        options.expand_copy_statements
-            ? detail::expand_source_recursive(std::move(main_text), "<main>", finder, context, options.preserve_source_locations,
-                                              expansion.included_copybooks, options.validate_content,
-                                              options.validate_levels, options.process_conditionals, &stats, false)
-            : detail::ExpansionResult{main_text, 0, false, SourceMap::whole(main_text, std::string(models::MAIN_TEXT))};
+    detail::ExpansionResult result;
+    // The source lines of `result.text` while its map was made from it alone (their count).
+    std::optional<std::int64_t> given_lines;
+    if (options.expand_copy_statements) {
+        result = detail::expand_source_recursive(std::move(main_text), "<main>", finder, context,
+                                                 options.preserve_source_locations, expansion.included_copybooks,
+                                                 options.validate_content, options.validate_levels,
+                                                 options.process_conditionals, &stats, false);
+    } else {
+        SourceMap lines = SourceMap::whole(main_text, std::string(models::MAIN_TEXT));
+        given_lines = lines.line_count;
+        result = {std::move(main_text), 0, false, std::move(lines)};
+    }
     if (options.apply_replace && (result.normalized || mentions_replace(result.text, context.fixed_format))) {
         const std::string prepared = result.normalized ? std::string() : prepare_main_text(result.text, context);
         const std::string& text = result.normalized ? result.text : prepared;
@@ -697,6 +707,7 @@ CopybookExpansion expand_copybooks(std::string&& source_code, const std::vector<
             SourceMap replaced_lines = edits.empty() ? text_lines : text_lines.after_edits(text, edits, *replaced);
             result.source_map = std::move(replaced_lines);
             result.text = std::move(*replaced);
+            given_lines.reset();
             result.normalized = true;
         }
     }
@@ -704,7 +715,7 @@ CopybookExpansion expand_copybooks(std::string&& source_code, const std::vector<
     // A switched text is prepared already: the front end must read it as free format.
     if (switched_format) result.normalized = true;
     stats.parse_time_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    stats.total_lines = count_lines(result.text);
+    stats.total_lines = count_lines(result.text, given_lines);
     stats.file_count = static_cast<std::int64_t>(expansion.included_copybooks.size()) + 1;
 
     if (result.normalized && context.fixed_format) {

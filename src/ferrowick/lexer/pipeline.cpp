@@ -130,13 +130,22 @@ std::size_t hyphen_before_p(std::string_view text, std::size_t from) {
         std::memcpy(&block, text.data() + at, LANES);
         return block;
     };
-    std::size_t at = from;
-    for (; at + LANES + 1 <= text.size(); at += LANES) {
+    const auto pairs_at = [&block_at](std::size_t at) {
         const Block next = block_at(at + 1);
-        const Block pairs = (block_at(at) == '-') & (((next | 0x20) == 'p') | (next < 0));
+        return (block_at(at) == '-') & (((next | 0x20) == 'p') | (next < 0));
+    };
+    const auto any = [](Block lanes) {
         std::uint64_t halves[2];
-        std::memcpy(halves, &pairs, sizeof halves);
-        if ((halves[0] | halves[1]) != 0) break;
+        std::memcpy(halves, &lanes, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
+    };
+    std::size_t at = from;
+    // Two blocks at a time, then one: the bytes of the block with the pair are read below.
+    for (; at + 2 * LANES + 1 <= text.size(); at += 2 * LANES) {
+        if (any(pairs_at(at) | pairs_at(at + LANES))) break;
+    }
+    for (; at + LANES + 1 <= text.size(); at += LANES) {
+        if (any(pairs_at(at))) break;
     }
     for (; at + 1 < text.size(); ++at) {
         const auto next = static_cast<unsigned char>(text[at + 1]);

@@ -216,7 +216,9 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
             out.lines = support::SourceLines(preprocess::normalize_prepared_fixed_format(
                 std::vector<std::string>(physical_lines.begin(), physical_lines.end()), &normalize_warnings));
         } else {
-            out.lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &normalize_warnings);
+            // A source ASCII without tabs throughout (nearly every one) is tested once, not line by line.
+            out.lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &normalize_warnings,
+                                                                 support::is_plain_ascii(source));
         }
     } catch (const preprocess::FixedFormatError& error) {
         const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);

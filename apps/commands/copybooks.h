@@ -110,9 +110,11 @@ struct CopybookOptions {
         for (std::string& extension : expand.copy_extensions) {
             if (!extension.empty() && extension.front() != '.') extension.insert(extension.begin(), '.');
         }
-        preprocess::ExpandedParse parsed = preprocess::expand_and_parse(source, file.string(), directories, expand);
-        // A lossy decode of the main file stands at its first replaced byte.
-        const auto [line, column] = first_replacement(source);
+        // A lossy decode of the main file stands at its first replaced byte. The text is then
+        // handed over: it becomes the expanded text without a copy.
+        const auto [line, column] = warnings.empty() ? std::pair<std::int64_t, std::int64_t>{0, 0} : first_replacement(source);
+        preprocess::ExpandedParse parsed =
+            preprocess::expand_and_parse(std::move(source), file.string(), directories, expand);
         for (auto it = warnings.rbegin(); it != warnings.rend(); ++it) {
             parsed.result.warnings.insert(parsed.result.warnings.begin(), *it);
             parsed.result.diagnostics.insert(

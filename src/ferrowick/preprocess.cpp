@@ -156,7 +156,7 @@ struct Target {
 /// views into its text), so that neither caller copies its lines first.
 template <class Lines>
 Output normalize_lines(const Lines& lines, bool merge_continued_literals,
-                       std::vector<LineWarning>* warnings) {
+                       std::vector<LineWarning>* warnings, bool plain_ascii = false) {
     std::size_t size_hint = 0;
     for (const std::string_view line : lines) size_hint += std::min(line.size(), LAST_PROGRAM_COLUMN) + 1;
     Output out(lines.size(), size_hint);
@@ -200,7 +200,7 @@ Output normalize_lines(const Lines& lines, bool merge_continued_literals,
         // Nearly every line is ASCII without tabs up to column 72 (all that is read of it):
         // its columns are its bytes, and unless it is a continuation it is copied in place.
         const std::string_view head = physical.substr(0, LAST_PROGRAM_COLUMN);
-        const bool plain = support::is_plain_ascii(head);
+        const bool plain = plain_ascii || support::is_plain_ascii(head);
         if (plain && head.size() > INDICATOR && head[INDICATOR] != '-') {
             const char indicator = head[INDICATOR];
             if (empties(static_cast<char32_t>(indicator))) {
@@ -438,8 +438,8 @@ std::optional<std::string> apply_source_format_directives(std::string_view text,
 
 support::SourceLines normalize_fixed_format_lines(std::span<const std::string_view> lines,
                                                   bool merge_continued_literals,
-                                                  std::vector<LineWarning>* warnings) {
-    return normalize_lines(lines, merge_continued_literals, warnings).take_lines();
+                                                  std::vector<LineWarning>* warnings, bool plain_ascii) {
+    return normalize_lines(lines, merge_continued_literals, warnings, plain_ascii).take_lines();
 }
 
 std::string normalize_fixed_format(const std::vector<std::string>& lines,

@@ -51,9 +51,12 @@ std::string normalize_fixed_format(const std::vector<std::string>& lines,
                                    std::vector<std::string>* warnings = nullptr);
 /// The same normalization of physical lines given as views, held compactly: its text is the
 /// text above, and its lines those of the text without terminators, one per physical line.
+/// `plain_ascii` says the caller found every line ASCII without tabs (`support::is_plain_ascii`
+/// on the whole text), so that they are not tested one by one.
 support::SourceLines normalize_fixed_format_lines(std::span<const std::string_view> lines,
                                                   bool merge_continued_literals = true,
-                                                  std::vector<LineWarning>* warnings = nullptr);
+                                                  std::vector<LineWarning>* warnings = nullptr,
+                                                  bool plain_ascii = false);
 
 /// What the front end lexes of fixed-format lines that this preparation produced: like
 /// fixed-format normalization (one output line per line, columns 1-7 blanked, comment and

@@ -59,5 +59,32 @@ TEST(ParserDetectFixedFormat, AFewOddLinesDoNotOutvoteAFixedProgram) {
     EXPECT_TRUE(_detect_fixed_format(source));
 }
 
+// A long program is judged by the lines of its opening (the first thousand with text): lines
+// past them never count, and the verdict of a mix near the four-to-one bound is the count's.
+TEST(ParserDetectFixedFormat, LongProgramsAreJudgedByTheirOpeningLines) {
+    const auto lines = [](int count, bool numbered) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += numbered ? "000100     MOVE A TO B.\n" : "    MOVE A TO B.\n";
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string source;
+        bool fixed;
+    };
+    // A numbered line votes 2 for fixed format, a free line 1 for free format; fixed format
+    // needs four times the free votes at most.
+    const Case cases[] = {
+        {"numbered, then free lines past the first thousand", lines(1000, true) + lines(3000, false), true},
+        {"free, then numbered lines past the first thousand", lines(1000, false) + lines(3000, true), false},
+        {"600 numbered, 300 free: 1200 against 300", lines(600, true) + lines(300, false), true},
+        {"600 numbered, 301 free: 1200 against 301", lines(600, true) + lines(301, false), false},
+        {"700 numbered, 300 free, then free lines", lines(700, true) + lines(300, false) + lines(500, false), true},
+        {"free lines first, numbered after them", lines(300, false) + lines(700, true), true},
+        {"blank lines do not count", lines(600, true) + std::string(2000, '\n') + lines(301, false), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_detect_fixed_format(c.source), c.fixed) << c.name;
+}
+
 }  // namespace
 }  // namespace ferrowick

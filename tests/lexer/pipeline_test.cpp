@@ -314,6 +314,14 @@ TEST(LexerPipeline, DecimalPointCommaIsFoundBeforeTheProcedureDivision) {
     for (const auto& c : cases) {
         EXPECT_EQ(detail::declares_decimal_point_comma(c.text), c.declared) << c.text;
     }
+    // Hyphens are searched for many bytes at a time: the clause is found wherever it stands
+    // among hyphenated names, a hyphen and its P in the same block of the text or in two.
+    for (std::size_t pad = 0; pad < 40; ++pad) {
+        const std::string names = std::string(pad, ' ') + "WS-A WS-Q WS-PA ";
+        EXPECT_TRUE(detail::declares_decimal_point_comma(names + "DECIMAL-POINT IS COMMA.")) << pad;
+        EXPECT_TRUE(detail::declares_decimal_point_comma(names + "DECIMAL-point IS COMMA.")) << pad;
+        EXPECT_FALSE(detail::declares_decimal_point_comma(names + "DECIMAL-PIONT IS COMMA.")) << pad;
+    }
 }
 
 TEST(LexerPipeline, ExampleProgramLexesWithoutErrors) {

@@ -105,6 +105,14 @@ TEST(DetectEncoding, EveryStep) {
         const std::string file = tree.write(std::string("f-") + std::to_string(&c - cases), c.bytes);
         EXPECT_EQ(detect_encoding(file), c.encoding) << c.name;
     }
+    // The printable-text step tests many bytes at once: a Latin-1 letter keeps a text from it
+    // wherever the letter stands.
+    const std::string text = COBOL + COBOL + COBOL + COBOL + COBOL;
+    for (std::size_t at = 0; at < text.size(); at += 7) {
+        std::string latin1 = text;
+        latin1[at] = '\xE9';
+        EXPECT_EQ(detect_encoding(tree.write("latin1-" + std::to_string(at), latin1)), std::string("ascii")) << at;
+    }
     for (const std::string& bad : {tree.path("missing"), tree.dir("a-directory")}) {
         try {
             detect_encoding(bad);

@@ -552,6 +552,36 @@ TEST_F(Expansion, ReplaceStatementsApplyAfterCopyExpansion) {
     EXPECT_NE(support::dumps(parsed.result.ast->to_dict()).find("WS-TOTAL"), std::string::npos);
 }
 
+// The main text is prepared for REPLACE statements only when the word may stand in it: a
+// longer word that holds it does not count, but the word does where the sequence area or a
+// later statement on its line follows it.
+TEST_F(Expansion, ReplaceStatementsAreFoundBesideLongerWords) {
+    const std::string statement = "REPLACE ==:PFX:== BY ==WS==.";
+    const std::string item = "01 :PFX:-TOTAL PIC 9(5).";
+    // REPLACE in columns 66-72, the sequence area right after it.
+    const std::string at_column_72 = std::string(65, ' ') + "REPLACE" + "ABCD1234\n";
+    struct Case {
+        const char* name;
+        std::string source;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"longer words only", fixed(program({"01 WS-REPLACED PIC X.", "01 REPLACEMENT-CT PIC 9.", item})), false},
+        {"a statement after a longer word on its line",
+         fixed(program({"01 WS-REPLACED PIC X. " + statement, item})), true},
+        {"the word at column 72", fixed(program({"01 A PIC X."})) + at_column_72 + fixed({"==:PFX:== BY ==WS==.", item}),
+         true},
+        {"the word in lower case", fixed(program({"replace ==:PFX:== by ==WS==.", item})), true},
+    };
+    for (const Case& c : cases) {
+        const CopybookExpansion result = expand(c.source);
+        EXPECT_EQ(result.expanded_source.find("WS-TOTAL") != std::string::npos, c.replaced) << c.name;
+        if (!c.replaced) {
+            EXPECT_EQ(result.expanded_source, c.source) << c.name;
+        }
+    }
+}
+
 TEST_F(Expansion, SourceFormatDirectivesSwitchTheMainTextWithItsCopybooks) {
     copybook("FIXEDCB.cpy", {"05 F-A PIC X.", "*a comment line", "05 F-B PIC X."});
     const std::string source = fixed({"IDENTIFICATION DIVISION.", "PROGRAM-ID. P.", "DATA DIVISION.",

@@ -46,6 +46,24 @@ TEST(AddressSet, ReusedAfterClearAndReserveAgreesWithAFreshSet) {
     }
 }
 
+TEST(AddressSet, ClearedWalkAfterWalkHoldsOnlyTheLastWalk) {
+    // More clears than a slot's stamp can tell apart: after each, the set holds the members
+    // added since, whatever earlier walks left in the table (and through a growth midway).
+    std::vector<int> objects(600);
+    AddressSet set;
+    for (std::size_t walk = 0; walk < 700; ++walk) {
+        set.clear();
+        const std::size_t first = walk % 7 * 50;
+        const std::size_t count = walk == 400 ? objects.size() - first : 40 + walk % 3;
+        for (std::size_t i = first; i < first + count; ++i) ASSERT_TRUE(set.insert(&objects[i])) << walk;
+        ASSERT_FALSE(set.insert(&objects[first])) << walk;
+        ASSERT_EQ(set.size(), count) << walk;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            ASSERT_EQ(set.contains(&objects[i]), i >= first && i < first + count) << walk << " " << i;
+        }
+    }
+}
+
 TEST(AddressSet, NullIsNeverAMember) {
     AddressSet set;
     EXPECT_FALSE(set.contains(nullptr));

@@ -57,6 +57,13 @@ struct Votes {
     std::size_t fixed = 0;
     std::size_t free = 0;
     bool sequence_text = false;
+
+    // Whether the verdict (`fixed > 0 && free * 4 <= fixed`) stands whatever `left` more lines
+    // say: each line adds at most 2 to `fixed` or 1 to `free`.
+    bool settled(std::size_t left) const noexcept {
+        if (fixed > 0 && (free + left) * 4 <= fixed) return true;
+        return free * 4 > fixed + 2 * left;
+    }
 };
 
 Votes count_votes(std::string_view source) {
@@ -66,7 +73,9 @@ Votes count_votes(std::string_view source) {
     Votes votes;
     std::size_t examined = 0;
     // Blank lines do not count, so read a little more than the examined number.
-    for (const std::string_view physical : support::split_source_line_views(source, 4 * LINES_EXAMINED)) {
+    std::size_t read = 0;
+    for (support::SourceLineWalker lines(source); !lines.done() && read < 4 * LINES_EXAMINED; ++read) {
+        const std::string_view physical = lines.next();
         if (examined >= LINES_EXAMINED) break;
         int line_vote = 0;
         // Nearly every line is ASCII without tabs: its code points are its bytes, read in place.
@@ -87,6 +96,9 @@ Votes count_votes(std::string_view source) {
         } else {
             votes.fixed += static_cast<std::size_t>(line_vote);
         }
+        // The lines left cannot change the verdict: they are not read (a settled count has a
+        // vote, so `sequence_text` no longer matters).
+        if (votes.settled(LINES_EXAMINED - examined)) break;
     }
     return votes;
 }

@@ -1,6 +1,8 @@
 // The tokenization pipeline: fixed-format detection, normalization, free-format lexing and
 // restoration of the comment lines that normalization empties; and the convenience entry.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -117,6 +119,41 @@ constexpr bool is_word_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
+// The first hyphen at or after `from` that a P (either case) or a byte beyond ASCII follows,
+// or npos. Names are full of hyphens: sixteen places are tested at a time, and only a block
+// with such a pair is read byte by byte.
+std::size_t hyphen_before_p(std::string_view text, std::size_t from) {
+    using Block = std::int8_t __attribute__((vector_size(16)));
+    constexpr std::size_t LANES = sizeof(Block);
+    const auto block_at = [&text](std::size_t at) {
+        Block block;
+        std::memcpy(&block, text.data() + at, LANES);
+        return block;
+    };
+    const auto pairs_at = [&block_at](std::size_t at) {
+        const Block next = block_at(at + 1);
+        return (block_at(at) == '-') & (((next | 0x20) == 'p') | (next < 0));
+    };
+    const auto any = [](Block lanes) {
+        std::uint64_t halves[2];
+        std::memcpy(halves, &lanes, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
+    };
+    std::size_t at = from;
+    // Two blocks at a time, then one: the bytes of the block with the pair are read below.
+    for (; at + 2 * LANES + 1 <= text.size(); at += 2 * LANES) {
+        if (any(pairs_at(at) | pairs_at(at + LANES))) break;
+    }
+    for (; at + LANES + 1 <= text.size(); at += LANES) {
+        if (any(pairs_at(at))) break;
+    }
+    for (; at + 1 < text.size(); ++at) {
+        const auto next = static_cast<unsigned char>(text[at + 1]);
+        if (text[at] == '-' && (next >= 0x80 || (next | 0x20) == 'p')) return at;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 namespace detail {
@@ -179,7 +216,9 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
             out.lines = support::SourceLines(preprocess::normalize_prepared_fixed_format(
                 std::vector<std::string>(physical_lines.begin(), physical_lines.end()), &normalize_warnings));
         } else {
-            out.lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &normalize_warnings);
+            // A source ASCII without tabs throughout (nearly every one) is tested once, not line by line.
+            out.lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &normalize_warnings,
+                                                                 support::is_plain_ascii(source));
         }
     } catch (const preprocess::FixedFormatError& error) {
         const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
@@ -205,14 +244,10 @@ bool declares_decimal_point_comma(std::string_view source) {
     // it is settled by a search for hyphens, which costs far less than reading its words.
     // An ASCII character after the hyphen upper-cases to itself, so only a P (either case) or
     // a character beyond ASCII can begin "POINT": the others are passed without comparing.
-    const auto may_begin_point = [source](std::size_t at) {
-        if (at >= source.size()) return false;
-        const auto first = static_cast<unsigned char>(source[at]);
-        return first >= 0x80 || (first | 0x20) == 'p';
-    };
     bool hyphen_point = false;
-    for (std::size_t at = source.find('-'); at != std::string_view::npos && !hyphen_point; at = source.find('-', at + 1)) {
-        hyphen_point = may_begin_point(at + 1) && support::upper_equals(source.substr(at + 1, 5), "POINT");
+    for (std::size_t at = hyphen_before_p(source, 0); at != std::string_view::npos && !hyphen_point;
+         at = hyphen_before_p(source, at + 1)) {
+        hyphen_point = support::upper_equals(source.substr(at + 1, 5), "POINT");
     }
     if (!hyphen_point) return false;
     // The words of the text in order, without copies; the search stops at PROCEDURE.

@@ -26,9 +26,12 @@ namespace {
 constexpr std::int64_t MAX_NESTING_DEPTH_BOUND = 1000;
 
 // Lines as `splitlines` counts them: every line boundary ends one, a final one opens none.
-std::int64_t count_lines(std::string_view text) {
+// `source_lines`, when known, is `support::source_line_count(text)`.
+std::int64_t count_lines(std::string_view text, std::optional<std::int64_t> source_lines) {
     // With line feeds alone, these are the source's lines.
-    if (support::has_only_lf_line_ends(text)) return static_cast<std::int64_t>(support::source_line_count(text));
+    if (support::has_only_lf_line_ends(text)) {
+        return source_lines ? *source_lines : static_cast<std::int64_t>(support::source_line_count(text));
+    }
     std::int64_t lines = 0;
     bool open = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -256,15 +259,40 @@ std::string prepare_main_text(std::string_view source_code, const ExpansionConte
     return normalize_continuation_lines(text, indicator_of(context));
 }
 
-// Whether `text` holds the word REPLACE in any case (a quick test before the main text is
-// prepared to look for REPLACE statements).
-bool mentions_replace(std::string_view text) {
+// Whether the REPLACE at `at` of the main text surely goes on into a longer word once the text
+// is prepared: an ASCII letter, digit or hyphen follows it on its line, and in fixed format it
+// stands in the program area (a line ASCII throughout up to it, without tabs, so that its byte
+// offset is its column), where neither the sequence area nor continuation lines part them.
+bool continues_word(std::string_view text, std::size_t at, bool fixed_format) {
+    constexpr std::size_t WORD = 7;  // "REPLACE"
+    constexpr std::size_t LAST_COLUMN = 72;
+    const std::size_t after = at + WORD;
+    if (after >= text.size()) return false;
+    const auto next = static_cast<unsigned char>(text[after]);
+    const unsigned letter = next | 0x20U;
+    if (!(letter >= 'a' && letter <= 'z') && !(next >= '0' && next <= '9') && next != '-') return false;
+    const std::size_t line_start = text.find_last_of("\r\n", at) + 1;  // npos + 1: the text's start
+    const std::string_view line = text.substr(line_start, after + 1 - line_start);
+    if (!support::is_plain_ascii(line)) return false;
+    return !fixed_format || line.size() <= LAST_COLUMN;
+}
+
+// Whether `text`, the main text, may hold the word REPLACE in any case once prepared (a quick
+// test before the main text is prepared to look for REPLACE statements): an occurrence that
+// surely is part of a longer word (REPLACED, WS-REPLACE-FLAG) does not count.
+bool mentions_replace(std::string_view text, bool fixed_format) {
     // Each case of R is searched for on its own (find_first_of would test every character
     // against the set with a call of its own).
     std::size_t upper = text.find('R'), lower = text.find('r');
     while (upper != std::string_view::npos || lower != std::string_view::npos) {
         const std::size_t at = std::min(upper, lower);
-        if (support::upper_equals(text.substr(at, 7), "REPLACE")) return true;
+        // Most R's begin another word: only an E after it (or a byte beyond ASCII, which the
+        // full case mapping reads) can begin REPLACE.
+        const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0U;
+        if ((next >= 0x80 || (next | 0x20U) == 'e') && support::upper_equals(text.substr(at, 7), "REPLACE") &&
+            !continues_word(text, at, fixed_format)) {
+            return true;
+        }
         if (at == upper) {
             upper = text.find('R', at + 1);
         } else {
@@ -386,11 +414,16 @@ auto placed_at(const WarningPlace& at, Step step) {
 
 namespace detail {
 
-ExpansionResult expand_source_recursive(const std::string& source_code, const std::string& source_file,
-                                        Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
-                                        std::vector<std::string>& included_copybooks, bool validate_content,
-                                        bool validate_levels, bool process_conditionals, ExpansionStatistics* stats,
-                                        bool already_stripped, const SourceMap* origins) {
+namespace {
+
+// The body of both forms of `expand_source_recursive`: a text handed over (`Text` a string
+// rvalue) comes back as it is without a copy when it has nothing to expand.
+template <class Text>
+ExpansionResult expand_text(Text&& source_code, const std::string& source_file, Libfinder& libfinder,
+                            ExpansionContext& context, bool preserve_locations,
+                            std::vector<std::string>& included_copybooks, bool validate_content, bool validate_levels,
+                            bool process_conditionals, ExpansionStatistics* stats, bool already_stripped,
+                            const SourceMap* origins) {
     if (context.current_depth > context.max_nesting_depth) {
         throw NestingDepthError(context.current_depth, context.max_nesting_depth);
     }
@@ -413,7 +446,7 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
         // A copybook comes back with its continuation lines joined: the front end reads the
         // expanded text as prepared and joins nothing. The main text comes back as given.
         if (already_stripped) return {std::move(normalized), context.current_depth, true, lines};
-        return {source_code, context.current_depth, false, lines};
+        return {std::forward<Text>(source_code), context.current_depth, false, lines};
     }
 
     context.stack_push(source_file);
@@ -551,15 +584,41 @@ ExpansionResult expand_source_recursive(const std::string& source_code, const st
     return {std::move(done.text), max_depth, true, std::move(done.source_map)};
 }
 
+}  // namespace
+
+ExpansionResult expand_source_recursive(const std::string& source_code, const std::string& source_file,
+                                        Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
+                                        std::vector<std::string>& included_copybooks, bool validate_content,
+                                        bool validate_levels, bool process_conditionals, ExpansionStatistics* stats,
+                                        bool already_stripped, const SourceMap* origins) {
+    return expand_text(source_code, source_file, libfinder, context, preserve_locations, included_copybooks,
+                       validate_content, validate_levels, process_conditionals, stats, already_stripped, origins);
+}
+
+ExpansionResult expand_source_recursive(std::string&& source_code, const std::string& source_file,
+                                        Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
+                                        std::vector<std::string>& included_copybooks, bool validate_content,
+                                        bool validate_levels, bool process_conditionals, ExpansionStatistics* stats,
+                                        bool already_stripped, const SourceMap* origins) {
+    return expand_text(std::move(source_code), source_file, libfinder, context, preserve_locations,
+                       included_copybooks, validate_content, validate_levels, process_conditionals, stats,
+                       already_stripped, origins);
+}
+
 }  // namespace detail
 
 CopybookExpansion expand_copybooks(std::string_view source_code, const std::vector<std::string>& copybook_paths,
+                                   const ExpandOptions& options) {
+    return expand_copybooks(std::string(source_code), copybook_paths, options);
+}
+
+CopybookExpansion expand_copybooks(std::string&& source_code, const std::vector<std::string>& copybook_paths,
                                    const ExpandOptions& options) {
     FERROWICK_PROFILE_FUNCTION();
     const auto start = std::chrono::steady_clock::now();
     std::vector<LineWarning> conditional_warnings;
     std::map<std::string, std::string> symbols = options.defined_symbols.value_or(std::map<std::string, std::string>{});
-    std::string main_text(source_code);
+    std::string main_text = std::move(source_code);
     // Every directive begins with ">>": a text without one needs no pass (nor its copy).
     if (options.process_conditionals && main_text.find(">>") != std::string::npos) {
         main_text = preprocess_conditional_compilation(main_text, symbols, &conditional_warnings);
@@ -614,13 +673,20 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     add_line_warnings(stats, conditional_warnings, main_lines);
     add_line_warnings(stats, format_warnings, main_lines);
 
-    detail::ExpansionResult result =
-        options.expand_copy_statements
-            ? detail::expand_source_recursive(main_text, "<main>", finder, context, options.preserve_source_locations,
-                                              expansion.included_copybooks, options.validate_content,
-                                              options.validate_levels, options.process_conditionals, &stats, false)
-            : detail::ExpansionResult{main_text, 0, false, SourceMap::whole(main_text, std::string(models::MAIN_TEXT))};
-    if (options.apply_replace && (result.normalized || mentions_replace(result.text))) {
+    detail::ExpansionResult result;
+    // The source lines of `result.text` while its map was made from it alone (their count).
+    std::optional<std::int64_t> given_lines;
+    if (options.expand_copy_statements) {
+        result = detail::expand_source_recursive(std::move(main_text), "<main>", finder, context,
+                                                 options.preserve_source_locations, expansion.included_copybooks,
+                                                 options.validate_content, options.validate_levels,
+                                                 options.process_conditionals, &stats, false);
+    } else {
+        SourceMap lines = SourceMap::whole(main_text, std::string(models::MAIN_TEXT));
+        given_lines = lines.line_count;
+        result = {std::move(main_text), 0, false, std::move(lines)};
+    }
+    if (options.apply_replace && (result.normalized || mentions_replace(result.text, context.fixed_format))) {
         const std::string prepared = result.normalized ? std::string() : prepare_main_text(result.text, context);
         const std::string& text = result.normalized ? result.text : prepared;
         SourceMap prepared_lines;
@@ -641,6 +707,7 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
             SourceMap replaced_lines = edits.empty() ? text_lines : text_lines.after_edits(text, edits, *replaced);
             result.source_map = std::move(replaced_lines);
             result.text = std::move(*replaced);
+            given_lines.reset();
             result.normalized = true;
         }
     }
@@ -648,7 +715,7 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
     // A switched text is prepared already: the front end must read it as free format.
     if (switched_format) result.normalized = true;
     stats.parse_time_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    stats.total_lines = count_lines(result.text);
+    stats.total_lines = count_lines(result.text, given_lines);
     stats.file_count = static_cast<std::int64_t>(expansion.included_copybooks.size()) + 1;
 
     if (result.normalized && context.fixed_format) {
@@ -680,13 +747,18 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
 
 ExpandedParse expand_and_parse(std::string_view source_code, const std::string& filename,
                                const std::vector<std::string>& copybook_paths, ExpandOptions expand, ParseOptions options) {
+    return expand_and_parse(std::string(source_code), filename, copybook_paths, std::move(expand), std::move(options));
+}
+
+ExpandedParse expand_and_parse(std::string&& source_code, const std::string& filename,
+                               const std::vector<std::string>& copybook_paths, ExpandOptions expand, ParseOptions options) {
     // Neither says the format: the expansion reads it off the text the front end gets, which
     // then does not read it again.
     const bool format_read = !expand.fixed_format && !options.fixed_format;
     if (!expand.fixed_format) expand.fixed_format = options.fixed_format;
     expand.preserve_source_locations = true;
     ExpandedParse out;
-    out.expansion = expand_copybooks(source_code, copybook_paths, expand);
+    out.expansion = expand_copybooks(std::move(source_code), copybook_paths, expand);
     options.filename = filename;
     if (format_read || out.expansion.normalized) options.fixed_format = out.expansion.fixed_format;
     if (out.expansion.normalized) {

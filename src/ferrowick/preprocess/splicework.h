@@ -120,6 +120,10 @@ struct ExpandOptions {
 /// nothing partial is returned.
 CopybookExpansion expand_copybooks(std::string_view source_code, const std::vector<std::string>& copybook_paths,
                                    const ExpandOptions& options = {});
+/// The same for a text handed over, which becomes the expanded text: a text with nothing to
+/// expand is not copied.
+CopybookExpansion expand_copybooks(std::string&& source_code, const std::vector<std::string>& copybook_paths,
+                                   const ExpandOptions& options = {});
 
 /// `expand_copybooks` and then the front end's `parse_cobol` on the expanded text, named
 /// `filename`; the expansion's warnings follow the parser's, each once. The further options
@@ -144,6 +148,10 @@ struct ExpandedParse {
     std::shared_ptr<const SourceMap> source_map;
 };
 ExpandedParse expand_and_parse(std::string_view source_code, const std::string& filename,
+                               const std::vector<std::string>& copybook_paths, ExpandOptions expand = {},
+                               ParseOptions options = {});
+/// The same for a text handed over (see `expand_copybooks`).
+ExpandedParse expand_and_parse(std::string&& source_code, const std::string& filename,
                                const std::vector<std::string>& copybook_paths, ExpandOptions expand = {},
                                ParseOptions options = {});
 
@@ -181,6 +189,13 @@ struct ExpansionResult {
 /// text before (REPLACING, lines left out) keeps the map exact by handing its own map here
 /// (`SourceMap::after_edits` makes one from the pieces it replaced).
 ExpansionResult expand_source_recursive(const std::string& source_code, const std::string& source_file,
+                                        Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
+                                        std::vector<std::string>& included_copybooks, bool validate_content = true,
+                                        bool validate_levels = false, bool process_conditionals = false,
+                                        ExpansionStatistics* stats = nullptr, bool already_stripped = false,
+                                        const SourceMap* origins = nullptr);
+/// The same for a text handed over: a text with nothing to expand comes back without a copy.
+ExpansionResult expand_source_recursive(std::string&& source_code, const std::string& source_file,
                                         Libfinder& libfinder, ExpansionContext& context, bool preserve_locations,
                                         std::vector<std::string>& included_copybooks, bool validate_content = true,
                                         bool validate_levels = false, bool process_conditionals = false,

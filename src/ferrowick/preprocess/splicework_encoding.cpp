@@ -51,15 +51,26 @@ constexpr auto PRINTABLE = [] {
 bool all_printable(std::string_view text) noexcept {
     using Bytes = std::int8_t __attribute__((vector_size(16)));
     constexpr std::size_t LANES = sizeof(Bytes);
-    std::size_t at = 0;
-    for (; at + LANES <= text.size(); at += LANES) {
+    const auto rejected_at = [&text](std::size_t at) {
         Bytes block;
         std::memcpy(&block, text.data() + at, LANES);
-        const Bytes rejected =
-            ((block < 0x20) & (block != '\t') & (block != '\n') & (block != '\r')) | (block == 0x7F);
+        return ((block < 0x20) & (block != '\t') & (block != '\n') & (block != '\r')) | (block == 0x7F);
+    };
+    const auto any = [](Bytes lanes) {
         std::uint64_t halves[2];
-        std::memcpy(halves, &rejected, sizeof halves);
-        if ((halves[0] | halves[1]) != 0) return false;
+        std::memcpy(halves, &lanes, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
+    };
+    std::size_t at = 0;
+    // Four blocks are tested at once: a text that passes, the usual one, takes one test per
+    // 64 bytes.
+    for (; at + 4 * LANES <= text.size(); at += 4 * LANES) {
+        if (any(rejected_at(at) | rejected_at(at + LANES) | rejected_at(at + 2 * LANES) | rejected_at(at + 3 * LANES))) {
+            return false;
+        }
+    }
+    for (; at + LANES <= text.size(); at += LANES) {
+        if (any(rejected_at(at))) return false;
     }
     for (; at < text.size(); ++at) {
         if (!PRINTABLE[static_cast<unsigned char>(text[at])]) return false;

@@ -18,11 +18,12 @@ public:
         if ((size_ + 1) * 2 > slots_.size()) grow();
         const auto key = reinterpret_cast<std::uintptr_t>(address);
         std::size_t i = home(key);
-        while (slots_[i] != 0) {
+        while (stamps_[i] == generation_) {
             if (slots_[i] == key) return false;
             i = (i + 1) & (slots_.size() - 1);
         }
         slots_[i] = key;
+        stamps_[i] = generation_;
         ++size_;
         return true;
     }
@@ -30,7 +31,7 @@ public:
     bool contains(const void* address) const {
         if (address == nullptr || slots_.empty()) return false;
         const auto key = reinterpret_cast<std::uintptr_t>(address);
-        for (std::size_t i = home(key); slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
+        for (std::size_t i = home(key); stamps_[i] == generation_; i = (i + 1) & (slots_.size() - 1)) {
             if (slots_[i] == key) return true;
         }
         return false;
@@ -45,11 +46,16 @@ public:
         if (wanted > slots_.size()) rehash(wanted);
     }
 
-    /// Forgets every member and keeps the table, for a set reused by walk after walk.
+    /// Forgets every member and keeps the table, for a set reused by walk after walk. A slot is
+    /// taken when its stamp is the set's generation, so a clear starts the next generation
+    /// instead of emptying the table; only when the stamps run out are they all reset.
     void clear() noexcept {
         if (size_ == 0) return;
-        std::fill(slots_.begin(), slots_.end(), std::uintptr_t{0});
         size_ = 0;
+        if (++generation_ == 0) {
+            std::fill(stamps_.begin(), stamps_.end(), std::uint8_t{0});
+            generation_ = 1;
+        }
     }
 
 private:
@@ -65,17 +71,25 @@ private:
     // they are known distinct and not null, so each goes to the first free slot from home.
     void rehash(std::size_t slot_count) {
         std::vector<std::uintptr_t> old(slot_count, 0);
+        std::vector<std::uint8_t> old_stamps(slot_count, 0);
         old.swap(slots_);
+        old_stamps.swap(stamps_);
+        const std::uint8_t members = generation_;
+        generation_ = 1;
         const std::size_t mask = slots_.size() - 1;
-        for (const std::uintptr_t key : old) {
-            if (key == 0) continue;
-            std::size_t i = home(key);
-            while (slots_[i] != 0) i = (i + 1) & mask;
-            slots_[i] = key;
+        for (std::size_t j = 0; j < old.size(); ++j) {
+            if (old_stamps[j] != members) continue;
+            std::size_t i = home(old[j]);
+            while (stamps_[i] == generation_) i = (i + 1) & mask;
+            slots_[i] = old[j];
+            stamps_[i] = generation_;
         }
     }
 
     std::vector<std::uintptr_t> slots_;
+    // The generation in which each slot was taken (0: never).
+    std::vector<std::uint8_t> stamps_;
+    std::uint8_t generation_ = 1;
     std::size_t size_ = 0;
 };
 

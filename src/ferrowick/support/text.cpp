@@ -807,55 +807,6 @@ std::vector<std::string> splitlines(std::string_view text, bool keepends) {
 
 namespace {
 
-// Walks the source lines of a text. The next LF is found with memchr and kept until passed.
-// CRs, rare, are looked for a block at a time and only when a line could end at one, so a text
-// without them costs about one more memchr scan, and a split that stops early reads little
-// past its last line.
-class SourceLineWalker {
-public:
-    explicit SourceLineWalker(std::string_view text) noexcept : text_(text), lf_(find('\n', 0, text.size())) {}
-    bool done() const noexcept { return begin_ >= text_.size(); }
-    // The next line, without its terminator.
-    std::string_view next() noexcept {
-        if (lf_ < begin_) lf_ = find('\n', begin_, text_.size());
-        if (cr_ != NONE && cr_ < begin_) {
-            cr_ = NONE;
-            cr_searched_ = begin_;
-        }
-        while (cr_ == NONE && cr_searched_ < lf_) {
-            const std::size_t to = std::min(text_.size(), std::max(lf_ + 1, cr_searched_ + CR_BLOCK));
-            cr_ = find('\r', cr_searched_, to);
-            if (cr_ == to) cr_ = NONE;
-            cr_searched_ = to;
-        }
-        const std::size_t end = std::min(lf_, cr_);
-        const std::string_view line = text_.substr(begin_, end - begin_);
-        const bool crlf = end == cr_ && end + 1 == lf_;
-        begin_ = end >= text_.size() ? text_.size() : end + (crlf ? 2 : 1);
-        return line;
-    }
-
-private:
-    static constexpr std::size_t NONE = SIZE_MAX;
-    static constexpr std::size_t CR_BLOCK = 4096;
-
-    std::string_view text_;
-    std::size_t begin_ = 0;
-    std::size_t lf_;              // the next LF, or the text's size when none is left
-    std::size_t cr_ = NONE;       // the next CR, or NONE when none is before `cr_searched_`
-    std::size_t cr_searched_ = 0;  // how far, from `begin_` on, the text was searched for a CR
-
-    // The first `c` in [from, to), or `to` when there is none.
-    std::size_t find(char c, std::size_t from, std::size_t to) const noexcept {
-        const void* hit = std::memchr(text_.data() + from, c, to - from);
-        return hit == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
-    }
-};
-
-}  // namespace
-
-namespace {
-
 template <class Line>
 std::vector<Line> split_source_lines_as(std::string_view text, std::size_t max_lines) {
     std::vector<Line> lines;

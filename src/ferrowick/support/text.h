@@ -9,8 +9,10 @@
 // byte that can never start a sequence (C0, C1, F5..FF), and every byte of an overlong form or
 // of an encoded surrogate count once each.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -251,6 +253,52 @@ std::vector<std::string> split_source_lines(std::string_view text, std::size_t m
 std::vector<std::string_view> split_source_line_views(std::string_view text, std::size_t max_lines = SIZE_MAX);
 /// The number of lines `split_source_lines` gives for `text`.
 std::size_t source_line_count(std::string_view text) noexcept;
+
+/// Reads the lines of a text one at a time, as `split_source_lines` splits them, for a reader
+/// that may stop early. The next LF is found with memchr and kept until passed; CRs, rare, are
+/// looked for a block at a time and only when a line could end at one, so a text without them
+/// costs about one more memchr scan, and a reader that stops early reads little past its last
+/// line. `text` must outlive the walker and the lines it gives.
+class SourceLineWalker {
+public:
+    explicit SourceLineWalker(std::string_view text) noexcept : text_(text), lf_(find('\n', 0, text.size())) {}
+    bool done() const noexcept { return begin_ >= text_.size(); }
+    /// The next line, without its terminator (call only when not `done`).
+    std::string_view next() noexcept {
+        if (lf_ < begin_) lf_ = find('\n', begin_, text_.size());
+        if (cr_ != NONE && cr_ < begin_) {
+            cr_ = NONE;
+            cr_searched_ = begin_;
+        }
+        while (cr_ == NONE && cr_searched_ < lf_) {
+            const std::size_t to = std::min(text_.size(), std::max(lf_ + 1, cr_searched_ + CR_BLOCK));
+            cr_ = find('\r', cr_searched_, to);
+            if (cr_ == to) cr_ = NONE;
+            cr_searched_ = to;
+        }
+        const std::size_t end = std::min(lf_, cr_);
+        const std::string_view line = text_.substr(begin_, end - begin_);
+        const bool crlf = end == cr_ && end + 1 == lf_;
+        begin_ = end >= text_.size() ? text_.size() : end + (crlf ? 2 : 1);
+        return line;
+    }
+
+private:
+    static constexpr std::size_t NONE = SIZE_MAX;
+    static constexpr std::size_t CR_BLOCK = 4096;
+
+    // The first `c` in [from, to), or `to` when there is none.
+    std::size_t find(char c, std::size_t from, std::size_t to) const noexcept {
+        const void* hit = std::memchr(text_.data() + from, c, to - from);
+        return hit == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+    }
+
+    std::string_view text_;
+    std::size_t begin_ = 0;
+    std::size_t lf_;               // the next LF, or the text's size when none is left
+    std::size_t cr_ = NONE;        // the next CR, or NONE when none is before `cr_searched_`
+    std::size_t cr_searched_ = 0;  // how far, from `begin_` on, the text was searched for a CR
+};
 /// Whether no line of `text` ends but with LF as `splitlines` reads line ends: no CR, VT, FF,
 /// U+001C to U+001E, and no lead byte of U+0085, U+2028 or U+2029 (a byte 0xC2 or 0xE2 gives
 /// false wherever it stands).

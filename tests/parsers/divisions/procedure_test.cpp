@@ -35,7 +35,7 @@ std::vector<std::string> names(const std::vector<ParagraphEntry>& paragraphs) {
 
 std::vector<std::string> node_types(const std::vector<StatementEntry>& statements) {
     std::vector<std::string> result;
-    for (const StatementEntry& statement : statements) result.push_back(statement.node_type);
+    for (const StatementEntry& statement : statements) result.push_back(statement.node_type());
     return result;
 }
 
@@ -321,7 +321,7 @@ TEST(ProcedureNode, ContentEntriesTakeTheirDefaults) {
     const models::SourceLocation start(5, 8);
     ProcedureDivisionContent content;
     ParagraphEntry loose;  // no location: the division's start
-    loose.statements.push_back({"statement", "X", nullptr});
+    loose.statements.push_back({nullptr});  // an entry without a node
     content.paragraphs.push_back(loose);
     SectionEntry in_section;
     in_section.location = models::SourceLocation(9, 8);

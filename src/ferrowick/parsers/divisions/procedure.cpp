@@ -313,7 +313,7 @@ void ProcedureDivisionParser::dispatch_statement(core::ITokenStream& token_strea
         _attach_context(token_stream);
         try {
             models::NodePtr statement = parser->parse(token_stream);
-            if (statement) target.push_back({"statement", statement->class_name(), std::move(statement)});
+            if (statement) target.push_back({std::move(statement)});
         } catch (const plugins::ParseError& error) {
             recovery_.handle_statement_error(error, &token, token_stream);
         } catch (const std::exception& exc) {

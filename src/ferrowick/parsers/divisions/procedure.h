@@ -30,11 +30,13 @@ void set_statement_registry(ProcedureDivisionParser& parser, core::StatementPars
 
 // ---------------------------------------------------------------- division content
 
-/// One parsed statement of a paragraph.
+/// One parsed statement of a paragraph. A division holds one per statement until its node is
+/// made, so the entry is the node alone: its class name is asked of the node.
 struct StatementEntry {
-    std::string type = "statement";
-    std::string node_type;      // class name of the node ("PerformStatement")
     models::NodePtr statement;  // may be null in hand-built content
+
+    /// The class name of the node ("PerformStatement"); empty without a node.
+    std::string node_type() const { return statement ? statement->class_name() : std::string(); }
 };
 
 /// One paragraph; the implicit paragraph (statements before the first paragraph of the

@@ -58,6 +58,10 @@ TEST_F(Expansion, WithoutCopyTheTextComesBackAsGiven) {
     EXPECT_EQ(result.statistics.file_count, 1);
     EXPECT_EQ(result.statistics.total_bytes_processed, source.size());
     EXPECT_EQ(result.statistics.total_lines, 8);
+    // A text handed over, or a C string, comes back the same way.
+    EXPECT_EQ(expand_copybooks(std::string(source), {dir()}).expanded_source, source);
+    EXPECT_EQ(expand_copybooks("       STOP RUN.\n", {dir()}).expanded_source, "       STOP RUN.\n");
+    EXPECT_EQ(expand_and_parse("       STOP RUN.\n", "P.cbl", {dir()}).expansion.expanded_source, "       STOP RUN.\n");
     EXPECT_FALSE(result.source_location_map);
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ferrowick/parser.h"
@@ -124,6 +125,11 @@ CopybookExpansion expand_copybooks(std::string_view source_code, const std::vect
 /// expand is not copied.
 CopybookExpansion expand_copybooks(std::string&& source_code, const std::vector<std::string>& copybook_paths,
                                    const ExpandOptions& options = {});
+/// A C string is read in place (without the overload it would fit both forms above).
+inline CopybookExpansion expand_copybooks(const char* source_code, const std::vector<std::string>& copybook_paths,
+                                          const ExpandOptions& options = {}) {
+    return expand_copybooks(std::string_view(source_code), copybook_paths, options);
+}
 
 /// `expand_copybooks` and then the front end's `parse_cobol` on the expanded text, named
 /// `filename`; the expansion's warnings follow the parser's, each once. The further options
@@ -154,6 +160,12 @@ ExpandedParse expand_and_parse(std::string_view source_code, const std::string& 
 ExpandedParse expand_and_parse(std::string&& source_code, const std::string& filename,
                                const std::vector<std::string>& copybook_paths, ExpandOptions expand = {},
                                ParseOptions options = {});
+/// A C string is read in place (see `expand_copybooks`).
+inline ExpandedParse expand_and_parse(const char* source_code, const std::string& filename,
+                                      const std::vector<std::string>& copybook_paths, ExpandOptions expand = {},
+                                      ParseOptions options = {}) {
+    return expand_and_parse(std::string_view(source_code), filename, copybook_paths, std::move(expand), std::move(options));
+}
 
 namespace detail {
 

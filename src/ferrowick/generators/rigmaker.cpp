@@ -31,10 +31,31 @@ bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-// The invocations a scenario expects of a touchpoint: none when a status the scenario
-// gives another ends the run before it, else `times`.
-std::int64_t calls_on_path(const BoundaryRef& ref, const PlannedScenario* override_, std::int64_t times) {
-    return override_ && !override_->unreached.empty() && contains(override_->unreached, ref_text(ref)) ? 0 : times;
+// The invocations a scenario expects of the touchpoint "category:key" `text`: none when a
+// status the scenario gives another ends the run before it, else `times`.
+std::int64_t calls_on_path(std::string_view text, const PlannedScenario* override_, std::int64_t times) {
+    return override_ && !override_->unreached.empty() && contains(override_->unreached, text) ? 0 : times;
+}
+
+Expectation call_count(std::string text, std::int64_t times) {
+    return Expectation{.kind = "call_count",
+                       .ref = std::move(text),
+                       .value = times,
+                       .note = "derived from this scenario's own generated sequence length"};
+}
+
+// The status of a boundary whose status field is `field` (none without one): the scenario's
+// override of "category:key" `text`, else "0" for SQL and "00" for files.
+data::StatusMap status_map(const Boundary& boundary, const std::optional<std::string>& field, std::string_view text,
+                           const PlannedScenario* override_) {
+    data::StatusMap out;
+    if (!field) return out;
+    std::string value = boundary.ref.category == "SQL" ? "0" : "00";
+    if (override_) {
+        if (const std::string* status = override_->status_overrides.find(text)) value = *status;
+    }
+    out[*field] = std::move(value);
+    return out;
 }
 
 Expectation stub(std::string ref, std::string note) {
@@ -125,10 +146,7 @@ std::int64_t _sub_seed(std::int64_t bundle_seed, std::string_view scenario, std:
 }
 
 Expectation _call_count_expectation(const BoundaryRef& ref, std::int64_t times) {
-    return Expectation{.kind = "call_count",
-                       .ref = ref_text(ref),
-                       .value = times,
-                       .note = "derived from this scenario's own generated sequence length"};
+    return call_count(ref_text(ref), times);
 }
 
 ProgramFixtureGenerator::ProgramFixtureGenerator(std::optional<data::DataGeneratorOptions> options)
@@ -285,30 +303,42 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     if (boundary.direction == "STATUS_ONLY") {
         out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction};
         out.fixture->status = _status_dict(boundary, index, override_);
-        out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref, override_, 1)));
+        out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref_text(ref), override_, 1)));
         return out;
     }
     if (boundary.direction == "OUT") {
         out.expectations.push_back(stub(ref_text(ref), "value produced by the program under test"));
         return out;
     }
-    LayoutMemo::Entry entry;
-    const std::string memo_key = support::join(boundary.record_names, "\n");
-    const LayoutMemo::Entry* known = nullptr;
+    LayoutMemo::DataEntry made;
+    const LayoutMemo::DataEntry* known = nullptr;
     if (memo) {
-        auto it = memo->by_record_names.find(memo_key);
-        if (it != memo->by_record_names.end()) known = &it->second;
+        auto it = memo->by_boundary.find(&boundary);
+        if (it != memo->by_boundary.end()) known = &it->second;
     }
-    if (known) {
-        entry = *known;
-    } else {
-        std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
-        if (!fields.empty()) {
-            entry.columns = columns_of(fields);
-            entry.layout = _register_layout(layouts, boundary, std::move(fields));
+    if (!known) {
+        const std::string names_key = support::join(boundary.record_names, "\n");
+        const LayoutMemo::Entry* named = nullptr;
+        if (memo) {
+            auto it = memo->by_record_names.find(names_key);
+            if (it != memo->by_record_names.end()) named = &it->second;
         }
-        if (memo) memo->by_record_names.emplace(memo_key, entry);
+        if (named) {
+            made.entry = *named;
+        } else {
+            std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
+            if (!fields.empty()) {
+                made.entry.columns = columns_of(fields);
+                made.entry.layout = _register_layout(layouts, boundary, std::move(fields));
+            }
+            if (memo) memo->by_record_names.emplace(names_key, made.entry);
+        }
+        made.ref_text = ref_text(ref);
+        made.status_field = _resolve_status_field(boundary, index);
+        if (memo) known = &memo->by_boundary.emplace(&boundary, std::move(made)).first->second;
+        else known = &made;
     }
+    const LayoutMemo::Entry& entry = known->entry;
     if (!entry.layout) {
         if (!boundary.record_names.empty()) {
             out.unresolved.push_back(ref.category + " " + ref.key + ": no generatable fields in resolved layout");
@@ -318,29 +348,27 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
             memo ? memo->sequence_length(boundary, override_, options.rows) : _sequence_length(boundary, override_, options.rows);
         support::Rng rng = seeded();
         data::ValueFactory factory(rng, options);
-        BoundaryFixture fixture{.ref = ref, .direction = boundary.direction, .layout = entry.layout};
+        BoundaryFixture& fixture =
+            out.fixture.emplace(BoundaryFixture{.ref = ref, .direction = boundary.direction, .layout = entry.layout});
         fixture.sequence.reserve(static_cast<std::size_t>(std::max<std::int64_t>(rows_count, 0)));
+        // Columns are unique in a data layout, so each field's cell is the one at its position.
+        const PlannedScenario* pinning = override_ && !override_->witnesses.empty() ? override_ : nullptr;
         for (std::int64_t row = 0; row < rows_count; ++row) {
-            data::FixtureRow cells(entry.columns);
-            for (const auto& spec : *entry.layout) cells[spec.column] = _value_for(spec, factory, row, override_);
-            fixture.sequence.push_back(std::move(cells));
+            data::FixtureRow& cells = fixture.sequence.emplace_back(entry.columns);
+            std::size_t column = 0;
+            for (const auto& spec : *entry.layout) cells.cell(column++) = _value_for(spec, factory, row, pinning);
         }
         const bool has_terminal_invocation = contains(boundary.handlers, "AT_END");
-        if (has_terminal_invocation) {
-            if (auto terminal_field = _resolve_status_field(boundary, index)) {
-                data::StatusMap terminal;
-                terminal[*terminal_field] = "10";
-                fixture.terminal = std::move(terminal);
-            }
+        if (has_terminal_invocation && known->status_field) {
+            fixture.terminal.emplace()[*known->status_field] = "10";
         }
-        fixture.status = _status_dict(boundary, index, override_);
+        fixture.status = status_map(boundary, known->status_field, known->ref_text, override_);
         fixture.unresolved = boundary.unresolved;
         const std::int64_t rows_made = static_cast<std::int64_t>(fixture.sequence.size());
-        out.fixture = std::move(fixture);
         // The EXEC interface block (no statement, no line) is handed over, not called.
         if (ref.line) {
-            out.expectations.push_back(
-                _call_count_expectation(ref, calls_on_path(ref, override_, rows_made + (has_terminal_invocation ? 1 : 0))));
+            const std::int64_t calls = rows_made + (has_terminal_invocation ? 1 : 0);
+            out.expectations.push_back(call_count(known->ref_text, calls_on_path(known->ref_text, override_, calls)));
         }
     }
     if (boundary.direction == "BIDIRECTIONAL") {
@@ -431,15 +459,7 @@ std::optional<std::string> ProgramFixtureGenerator::_resolve_status_field(const 
 
 data::StatusMap ProgramFixtureGenerator::_status_dict(const Boundary& boundary, const StoragemapIndex& index,
                                                       const PlannedScenario* override_) {
-    data::StatusMap out;
-    auto field_name = _resolve_status_field(boundary, index);
-    if (!field_name) return out;
-    std::string value = boundary.ref.category == "SQL" ? "0" : "00";
-    if (override_) {
-        if (const std::string* status = override_->status_overrides.find(ref_text(boundary.ref))) value = *status;
-    }
-    out[*field_name] = std::move(value);
-    return out;
+    return status_map(boundary, _resolve_status_field(boundary, index), ref_text(boundary.ref), override_);
 }
 
 // ---------------------------------------------------------------- CALL fixtures and callees
@@ -509,7 +529,7 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
     fixture.layout = known->entry.layout;
     fixture.unresolved = boundary.unresolved;
     out.fixture = std::move(fixture);
-    out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref, override_, 1)));
+    out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref_text(ref), override_, 1)));
     out.expectations.insert(out.expectations.end(), known->stubs.begin(), known->stubs.end());
     return out;
 }

@@ -63,10 +63,15 @@ private:
     }
     // Seeds the state's words up to `end` (exclusive).
     void seed_to(std::size_t end) {
-        for (; seeded_ < end; ++seeded_) {
-            const result_type before = x_[seeded_ - 1];
-            x_[seeded_] = 6364136223846793005ULL * (before ^ (before >> 62)) + seeded_;
+        // Locals, so that the loop does not reload the count through the state it writes.
+        std::size_t i = seeded_;
+        if (i >= end) return;
+        result_type word = x_[i - 1];
+        for (; i < end; ++i) {
+            word = 6364136223846793005ULL * (word ^ (word >> 62)) + i;
+            x_[i] = word;
         }
+        seeded_ = i;
     }
 
     std::array<result_type, N> x_;

@@ -196,44 +196,6 @@ void BundleJsonWriter::begin(const FixtureBundle& bundle) {
 
 namespace {
 
-// The shared JSON writer with the bundle's own values: text lists and status maps.
-class IndentedText : public support::JsonTextWriter {
-public:
-    using JsonTextWriter::JsonTextWriter;
-
-    void value(std::string_view value) { text(value); }
-    void value(std::int64_t value) { number(value); }
-    void value(const std::vector<std::string>& values) { text_list(values); }
-    void value(const StatusMap& map) { text_map(map); }
-    template <class T>
-    void member(std::string_view name, const T& content) {
-        key(name);
-        value(content);
-    }
-    // A member of an absent value is left out.
-    template <class T>
-    void member(std::string_view name, const std::optional<T>& content) {
-        if (content) member(name, *content);
-    }
-    void text_list(const std::vector<std::string>& values) {
-        open('[');
-        for (const auto& value : values) {
-            item();
-            text(value);
-        }
-        close(']');
-    }
-    template <class Map>
-    void text_map(const Map& map) {
-        open('{');
-        for (const auto& [name, value] : map) {
-            key(name);
-            text(value);
-        }
-        close('}');
-    }
-};
-
 // Depth of a scenario in the bundle (the "scenarios" array's items) and of a fixture's layout.
 constexpr std::size_t SCENARIO_DEPTH = 2;
 constexpr std::size_t LAYOUT_DEPTH = SCENARIO_DEPTH + 3;
@@ -260,66 +222,214 @@ const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
     return it->second.second;
 }
 
+// A row's object as `text_map` writes it at `depth`, from member openings made once per column
+// list: "{", each member's opening and quoted cell, then the closing line.
+void BundleJsonWriter::row(const FixtureRow& row, std::size_t depth) {
+    if (row.empty()) {
+        text_ += "{}";
+        return;
+    }
+    auto [it, fresh] = keys_.try_emplace(row.columns().get());
+    std::vector<std::string>& keys = it->second.second;
+    if (fresh) {
+        it->second.first = row.columns();
+        const std::string opening = "\n" + std::string(2 * (depth + 1), ' ');
+        keys.reserve(row.columns()->names.size());
+        for (const auto& name : row.columns()->names) {
+            keys.push_back(opening);
+            support::append_json_string(keys.back(), name);
+            keys.back() += ": ";
+        }
+    }
+    text_.push_back('{');
+    const auto& cells = row.cells();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) text_.push_back(',');
+        text_ += keys[i];
+        support::append_json_string(text_, cells[i]);
+    }
+    text_.push_back('\n');
+    text_.append(2 * depth, ' ');
+    text_.push_back('}');
+}
+
+namespace {
+
+// "\n" and the blanks of `depth` levels.
+std::string line_at(std::size_t depth) { return "\n" + std::string(2 * depth, ' '); }
+
+// What opens a member at `depth`: the comma after an earlier member (unless `first`), the
+// line, the quoted key and ": ".
+std::string opening(std::size_t depth, std::string_view key, bool first = false) {
+    std::string out = first ? "" : ",";
+    out += line_at(depth);
+    support::append_json_string(out, key);
+    out += ": ";
+    return out;
+}
+
+// The texts of the scenario's text that do not depend on its values, made once.
+struct Openings {
+    std::size_t scenario = SCENARIO_DEPTH;
+    std::size_t fixture = scenario + 2, ref = fixture + 2, row = fixture + 2, expectation = scenario + 2;
+    std::string name = opening(scenario + 1, "name", true), intent = opening(scenario + 1, "intent"),
+                entry = opening(scenario + 1, "entry"), fixtures = opening(scenario + 1, "fixtures"),
+                expectations = opening(scenario + 1, "expectations"), scenario_end = line_at(scenario) + "}";
+    std::string fixture_begin = line_at(fixture) + "{", fixture_end = line_at(fixture) + "}";
+    std::string ref_member = opening(fixture + 1, "ref", true), category = opening(ref, "category", true),
+                key = opening(ref, "key"), paragraph = opening(ref, "paragraph"), line = opening(ref, "line"),
+                ref_end = line_at(fixture + 1) + "}";
+    std::string direction = opening(fixture + 1, "direction"), layout = opening(fixture + 1, "layout"),
+                sequence = opening(fixture + 1, "sequence"), terminal = opening(fixture + 1, "terminal"),
+                status = opening(fixture + 1, "status"), unresolved = opening(fixture + 1, "unresolved");
+    std::string row_line = line_at(row), list_item = line_at(fixture + 2), fixture_list_end = line_at(fixture + 1);
+    std::string expectation_begin = line_at(expectation) + "{", expectation_end = line_at(expectation) + "}",
+                kind = opening(expectation + 1, "kind", true), expected_ref = opening(expectation + 1, "ref"),
+                value = opening(expectation + 1, "value"), note = opening(expectation + 1, "note");
+    std::string list_end = line_at(scenario + 1);
+};
+
+const Openings& openings() {
+    static const Openings made;
+    return made;
+}
+
+void append_number(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// A container of `items` at the depth whose line `close` gives, each item on a line of its own
+// (`item_line`) written by `write`; "{}" or "[]" when empty.
+template <class Items, class Write>
+void append_items(std::string& out, const Items& items, std::string_view brackets, std::string_view item_line,
+                  std::string_view close, Write write) {
+    out.push_back(brackets[0]);
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out.push_back(',');
+        first = false;
+        out += item_line;
+        write(item);
+    }
+    if (!first) out += close;
+    out.push_back(brackets[1]);
+}
+
+void append_text_map(std::string& out, const StatusMap& map, std::string_view item_line, std::string_view close) {
+    append_items(out, map, "{}", item_line, close, [&out](const auto& entry) {
+        support::append_json_string(out, entry.first);
+        out += ": ";
+        support::append_json_string(out, entry.second);
+    });
+}
+
+void append_text_list(std::string& out, const std::vector<std::string>& list, std::string_view item_line,
+                      std::string_view close) {
+    append_items(out, list, "[]", item_line, close, [&out](const std::string& text) { support::append_json_string(out, text); });
+}
+
+}  // namespace
+
 void BundleJsonWriter::scenario(const Scenario& scenario) {
+    const Openings& at = openings();
     text_.assign(written_++ == 0 ? "\n    " : ",\n    ");
-    IndentedText json(text_, SCENARIO_DEPTH);
-    json.open('{');
-    json.member("name", scenario.name);
-    json.member("intent", scenario.intent);
-    json.member("entry", scenario.entry);
-    json.key("fixtures");
-    json.open('[');
-    for (const auto& fixture : scenario.fixtures) {
-        json.item();
-        json.open('{');
-        json.key("ref");
-        json.open('{');
-        json.member("category", fixture.ref.category);
-        json.member("key", fixture.ref.key);
-        json.member("paragraph", fixture.ref.paragraph);
-        json.member("line", fixture.ref.line);
-        json.close('}');
-        json.member("direction", fixture.direction);
+    text_.push_back('{');
+    text_ += at.name;
+    support::append_json_string(text_, scenario.name);
+    text_ += at.intent;
+    support::append_json_string(text_, scenario.intent);
+    if (scenario.entry) {
+        text_ += at.entry;
+        support::append_json_string(text_, *scenario.entry);
+    }
+    text_ += at.fixtures;
+    text_.push_back('[');
+    for (std::size_t i = 0; i < scenario.fixtures.size(); ++i) {
+        const BoundaryFixture& fixture = scenario.fixtures[i];
+        if (i > 0) text_.push_back(',');
+        text_ += at.fixture_begin;
+        text_ += at.ref_member;
+        text_.push_back('{');
+        text_ += at.category;
+        support::append_json_string(text_, fixture.ref.category);
+        text_ += at.key;
+        support::append_json_string(text_, fixture.ref.key);
+        if (fixture.ref.paragraph) {
+            text_ += at.paragraph;
+            support::append_json_string(text_, *fixture.ref.paragraph);
+        }
+        if (fixture.ref.line) {
+            text_ += at.line;
+            append_number(text_, *fixture.ref.line);
+        }
+        text_ += at.ref_end;
+        text_ += at.direction;
+        support::append_json_string(text_, fixture.direction);
         if (fixture.layout) {
-            json.key("layout");
-            json.raw(layout_text(fixture.layout));
+            text_ += at.layout;
+            text_ += layout_text(fixture.layout);
         }
-        json.key("sequence");
-        json.open('[');
-        for (const auto& row : fixture.sequence) {
-            json.item();
-            json.text_map(row);
+        text_ += at.sequence;
+        if (fixture.sequence.empty()) {
+            text_ += "[]";
+        } else {
+            text_.push_back('[');
+            for (std::size_t r = 0; r < fixture.sequence.size(); ++r) {
+                if (r > 0) text_.push_back(',');
+                text_ += at.row_line;
+                row(fixture.sequence[r], at.row);
+            }
+            text_ += at.fixture_list_end;
+            text_.push_back(']');
         }
-        json.close(']');
-        json.member("terminal", fixture.terminal);
-        json.member("status", fixture.status);
-        json.member("unresolved", fixture.unresolved);
-        json.close('}');
+        if (fixture.terminal) {
+            text_ += at.terminal;
+            append_text_map(text_, *fixture.terminal, at.list_item, at.fixture_list_end);
+        }
+        if (fixture.status) {
+            text_ += at.status;
+            append_text_map(text_, *fixture.status, at.list_item, at.fixture_list_end);
+        }
+        if (fixture.unresolved) {
+            text_ += at.unresolved;
+            append_text_list(text_, *fixture.unresolved, at.list_item, at.fixture_list_end);
+        }
+        text_ += at.fixture_end;
         if (text_.size() >= FLUSH_AT) {
             out_ << text_;
             text_.clear();
         }
     }
-    json.close(']');
-    json.key("expectations");
-    json.open('[');
-    for (const auto& expectation : scenario.expectations) {
-        json.item();
-        json.open('{');
-        json.member("kind", expectation.kind);
-        json.member("ref", expectation.ref);
+    if (!scenario.fixtures.empty()) text_ += at.list_end;
+    text_.push_back(']');
+    text_ += at.expectations;
+    text_.push_back('[');
+    for (std::size_t i = 0; i < scenario.expectations.size(); ++i) {
+        const Expectation& expectation = scenario.expectations[i];
+        if (i > 0) text_.push_back(',');
+        text_ += at.expectation_begin;
+        text_ += at.kind;
+        support::append_json_string(text_, expectation.kind);
+        text_ += at.expected_ref;
+        support::append_json_string(text_, expectation.ref);
         if (expectation.value) {
-            json.key("value");
-            std::visit([&json](const auto& v) { json.value(v); }, *expectation.value);
+            text_ += at.value;
+            if (const auto* number = std::get_if<std::int64_t>(&*expectation.value)) append_number(text_, *number);
+            else support::append_json_string(text_, std::get<std::string>(*expectation.value));
         }
-        json.member("note", expectation.note);
-        json.close('}');
+        text_ += at.note;
+        support::append_json_string(text_, expectation.note);
+        text_ += at.expectation_end;
     }
-    json.close(']');
-    json.close('}');
+    if (!scenario.expectations.empty()) text_ += at.list_end;
+    text_.push_back(']');
+    text_ += at.scenario_end;
     out_ << text_;
-    // Layouts that only this writer still holds belong to fixtures already written.
+    // Layouts and column lists that only this writer still holds belong to fixtures already written.
     std::erase_if(layouts_, [](const auto& entry) { return entry.second.first.use_count() == 1; });
+    std::erase_if(keys_, [](const auto& entry) { return entry.second.first.use_count() == 1; });
 }
 
 void BundleJsonWriter::finish(const FixtureBundle& bundle) {

@@ -82,6 +82,8 @@ public:
     std::string& operator[](std::string_view column);
     const std::string* find(std::string_view column) const;
     const std::string& at(std::string_view column) const;
+    // The cell at `position` in column order (below size()).
+    std::string& cell(std::size_t position) { return cells_[position]; }
     bool contains(std::string_view column) const { return find(column) != nullptr; }
     std::size_t size() const noexcept { return cells_.size(); }
     bool empty() const noexcept { return cells_.empty(); }
@@ -103,6 +105,9 @@ public:
     };
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, cells_.size()}; }
+    // The column list (null for a row without columns) and the cells in its order.
+    const std::shared_ptr<RowColumns>& columns() const noexcept { return columns_; }
+    const std::vector<std::string>& cells() const noexcept { return cells_; }
 
     // Equal when both hold the same columns with the same cells in the same order.
     bool operator==(const FixtureRow& other) const;
@@ -188,11 +193,14 @@ public:
 
 private:
     const std::string& layout_text(const LayoutPtr& layout);
+    void row(const FixtureRow& row, std::size_t depth);
 
     std::ostream& out_;
     std::size_t written_ = 0;
     std::string text_;
     std::unordered_map<const std::vector<FieldSpec>*, std::pair<LayoutPtr, std::string>> layouts_;
+    // For each column list, the line break, indentation and quoted key that open each member.
+    std::unordered_map<const RowColumns*, std::pair<std::shared_ptr<RowColumns>, std::vector<std::string>>> keys_;
 };
 
 // {"category", "key", "paragraph"?, "line"?}

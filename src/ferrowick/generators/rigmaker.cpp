@@ -348,8 +348,10 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
             memo ? memo->sequence_length(boundary, override_, options.rows) : _sequence_length(boundary, override_, options.rows);
         support::Rng rng = seeded();
         data::ValueFactory factory(rng, options);
-        BoundaryFixture& fixture =
-            out.fixture.emplace(BoundaryFixture{.ref = ref, .direction = boundary.direction, .layout = entry.layout});
+        BoundaryFixture& fixture = out.fixture.emplace();
+        fixture.ref = ref;
+        fixture.direction = boundary.direction;
+        fixture.layout = entry.layout;
         fixture.sequence.reserve(static_cast<std::size_t>(std::max<std::int64_t>(rows_count, 0)));
         // Columns are unique in a data layout, so each field's cell is the one at its position.
         const PlannedScenario* pinning = override_ && !override_->witnesses.empty() ? override_ : nullptr;

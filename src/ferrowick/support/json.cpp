@@ -46,19 +46,14 @@ std::size_t plain_prefix(std::string_view text) {
 }
 
 void append_quoted(std::string& out, std::string_view text, bool ensure_ascii) {
-    // Most texts are plain bytes throughout: one append for the quotes and the text.
+    // Most texts are plain bytes throughout, copied in one piece.
     std::size_t pos = plain_prefix(text);
-    if (pos == text.size()) {
-        const std::size_t at = out.size();
-        out.resize(at + text.size() + 2);
-        char* p = out.data() + at;
-        p[0] = '"';
-        text.copy(p + 1, text.size());
-        p[text.size() + 1] = '"';
-        return;
-    }
     out.push_back('"');
     out.append(text.data(), pos);
+    if (pos == text.size()) {
+        out.push_back('"');
+        return;
+    }
     while (pos < text.size()) {
         // A run of plain bytes is copied whole; any other code point is written one at a time.
         std::size_t run = pos;

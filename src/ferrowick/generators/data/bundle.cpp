@@ -202,25 +202,8 @@ constexpr std::size_t LAYOUT_DEPTH = SCENARIO_DEPTH + 3;
 // A scenario's text is handed to the stream in pieces of about this size.
 constexpr std::size_t FLUSH_AT = 64 * 1024;
 
-// `text` (indented from depth 0) with every line after the first indented `depth` levels more.
-std::string indented(const std::string& text, std::size_t depth) {
-    const std::string blanks(2 * depth, ' ');
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    for (const char c : text) {
-        out.push_back(c);
-        if (c == '\n') out += blanks;
-    }
-    return out;
-}
-
 }  // namespace
 
-const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
-    auto [it, fresh] = layouts_.try_emplace(layout.get());
-    if (fresh) it->second = {layout, indented(support::dumps(layout_to_dict(*layout), {.indent = 2}), LAYOUT_DEPTH)};
-    return it->second.second;
-}
 
 // A row's object as `text_map` writes it at `depth`, from member openings made once per column
 // list: "{", each member's opening and quoted cell, then the closing line.
@@ -330,7 +313,78 @@ void append_text_list(std::string& out, const std::vector<std::string>& list, st
     append_items(out, list, "[]", item_line, close, [&out](const std::string& text) { support::append_json_string(out, text); });
 }
 
+// Appends the layout's array as `dumps(layout_to_dict(layout), {.indent = 2})` writes it, its
+// lines after the first indented `depth` levels more.
+void append_layout(std::string& out, const std::vector<FieldSpec>& layout, std::size_t depth) {
+    if (layout.empty()) {
+        out += "[]";
+        return;
+    }
+    const std::string field_line = line_at(depth + 1), member_line = line_at(depth + 2);
+    const std::string item_line = line_at(depth + 3);
+    const auto member = [&](std::string_view name) {
+        out.push_back(',');
+        out += member_line;
+        support::append_json_string(out, name);
+        out += ": ";
+    };
+    const auto number = [&](std::string_view name, std::int64_t value) {
+        member(name);
+        append_number(out, value);
+    };
+    const auto texts = [&](std::string_view name, const std::vector<std::string>& list) {
+        member(name);
+        append_text_list(out, list, item_line, member_line);
+    };
+    out.push_back('[');
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const FieldSpec& spec = layout[i];
+        if (i > 0) out.push_back(',');
+        out += field_line;
+        out.push_back('{');
+        out += member_line;
+        out += "\"name\": ";
+        support::append_json_string(out, spec.name);
+        member("column");
+        support::append_json_string(out, spec.column);
+        member("qualified_name");
+        support::append_json_string(out, spec.qualified_name);
+        texts("path", spec.path);
+        member("category");
+        support::append_json_string(out, category_name(spec.category));
+        number("size", spec.size);
+        member("usage");
+        support::append_json_string(out, spec.usage);
+        number("storage_size", spec.storage_size);
+        number("offset", spec.offset);
+        member("is_signed");
+        out += spec.is_signed ? "true" : "false";
+        number("integer_digits", spec.integer_digits);
+        number("decimal_digits", spec.decimal_digits);
+        number("scaling", spec.scaling);
+        texts("condition_values", spec.condition_values);
+        if (spec.value_clause) {
+            member("value_clause");
+            support::append_json_string(out, *spec.value_clause);
+        }
+        number("occurs", spec.occurs);
+        out += field_line;
+        out.push_back('}');
+    }
+    out += line_at(depth);
+    out.push_back(']');
+}
+
 }  // namespace
+
+const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
+    auto [it, fresh] = layouts_.try_emplace(layout.get());
+    if (fresh) {
+        it->second.first = layout;
+        append_layout(it->second.second, *layout, LAYOUT_DEPTH);
+    }
+    return it->second.second;
+}
 
 void BundleJsonWriter::scenario(const Scenario& scenario) {
     const Openings& at = openings();
@@ -434,9 +488,39 @@ void BundleJsonWriter::scenario(const Scenario& scenario) {
 
 void BundleJsonWriter::finish(const FixtureBundle& bundle) {
     out_ << (written_ == 0 ? "]," : "\n  ],");
-    Json tail = Json::object();
-    const std::string text = support::dumps(add_tail_members(tail, bundle), {.indent = 2});
-    out_.write(text.data() + 1, static_cast<std::streamsize>(text.size() - 1));  // after "{"
+    // The tail object without its opening brace: the layouts from their own text, the rest
+    // written where it stands.
+    std::string text;
+    support::JsonTextWriter json(text);
+    json.open('{');
+    json.key("layouts");
+    if (bundle.layouts.empty()) {
+        json.raw("{}");
+    } else {
+        text.push_back('{');
+        bool first = true;
+        for (const auto& [key, layout] : bundle.layouts) {
+            if (!first) text.push_back(',');
+            first = false;
+            text += line_at(2);
+            support::append_json_string(text, key);
+            text += ": ";
+            if (layout) append_layout(text, *layout, 2);
+            else text += "[]";
+        }
+        text += line_at(1);
+        text.push_back('}');
+    }
+    json.key("coverage");
+    json.value(bundle.coverage.to_dict());
+    json.key("unresolved");
+    json.value(Json(bundle.unresolved));
+    if (bundle.scenario_coverage) {
+        json.key("scenario_coverage");
+        json.value(*bundle.scenario_coverage);
+    }
+    json.close('}');
+    out_.write(text.data() + 1, static_cast<std::streamsize>(text.size() - 1));
 }
 
 }  // namespace ferrowick::generators::data

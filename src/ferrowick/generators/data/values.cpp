@@ -529,8 +529,8 @@ std::string ValueFactory::_text_value(const FieldSpec& spec, std::int64_t row) {
     if (auto text = _semantic_text(hints.text, spec, row)) return _fit_text(*text, spec);
     std::string_view alphabet = spec.category == FieldCategory::ALPHABETIC ? LETTERS : LETTERS_DIGITS;
     std::int64_t length = std::max<std::int64_t>(1, std::min(spec.size, MAX_RANDOM_TEXT));
-    std::string out;
-    for (std::int64_t i = 0; i < length; ++i) out.push_back(_rng.choice(alphabet));
+    std::string out(static_cast<std::size_t>(length), ' ');
+    for (char& c : out) c = _rng.choice(alphabet);
     return out;
 }
 
@@ -567,8 +567,10 @@ std::optional<std::string> ValueFactory::_semantic_text(detail::values::TextKind
         case TextKind::LAST:
             return _rng.choice(last_names());
         case TextKind::NAME: {
-            std::string first = _rng.choice(first_names());
-            return first + " " + _rng.choice(last_names());
+            std::string name = _rng.choice(first_names());
+            name += ' ';
+            name += _rng.choice(last_names());
+            return name;
         }
         case TextKind::DATE: {
             std::int64_t year = _rng.integer(1970, 2030);
@@ -599,7 +601,10 @@ std::optional<std::string> ValueFactory::_semantic_text(detail::values::TextKind
 }
 
 std::string ValueFactory::_fit_text(std::string_view value, const FieldSpec& spec) const {
-    if (spec.size > 0) return std::string(support::substr_cp(value, 0, static_cast<std::size_t>(spec.size)));
+    // A text of no more bytes than the field's size holds no more characters either.
+    if (spec.size > 0 && value.size() > static_cast<std::size_t>(spec.size)) {
+        return std::string(support::substr_cp(value, 0, static_cast<std::size_t>(spec.size)));
+    }
     return std::string(value);
 }
 

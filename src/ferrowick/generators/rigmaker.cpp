@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -131,16 +132,27 @@ void reset_process_random_source() { process_rng().reset(); }
 
 std::int64_t _sub_seed(std::int64_t bundle_seed, std::string_view scenario, std::string_view category,
                        std::string_view key) {
-    // The CRC-32 of "scenario|category|key", taken piece by piece.
+    // The CRC-32 of "scenario|category|key": in one pass over the joined text where it fits
+    // a small buffer, else piece by piece.
     uLong crc = crc32_z(0L, Z_NULL, 0);
     const auto add = [&crc](std::string_view piece) {
         crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
     };
-    add(scenario);
-    add("|");
-    add(category);
-    add("|");
-    add(key);
+    std::array<char, 256> joined;
+    if (scenario.size() + category.size() + key.size() + 2 <= joined.size()) {
+        char* end = std::copy(scenario.begin(), scenario.end(), joined.data());
+        *end++ = '|';
+        end = std::copy(category.begin(), category.end(), end);
+        *end++ = '|';
+        end = std::copy(key.begin(), key.end(), end);
+        add(std::string_view(joined.data(), static_cast<std::size_t>(end - joined.data())));
+    } else {
+        add(scenario);
+        add("|");
+        add(category);
+        add("|");
+        add(key);
+    }
     const std::uint64_t mixed = static_cast<std::uint64_t>(crc & 0xFFFFFFFFu) ^ static_cast<std::uint64_t>(bundle_seed);
     return static_cast<std::int64_t>(mixed);
 }
@@ -591,18 +603,20 @@ std::optional<fs::path> ProgramFixtureGenerator::_find_callee_file(const std::st
 
 std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(analysis::ProgramFold& fold,
                                                                       const Scenario& scenario) {
-    support::OrderedMap<std::string> seeds;
+    // One seed per field in the order fields first appear, with the last value given: seeds of
+    // overlapping storage apply in that order. Names are looked up as views of the layouts'.
+    std::vector<std::pair<std::string, std::string>> seed_values;
+    std::unordered_map<std::string_view, std::size_t> seeded;
     for (const auto& fixture : scenario.fixtures) {
         if (fixture.sequence.size() != 1 || !fixture.layout) continue;
         const auto& row = fixture.sequence.front();
         for (const auto& spec : *fixture.layout) {
             const std::string* cell = row.find(spec.column);
-            seeds[spec.qualified_name] = cell ? *cell : std::string();
+            const auto [it, fresh] = seeded.try_emplace(spec.qualified_name, seed_values.size());
+            if (fresh) seed_values.emplace_back(spec.qualified_name, cell ? *cell : std::string());
+            else seed_values[it->second].second = cell ? *cell : std::string();
         }
     }
-    std::vector<std::pair<std::string, std::string>> seed_values;
-    seed_values.reserve(seeds.size());
-    for (const auto& [name, value] : seeds) seed_values.emplace_back(name, value);
     const auto folded = fold.fold({.seed_values = std::move(seed_values)});
     std::vector<Expectation> out;
     out.reserve(folded.known.size());

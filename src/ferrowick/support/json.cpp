@@ -28,8 +28,9 @@ constexpr std::array<bool, 256> PLAIN_BYTES = [] {
     return plain;
 }();
 
-// The length of the run of plain bytes that opens `text`, eight bytes at a time while they last.
-std::size_t plain_prefix(std::string_view text) {
+}  // namespace
+
+std::size_t json_plain_prefix(std::string_view text) noexcept {
     constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
     const auto has_zero = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
     std::size_t pos = 0;
@@ -45,9 +46,11 @@ std::size_t plain_prefix(std::string_view text) {
     return pos;
 }
 
+namespace {
+
 void append_quoted(std::string& out, std::string_view text, bool ensure_ascii) {
     // Most texts are plain bytes throughout, copied in one piece.
-    std::size_t pos = plain_prefix(text);
+    std::size_t pos = json_plain_prefix(text);
     out.push_back('"');
     out.append(text.data(), pos);
     if (pos == text.size()) {

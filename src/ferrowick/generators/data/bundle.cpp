@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 
@@ -202,41 +203,54 @@ constexpr std::size_t LAYOUT_DEPTH = SCENARIO_DEPTH + 3;
 // A scenario's text is handed to the stream in pieces of about this size.
 constexpr std::size_t FLUSH_AT = 64 * 1024;
 
-}  // namespace
+// Appends to a string kept at least as long as the text, through a pointer, so that a piece
+// costs its copy and no more; `close` cuts the string to the text.
+class Appender {
+public:
+    explicit Appender(std::string& store) : store_(store) {}
 
-
-// A row's object as `text_map` writes it at `depth`, from member openings made once per column
-// list: "{", each member's opening and quoted cell, then the closing line.
-void BundleJsonWriter::row(const FixtureRow& row, std::size_t depth) {
-    if (row.empty()) {
-        text_ += "{}";
-        return;
+    void put(std::string_view piece) {
+        if (!piece.empty()) std::memcpy(room(piece.size()), piece.data(), piece.size());
     }
-    auto [it, fresh] = keys_.try_emplace(row.columns().get());
-    std::vector<std::string>& keys = it->second.second;
-    if (fresh) {
-        it->second.first = row.columns();
-        const std::string opening = "\n" + std::string(2 * (depth + 1), ' ');
-        keys.reserve(row.columns()->names.size());
-        for (const auto& name : row.columns()->names) {
-            keys.push_back(opening);
-            support::append_json_string(keys.back(), name);
-            keys.back() += ": ";
+    void put(char c) { *room(1) = c; }
+    // `text` as a JSON string literal, escaped as `dumps` escapes it.
+    void quoted(std::string_view text) {
+        if (support::json_plain_prefix(text) != text.size()) {
+            std::string escaped;
+            support::append_json_string(escaped, text);
+            put(escaped);
+            return;
         }
+        char* at = room(text.size() + 2);
+        at[0] = '"';
+        if (!text.empty()) std::memcpy(at + 1, text.data(), text.size());
+        at[text.size() + 1] = '"';
     }
-    text_.push_back('{');
-    const auto& cells = row.cells();
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) text_.push_back(',');
-        text_ += keys[i];
-        support::append_json_string(text_, cells[i]);
+    void number(std::int64_t value) {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
-    text_.push_back('\n');
-    text_.append(2 * depth, ' ');
-    text_.push_back('}');
-}
+    std::size_t size() const noexcept { return used_; }
+    const char* data() const noexcept { return store_.data(); }
+    void clear() noexcept { used_ = 0; }
+    void close() { store_.resize(used_); }
 
-namespace {
+private:
+    char* room(std::size_t count) {
+        if (used_ + count > store_.size()) grow(used_ + count);
+        char* at = store_.data() + used_;
+        used_ += count;
+        return at;
+    }
+    void grow(std::size_t needed);
+
+    std::string& store_;
+    std::size_t used_ = 0;
+};
+
+// Growth kept out of the appends, so that they stay small enough to be inlined.
+void Appender::grow(std::size_t needed) { store_.resize(std::max(2 * store_.size(), needed + 4096)); }
 
 // "\n" and the blanks of `depth` levels.
 std::string line_at(std::size_t depth) { return "\n" + std::string(2 * depth, ' '); }
@@ -277,102 +291,127 @@ const Openings& openings() {
     return made;
 }
 
-void append_number(std::string& out, std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
 // A container of `items` at the depth whose line `close` gives, each item on a line of its own
 // (`item_line`) written by `write`; "{}" or "[]" when empty.
 template <class Items, class Write>
-void append_items(std::string& out, const Items& items, std::string_view brackets, std::string_view item_line,
+void append_items(Appender& out, const Items& items, std::string_view brackets, std::string_view item_line,
                   std::string_view close, Write write) {
-    out.push_back(brackets[0]);
+    out.put(brackets[0]);
     bool first = true;
     for (const auto& item : items) {
-        if (!first) out.push_back(',');
+        if (!first) out.put(',');
         first = false;
-        out += item_line;
+        out.put(item_line);
         write(item);
     }
-    if (!first) out += close;
-    out.push_back(brackets[1]);
+    if (!first) out.put(close);
+    out.put(brackets[1]);
 }
 
-void append_text_map(std::string& out, const StatusMap& map, std::string_view item_line, std::string_view close) {
+void append_text_map(Appender& out, const StatusMap& map, std::string_view item_line, std::string_view close) {
     append_items(out, map, "{}", item_line, close, [&out](const auto& entry) {
-        support::append_json_string(out, entry.first);
-        out += ": ";
-        support::append_json_string(out, entry.second);
+        out.quoted(entry.first);
+        out.put(": ");
+        out.quoted(entry.second);
     });
 }
 
-void append_text_list(std::string& out, const std::vector<std::string>& list, std::string_view item_line,
+void append_text_list(Appender& out, const std::vector<std::string>& list, std::string_view item_line,
                       std::string_view close) {
-    append_items(out, list, "[]", item_line, close, [&out](const std::string& text) { support::append_json_string(out, text); });
+    append_items(out, list, "[]", item_line, close, [&out](const std::string& text) { out.quoted(text); });
 }
 
-// Appends the layout's array as `dumps(layout_to_dict(layout), {.indent = 2})` writes it, its
-// lines after the first indented `depth` levels more.
-void append_layout(std::string& out, const std::vector<FieldSpec>& layout, std::size_t depth) {
+// A row's object at its depth in a fixture's sequence, from member openings made once per
+// column list and kept in `keys`: "{", each member's opening and quoted cell, the closing line.
+void append_row(Appender& out, BundleJsonWriter::RowKeys& keys, const FixtureRow& row) {
+    const Openings& at = openings();
+    if (row.empty()) {
+        out.put("{}");
+        return;
+    }
+    auto [it, fresh] = keys.try_emplace(row.columns().get());
+    std::vector<std::string>& openings = it->second.second;
+    if (fresh) {
+        it->second.first = row.columns();
+        const std::string line = line_at(at.row + 1);
+        openings.reserve(row.columns()->names.size());
+        for (const auto& name : row.columns()->names) {
+            openings.push_back(line);
+            support::append_json_string(openings.back(), name);
+            openings.back() += ": ";
+        }
+    }
+    out.put('{');
+    const auto& cells = row.cells();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) out.put(',');
+        out.put(openings[i]);
+        out.quoted(cells[i]);
+    }
+    out.put(at.row_line);
+    out.put('}');
+}
+
+// The layout's array as `dumps(layout_to_dict(layout), {.indent = 2})` writes it, its lines
+// after the first indented `depth` levels more.
+void append_layout(Appender& out, const std::vector<FieldSpec>& layout, std::size_t depth) {
     if (layout.empty()) {
-        out += "[]";
+        out.put("[]");
         return;
     }
     const std::string field_line = line_at(depth + 1), member_line = line_at(depth + 2);
     const std::string item_line = line_at(depth + 3);
     const auto member = [&](std::string_view name) {
-        out.push_back(',');
-        out += member_line;
-        support::append_json_string(out, name);
-        out += ": ";
+        out.put(',');
+        out.put(member_line);
+        out.quoted(name);
+        out.put(": ");
     };
     const auto number = [&](std::string_view name, std::int64_t value) {
         member(name);
-        append_number(out, value);
+        out.number(value);
     };
     const auto texts = [&](std::string_view name, const std::vector<std::string>& list) {
         member(name);
         append_text_list(out, list, item_line, member_line);
     };
-    out.push_back('[');
+    out.put('[');
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const FieldSpec& spec = layout[i];
-        if (i > 0) out.push_back(',');
-        out += field_line;
-        out.push_back('{');
-        out += member_line;
-        out += "\"name\": ";
-        support::append_json_string(out, spec.name);
+        if (i > 0) out.put(',');
+        out.put(field_line);
+        out.put('{');
+        out.put(member_line);
+        out.put("\"name\": ");
+        out.quoted(spec.name);
         member("column");
-        support::append_json_string(out, spec.column);
+        out.quoted(spec.column);
         member("qualified_name");
-        support::append_json_string(out, spec.qualified_name);
+        out.quoted(spec.qualified_name);
         texts("path", spec.path);
         member("category");
-        support::append_json_string(out, category_name(spec.category));
+        out.quoted(category_name(spec.category));
         number("size", spec.size);
         member("usage");
-        support::append_json_string(out, spec.usage);
+        out.quoted(spec.usage);
         number("storage_size", spec.storage_size);
         number("offset", spec.offset);
         member("is_signed");
-        out += spec.is_signed ? "true" : "false";
+        out.put(spec.is_signed ? "true" : "false");
         number("integer_digits", spec.integer_digits);
         number("decimal_digits", spec.decimal_digits);
         number("scaling", spec.scaling);
         texts("condition_values", spec.condition_values);
         if (spec.value_clause) {
             member("value_clause");
-            support::append_json_string(out, *spec.value_clause);
+            out.quoted(*spec.value_clause);
         }
         number("occurs", spec.occurs);
-        out += field_line;
-        out.push_back('}');
+        out.put(field_line);
+        out.put('}');
     }
-    out += line_at(depth);
-    out.push_back(']');
+    out.put(line_at(depth));
+    out.put(']');
 }
 
 }  // namespace
@@ -381,106 +420,109 @@ const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
     auto [it, fresh] = layouts_.try_emplace(layout.get());
     if (fresh) {
         it->second.first = layout;
-        append_layout(it->second.second, *layout, LAYOUT_DEPTH);
+        Appender text(it->second.second);
+        append_layout(text, *layout, LAYOUT_DEPTH);
+        text.close();
     }
     return it->second.second;
 }
 
 void BundleJsonWriter::scenario(const Scenario& scenario) {
     const Openings& at = openings();
-    text_.assign(written_++ == 0 ? "\n    " : ",\n    ");
-    text_.push_back('{');
-    text_ += at.name;
-    support::append_json_string(text_, scenario.name);
-    text_ += at.intent;
-    support::append_json_string(text_, scenario.intent);
+    Appender text(text_);
+    text.put(written_++ == 0 ? "\n    " : ",\n    ");
+    text.put('{');
+    text.put(at.name);
+    text.quoted(scenario.name);
+    text.put(at.intent);
+    text.quoted(scenario.intent);
     if (scenario.entry) {
-        text_ += at.entry;
-        support::append_json_string(text_, *scenario.entry);
+        text.put(at.entry);
+        text.quoted(*scenario.entry);
     }
-    text_ += at.fixtures;
-    text_.push_back('[');
+    text.put(at.fixtures);
+    text.put('[');
     for (std::size_t i = 0; i < scenario.fixtures.size(); ++i) {
         const BoundaryFixture& fixture = scenario.fixtures[i];
-        if (i > 0) text_.push_back(',');
-        text_ += at.fixture_begin;
-        text_ += at.ref_member;
-        text_.push_back('{');
-        text_ += at.category;
-        support::append_json_string(text_, fixture.ref.category);
-        text_ += at.key;
-        support::append_json_string(text_, fixture.ref.key);
+        if (i > 0) text.put(',');
+        text.put(at.fixture_begin);
+        text.put(at.ref_member);
+        text.put('{');
+        text.put(at.category);
+        text.quoted(fixture.ref.category);
+        text.put(at.key);
+        text.quoted(fixture.ref.key);
         if (fixture.ref.paragraph) {
-            text_ += at.paragraph;
-            support::append_json_string(text_, *fixture.ref.paragraph);
+            text.put(at.paragraph);
+            text.quoted(*fixture.ref.paragraph);
         }
         if (fixture.ref.line) {
-            text_ += at.line;
-            append_number(text_, *fixture.ref.line);
+            text.put(at.line);
+            text.number(*fixture.ref.line);
         }
-        text_ += at.ref_end;
-        text_ += at.direction;
-        support::append_json_string(text_, fixture.direction);
+        text.put(at.ref_end);
+        text.put(at.direction);
+        text.quoted(fixture.direction);
         if (fixture.layout) {
-            text_ += at.layout;
-            text_ += layout_text(fixture.layout);
+            text.put(at.layout);
+            text.put(layout_text(fixture.layout));
         }
-        text_ += at.sequence;
+        text.put(at.sequence);
         if (fixture.sequence.empty()) {
-            text_ += "[]";
+            text.put("[]");
         } else {
-            text_.push_back('[');
+            text.put('[');
             for (std::size_t r = 0; r < fixture.sequence.size(); ++r) {
-                if (r > 0) text_.push_back(',');
-                text_ += at.row_line;
-                row(fixture.sequence[r], at.row);
+                if (r > 0) text.put(',');
+                text.put(at.row_line);
+                append_row(text, keys_, fixture.sequence[r]);
             }
-            text_ += at.fixture_list_end;
-            text_.push_back(']');
+            text.put(at.fixture_list_end);
+            text.put(']');
         }
         if (fixture.terminal) {
-            text_ += at.terminal;
-            append_text_map(text_, *fixture.terminal, at.list_item, at.fixture_list_end);
+            text.put(at.terminal);
+            append_text_map(text, *fixture.terminal, at.list_item, at.fixture_list_end);
         }
         if (fixture.status) {
-            text_ += at.status;
-            append_text_map(text_, *fixture.status, at.list_item, at.fixture_list_end);
+            text.put(at.status);
+            append_text_map(text, *fixture.status, at.list_item, at.fixture_list_end);
         }
         if (fixture.unresolved) {
-            text_ += at.unresolved;
-            append_text_list(text_, *fixture.unresolved, at.list_item, at.fixture_list_end);
+            text.put(at.unresolved);
+            append_text_list(text, *fixture.unresolved, at.list_item, at.fixture_list_end);
         }
-        text_ += at.fixture_end;
-        if (text_.size() >= FLUSH_AT) {
-            out_ << text_;
-            text_.clear();
+        text.put(at.fixture_end);
+        if (text.size() >= FLUSH_AT) {
+            out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
         }
     }
-    if (!scenario.fixtures.empty()) text_ += at.list_end;
-    text_.push_back(']');
-    text_ += at.expectations;
-    text_.push_back('[');
+    if (!scenario.fixtures.empty()) text.put(at.list_end);
+    text.put(']');
+    text.put(at.expectations);
+    text.put('[');
     for (std::size_t i = 0; i < scenario.expectations.size(); ++i) {
         const Expectation& expectation = scenario.expectations[i];
-        if (i > 0) text_.push_back(',');
-        text_ += at.expectation_begin;
-        text_ += at.kind;
-        support::append_json_string(text_, expectation.kind);
-        text_ += at.expected_ref;
-        support::append_json_string(text_, expectation.ref);
+        if (i > 0) text.put(',');
+        text.put(at.expectation_begin);
+        text.put(at.kind);
+        text.quoted(expectation.kind);
+        text.put(at.expected_ref);
+        text.quoted(expectation.ref);
         if (expectation.value) {
-            text_ += at.value;
-            if (const auto* number = std::get_if<std::int64_t>(&*expectation.value)) append_number(text_, *number);
-            else support::append_json_string(text_, std::get<std::string>(*expectation.value));
+            text.put(at.value);
+            if (const auto* number = std::get_if<std::int64_t>(&*expectation.value)) text.number(*number);
+            else text.quoted(std::get<std::string>(*expectation.value));
         }
-        text_ += at.note;
-        support::append_json_string(text_, expectation.note);
-        text_ += at.expectation_end;
+        text.put(at.note);
+        text.quoted(expectation.note);
+        text.put(at.expectation_end);
     }
-    if (!scenario.expectations.empty()) text_ += at.list_end;
-    text_.push_back(']');
-    text_ += at.scenario_end;
-    out_ << text_;
+    if (!scenario.expectations.empty()) text.put(at.list_end);
+    text.put(']');
+    text.put(at.scenario_end);
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     // Layouts and column lists that only this writer still holds belong to fixtures already written.
     std::erase_if(layouts_, [](const auto& entry) { return entry.second.first.use_count() == 1; });
     std::erase_if(keys_, [](const auto& entry) { return entry.second.first.use_count() == 1; });
@@ -494,23 +536,16 @@ void BundleJsonWriter::finish(const FixtureBundle& bundle) {
     support::JsonTextWriter json(text);
     json.open('{');
     json.key("layouts");
-    if (bundle.layouts.empty()) {
-        json.raw("{}");
-    } else {
-        text.push_back('{');
-        bool first = true;
-        for (const auto& [key, layout] : bundle.layouts) {
-            if (!first) text.push_back(',');
-            first = false;
-            text += line_at(2);
-            support::append_json_string(text, key);
-            text += ": ";
-            if (layout) append_layout(text, *layout, 2);
-            else text += "[]";
-        }
-        text += line_at(1);
-        text.push_back('}');
-    }
+    std::string layouts;
+    Appender lay(layouts);
+    append_items(lay, bundle.layouts, "{}", line_at(2), line_at(1), [&lay](const auto& entry) {
+        lay.quoted(entry.first);
+        lay.put(": ");
+        if (entry.second) append_layout(lay, *entry.second, 2);
+        else lay.put("[]");
+    });
+    lay.close();
+    json.raw(layouts);
     json.key("coverage");
     json.value(bundle.coverage.to_dict());
     json.key("unresolved");
@@ -520,7 +555,7 @@ void BundleJsonWriter::finish(const FixtureBundle& bundle) {
         json.value(*bundle.scenario_coverage);
     }
     json.close('}');
-    out_.write(text.data() + 1, static_cast<std::streamsize>(text.size() - 1));
+    out_.write(text.data() + 1, static_cast<std::streamsize>(text.size() - 1));  // after "{"
 }
 
 }  // namespace ferrowick::generators::data

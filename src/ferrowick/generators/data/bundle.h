@@ -185,6 +185,10 @@ struct FixtureBundle {
 // and kept while a fixture or the bundle still holds the layout.
 class BundleJsonWriter {
 public:
+    // For each column list (kept alive), the line break, indentation and quoted key that open
+    // each member of a row.
+    using RowKeys = std::unordered_map<const RowColumns*, std::pair<std::shared_ptr<RowColumns>, std::vector<std::string>>>;
+
     explicit BundleJsonWriter(std::ostream& out) : out_(out) {}
 
     void begin(const FixtureBundle& bundle);
@@ -193,14 +197,12 @@ public:
 
 private:
     const std::string& layout_text(const LayoutPtr& layout);
-    void row(const FixtureRow& row, std::size_t depth);
 
     std::ostream& out_;
     std::size_t written_ = 0;
     std::string text_;
     std::unordered_map<const std::vector<FieldSpec>*, std::pair<LayoutPtr, std::string>> layouts_;
-    // For each column list, the line break, indentation and quoted key that open each member.
-    std::unordered_map<const RowColumns*, std::pair<std::shared_ptr<RowColumns>, std::vector<std::string>>> keys_;
+    RowKeys keys_;
 };
 
 // {"category", "key", "paragraph"?, "line"?}

@@ -54,6 +54,29 @@ TEST(JsonDumps, StringEscaping) {
     EXPECT_EQ(quote_json_string("\xE2\x80\xA8"), R"("\u2028")");
 }
 
+TEST(JsonDumps, EscapesASpecialByteAtAnyPlaceOfALongText) {
+    // Plain runs are scanned eight bytes at a time: a byte to escape is found wherever it stands.
+    const struct {
+        std::string byte;
+        std::string escaped;
+    } cases[] = {{"\"", "\\\""}, {"\\", "\\\\"}, {std::string(1, '\0'), "\\u0000"}, {"\x1F", "\\u001f"},
+                 {"\x7F", "\\u007f"}, {"\n", "\\n"},  {"\xC3\xA9", "\\u00e9"}};
+    for (const auto& c : cases) {
+        for (std::size_t length = 0; length <= 20; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                const std::string text = std::string(at, 'a') + c.byte + std::string(length - at, 'b');
+                const std::string expected =
+                    "\"" + std::string(at, 'a') + c.escaped + std::string(length - at, 'b') + "\"";
+                EXPECT_EQ(quote_json_string(text), expected) << c.escaped << " at " << at << " of " << length;
+            }
+        }
+    }
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::string plain = std::string(length, ' ') + "~";
+        EXPECT_EQ(quote_json_string(plain), "\"" + plain + "\"");
+    }
+}
+
 TEST(JsonDumps, NumberForms) {
     struct Case {
         Json value;

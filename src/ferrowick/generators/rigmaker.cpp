@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -31,10 +32,31 @@ bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-// The invocations a scenario expects of a touchpoint: none when a status the scenario
-// gives another ends the run before it, else `times`.
-std::int64_t calls_on_path(const BoundaryRef& ref, const PlannedScenario* override_, std::int64_t times) {
-    return override_ && !override_->unreached.empty() && contains(override_->unreached, ref_text(ref)) ? 0 : times;
+// The invocations a scenario expects of the touchpoint "category:key" `text`: none when a
+// status the scenario gives another ends the run before it, else `times`.
+std::int64_t calls_on_path(std::string_view text, const PlannedScenario* override_, std::int64_t times) {
+    return override_ && !override_->unreached.empty() && contains(override_->unreached, text) ? 0 : times;
+}
+
+Expectation call_count(std::string text, std::int64_t times) {
+    return Expectation{.kind = "call_count",
+                       .ref = std::move(text),
+                       .value = times,
+                       .note = "derived from this scenario's own generated sequence length"};
+}
+
+// The status of a boundary whose status field is `field` (none without one): the scenario's
+// override of "category:key" `text`, else "0" for SQL and "00" for files.
+data::StatusMap status_map(const Boundary& boundary, const std::optional<std::string>& field, std::string_view text,
+                           const PlannedScenario* override_) {
+    data::StatusMap out;
+    if (!field) return out;
+    std::string value = boundary.ref.category == "SQL" ? "0" : "00";
+    if (override_) {
+        if (const std::string* status = override_->status_overrides.find(text)) value = *status;
+    }
+    out[*field] = std::move(value);
+    return out;
 }
 
 Expectation stub(std::string ref, std::string note) {
@@ -110,25 +132,33 @@ void reset_process_random_source() { process_rng().reset(); }
 
 std::int64_t _sub_seed(std::int64_t bundle_seed, std::string_view scenario, std::string_view category,
                        std::string_view key) {
-    // The CRC-32 of "scenario|category|key", taken piece by piece.
+    // The CRC-32 of "scenario|category|key": in one pass over the joined text where it fits
+    // a small buffer, else piece by piece.
     uLong crc = crc32_z(0L, Z_NULL, 0);
     const auto add = [&crc](std::string_view piece) {
         crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
     };
-    add(scenario);
-    add("|");
-    add(category);
-    add("|");
-    add(key);
+    std::array<char, 256> joined;
+    if (scenario.size() + category.size() + key.size() + 2 <= joined.size()) {
+        char* end = std::copy(scenario.begin(), scenario.end(), joined.data());
+        *end++ = '|';
+        end = std::copy(category.begin(), category.end(), end);
+        *end++ = '|';
+        end = std::copy(key.begin(), key.end(), end);
+        add(std::string_view(joined.data(), static_cast<std::size_t>(end - joined.data())));
+    } else {
+        add(scenario);
+        add("|");
+        add(category);
+        add("|");
+        add(key);
+    }
     const std::uint64_t mixed = static_cast<std::uint64_t>(crc & 0xFFFFFFFFu) ^ static_cast<std::uint64_t>(bundle_seed);
     return static_cast<std::int64_t>(mixed);
 }
 
 Expectation _call_count_expectation(const BoundaryRef& ref, std::int64_t times) {
-    return Expectation{.kind = "call_count",
-                       .ref = ref_text(ref),
-                       .value = times,
-                       .note = "derived from this scenario's own generated sequence length"};
+    return call_count(ref_text(ref), times);
 }
 
 ProgramFixtureGenerator::ProgramFixtureGenerator(std::optional<data::DataGeneratorOptions> options)
@@ -289,7 +319,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     if (boundary.direction == "STATUS_ONLY") {
         out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction};
         out.fixture->status = _status_dict(boundary, index, override_);
-        out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref, override_, 1)));
+        out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref_text(ref), override_, 1)));
         return out;
     }
     if (boundary.direction == "OUT") {
@@ -304,23 +334,35 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         out.expectations.push_back(stub(ref_text(ref), "value produced by the program under test"));
         return out;
     }
-    LayoutMemo::Entry entry;
-    const std::string memo_key = support::join(boundary.record_names, "\n");
-    const LayoutMemo::Entry* known = nullptr;
+    LayoutMemo::DataEntry made;
+    const LayoutMemo::DataEntry* known = nullptr;
     if (memo) {
-        auto it = memo->by_record_names.find(memo_key);
-        if (it != memo->by_record_names.end()) known = &it->second;
+        auto it = memo->by_boundary.find(&boundary);
+        if (it != memo->by_boundary.end()) known = &it->second;
     }
-    if (known) {
-        entry = *known;
-    } else {
-        std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
-        if (!fields.empty()) {
-            entry.columns = columns_of(fields);
-            entry.layout = _register_layout(layouts, boundary, std::move(fields));
+    if (!known) {
+        const std::string names_key = support::join(boundary.record_names, "\n");
+        const LayoutMemo::Entry* named = nullptr;
+        if (memo) {
+            auto it = memo->by_record_names.find(names_key);
+            if (it != memo->by_record_names.end()) named = &it->second;
         }
-        if (memo) memo->by_record_names.emplace(memo_key, entry);
+        if (named) {
+            made.entry = *named;
+        } else {
+            std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
+            if (!fields.empty()) {
+                made.entry.columns = columns_of(fields);
+                made.entry.layout = _register_layout(layouts, boundary, std::move(fields));
+            }
+            if (memo) memo->by_record_names.emplace(names_key, made.entry);
+        }
+        made.ref_text = ref_text(ref);
+        made.status_field = _resolve_status_field(boundary, index);
+        if (memo) known = &memo->by_boundary.emplace(&boundary, std::move(made)).first->second;
+        else known = &made;
     }
+    const LayoutMemo::Entry& entry = known->entry;
     if (!entry.layout) {
         if (!boundary.record_names.empty()) {
             out.unresolved.push_back(ref.category + " " + ref.key + ": no generatable fields in resolved layout");
@@ -330,29 +372,29 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
             memo ? memo->sequence_length(boundary, override_, options.rows) : _sequence_length(boundary, override_, options.rows);
         support::Rng rng = seeded();
         data::ValueFactory factory(rng, options);
-        BoundaryFixture fixture{.ref = ref, .direction = boundary.direction, .layout = entry.layout};
+        BoundaryFixture& fixture = out.fixture.emplace();
+        fixture.ref = ref;
+        fixture.direction = boundary.direction;
+        fixture.layout = entry.layout;
         fixture.sequence.reserve(static_cast<std::size_t>(std::max<std::int64_t>(rows_count, 0)));
+        // Columns are unique in a data layout, so each field's cell is the one at its position.
+        const PlannedScenario* pinning = override_ && !override_->witnesses.empty() ? override_ : nullptr;
         for (std::int64_t row = 0; row < rows_count; ++row) {
-            data::FixtureRow cells(entry.columns);
-            for (const auto& spec : *entry.layout) cells[spec.column] = _value_for(spec, factory, row, override_);
-            fixture.sequence.push_back(std::move(cells));
+            data::FixtureRow& cells = fixture.sequence.emplace_back(entry.columns);
+            std::size_t column = 0;
+            for (const auto& spec : *entry.layout) cells.cell(column++) = _value_for(spec, factory, row, pinning);
         }
         const bool has_terminal_invocation = contains(boundary.handlers, "AT_END");
-        if (has_terminal_invocation) {
-            if (auto terminal_field = _resolve_status_field(boundary, index)) {
-                data::StatusMap terminal;
-                terminal[*terminal_field] = "10";
-                fixture.terminal = std::move(terminal);
-            }
+        if (has_terminal_invocation && known->status_field) {
+            fixture.terminal.emplace()[*known->status_field] = "10";
         }
-        fixture.status = _status_dict(boundary, index, override_);
+        fixture.status = status_map(boundary, known->status_field, known->ref_text, override_);
         fixture.unresolved = boundary.unresolved;
         const std::int64_t rows_made = static_cast<std::int64_t>(fixture.sequence.size());
-        out.fixture = std::move(fixture);
         // The EXEC interface block (no statement, no line) is handed over, not called.
         if (ref.line) {
-            out.expectations.push_back(
-                _call_count_expectation(ref, calls_on_path(ref, override_, rows_made + (has_terminal_invocation ? 1 : 0))));
+            const std::int64_t calls = rows_made + (has_terminal_invocation ? 1 : 0);
+            out.expectations.push_back(call_count(known->ref_text, calls_on_path(known->ref_text, override_, calls)));
         }
     }
     if (boundary.direction == "BIDIRECTIONAL") {
@@ -443,15 +485,7 @@ std::optional<std::string> ProgramFixtureGenerator::_resolve_status_field(const 
 
 data::StatusMap ProgramFixtureGenerator::_status_dict(const Boundary& boundary, const StoragemapIndex& index,
                                                       const PlannedScenario* override_) {
-    data::StatusMap out;
-    auto field_name = _resolve_status_field(boundary, index);
-    if (!field_name) return out;
-    std::string value = boundary.ref.category == "SQL" ? "0" : "00";
-    if (override_) {
-        if (const std::string* status = override_->status_overrides.find(ref_text(boundary.ref))) value = *status;
-    }
-    out[*field_name] = std::move(value);
-    return out;
+    return status_map(boundary, _resolve_status_field(boundary, index), ref_text(boundary.ref), override_);
 }
 
 // ---------------------------------------------------------------- CALL fixtures and callees
@@ -521,7 +555,7 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
     fixture.layout = known->entry.layout;
     fixture.unresolved = boundary.unresolved;
     out.fixture = std::move(fixture);
-    out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref, override_, 1)));
+    out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref_text(ref), override_, 1)));
     out.expectations.insert(out.expectations.end(), known->stubs.begin(), known->stubs.end());
     return out;
 }
@@ -581,18 +615,20 @@ std::optional<fs::path> ProgramFixtureGenerator::_find_callee_file(const std::st
 
 std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(analysis::ProgramFold& fold,
                                                                       const Scenario& scenario) {
-    support::OrderedMap<std::string> seeds;
+    // One seed per field in the order fields first appear, with the last value given: seeds of
+    // overlapping storage apply in that order. Names are looked up as views of the layouts'.
+    std::vector<std::pair<std::string, std::string>> seed_values;
+    std::unordered_map<std::string_view, std::size_t> seeded;
     for (const auto& fixture : scenario.fixtures) {
         if (fixture.sequence.size() != 1 || !fixture.layout) continue;
         const auto& row = fixture.sequence.front();
         for (const auto& spec : *fixture.layout) {
             const std::string* cell = row.find(spec.column);
-            seeds[spec.qualified_name] = cell ? *cell : std::string();
+            const auto [it, fresh] = seeded.try_emplace(spec.qualified_name, seed_values.size());
+            if (fresh) seed_values.emplace_back(spec.qualified_name, cell ? *cell : std::string());
+            else seed_values[it->second].second = cell ? *cell : std::string();
         }
     }
-    std::vector<std::pair<std::string, std::string>> seed_values;
-    seed_values.reserve(seeds.size());
-    for (const auto& [name, value] : seeds) seed_values.emplace_back(name, value);
     const auto folded = fold.fold({.seed_values = std::move(seed_values)});
     std::vector<Expectation> out;
     out.reserve(folded.known.size());

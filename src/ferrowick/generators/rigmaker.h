@@ -87,7 +87,15 @@ struct LayoutMemo {
         std::vector<std::string> unresolved;
         std::vector<Expectation> stubs;
     };
+    // What a data boundary's builds share in every scenario: its layout, its "category:key" and
+    // its status field.
+    struct DataEntry {
+        Entry entry;
+        std::string ref_text;
+        std::optional<std::string> status_field;
+    };
     std::unordered_map<std::string, Entry> by_record_names;
+    std::unordered_map<const Boundary*, DataEntry> by_boundary;
     std::unordered_map<const Boundary*, CallEntry> by_call;
 
     // `_sequence_length` for a scenario's boundaries, the scenario's constraints indexed once

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -27,9 +28,35 @@ constexpr std::array<bool, 256> PLAIN_BYTES = [] {
     return plain;
 }();
 
-void append_quoted(std::string& out, std::string_view text, bool ensure_ascii) {
-    out.push_back('"');
+}  // namespace
+
+std::size_t json_plain_prefix(std::string_view text) noexcept {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+    const auto has_zero = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
     std::size_t pos = 0;
+    for (; pos + 8 <= text.size(); pos += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + pos, 8);
+        // Any byte below 0x20 or from 0x7F up, a quote or a backslash ends the run.
+        const std::uint64_t special = ((word - 0x20 * ONES) & ~word) | word | has_zero(word ^ (0x7F * ONES)) |
+                                      has_zero(word ^ ('"' * ONES)) | has_zero(word ^ ('\\' * ONES));
+        if (special & HIGH) break;
+    }
+    while (pos < text.size() && PLAIN_BYTES[static_cast<unsigned char>(text[pos])]) ++pos;
+    return pos;
+}
+
+namespace {
+
+void append_quoted(std::string& out, std::string_view text, bool ensure_ascii) {
+    // Most texts are plain bytes throughout, copied in one piece.
+    std::size_t pos = json_plain_prefix(text);
+    out.push_back('"');
+    out.append(text.data(), pos);
+    if (pos == text.size()) {
+        out.push_back('"');
+        return;
+    }
     while (pos < text.size()) {
         // A run of plain bytes is copied whole; any other code point is written one at a time.
         std::size_t run = pos;
@@ -118,6 +145,10 @@ std::string quote_json_string(std::string_view text, bool ensure_ascii) {
     out.reserve(text.size() + 2);
     append_quoted(out, text, ensure_ascii);
     return out;
+}
+
+void append_json_string(std::string& out, std::string_view text, bool ensure_ascii) {
+    append_quoted(out, text, ensure_ascii);
 }
 
 namespace {

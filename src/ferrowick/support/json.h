@@ -123,6 +123,11 @@ private:
 
 /// The JSON string literal (with quotes) for `text`, escaped as `dumps` does.
 std::string quote_json_string(std::string_view text, bool ensure_ascii = true);
+/// The same literal appended to `out`.
+void append_json_string(std::string& out, std::string_view text, bool ensure_ascii = true);
+/// The length of the run of bytes opening `text` that a JSON string holds as they stand
+/// (printable ASCII but the quote and the backslash), scanned eight bytes at a time.
+std::size_t json_plain_prefix(std::string_view text) noexcept;
 
 /// The JSON text form of a double: shortest round-trip digits, exponent only below 1e-4 or from
 /// 1e16 up ("1e-05", "1e+16"), ".0" on integral values, `NaN` / `Infinity` / `-Infinity`.

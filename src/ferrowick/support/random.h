@@ -63,10 +63,20 @@ private:
     }
     // Seeds the state's words up to `end` (exclusive).
     void seed_to(std::size_t end) {
-        for (; seeded_ < end; ++seeded_) {
-            const result_type before = x_[seeded_ - 1];
-            x_[seeded_] = 6364136223846793005ULL * (before ^ (before >> 62)) + seeded_;
+        // On locals, so that the loop does not reload the count through the state it writes, four
+        // words a round.
+        std::size_t i = seeded_;
+        if (i >= end) return;
+        result_type word = x_[i - 1];
+        const auto step = [&word](std::size_t at) { return word = 6364136223846793005ULL * (word ^ (word >> 62)) + at; };
+        for (; i + 4 <= end; i += 4) {
+            x_[i] = step(i);
+            x_[i + 1] = step(i + 1);
+            x_[i + 2] = step(i + 2);
+            x_[i + 3] = step(i + 3);
         }
+        for (; i < end; ++i) x_[i] = step(i);
+        seeded_ = i;
     }
 
     std::array<result_type, N> x_;

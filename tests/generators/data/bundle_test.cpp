@@ -77,7 +77,15 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
 // longer than one piece; with every layout's text kept, with none, and with a budget that
 // keeps some of them.
 TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
-    auto layout = std::make_shared<const std::vector<FieldSpec>>(std::vector<FieldSpec>{id_spec()});
+    FieldSpec kind = id_spec();
+    kind.name = "CUST-KIND";
+    kind.column = "CUST-REC.CUST-KIND";
+    kind.category = FieldCategory::ALPHANUMERIC;
+    kind.is_signed = true;
+    kind.usage = "COMP-3";
+    kind.condition_values = {"A", "B\"C"};
+    kind.value_clause = "'A'";
+    auto layout = std::make_shared<const std::vector<FieldSpec>>(std::vector<FieldSpec>{id_spec(), kind});
     BoundaryFixture read{.ref = {"READ", "CUSTFILE", "MAIN", 12}, .direction = "IN", .layout = layout};
     read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "000001";
     read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "caf\xc3\xa9\x01";
@@ -101,6 +109,8 @@ TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
                 bundle.program_name = "CUST";
                 bundle.scenario_coverage = Json{{"total_arms", 0}, {"details", Json::array()}};
                 bundle.layouts["CUST-REC"] = layout;
+                bundle.layouts["NONE"] = nullptr;
+                bundle.layouts["EMPTY"] = std::make_shared<const std::vector<FieldSpec>>();
                 bundle.unresolved = {"READ X: why"};
             }
             for (std::size_t i = 0; i < count; ++i) bundle.scenarios.push_back(i % 2 ? empty : first);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 
@@ -196,69 +197,231 @@ void BundleJsonWriter::begin(const FixtureBundle& bundle) {
 
 namespace {
 
-// The shared JSON writer with the bundle's own values: text lists and status maps.
-class IndentedText : public support::JsonTextWriter {
-public:
-    using JsonTextWriter::JsonTextWriter;
-
-    void value(std::string_view value) { text(value); }
-    void value(std::int64_t value) { number(value); }
-    void value(const std::vector<std::string>& values) { text_list(values); }
-    void value(const StatusMap& map) { text_map(map); }
-    // A value built as JSON (a name of its own: text converts to JSON and to a string view alike).
-    void json_value(const Json& value) { JsonTextWriter::value(value); }
-    template <class T>
-    void member(std::string_view name, const T& content) {
-        key(name);
-        value(content);
-    }
-    // A member of an absent value is left out.
-    template <class T>
-    void member(std::string_view name, const std::optional<T>& content) {
-        if (content) member(name, *content);
-    }
-    void text_list(const std::vector<std::string>& values) {
-        open('[');
-        for (const auto& value : values) {
-            item();
-            text(value);
-        }
-        close(']');
-    }
-    template <class Map>
-    void text_map(const Map& map) {
-        open('{');
-        for (const auto& [name, value] : map) {
-            key(name);
-            text(value);
-        }
-        close('}');
-    }
-};
-
 // Depth of a scenario in the bundle (the "scenarios" array's items) and of a fixture's layout.
 constexpr std::size_t SCENARIO_DEPTH = 2;
 constexpr std::size_t LAYOUT_DEPTH = SCENARIO_DEPTH + 3;
 // A scenario's text is handed to the stream in pieces of about this size.
 constexpr std::size_t FLUSH_AT = 64 * 1024;
 
-// `text` (indented from depth 0) with every line after the first indented `depth` levels more.
-std::string indented(const std::string& text, std::size_t depth) {
-    const std::string blanks(2 * depth, ' ');
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    for (const char c : text) {
-        out.push_back(c);
-        if (c == '\n') out += blanks;
+// Appends to a string kept at least as long as the text, through a pointer, so that a piece
+// costs its copy and no more; `close` cuts the string to the text.
+class Appender {
+public:
+    explicit Appender(std::string& store) : store_(store) {}
+
+    void put(std::string_view piece) {
+        if (!piece.empty()) std::memcpy(room(piece.size()), piece.data(), piece.size());
     }
+    void put(char c) { *room(1) = c; }
+    // `text` as a JSON string literal, escaped as `dumps` escapes it.
+    void quoted(std::string_view text) {
+        if (support::json_plain_prefix(text) != text.size()) {
+            std::string escaped;
+            support::append_json_string(escaped, text);
+            put(escaped);
+            return;
+        }
+        char* at = room(text.size() + 2);
+        at[0] = '"';
+        if (!text.empty()) std::memcpy(at + 1, text.data(), text.size());
+        at[text.size() + 1] = '"';
+    }
+    void number(std::int64_t value) {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    }
+    std::size_t size() const noexcept { return used_; }
+    const char* data() const noexcept { return store_.data(); }
+    void clear() noexcept { used_ = 0; }
+    void close() { store_.resize(used_); }
+
+private:
+    char* room(std::size_t count) {
+        if (used_ + count > store_.size()) grow(used_ + count);
+        char* at = store_.data() + used_;
+        used_ += count;
+        return at;
+    }
+    void grow(std::size_t needed);
+
+    std::string& store_;
+    std::size_t used_ = 0;
+};
+
+// Growth kept out of the appends, so that they stay small enough to be inlined.
+void Appender::grow(std::size_t needed) { store_.resize(std::max(2 * store_.size(), needed + 4096)); }
+
+// "\n" and the blanks of `depth` levels.
+std::string line_at(std::size_t depth) { return "\n" + std::string(2 * depth, ' '); }
+
+// What opens a member at `depth`: the comma after an earlier member (unless `first`), the
+// line, the quoted key and ": ".
+std::string opening(std::size_t depth, std::string_view key, bool first = false) {
+    std::string out = first ? "" : ",";
+    out += line_at(depth);
+    support::append_json_string(out, key);
+    out += ": ";
     return out;
+}
+
+// The texts of the scenario's text that do not depend on its values, made once.
+struct Openings {
+    std::size_t scenario = SCENARIO_DEPTH;
+    std::size_t fixture = scenario + 2, ref = fixture + 2, row = fixture + 2, expectation = scenario + 2;
+    std::string name = opening(scenario + 1, "name", true), intent = opening(scenario + 1, "intent"),
+                entry = opening(scenario + 1, "entry"), fixtures = opening(scenario + 1, "fixtures"),
+                expectations = opening(scenario + 1, "expectations"), scenario_end = line_at(scenario) + "}";
+    std::string fixture_begin = line_at(fixture) + "{", fixture_end = line_at(fixture) + "}";
+    std::string ref_member = opening(fixture + 1, "ref", true), category = opening(ref, "category", true),
+                key = opening(ref, "key"), paragraph = opening(ref, "paragraph"), line = opening(ref, "line"),
+                ref_end = line_at(fixture + 1) + "}";
+    std::string direction = opening(fixture + 1, "direction"), layout = opening(fixture + 1, "layout"),
+                sequence = opening(fixture + 1, "sequence"), terminal = opening(fixture + 1, "terminal"),
+                status = opening(fixture + 1, "status"), unresolved = opening(fixture + 1, "unresolved");
+    std::string row_line = line_at(row), list_item = line_at(fixture + 2), fixture_list_end = line_at(fixture + 1);
+    std::string expectation_begin = line_at(expectation) + "{", expectation_end = line_at(expectation) + "}",
+                kind = opening(expectation + 1, "kind", true), expected_ref = opening(expectation + 1, "ref"),
+                value = opening(expectation + 1, "value"), note = opening(expectation + 1, "note");
+    std::string list_end = line_at(scenario + 1);
+};
+
+const Openings& openings() {
+    static const Openings made;
+    return made;
+}
+
+// A container of `items` at the depth whose line `close` gives, each item on a line of its own
+// (`item_line`) written by `write`; "{}" or "[]" when empty.
+template <class Items, class Write>
+void append_items(Appender& out, const Items& items, std::string_view brackets, std::string_view item_line,
+                  std::string_view close, Write write) {
+    out.put(brackets[0]);
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out.put(',');
+        first = false;
+        out.put(item_line);
+        write(item);
+    }
+    if (!first) out.put(close);
+    out.put(brackets[1]);
+}
+
+void append_text_map(Appender& out, const StatusMap& map, std::string_view item_line, std::string_view close) {
+    append_items(out, map, "{}", item_line, close, [&out](const auto& entry) {
+        out.quoted(entry.first);
+        out.put(": ");
+        out.quoted(entry.second);
+    });
+}
+
+void append_text_list(Appender& out, const std::vector<std::string>& list, std::string_view item_line,
+                      std::string_view close) {
+    append_items(out, list, "[]", item_line, close, [&out](const std::string& text) { out.quoted(text); });
+}
+
+// A row's object at its depth in a fixture's sequence, from member openings made once per
+// column list and kept in `keys`: "{", each member's opening and quoted cell, the closing line.
+void append_row(Appender& out, BundleJsonWriter::RowKeys& keys, const FixtureRow& row) {
+    const Openings& at = openings();
+    if (row.empty()) {
+        out.put("{}");
+        return;
+    }
+    auto [it, fresh] = keys.try_emplace(row.columns().get());
+    std::vector<std::string>& openings = it->second.second;
+    if (fresh) {
+        it->second.first = row.columns();
+        const std::string line = line_at(at.row + 1);
+        openings.reserve(row.columns()->names.size());
+        for (const auto& name : row.columns()->names) {
+            openings.push_back(line);
+            support::append_json_string(openings.back(), name);
+            openings.back() += ": ";
+        }
+    }
+    out.put('{');
+    const auto& cells = row.cells();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) out.put(',');
+        out.put(openings[i]);
+        out.quoted(cells[i]);
+    }
+    out.put(at.row_line);
+    out.put('}');
+}
+
+// The layout's array as `dumps(layout_to_dict(layout), {.indent = 2})` writes it, its lines
+// after the first indented `depth` levels more.
+void append_layout(Appender& out, const std::vector<FieldSpec>& layout, std::size_t depth) {
+    if (layout.empty()) {
+        out.put("[]");
+        return;
+    }
+    const std::string field_line = line_at(depth + 1), member_line = line_at(depth + 2);
+    const std::string item_line = line_at(depth + 3);
+    const auto member = [&](std::string_view name) {
+        out.put(',');
+        out.put(member_line);
+        out.quoted(name);
+        out.put(": ");
+    };
+    const auto number = [&](std::string_view name, std::int64_t value) {
+        member(name);
+        out.number(value);
+    };
+    const auto texts = [&](std::string_view name, const std::vector<std::string>& list) {
+        member(name);
+        append_text_list(out, list, item_line, member_line);
+    };
+    out.put('[');
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const FieldSpec& spec = layout[i];
+        if (i > 0) out.put(',');
+        out.put(field_line);
+        out.put('{');
+        out.put(member_line);
+        out.put("\"name\": ");
+        out.quoted(spec.name);
+        member("column");
+        out.quoted(spec.column);
+        member("qualified_name");
+        out.quoted(spec.qualified_name);
+        texts("path", spec.path);
+        member("category");
+        out.quoted(category_name(spec.category));
+        number("size", spec.size);
+        member("usage");
+        out.quoted(spec.usage);
+        number("storage_size", spec.storage_size);
+        number("offset", spec.offset);
+        member("is_signed");
+        out.put(spec.is_signed ? "true" : "false");
+        number("integer_digits", spec.integer_digits);
+        number("decimal_digits", spec.decimal_digits);
+        number("scaling", spec.scaling);
+        texts("condition_values", spec.condition_values);
+        if (spec.value_clause) {
+            member("value_clause");
+            out.quoted(*spec.value_clause);
+        }
+        number("occurs", spec.occurs);
+        out.put(field_line);
+        out.put('}');
+    }
+    out.put(line_at(depth));
+    out.put(']');
 }
 
 }  // namespace
 
 const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
     if (auto it = layouts_.find(layout.get()); it != layouts_.end()) return it->second.second;
-    std::string text = indented(support::dumps(layout_to_dict(*layout), {.indent = 2}), LAYOUT_DEPTH);
+    std::string text;
+    Appender append(text);
+    append_layout(append, *layout, LAYOUT_DEPTH);
+    append.close();
     // Past the budget a text is made each time it is written, so that a bundle of many
     // layouts does not hold them all as text.
     if (cached_bytes_ + text.size() > cache_budget_) {
@@ -270,96 +433,144 @@ const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
 }
 
 void BundleJsonWriter::scenario(const Scenario& scenario) {
-    text_.assign(written_++ == 0 ? "\n    " : ",\n    ");
-    IndentedText json(text_, SCENARIO_DEPTH);
-    json.open('{');
-    json.member("name", scenario.name);
-    json.member("intent", scenario.intent);
-    json.member("entry", scenario.entry);
-    json.key("fixtures");
-    json.open('[');
-    for (const auto& fixture : scenario.fixtures) {
-        json.item();
-        json.open('{');
-        json.key("ref");
-        json.open('{');
-        json.member("category", fixture.ref.category);
-        json.member("key", fixture.ref.key);
-        json.member("paragraph", fixture.ref.paragraph);
-        json.member("line", fixture.ref.line);
-        json.close('}');
-        json.member("direction", fixture.direction);
+    const Openings& at = openings();
+    Appender text(text_);
+    text.put(written_++ == 0 ? "\n    " : ",\n    ");
+    text.put('{');
+    text.put(at.name);
+    text.quoted(scenario.name);
+    text.put(at.intent);
+    text.quoted(scenario.intent);
+    if (scenario.entry) {
+        text.put(at.entry);
+        text.quoted(*scenario.entry);
+    }
+    text.put(at.fixtures);
+    text.put('[');
+    for (std::size_t i = 0; i < scenario.fixtures.size(); ++i) {
+        const BoundaryFixture& fixture = scenario.fixtures[i];
+        if (i > 0) text.put(',');
+        text.put(at.fixture_begin);
+        text.put(at.ref_member);
+        text.put('{');
+        text.put(at.category);
+        text.quoted(fixture.ref.category);
+        text.put(at.key);
+        text.quoted(fixture.ref.key);
+        if (fixture.ref.paragraph) {
+            text.put(at.paragraph);
+            text.quoted(*fixture.ref.paragraph);
+        }
+        if (fixture.ref.line) {
+            text.put(at.line);
+            text.number(*fixture.ref.line);
+        }
+        text.put(at.ref_end);
+        text.put(at.direction);
+        text.quoted(fixture.direction);
         if (fixture.layout) {
-            json.key("layout");
-            json.raw(layout_text(fixture.layout));
+            text.put(at.layout);
+            text.put(layout_text(fixture.layout));
         }
-        json.key("sequence");
-        json.open('[');
-        for (const auto& row : fixture.sequence) {
-            json.item();
-            json.text_map(row);
+        text.put(at.sequence);
+        if (fixture.sequence.empty()) {
+            text.put("[]");
+        } else {
+            text.put('[');
+            for (std::size_t r = 0; r < fixture.sequence.size(); ++r) {
+                if (r > 0) text.put(',');
+                text.put(at.row_line);
+                append_row(text, keys_, fixture.sequence[r]);
+            }
+            text.put(at.fixture_list_end);
+            text.put(']');
         }
-        json.close(']');
-        json.member("terminal", fixture.terminal);
-        json.member("status", fixture.status);
-        json.member("unresolved", fixture.unresolved);
-        json.close('}');
-        if (text_.size() >= FLUSH_AT) {
-            out_ << text_;
-            text_.clear();
+        if (fixture.terminal) {
+            text.put(at.terminal);
+            append_text_map(text, *fixture.terminal, at.list_item, at.fixture_list_end);
+        }
+        if (fixture.status) {
+            text.put(at.status);
+            append_text_map(text, *fixture.status, at.list_item, at.fixture_list_end);
+        }
+        if (fixture.unresolved) {
+            text.put(at.unresolved);
+            append_text_list(text, *fixture.unresolved, at.list_item, at.fixture_list_end);
+        }
+        text.put(at.fixture_end);
+        if (text.size() >= FLUSH_AT) {
+            out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
         }
     }
-    json.close(']');
-    json.key("expectations");
-    json.open('[');
-    for (const auto& expectation : scenario.expectations) {
-        json.item();
-        json.open('{');
-        json.member("kind", expectation.kind);
-        json.member("ref", expectation.ref);
+    if (!scenario.fixtures.empty()) text.put(at.list_end);
+    text.put(']');
+    text.put(at.expectations);
+    text.put('[');
+    for (std::size_t i = 0; i < scenario.expectations.size(); ++i) {
+        const Expectation& expectation = scenario.expectations[i];
+        if (i > 0) text.put(',');
+        text.put(at.expectation_begin);
+        text.put(at.kind);
+        text.quoted(expectation.kind);
+        text.put(at.expected_ref);
+        text.quoted(expectation.ref);
         if (expectation.value) {
-            json.key("value");
-            std::visit([&json](const auto& v) { json.value(v); }, *expectation.value);
+            text.put(at.value);
+            if (const auto* number = std::get_if<std::int64_t>(&*expectation.value)) text.number(*number);
+            else text.quoted(std::get<std::string>(*expectation.value));
         }
-        json.member("note", expectation.note);
-        json.close('}');
-        if (text_.size() >= FLUSH_AT) {
-            out_ << text_;
-            text_.clear();
+        text.put(at.note);
+        text.quoted(expectation.note);
+        text.put(at.expectation_end);
+        if (text.size() >= FLUSH_AT) {
+            out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
         }
     }
-    json.close(']');
-    json.close('}');
-    out_ << text_;
-    // Layouts that only this writer still holds belong to fixtures already written.
+    if (!scenario.expectations.empty()) text.put(at.list_end);
+    text.put(']');
+    text.put(at.scenario_end);
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    // Layouts and column lists that only this writer still holds belong to fixtures already written.
     std::erase_if(layouts_, [this](const auto& entry) {
         const bool gone = entry.second.first.use_count() == 1;
         if (gone) cached_bytes_ -= entry.second.second.size();
         return gone;
     });
+    std::erase_if(keys_, [](const auto& entry) { return entry.second.first.use_count() == 1; });
 }
 
 void BundleJsonWriter::finish(const FixtureBundle& bundle) {
     out_ << (written_ == 0 ? "]," : "\n  ],");
-    // The members of add_tail_members, each written as it is made (a layout at a time) rather
-    // than copied into one document.
+    // The tail object without its opening brace, handed to the stream as it is made: the
+    // layouts from their own text, a layout at a time, the rest written where it stands.
     std::string text;
-    IndentedText json(text, 0, &out_);
+    support::JsonTextWriter json(text, 0, &out_);
     json.open('{');
     text.clear();  // the bundle's brace, written by begin
     json.key("layouts");
-    json.open('{');
-    for (const auto& [key, layout] : bundle.layouts) {
-        json.key(key);
-        json.json_value(layout ? layout_to_dict(*layout) : Json::array());
-    }
-    json.close('}');
+    json.flush();
+    std::string layouts;
+    Appender lay(layouts);
+    append_items(lay, bundle.layouts, "{}", line_at(2), line_at(1), [&](const auto& entry) {
+        lay.quoted(entry.first);
+        lay.put(": ");
+        if (entry.second) append_layout(lay, *entry.second, 2);
+        else lay.put("[]");
+        if (lay.size() >= FLUSH_AT) {
+            out_.write(lay.data(), static_cast<std::streamsize>(lay.size()));
+            lay.clear();
+        }
+    });
+    out_.write(lay.data(), static_cast<std::streamsize>(lay.size()));
     json.key("coverage");
-    json.json_value(bundle.coverage.to_dict());
-    json.member("unresolved", bundle.unresolved);
+    json.value(bundle.coverage.to_dict());
+    json.key("unresolved");
+    json.value(Json(bundle.unresolved));
     if (bundle.scenario_coverage) {
         json.key("scenario_coverage");
-        json.json_value(*bundle.scenario_coverage);
+        json.value(*bundle.scenario_coverage);
     }
     json.close('}');
     json.flush();

@@ -83,6 +83,8 @@ public:
     std::string& operator[](std::string_view column);
     const std::string* find(std::string_view column) const;
     const std::string& at(std::string_view column) const;
+    // The cell at `position` in column order (below size()).
+    std::string& cell(std::size_t position) { return cells_[position]; }
     bool contains(std::string_view column) const { return find(column) != nullptr; }
     std::size_t size() const noexcept { return cells_.size(); }
     bool empty() const noexcept { return cells_.empty(); }
@@ -104,6 +106,9 @@ public:
     };
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, cells_.size()}; }
+    // The column list (null for a row without columns) and the cells in its order.
+    const std::shared_ptr<RowColumns>& columns() const noexcept { return columns_; }
+    const std::vector<std::string>& cells() const noexcept { return cells_; }
 
     // Equal when both hold the same columns with the same cells in the same order.
     bool operator==(const FixtureRow& other) const;
@@ -183,6 +188,9 @@ struct FixtureBundle {
 class BundleJsonWriter {
 public:
     static constexpr std::size_t LAYOUT_CACHE_BYTES = 16 * 1024 * 1024;
+    // For each column list (kept alive), the line break, indentation and quoted key that open
+    // each member of a row.
+    using RowKeys = std::unordered_map<const RowColumns*, std::pair<std::shared_ptr<RowColumns>, std::vector<std::string>>>;
 
     explicit BundleJsonWriter(std::ostream& out, std::size_t layout_cache_bytes = LAYOUT_CACHE_BYTES)
         : out_(out), cache_budget_(layout_cache_bytes) {}
@@ -201,6 +209,7 @@ private:
     std::unordered_map<const std::vector<FieldSpec>*, std::pair<LayoutPtr, std::string>> layouts_;
     std::size_t cached_bytes_ = 0;  // of the texts in layouts_
     std::string uncached_;          // the last text made past the cache's budget
+    RowKeys keys_;
 };
 
 // {"category", "key", "paragraph"?, "line"?}

@@ -1,6 +1,7 @@
 #include "ferrowick/generators/data/values.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -116,17 +117,36 @@ bool is_numeric_category(FieldCategory c) {
     return c == FieldCategory::NUMERIC || c == FieldCategory::NUMERIC_EDITED || c == FieldCategory::FLOAT;
 }
 
+// Appends the digits of `value` after zeros that make them `width` characters at least.
+void append_padded(std::string& out, std::int64_t value, std::int64_t width) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto length = static_cast<std::int64_t>(end - digits);
+    if (length < width) out.append(static_cast<std::size_t>(width - length), '0');
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
 std::string zero_padded(std::int64_t value, std::int64_t width) {
-    std::string digits = std::to_string(value);
-    if (static_cast<std::int64_t>(digits.size()) < width)
-        digits.insert(0, static_cast<std::size_t>(width - static_cast<std::int64_t>(digits.size())), '0');
-    return digits;
+    std::string out;
+    append_padded(out, value, width);
+    return out;
+}
+
+// The digits of the three parts, each padded to its width.
+std::string padded_parts(std::int64_t a, std::int64_t a_width, std::int64_t b, std::int64_t c) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(a_width, 0)) + 4);
+    append_padded(out, a, a_width);
+    append_padded(out, b, 2);
+    append_padded(out, c, 2);
+    return out;
 }
 
 // `text` padded on the left with zeros to `width` characters, then its last `width` characters.
 std::string fit_left(std::string text, std::int64_t width) {
     auto w = static_cast<std::size_t>(width);
     if (text.size() < w) text.insert(0, w - text.size(), '0');
+    if (text.size() == w) return text;
     return text.substr(text.size() - w);
 }
 
@@ -209,9 +229,28 @@ const detail::values::NameHints& ValueFactory::_hints(const std::string& name) {
     static const detail::values::NameHints none;
     if (!_opts.semantic_hints) return none;
     // A factory lives for one boundary's rows; the hints of a name outlive it, one per thread.
-    thread_local std::unordered_map<std::string, detail::values::NameHints> known;
-    auto it = known.find(name);
-    if (it == known.end()) it = known.emplace(name, detail::values::_name_hints(detail::values::_name_tokens(name))).first;
+    // The names met last are found by where their text lies (checked against the text), so
+    // that the fields of a layout, asked for row after row, skip the hash of their names.
+    struct Recent {
+        const char* at = nullptr;
+        std::string name;
+        const detail::values::NameHints* hints = nullptr;
+    };
+    struct Known {
+        std::unordered_map<std::string, detail::values::NameHints> by_name;
+        std::array<Recent, 256> recent;
+    };
+    thread_local Known known;
+    const auto place = reinterpret_cast<std::uintptr_t>(name.data());
+    Recent& slot = known.recent[(place * 0x9E3779B97F4A7C15ULL) >> 56];
+    if (slot.at == name.data() && slot.name == name) return *slot.hints;
+    auto it = known.by_name.find(name);
+    if (it == known.by_name.end()) {
+        it = known.by_name.emplace(name, detail::values::_name_hints(detail::values::_name_tokens(name))).first;
+    }
+    slot.at = name.data();
+    slot.name = name;
+    slot.hints = &it->second;
     return it->second;
 }
 
@@ -470,8 +509,8 @@ std::optional<std::string> ValueFactory::_date_digits(std::int64_t digits) {
     std::int64_t year = _rng.integer(1970, 2030);
     std::int64_t month = _rng.integer(1, 12);
     std::int64_t day = _rng.integer(1, 28);
-    if (digits >= 8) return fit_left(zero_padded(year, 4) + zero_padded(month, 2) + zero_padded(day, 2), digits);
-    if (digits >= 6) return zero_padded(year % 100, 2) + zero_padded(month, 2) + zero_padded(day, 2);
+    if (digits >= 8) return fit_left(padded_parts(year, 4, month, day), digits);
+    if (digits >= 6) return padded_parts(year % 100, 2, month, day);
     return std::nullopt;
 }
 
@@ -479,7 +518,7 @@ std::optional<std::string> ValueFactory::_time_digits(std::int64_t digits) {
     std::int64_t hour = _rng.integer(0, 23);
     std::int64_t minute = _rng.integer(0, 59);
     std::int64_t second = _rng.integer(0, 59);
-    if (digits >= 6) return fit_left(zero_padded(hour, 2) + zero_padded(minute, 2) + zero_padded(second, 2), digits);
+    if (digits >= 6) return fit_left(padded_parts(hour, 2, minute, second), digits);
     if (digits >= 4) return zero_padded(hour, 2) + zero_padded(minute, 2);
     return std::nullopt;
 }
@@ -490,8 +529,8 @@ std::string ValueFactory::_text_value(const FieldSpec& spec, std::int64_t row) {
     if (auto text = _semantic_text(hints.text, spec, row)) return _fit_text(*text, spec);
     std::string_view alphabet = spec.category == FieldCategory::ALPHABETIC ? LETTERS : LETTERS_DIGITS;
     std::int64_t length = std::max<std::int64_t>(1, std::min(spec.size, MAX_RANDOM_TEXT));
-    std::string out;
-    for (std::int64_t i = 0; i < length; ++i) out.push_back(_rng.choice(alphabet));
+    std::string out(static_cast<std::size_t>(length), ' ');
+    for (char& c : out) c = _rng.choice(alphabet);
     return out;
 }
 
@@ -528,8 +567,10 @@ std::optional<std::string> ValueFactory::_semantic_text(detail::values::TextKind
         case TextKind::LAST:
             return _rng.choice(last_names());
         case TextKind::NAME: {
-            std::string first = _rng.choice(first_names());
-            return first + " " + _rng.choice(last_names());
+            std::string name = _rng.choice(first_names());
+            name += ' ';
+            name += _rng.choice(last_names());
+            return name;
         }
         case TextKind::DATE: {
             std::int64_t year = _rng.integer(1970, 2030);
@@ -560,7 +601,10 @@ std::optional<std::string> ValueFactory::_semantic_text(detail::values::TextKind
 }
 
 std::string ValueFactory::_fit_text(std::string_view value, const FieldSpec& spec) const {
-    if (spec.size > 0) return std::string(support::substr_cp(value, 0, static_cast<std::size_t>(spec.size)));
+    // A text of no more bytes than the field's size holds no more characters either.
+    if (spec.size > 0 && value.size() > static_cast<std::size_t>(spec.size)) {
+        return std::string(support::substr_cp(value, 0, static_cast<std::size_t>(spec.size)));
+    }
     return std::string(value);
 }
 

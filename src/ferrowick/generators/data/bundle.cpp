@@ -422,6 +422,7 @@ const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
     Appender append(text);
     append_layout(append, *layout, LAYOUT_DEPTH);
     append.close();
+    text.shrink_to_fit();  // the appender's room, kept for every layout, would be most of the cache
     // Past the budget a text is made each time it is written, so that a bundle of many
     // layouts does not hold them all as text.
     if (cached_bytes_ + text.size() > cache_budget_) {

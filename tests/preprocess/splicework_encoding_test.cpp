@@ -203,6 +203,41 @@ TEST(ReadFileWithEncoding, FailuresAreEncodingErrors) {
     EXPECT_EQ(read_file_with_encoding(tree.write("e.cpy", cp037("AB\nC", '\x25'))), "AB\nC");
 }
 
+// A file longer than the part its encoding is detected from: what lies past that part is read
+// and checked too, and a size limit counts the whole file.
+TEST(ReadFileWithEncoding, FilesLongerThanTheDetectedPart) {
+    TempTree tree;
+    std::string text;
+    while (text.size() < 200000) text += "       MOVE A TO B.\n";
+    const std::string plain = tree.write("LONG.cbl", text);
+    EXPECT_EQ(read_file_with_encoding(plain), text);
+    // A byte that is not UTF-8 far past the detected part is replaced, with a warning.
+    std::string latin = text;
+    latin[150000] = '\xE9';
+    std::vector<std::string> warnings;
+    const std::string read = read_file_with_encoding(tree.write("LATIN.cbl", latin), std::nullopt, {.warnings = &warnings});
+    EXPECT_EQ(read.size(), text.size() + 2);
+    EXPECT_EQ(read.substr(150000, 3), "\xEF\xBF\xBD");
+    EXPECT_EQ(warnings.size(), 1U);
+
+    struct Case {
+        std::uint64_t max_size;
+        bool refused;
+    };
+    for (const Case& c : {Case{text.size() - 1, true}, Case{100, true}, Case{text.size(), false}}) {
+        SCOPED_TRACE(c.max_size);
+        try {
+            EXPECT_EQ(detail::cached_read_file(plain, std::nullopt, nullptr, "replace", {.max_size = c.max_size}), text);
+            EXPECT_FALSE(c.refused);
+        } catch (const CopybookSizeExceededError& error) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(error.size, c.max_size + 1);  // the bytes read before the limit stopped it
+            EXPECT_EQ(error.limit, c.max_size);
+        }
+        clear_file_cache();
+    }
+}
+
 class FileCache : public ::testing::Test {
 protected:
     void SetUp() override { clear_file_cache(); }

@@ -299,10 +299,12 @@ bool ASTNode::take_context(const ContextAnswers& parent, ContextPtr& recent) {
     auto holds = [&](const Context* context) {
         return context && context->division == next_division && context->section == next_section;
     };
-    if (holds(parent_context)) {
-        set_context(ContextPtr::share(parent_context));
-    } else if (holds(recent.get())) {
+    // The sibling's context first: a paragraph's statements take its name, which its own
+    // context never holds.
+    if (holds(recent.get())) {
         set_context(recent);
+    } else if (holds(parent_context)) {
+        set_context(ContextPtr::share(parent_context));
     } else {
         ContextPtr made = ContextPtr::make(next_division, next_section);
         recent = made;

@@ -149,10 +149,14 @@ std::string read_bytes(const std::string& path, std::optional<std::size_t> limit
     return bytes;
 }
 
-// The first DETECT_PREFIX_BYTES + 1 bytes of a file, read to detect its encoding.
-std::string read_detect_prefix(const std::string& file_path, const detail::FileGuard& guard) {
+// At most `limit` bytes of a file, read to detect its encoding (its first DETECT_PREFIX_BYTES
+// + 1 bytes tell it).
+std::string read_detect_prefix(const std::string& file_path, const detail::FileGuard& guard,
+                               std::optional<std::size_t> limit = DETECT_PREFIX_BYTES + 1) {
     try {
-        return read_bytes(file_path, DETECT_PREFIX_BYTES + 1, detail::FileGuard{guard.no_follow, std::nullopt});
+        return read_bytes(file_path, limit, detail::FileGuard{guard.no_follow, std::nullopt});
+    } catch (const std::bad_alloc&) {
+        throw;  // out of memory is no fault of the file
     } catch (const std::exception& error) {
         throw EncodingError(file_path, std::string("Failed to detect encoding: ") + error.what(), std::current_exception());
     }
@@ -223,24 +227,33 @@ std::string read_impl(const std::string& file_path, std::optional<std::string> e
                       std::vector<std::string>* warnings, const std::string& encoding_errors,
                       const detail::FileGuard& guard) {
     if (encoding_override && encoding_override->empty()) encoding_override.reset();
-    std::string prefix;
+    std::string raw;
     std::string encoding;
     bool printable_prefix = false;
     if (encoding_override) {
         encoding = *encoding_override;
     } else {
-        prefix = read_detect_prefix(file_path, guard);
-        encoding = detect_from_prefix(prefix, &printable_prefix);
+        // The file is read once, whole (or, under a size limit, up to one byte past it, which
+        // tells that it is too large) and its encoding detected from its first bytes.
+        std::optional<std::size_t> limit;
+        if (guard.max_size) {
+            limit = std::max<std::size_t>(DETECT_PREFIX_BYTES + 1, static_cast<std::size_t>(*guard.max_size) + 1);
+        }
+        raw = read_detect_prefix(file_path, guard, limit);
+        encoding = detect_from_prefix(std::string_view(raw).substr(0, DETECT_PREFIX_BYTES + 1), &printable_prefix);
     }
     try {
-        // A file no longer than the prefix read to detect its encoding is not read again.
-        const bool whole = !encoding_override && prefix.size() <= DETECT_PREFIX_BYTES &&
-                           (!guard.max_size || prefix.size() <= *guard.max_size);
-        std::string raw = whole ? std::move(prefix) : read_bytes(file_path, std::nullopt, guard);
+        if (encoding_override) {
+            raw = read_bytes(file_path, std::nullopt, guard);
+        } else if (guard.max_size && raw.size() > *guard.max_size) {
+            throw CopybookSizeExceededError(file_path, std::min<std::uint64_t>(raw.size(), *guard.max_size + 1),
+                                            *guard.max_size);
+        }
         // Well-formed UTF-8 is its own decoding: the bytes are handed on, not copied.
-        // A whole file found printable ASCII is not tested again.
+        // A file no longer than the prefix found printable ASCII is not tested again.
+        const bool tested_whole = !encoding_override && raw.size() <= DETECT_PREFIX_BYTES && printable_prefix;
         if (encoding == "utf-8" && (encoding_errors == "strict" || encoding_errors == "replace") &&
-            ((whole && printable_prefix) || support::is_valid_utf8(raw))) {
+            (tested_whole || support::is_valid_utf8(raw))) {
             if (encoding_errors == "replace") warn_replacements(raw, encoding, file_path, warnings);
             return raw;
         }

@@ -41,13 +41,36 @@ std::int64_t counter(const std::optional<Json>& coverage, const char* key) {
     return coverage && coverage->contains(key) ? (*coverage)[key].get<std::int64_t>() : 0;
 }
 
-// The summary line of the `number`-th scenario (from 1).
-std::string scenario_line(std::size_t number, const Scenario& scenario) {
-    std::size_t rows = 0;
-    for (const auto& fixture : scenario.fixtures) rows += fixture.sequence.size();
-    return fmt::format("scenario {:02d} {}: fixtures {}, rows {}, expectations {}\n", number, shown(scenario.name),
-                       scenario.fixtures.size(), rows, scenario.expectations.size());
-}
+// The summary lines of the scenarios, counted as their pieces go by.
+class ScenarioLines : public generators::rigmaker::ScenarioStream {
+public:
+    void begin(const FixtureBundle&, const Scenario& head) override {
+        name_ = head.name;
+        fixtures_ = rows_ = 0;
+    }
+    void fixture(BoundaryFixture fixture) override { count(fixture); }
+    void end(std::vector<generators::data::Expectation> expectations) override { count_end(expectations.size()); }
+
+    const std::string& lines() const { return lines_; }
+
+protected:
+    void count(const BoundaryFixture& fixture) {
+        ++fixtures_;
+        rows_ += fixture.sequence.size();
+    }
+    // The line of the `number`-th scenario (from 1).
+    void count_end(std::size_t expectations) {
+        lines_ += fmt::format("scenario {:02d} {}: fixtures {}, rows {}, expectations {}\n", ++number_, shown(name_),
+                              fixtures_, rows_, expectations);
+    }
+    std::size_t number() const { return number_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string lines_;
+    std::string name_;
+    std::size_t number_ = 0, fixtures_ = 0, rows_ = 0;
+};
 
 // The summary: the program and seed, the scenarios' lines, the coverage and unresolved texts.
 std::string summary(const FixtureBundle& bundle, const std::string& scenario_lines) {
@@ -115,9 +138,9 @@ void write_text(const fs::path& path, const std::string& text) {
 }
 
 // Writes a bundle's files under `dir`, which does not exist yet, as its scenarios are made:
-// bundle.json piece by piece, each scenario's CSV files as soon as it is handed over, plan.json
-// at the end. Nothing of a written scenario is kept but its summary line.
-class BundleFiles {
+// bundle.json piece by piece, each fixture's CSV file as soon as it is built, plan.json at the
+// end. Nothing of a written fixture is kept but the counts of its summary line.
+class BundleFiles final : public ScenarioLines {
 public:
     explicit BundleFiles(fs::path dir) : dir_(std::move(dir)), json_path_(dir_ / "bundle.json") {
         fs::create_directory(dir_);
@@ -125,28 +148,35 @@ public:
         check();
     }
 
-    void scenario(const FixtureBundle& bundle, const Scenario& scenario) {
-        begin(bundle);
-        writer_.scenario(scenario);
+    void begin(const FixtureBundle& bundle, const Scenario& head) override {
+        open(bundle);
+        ScenarioLines::begin(bundle, head);
+        writer_.begin_scenario(head);
+        const std::string stem = fmt::format("{:02d}-{}", number() + 1, head.name);
+        scenario_dir_ = dir_ / scenario_dirs_.claim(safe_file_name(stem));
+        files_ = {};
+        made_ = false;
+    }
+    void fixture(BoundaryFixture fixture) override {
+        count(fixture);
+        writer_.fixture(fixture);
         check();
-        lines_ += scenario_line(++number_, scenario);
-        const std::string stem = fmt::format("{:02d}-{}", number_, scenario.name);
-        const fs::path scenario_dir = dir_ / scenario_dirs_.claim(safe_file_name(stem));
-        NameSet files;
-        bool made = false;
-        for (const auto& fixture : scenario.fixtures) {
-            if (!fixture.layout) continue;
-            if (!made) fs::create_directory(scenario_dir);
-            made = true;
-            const std::string name = files.claim(safe_file_name(fixture.ref.category + "-" + fixture.ref.key));
-            write_text(scenario_dir / (name + ".csv"), fixture_csv(fixture));
-            ++csvs_;
-        }
+        if (!fixture.layout) return;
+        if (!made_) fs::create_directory(scenario_dir_);
+        made_ = true;
+        const std::string name = files_.claim(safe_file_name(fixture.ref.category + "-" + fixture.ref.key));
+        write_text(scenario_dir_ / (name + ".csv"), fixture_csv(fixture));
+        ++csvs_;
+    }
+    void end(std::vector<generators::data::Expectation> expectations) override {
+        writer_.end_scenario(expectations);
+        check();
+        count_end(expectations.size());
     }
 
     // Ends bundle.json and writes plan.json; gives the number of CSV files.
     std::size_t finish(const FixtureBundle& bundle, const generators::scenarios::ScenarioPlan& plan) {
-        begin(bundle);
+        open(bundle);
         writer_.finish(bundle);
         json_ << "\n";
         json_.close();
@@ -155,10 +185,9 @@ public:
         return csvs_;
     }
 
-    const std::string& scenario_lines() const { return lines_; }
-
 private:
-    void begin(const FixtureBundle& bundle) {
+    // The bundle's head, written once before its first scenario.
+    void open(const FixtureBundle& bundle) {
         if (begun_) return;
         begun_ = true;
         writer_.begin(bundle);
@@ -199,10 +228,11 @@ private:
     std::ofstream json_;
     generators::data::BundleJsonWriter writer_{json_};
     bool begun_ = false;
-    std::size_t number_ = 0;
     std::size_t csvs_ = 0;
     NameSet scenario_dirs_;
-    std::string lines_;
+    fs::path scenario_dir_;  // of the scenario being written, made with its first CSV file
+    NameSet files_;          // in it
+    bool made_ = false;
 };
 
 // Writes the bundle whole or not at all: `fill` writes it into a new directory beside `dir`,
@@ -290,23 +320,18 @@ CommandOutcome FixturesCommand::fixtures() const {
             seed_option && seed_option->count() > 0 ? std::optional(seed) : std::nullopt;
         const generators::rigmaker::ScenarioRun run{.mode = "all", .seed = given};
         if (!output_option || output_option->count() == 0) {
-            std::string lines;
-            std::size_t number = 0;
-            const auto planned = generator.generate_planned(
-                *analyzed.ast, analyzed.index, analyzed.report, run,
-                [&](const FixtureBundle&, const Scenario& scenario) { lines += scenario_line(++number, scenario); });
-            outcome.out = summary(planned.bundle, lines);
+            ScenarioLines lines;
+            const auto planned = generator.generate_planned(*analyzed.ast, analyzed.index, analyzed.report, run, lines);
+            outcome.out = summary(planned.bundle, lines.lines());
             return outcome.status;
         }
         try {
             std::string written;
             replace_bundle(output_dir, [&](const fs::path& fresh) {
                 BundleFiles files(fresh);
-                auto planned = generator.generate_planned(
-                    *analyzed.ast, analyzed.index, analyzed.report, run,
-                    [&](const FixtureBundle& bundle, const Scenario& scenario) { files.scenario(bundle, scenario); });
+                auto planned = generator.generate_planned(*analyzed.ast, analyzed.index, analyzed.report, run, files);
                 const std::size_t csvs = files.finish(planned.bundle, *planned.plan);
-                written = summary(planned.bundle, files.scenario_lines()) +
+                written = summary(planned.bundle, files.lines()) +
                           fmt::format("wrote bundle.json, plan.json and {} CSV files to {}\n", csvs, shown(output_dir));
             });
             outcome.out = std::move(written);

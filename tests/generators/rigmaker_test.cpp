@@ -464,7 +464,8 @@ TEST(FixtureModes, ModeCheckSeedsAndScenarioCoverage) {
 
 // A streamed run hands over the same scenarios, in order, as the bundle of a whole run holds,
 // each as it is made with the program name and seed already set, and keeps none of them; the
-// JSON writer fed with them gives the whole bundle's text byte for byte.
+// JSON writer fed with them gives the whole bundle's text byte for byte, and so does a stream
+// that takes each scenario a fixture at a time.
 TEST(FixtureModes, StreamedScenariosAreTheWholeBundlesAndTheWriterGivesItsText) {
     auto rig = analysed(RIG);
     auto flat = analysed("IDENTIFICATION DIVISION.\nPROGRAM-ID. FLAT.\nPROCEDURE DIVISION.\nP.\n    STOP RUN.\n");
@@ -501,6 +502,39 @@ TEST(FixtureModes, StreamedScenariosAreTheWholeBundlesAndTheWriterGivesItsText) 
         EXPECT_TRUE(piecewise.bundle.scenarios.empty());
         EXPECT_EQ(text.str(), support::dumps(whole.bundle.to_dict(), {.indent = 2}));
         EXPECT_EQ(piecewise.plan.has_value(), whole.plan.has_value());
+
+        // A fixture at a time: the head comes without fixtures or expectations, then each
+        // fixture, then the expectations; the writer's pieces give the same text.
+        struct Pieces final : generators::rigmaker::ScenarioStream {
+            data::BundleJsonWriter writer;
+            Lines scenarios;
+            Scenario current;
+            bool begun = false;
+            explicit Pieces(std::ostream& out) : writer(out) {}
+            void begin(const FixtureBundle& bundle, const Scenario& head) override {
+                EXPECT_TRUE(head.fixtures.empty() && head.expectations.empty());
+                if (!begun) writer.begin(bundle);
+                begun = true;
+                writer.begin_scenario(head);
+                current = head;
+            }
+            void fixture(BoundaryFixture fixture) override {
+                writer.fixture(fixture);
+                current.fixtures.push_back(std::move(fixture));
+            }
+            void end(std::vector<data::Expectation> expectations) override {
+                writer.end_scenario(expectations);
+                current.expectations = std::move(expectations);
+                scenarios.push_back(support::dumps(current.to_dict()));
+            }
+        };
+        std::ostringstream pieces_text;
+        Pieces pieces(pieces_text);
+        const auto streamed_pieces = gen.generate_planned(*p.program, p.index, p.report, {.mode = c.mode, .seed = 5}, pieces);
+        if (!pieces.begun) pieces.writer.begin(streamed_pieces.bundle);
+        pieces.writer.finish(streamed_pieces.bundle);
+        EXPECT_EQ(pieces.scenarios, kept);
+        EXPECT_EQ(pieces_text.str(), text.str());
     }
 }
 

@@ -168,25 +168,94 @@ ProgramFixtureGenerator::ProgramFixtureGenerator(std::optional<data::DataGenerat
 
 namespace {
 
-// The fixtures and expectations of one scenario, every boundary in report order; the reasons
-// the builds add go to `unresolved`.
-void fill_scenario(const ProgramFixtureGenerator& gen, Scenario& scenario, analysis::ProgramFold& fold,
-                   StoragemapIndex& index, const BoundaryReport& report, std::int64_t bundle_seed, Layouts& layouts,
-                   std::vector<std::string>& unresolved, const PlannedScenario* override_, LayoutMemo& memo) {
-    scenario.fixtures.reserve(report.boundaries.size());
-    scenario.expectations.reserve(report.boundaries.size());
-    for (const auto& boundary : report.boundaries) {
-        FixtureBuild build = gen._build_fixture(boundary, index, bundle_seed, layouts, scenario.name, override_, &memo);
-        if (build.fixture) scenario.fixtures.push_back(std::move(*build.fixture));
-        scenario.expectations.insert(scenario.expectations.end(), std::make_move_iterator(build.expectations.begin()),
-                                     std::make_move_iterator(build.expectations.end()));
-        unresolved.insert(unresolved.end(), std::make_move_iterator(build.unresolved.begin()),
-                          std::make_move_iterator(build.unresolved.end()));
+// The fold's seeds of a scenario, gathered a fixture at a time: one per field in the order the
+// fields first appear, with the last value given (seeds of overlapping storage apply in that
+// order). Only a fixture of one row seeds; names are looked up as views of the layouts, which
+// are kept while the seeds are.
+class FoldSeeds {
+public:
+    void add(const BoundaryFixture& fixture) {
+        if (fixture.sequence.size() != 1 || !fixture.layout) return;
+        layouts_.push_back(fixture.layout);
+        const auto& row = fixture.sequence.front();
+        for (const auto& spec : *fixture.layout) {
+            const std::string* cell = row.find(spec.column);
+            const auto [it, fresh] = seeded_.try_emplace(spec.qualified_name, values_.size());
+            if (fresh) values_.emplace_back(spec.qualified_name, cell ? *cell : std::string());
+            else values_[it->second].second = cell ? *cell : std::string();
+        }
     }
-    auto folded = ProgramFixtureGenerator::_tier2_expectations(fold, scenario);
-    scenario.expectations.insert(scenario.expectations.end(), std::make_move_iterator(folded.begin()),
-                                 std::make_move_iterator(folded.end()));
+
+    // The "field_equals" expectations of what the fold knows from these seeds.
+    std::vector<Expectation> folded(analysis::ProgramFold& fold) {
+        const auto result = fold.fold({.seed_values = std::move(values_)});
+        std::vector<Expectation> out;
+        out.reserve(result.known.size());
+        for (const auto& [name, value] : result.known) {
+            out.push_back(Expectation{.kind = "field_equals",
+                                      .ref = name,
+                                      .value = value,
+                                      .note = "constant-folded from this scenario's own mock-supplied inputs"});
+        }
+        return out;
+    }
+
+private:
+    std::vector<data::LayoutPtr> layouts_;
+    std::vector<std::pair<std::string, std::string>> values_;
+    std::unordered_map<std::string_view, std::size_t> seeded_;
+};
+
+// One scenario handed to `stream`: its head, the fixture of every boundary in report order,
+// then the expectations of the builds and the folded ones; the reasons the builds add go to
+// the bundle's `unresolved`.
+void fill_scenario(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, const Scenario& head,
+                   analysis::ProgramFold& fold, StoragemapIndex& index, const BoundaryReport& report,
+                   const PlannedScenario* override_, LayoutMemo& memo, ScenarioStream& stream) {
+    stream.begin(bundle, head);
+    std::vector<Expectation> expectations;
+    expectations.reserve(report.boundaries.size());
+    FoldSeeds seeds;
+    for (const auto& boundary : report.boundaries) {
+        FixtureBuild build =
+            gen._build_fixture(boundary, index, bundle.seed, bundle.layouts, head.name, override_, &memo);
+        if (build.fixture) {
+            seeds.add(*build.fixture);
+            stream.fixture(std::move(*build.fixture));
+        }
+        expectations.insert(expectations.end(), std::make_move_iterator(build.expectations.begin()),
+                            std::make_move_iterator(build.expectations.end()));
+        bundle.unresolved.insert(bundle.unresolved.end(), std::make_move_iterator(build.unresolved.begin()),
+                                 std::make_move_iterator(build.unresolved.end()));
+    }
+    auto folded = seeds.folded(fold);
+    expectations.insert(expectations.end(), std::make_move_iterator(folded.begin()), std::make_move_iterator(folded.end()));
+    stream.end(std::move(expectations));
 }
+
+// A stream that gathers each scenario whole and hands it to a sink.
+class Gathering final : public ScenarioStream {
+public:
+    Gathering(const ScenarioSink& sink, std::size_t boundaries) : sink_(sink), boundaries_(boundaries) {}
+
+    void begin(const FixtureBundle& bundle, const Scenario& head) override {
+        bundle_ = &bundle;
+        scenario_ = head;
+        scenario_.fixtures.reserve(boundaries_);
+    }
+    void fixture(BoundaryFixture fixture) override { scenario_.fixtures.push_back(std::move(fixture)); }
+    void end(std::vector<Expectation> expectations) override {
+        scenario_.expectations = std::move(expectations);
+        sink_(*bundle_, std::move(scenario_));
+        scenario_ = {};
+    }
+
+private:
+    const ScenarioSink& sink_;
+    std::size_t boundaries_;
+    const FixtureBundle* bundle_ = nullptr;
+    Scenario scenario_;
+};
 
 // A sink that keeps every scenario in `kept`, for the entry points that return whole bundles.
 ScenarioSink keeping(std::vector<Scenario>& kept) {
@@ -195,18 +264,17 @@ ScenarioSink keeping(std::vector<Scenario>& kept) {
 
 // `generate`'s bundle, its one scenario handed to `sink`.
 FixtureBundle happy_bundle(const ProgramFixtureGenerator& gen, const models::CobolProgram& ast, StoragemapIndex& index,
-                           const BoundaryReport& report, std::optional<std::int64_t> seed, const ScenarioSink& sink) {
+                           const BoundaryReport& report, std::optional<std::int64_t> seed, ScenarioStream& stream) {
     FixtureBundle bundle;
     bundle.program_name = program_name_of(ast);
     bundle.seed = choose_seed(seed);
-    Scenario scenario{.name = std::string(_SCENARIO_NAME),
-                      .intent = "layout-valid values for every boundary, no branch targeting",
-                      .entry = ProgramFixtureGenerator::_entry_paragraph(ast)};
+    const Scenario head{.name = std::string(_SCENARIO_NAME),
+                        .intent = "layout-valid values for every boundary, no branch targeting",
+                        .entry = ProgramFixtureGenerator::_entry_paragraph(ast)};
     bundle.unresolved = report.unresolved;
     LayoutMemo memo;
     analysis::ProgramFold fold(ast, index);
-    fill_scenario(gen, scenario, fold, index, report, bundle.seed, bundle.layouts, bundle.unresolved, nullptr, memo);
-    sink(bundle, std::move(scenario));
+    fill_scenario(gen, bundle, head, fold, index, report, nullptr, memo, stream);
     bundle.coverage = count_boundaries(report);
     return bundle;
 }
@@ -217,7 +285,9 @@ FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast,
                                                 const BoundaryReport& report, std::optional<std::int64_t> seed) const {
     FERROWICK_PROFILE_FUNCTION();
     std::vector<Scenario> made;
-    FixtureBundle bundle = happy_bundle(*this, ast, index, report, seed, keeping(made));
+    const ScenarioSink sink = keeping(made);
+    Gathering gathering(sink, report.boundaries.size());
+    FixtureBundle bundle = happy_bundle(*this, ast, index, report, seed, gathering);
     bundle.scenarios = std::move(made);
     return bundle;
 }
@@ -240,11 +310,18 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
 PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
                                                         const BoundaryReport& report, const ScenarioRun& run,
                                                         const ScenarioSink& sink) const {
+    Gathering gathering(sink, report.boundaries.size());
+    return generate_planned(ast, index, report, run, gathering);
+}
+
+PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
+                                                        const BoundaryReport& report, const ScenarioRun& run,
+                                                        ScenarioStream& stream) const {
     FERROWICK_PROFILE_FUNCTION();
     if (std::find(std::begin(_SCENARIO_MODES), std::end(_SCENARIO_MODES), run.mode) == std::end(_SCENARIO_MODES)) {
         throw ValueError("unknown scenario mode: " + support::repr(run.mode) + " (expected one of " + mode_list() + ")");
     }
-    if (run.mode == "happy") return {happy_bundle(*this, ast, index, report, run.seed, sink), std::nullopt};
+    if (run.mode == "happy") return {happy_bundle(*this, ast, index, report, run.seed, stream), std::nullopt};
     const std::int64_t bundle_seed = choose_seed(run.seed);
 
     // The control-flow and constraint reports serve the planner only: gone before the scenarios are made.
@@ -262,10 +339,8 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
     LayoutMemo memo;
     analysis::ProgramFold fold(ast, index);
     for (const auto& planned : plan.scenarios) {
-        Scenario scenario{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
-        fill_scenario(*this, scenario, fold, index, report, bundle_seed, bundle.layouts, bundle.unresolved, &planned,
-                      memo);
-        sink(bundle, std::move(scenario));
+        const Scenario head{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
+        fill_scenario(*this, bundle, head, fold, index, report, &planned, memo, stream);
     }
     bundle.coverage = count_boundaries(report);
     bundle.scenario_coverage = plan.coverage.to_dict();
@@ -615,30 +690,9 @@ std::optional<fs::path> ProgramFixtureGenerator::_find_callee_file(const std::st
 
 std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(analysis::ProgramFold& fold,
                                                                       const Scenario& scenario) {
-    // One seed per field in the order fields first appear, with the last value given: seeds of
-    // overlapping storage apply in that order. Names are looked up as views of the layouts'.
-    std::vector<std::pair<std::string, std::string>> seed_values;
-    std::unordered_map<std::string_view, std::size_t> seeded;
-    for (const auto& fixture : scenario.fixtures) {
-        if (fixture.sequence.size() != 1 || !fixture.layout) continue;
-        const auto& row = fixture.sequence.front();
-        for (const auto& spec : *fixture.layout) {
-            const std::string* cell = row.find(spec.column);
-            const auto [it, fresh] = seeded.try_emplace(spec.qualified_name, seed_values.size());
-            if (fresh) seed_values.emplace_back(spec.qualified_name, cell ? *cell : std::string());
-            else seed_values[it->second].second = cell ? *cell : std::string();
-        }
-    }
-    const auto folded = fold.fold({.seed_values = std::move(seed_values)});
-    std::vector<Expectation> out;
-    out.reserve(folded.known.size());
-    for (const auto& [name, value] : folded.known) {
-        out.push_back(Expectation{.kind = "field_equals",
-                                  .ref = name,
-                                  .value = value,
-                                  .note = "constant-folded from this scenario's own mock-supplied inputs"});
-    }
-    return out;
+    FoldSeeds seeds;
+    for (const auto& fixture : scenario.fixtures) seeds.add(fixture);
+    return seeds.folded(fold);
 }
 
 std::optional<std::string> ProgramFixtureGenerator::_entry_paragraph(const models::CobolProgram& ast) {

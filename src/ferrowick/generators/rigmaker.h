@@ -118,6 +118,18 @@ struct PlannedBundle {
 // scenario.
 using ScenarioSink = std::function<void(const FixtureBundle& bundle, Scenario scenario)>;
 
+// Takes each scenario of a bundle piece by piece as it is made, so that not even one whole
+// scenario is held: its head (`begin`: the name, intent and entry, with no fixtures or
+// expectations), each fixture as soon as it is built (gone once `fixture` returns), then its
+// expectations in scenario order. `bundle` is as a sink sees it.
+class ScenarioStream {
+public:
+    virtual ~ScenarioStream() = default;
+    virtual void begin(const FixtureBundle& bundle, const Scenario& head) = 0;
+    virtual void fixture(BoundaryFixture fixture) = 0;
+    virtual void end(std::vector<Expectation> expectations) = 0;
+};
+
 struct CalleeMaps {
     std::map<std::string, StoragemapIndex> indexes;
     std::map<std::string, std::shared_ptr<models::CobolProgram>> asts;
@@ -170,6 +182,9 @@ public:
     PlannedBundle generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
                                    const BoundaryReport& report, const ScenarioRun& run,
                                    const ScenarioSink& sink) const;
+    // The same, handing every scenario to `stream` a fixture at a time.
+    PlannedBundle generate_planned(const models::CobolProgram& ast, StoragemapIndex& index,
+                                   const BoundaryReport& report, const ScenarioRun& run, ScenarioStream& stream) const;
     FixtureBundle generate_from_file(const std::filesystem::path& path, const FileRun& run = {}) const;
     FixtureBundle generate_with_scenarios_from_file(const std::filesystem::path& path,
                                                     const ScenarioFileRun& run = {}) const;

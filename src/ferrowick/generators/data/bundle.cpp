@@ -207,7 +207,7 @@ constexpr std::size_t FLUSH_AT = 64 * 1024;
 // costs its copy and no more; `close` cuts the string to the text.
 class Appender {
 public:
-    explicit Appender(std::string& store) : store_(store) {}
+    explicit Appender(std::string& store, std::size_t used = 0) : store_(store), used_(used) {}
 
     void put(std::string_view piece) {
         if (!piece.empty()) std::memcpy(room(piece.size()), piece.data(), piece.size());
@@ -434,82 +434,98 @@ const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
 }
 
 void BundleJsonWriter::scenario(const Scenario& scenario) {
+    begin_scenario(scenario);
+    for (const auto& fixture : scenario.fixtures) this->fixture(fixture);
+    end_scenario(scenario.expectations);
+}
+
+void BundleJsonWriter::begin_scenario(const Scenario& head) {
     const Openings& at = openings();
-    Appender text(text_);
+    Appender text(text_, text_used_);
     text.put(written_++ == 0 ? "\n    " : ",\n    ");
     text.put('{');
     text.put(at.name);
-    text.quoted(scenario.name);
+    text.quoted(head.name);
     text.put(at.intent);
-    text.quoted(scenario.intent);
-    if (scenario.entry) {
+    text.quoted(head.intent);
+    if (head.entry) {
         text.put(at.entry);
-        text.quoted(*scenario.entry);
+        text.quoted(*head.entry);
     }
     text.put(at.fixtures);
     text.put('[');
-    for (std::size_t i = 0; i < scenario.fixtures.size(); ++i) {
-        const BoundaryFixture& fixture = scenario.fixtures[i];
-        if (i > 0) text.put(',');
-        text.put(at.fixture_begin);
-        text.put(at.ref_member);
-        text.put('{');
-        text.put(at.category);
-        text.quoted(fixture.ref.category);
-        text.put(at.key);
-        text.quoted(fixture.ref.key);
-        if (fixture.ref.paragraph) {
-            text.put(at.paragraph);
-            text.quoted(*fixture.ref.paragraph);
-        }
-        if (fixture.ref.line) {
-            text.put(at.line);
-            text.number(*fixture.ref.line);
-        }
-        text.put(at.ref_end);
-        text.put(at.direction);
-        text.quoted(fixture.direction);
-        if (fixture.layout) {
-            text.put(at.layout);
-            text.put(layout_text(fixture.layout));
-        }
-        text.put(at.sequence);
-        if (fixture.sequence.empty()) {
-            text.put("[]");
-        } else {
-            text.put('[');
-            for (std::size_t r = 0; r < fixture.sequence.size(); ++r) {
-                if (r > 0) text.put(',');
-                text.put(at.row_line);
-                append_row(text, keys_, fixture.sequence[r]);
-            }
-            text.put(at.fixture_list_end);
-            text.put(']');
-        }
-        if (fixture.terminal) {
-            text.put(at.terminal);
-            append_text_map(text, *fixture.terminal, at.list_item, at.fixture_list_end);
-        }
-        if (fixture.status) {
-            text.put(at.status);
-            append_text_map(text, *fixture.status, at.list_item, at.fixture_list_end);
-        }
-        if (fixture.unresolved) {
-            text.put(at.unresolved);
-            append_text_list(text, *fixture.unresolved, at.list_item, at.fixture_list_end);
-        }
-        text.put(at.fixture_end);
-        if (text.size() >= FLUSH_AT) {
-            out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-            text.clear();
-        }
+    text_used_ = text.size();
+    fixtures_ = 0;
+}
+
+void BundleJsonWriter::fixture(const BoundaryFixture& fixture) {
+    const Openings& at = openings();
+    Appender text(text_, text_used_);
+    if (fixtures_++ > 0) text.put(',');
+    text.put(at.fixture_begin);
+    text.put(at.ref_member);
+    text.put('{');
+    text.put(at.category);
+    text.quoted(fixture.ref.category);
+    text.put(at.key);
+    text.quoted(fixture.ref.key);
+    if (fixture.ref.paragraph) {
+        text.put(at.paragraph);
+        text.quoted(*fixture.ref.paragraph);
     }
-    if (!scenario.fixtures.empty()) text.put(at.list_end);
+    if (fixture.ref.line) {
+        text.put(at.line);
+        text.number(*fixture.ref.line);
+    }
+    text.put(at.ref_end);
+    text.put(at.direction);
+    text.quoted(fixture.direction);
+    if (fixture.layout) {
+        text.put(at.layout);
+        text.put(layout_text(fixture.layout));
+    }
+    text.put(at.sequence);
+    if (fixture.sequence.empty()) {
+        text.put("[]");
+    } else {
+        text.put('[');
+        for (std::size_t r = 0; r < fixture.sequence.size(); ++r) {
+            if (r > 0) text.put(',');
+            text.put(at.row_line);
+            append_row(text, keys_, fixture.sequence[r]);
+        }
+        text.put(at.fixture_list_end);
+        text.put(']');
+    }
+    if (fixture.terminal) {
+        text.put(at.terminal);
+        append_text_map(text, *fixture.terminal, at.list_item, at.fixture_list_end);
+    }
+    if (fixture.status) {
+        text.put(at.status);
+        append_text_map(text, *fixture.status, at.list_item, at.fixture_list_end);
+    }
+    if (fixture.unresolved) {
+        text.put(at.unresolved);
+        append_text_list(text, *fixture.unresolved, at.list_item, at.fixture_list_end);
+    }
+    text.put(at.fixture_end);
+    if (text.size() >= FLUSH_AT) {
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+    }
+    text_used_ = text.size();
+}
+
+void BundleJsonWriter::end_scenario(const std::vector<Expectation>& expectations) {
+    const Openings& at = openings();
+    Appender text(text_, text_used_);
+    if (fixtures_ > 0) text.put(at.list_end);
     text.put(']');
     text.put(at.expectations);
     text.put('[');
-    for (std::size_t i = 0; i < scenario.expectations.size(); ++i) {
-        const Expectation& expectation = scenario.expectations[i];
+    for (std::size_t i = 0; i < expectations.size(); ++i) {
+        const Expectation& expectation = expectations[i];
         if (i > 0) text.put(',');
         text.put(at.expectation_begin);
         text.put(at.kind);
@@ -529,10 +545,11 @@ void BundleJsonWriter::scenario(const Scenario& scenario) {
             text.clear();
         }
     }
-    if (!scenario.expectations.empty()) text.put(at.list_end);
+    if (!expectations.empty()) text.put(at.list_end);
     text.put(']');
     text.put(at.scenario_end);
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text_used_ = 0;
     // Layouts and column lists that only this writer still holds belong to fixtures already written.
     std::erase_if(layouts_, [this](const auto& entry) {
         const bool gone = entry.second.first.use_count() == 1;

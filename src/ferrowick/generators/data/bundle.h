@@ -197,6 +197,11 @@ public:
 
     void begin(const FixtureBundle& bundle);
     void scenario(const Scenario& scenario);
+    // The same a piece at a time, for a scenario that is not held whole: its head (fixtures and
+    // expectations are not read), each fixture, then the expectations.
+    void begin_scenario(const Scenario& head);
+    void fixture(const BoundaryFixture& fixture);
+    void end_scenario(const std::vector<Expectation>& expectations);
     void finish(const FixtureBundle& bundle);
 
 private:
@@ -206,6 +211,8 @@ private:
     std::size_t cache_budget_;
     std::size_t written_ = 0;
     std::string text_;
+    std::size_t text_used_ = 0;  // of text_, not yet handed to the stream
+    std::size_t fixtures_ = 0;   // of the scenario being written
     std::unordered_map<const std::vector<FieldSpec>*, std::pair<LayoutPtr, std::string>> layouts_;
     std::size_t cached_bytes_ = 0;  // of the texts in layouts_
     std::string uncached_;          // the last text made past the cache's budget

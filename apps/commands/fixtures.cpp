@@ -58,13 +58,12 @@ protected:
         ++fixtures_;
         rows_ += fixture.sequence.size();
     }
-    // The line of the `number`-th scenario (from 1).
+    // Ends the scenario with its line; scenarios are numbered from 1.
     void count_end(std::size_t expectations) {
         lines_ += fmt::format("scenario {:02d} {}: fixtures {}, rows {}, expectations {}\n", ++number_, shown(name_),
                               fixtures_, rows_, expectations);
     }
     std::size_t number() const { return number_; }
-    const std::string& name() const { return name_; }
 
 private:
     std::string lines_;

@@ -234,6 +234,14 @@ public:
     std::size_t size() const noexcept { return used_; }
     const char* data() const noexcept { return store_.data(); }
     void clear() noexcept { used_ = 0; }
+    // Writes the text to `out` and starts again; `spill` does so once it holds FLUSH_AT bytes.
+    void hand_over(std::ostream& out) {
+        out.write(data(), static_cast<std::streamsize>(used_));
+        clear();
+    }
+    void spill(std::ostream& out) {
+        if (used_ >= FLUSH_AT) hand_over(out);
+    }
     void close() { store_.resize(used_); }
 
 private:
@@ -510,10 +518,7 @@ void BundleJsonWriter::fixture(const BoundaryFixture& fixture) {
         append_text_list(text, *fixture.unresolved, at.list_item, at.fixture_list_end);
     }
     text.put(at.fixture_end);
-    if (text.size() >= FLUSH_AT) {
-        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
-    }
+    text.spill(out_);
     text_used_ = text.size();
 }
 
@@ -540,15 +545,12 @@ void BundleJsonWriter::end_scenario(const std::vector<Expectation>& expectations
         text.put(at.note);
         text.quoted(expectation.note);
         text.put(at.expectation_end);
-        if (text.size() >= FLUSH_AT) {
-            out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-            text.clear();
-        }
+        text.spill(out_);
     }
     if (!expectations.empty()) text.put(at.list_end);
     text.put(']');
     text.put(at.scenario_end);
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.hand_over(out_);
     text_used_ = 0;
     // Layouts and column lists that only this writer still holds belong to fixtures already written.
     std::erase_if(layouts_, [this](const auto& entry) {
@@ -576,12 +578,9 @@ void BundleJsonWriter::finish(const FixtureBundle& bundle) {
         lay.put(": ");
         if (entry.second) append_layout(lay, *entry.second, 2);
         else lay.put("[]");
-        if (lay.size() >= FLUSH_AT) {
-            out_.write(lay.data(), static_cast<std::streamsize>(lay.size()));
-            lay.clear();
-        }
+        lay.spill(out_);
     });
-    out_.write(lay.data(), static_cast<std::streamsize>(lay.size()));
+    lay.hand_over(out_);
     json.key("coverage");
     json.value(bundle.coverage.to_dict());
     json.key("unresolved");

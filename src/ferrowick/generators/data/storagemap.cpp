@@ -167,8 +167,6 @@ std::uint8_t section_position(std::string_view key) {
     throw std::logic_error("unknown section key");
 }
 
-std::size_t name_hash(std::string_view upper_name) { return std::hash<std::string_view>{}(upper_name); }
-
 // Orders (name, position) entries by their name alone, and compares them with a name.
 struct ByName {
     template <class Entry>
@@ -178,19 +176,6 @@ struct ByName {
     template <class Entry>
     bool operator()(const std::string& name, const Entry& b) const { return name < b.first; }
 };
-
-// The positions that sorted `keys` hold for a name in upper case, ascending; `name_of` gives
-// the name written at a position.
-template <class Keys, class NameOf>
-std::vector<std::uint32_t> positions_named(const Keys& keys, std::string_view upper_name, NameOf name_of) {
-    const std::size_t hash = name_hash(upper_name);
-    std::vector<std::uint32_t> out;
-    for (auto it = std::lower_bound(keys.begin(), keys.end(), typename Keys::value_type{hash, 0});
-         it != keys.end() && it->hash == hash; ++it) {
-        if (support::upper(name_of(it->position)) == upper_name) out.push_back(it->position);
-    }
-    return out;
-}
 
 const std::vector<DataItemPtr>& empty_records() {
     static const std::vector<DataItemPtr> none;
@@ -272,7 +257,7 @@ void StoragemapIndex::_index_translator_records() {
 
 void StoragemapIndex::_index_record(const DataItemPtr& record, std::uint8_t section) {
     const auto position = static_cast<std::uint32_t>(_records.size());
-    _record_names.push_back({name_hash(support::upper(record->name)), position});
+    _record_names.add(support::upper(record->name), position);
     if (SECTION_NAMES[section].key == "file") {
         auto file = json_text(record->get_metadata("fd_file_name"));
         if (file && !file->empty()) {
@@ -284,7 +269,7 @@ void StoragemapIndex::_index_record(const DataItemPtr& record, std::uint8_t sect
     auto specs = flatten_record(*record, DataGeneratorOptions{.include_filler = true, .include_redefines = true});
     const auto begin = static_cast<std::uint32_t>(_fields.size());
     for (auto& spec : specs) {
-        _field_names.push_back({name_hash(support::upper(spec.name)), static_cast<std::uint32_t>(_fields.size())});
+        _field_names.add(support::upper(spec.name), _fields.size());
         _fields.push_back(Field{std::move(spec), position});
     }
     _records.push_back(Record{record, begin, static_cast<std::uint32_t>(_fields.size()), section});
@@ -323,8 +308,8 @@ void StoragemapIndex::_index_condition_names(const models::CobolDataItem& record
 }
 
 void StoragemapIndex::_sort_tables() {
-    std::sort(_field_names.begin(), _field_names.end());
-    std::sort(_record_names.begin(), _record_names.end());
+    _field_names.sort();
+    _record_names.sort();
     // Stable: the entries of one name keep their indexing order.
     std::stable_sort(_condition_names.begin(), _condition_names.end(), ByName{});
     std::stable_sort(_records_by_file.begin(), _records_by_file.end(), ByName{});
@@ -400,16 +385,12 @@ FileFacts StoragemapIndex::_facts_of(const std::string& name) const {
     return facts;
 }
 
-std::vector<std::uint32_t> StoragemapIndex::_field_positions(std::string_view upper_name) const {
-    return positions_named(_field_names, upper_name, [this](std::uint32_t p) -> const std::string& {
-        return _fields[p].spec.name;
-    });
+std::vector<std::size_t> StoragemapIndex::_field_positions(std::string_view upper_name) const {
+    return _field_names.positions(upper_name, [this](std::size_t p) { return support::upper(_fields[p].spec.name); });
 }
 
-std::vector<std::uint32_t> StoragemapIndex::_record_positions(std::string_view upper_name) const {
-    return positions_named(_record_names, upper_name, [this](std::uint32_t p) -> const std::string& {
-        return _records[p].item->name;
-    });
+std::vector<std::size_t> StoragemapIndex::_record_positions(std::string_view upper_name) const {
+    return _record_names.positions(upper_name, [this](std::size_t p) { return support::upper(_records[p].item->name); });
 }
 
 ResolvedField StoragemapIndex::_resolved(std::size_t field) const {
@@ -487,16 +468,16 @@ std::optional<ResolvedField> StoragemapIndex::resolve(std::optional<std::string_
     } else {
         base = support::upper(text);
     }
-    auto qualified_names = [this](const std::vector<std::uint32_t>& positions) {
+    auto qualified_names = [this](const std::vector<std::size_t>& positions) {
         std::vector<std::string> texts;
-        for (std::uint32_t p : positions) texts.push_back(_fields[p].spec.qualified_name);
+        for (std::size_t p : positions) texts.push_back(_fields[p].spec.qualified_name);
         return sorted_distinct(std::move(texts));
     };
-    const std::vector<std::uint32_t> candidates = _field_positions(base);
+    const std::vector<std::size_t> candidates = _field_positions(base);
     if (candidates.empty()) {
         const auto [first, last] = std::equal_range(_condition_names.begin(), _condition_names.end(), base, ByName{});
         if (first == last) return std::nullopt;
-        std::vector<std::uint32_t> conditions;
+        std::vector<std::size_t> conditions;
         for (auto it = first; it != last; ++it) conditions.push_back(it->second);
         auto texts = qualified_names(conditions);
         if (texts.size() == 1) return _resolved(conditions.front());
@@ -504,8 +485,8 @@ std::optional<ResolvedField> StoragemapIndex::resolve(std::optional<std::string_
         return std::nullopt;
     }
     if (!qualifiers.empty()) {
-        std::vector<std::uint32_t> kept;
-        for (std::uint32_t p : candidates) {
+        std::vector<std::size_t> kept;
+        for (std::size_t p : candidates) {
             const Field& field = _fields[p];
             std::string record_name = support::upper(_records[field.record].item->name);
             bool all = std::all_of(qualifiers.begin(), qualifiers.end(), [&](const std::string& q) {
@@ -533,11 +514,11 @@ std::optional<std::string> StoragemapIndex::section_of(std::optional<std::string
 
 DataItemPtr StoragemapIndex::record_named(std::optional<std::string_view> name) {
     if (is_blank(name)) return nullptr;
-    const std::vector<std::uint32_t> found = _record_positions(support::upper(support::strip_view(*name)));
+    const std::vector<std::size_t> found = _record_positions(support::upper(support::strip_view(*name)));
     if (found.empty()) return nullptr;
     if (found.size() == 1) return _records[found.front()].item;
     std::vector<std::string> texts;
-    for (std::uint32_t p : found)
+    for (std::size_t p : found)
         texts.push_back(std::string(SECTION_NAMES[_records[p].section].key) + ":" + _records[p].item->name);
     std::sort(texts.begin(), texts.end());
     ambiguities[std::string(*name)] = std::move(texts);

@@ -28,6 +28,7 @@
 #include "ferrowick/generators/data/errors.h"
 #include "ferrowick/generators/data/layout.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/nametable.h"
 
 namespace ferrowick::models {
 class CobolDataItem;
@@ -127,13 +128,6 @@ private:
         FieldSpec spec;
         std::uint32_t record = 0;
     };
-    // Positions of `_fields` or `_records` by the hash of the upper-case name, sorted by hash
-    // and then position; a lookup compares the names of the candidates its hash gives.
-    struct NameKey {
-        std::size_t hash = 0;
-        std::uint32_t position = 0;
-        auto operator<=>(const NameKey&) const = default;
-    };
     // A name in upper case with a position, sorted by name and then position.
     using NamedPosition = std::pair<std::string, std::uint32_t>;
     using SelectPtr = std::shared_ptr<const models::statements::SelectStatement>;
@@ -152,16 +146,16 @@ private:
     FileFacts _facts_of(const std::string& upper_name) const;
     ResolvedField _resolved(std::size_t field) const;
     // The fields and the records of a name in upper case, positions ascending.
-    std::vector<std::uint32_t> _field_positions(std::string_view upper_name) const;
-    std::vector<std::uint32_t> _record_positions(std::string_view upper_name) const;
+    std::vector<std::size_t> _field_positions(std::string_view upper_name) const;
+    std::vector<std::size_t> _record_positions(std::string_view upper_name) const;
 
     // Every indexed record once (the translator records last); the tables below hold
     // positions in it and in `_fields`.
     std::vector<Record> _records;
     // Every resolved field once, in indexing order.
     std::vector<Field> _fields;
-    std::vector<NameKey> _field_names;
-    std::vector<NameKey> _record_names;
+    support::NameTable _field_names;   // upper name -> positions of `_fields`
+    support::NameTable _record_names;  // upper name -> positions of `_records`
     std::vector<NamedPosition> _condition_names;                    // a position of `_fields`
     std::vector<NamedPosition> _records_by_file;                    // a position of `_records`
     std::vector<std::pair<const models::CobolDataItem*, std::uint32_t>> _records_by_node;

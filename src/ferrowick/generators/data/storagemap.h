@@ -156,10 +156,10 @@ private:
     std::vector<Field> _fields;
     support::NameTable _field_names;   // upper name -> positions of `_fields`
     support::NameTable _record_names;  // upper name -> positions of `_records`
-    std::vector<NamedPosition> _condition_names;                    // a position of `_fields`
-    std::vector<NamedPosition> _records_by_file;                    // a position of `_records`
-    std::vector<std::pair<const models::CobolDataItem*, std::uint32_t>> _records_by_node;
-    std::vector<std::pair<std::string, SelectPtr>> _selects;        // by file name, the last one of a name
+    std::vector<NamedPosition> _condition_names;  // level-88 name -> the field that holds it
+    std::vector<NamedPosition> _records_by_file;  // FD/SD file name -> its records
+    std::vector<std::pair<const models::CobolDataItem*, std::uint32_t>> _records_by_node;  // sorted by node
+    std::vector<std::pair<std::string, SelectPtr>> _selects;  // by file name, the last SELECT of a name
     std::vector<std::pair<std::string, std::vector<DataItemPtr>>> _section_records;
 };
 

@@ -360,6 +360,40 @@ TEST(FoldReads, ReadSetsFilledFieldsBackToTheirSeeds) {
     }
 }
 
+// The records of one FD share one storage area: a write to either forgets what the other held,
+// and fields of other areas keep their values.
+TEST(FoldStorage, RecordsOfOneFileShareTheirStorage) {
+    const Lines two_records = {
+        "IDENTIFICATION DIVISION.", "PROGRAM-ID. SHARING.", "ENVIRONMENT DIVISION.", "INPUT-OUTPUT SECTION.",
+        "FILE-CONTROL.", "    SELECT IN-FILE ASSIGN TO INDD.", "    SELECT OUT-FILE ASSIGN TO OUTDD.",
+        "DATA DIVISION.", "FILE SECTION.", "FD IN-FILE.", "01 IN-REC.", "   05 IN-AMT PIC 9(3).",
+        "01 IN-ALT PIC X(3).", "FD OUT-FILE.", "01 OUT-REC PIC X(3).", "WORKING-STORAGE SECTION.",
+        "01 WS-C PIC 9(3).", "PROCEDURE DIVISION.",
+    };
+    struct Case {
+        const char* name;
+        Lines procedure;
+        Known want;
+    } cases[] = {
+        {"the other record written",
+         {"MAIN-PARA.", "    MOVE 5 TO IN-AMT WS-C", "    MOVE 'XYZ' TO OUT-REC", "    MOVE 'ABC' TO IN-ALT",
+          "    DISPLAY IN-AMT WS-C OUT-REC", "    STOP RUN."},
+         {{"WS-C", "5"}, {"OUT-REC", "XYZ"}}},
+        {"a field of the first record written",
+         {"MAIN-PARA.", "    MOVE 'ABC' TO IN-ALT OUT-REC", "    MOVE 5 TO IN-AMT", "    DISPLAY IN-ALT IN-AMT OUT-REC",
+          "    STOP RUN."},
+         {{"IN-REC.IN-AMT", "5"}, {"OUT-REC", "ABC"}}},
+    };
+    for (const auto& c : cases) {
+        Lines lines = two_records;
+        lines.insert(lines.end(), c.procedure.begin(), c.procedure.end());
+        ParseResult parsed = parse_cobol(fixed_format(lines));
+        ASSERT_TRUE(parsed.errors.empty()) << c.name << ": " << parsed.errors.front();
+        auto index = StoragemapIndex::build(parsed.ast);
+        EXPECT_EQ(ConstantFolder().fold(*parsed.ast, index).known, c.want) << c.name;
+    }
+}
+
 // One ProgramFold folding many seed sets in turn answers each as a fresh fold does, whether or
 // not an earlier fold consulted the same fields with the same seeds. The second program fills
 // WS-AMT from its seed but never reads it, and reads IN-AMT only after a second READ.

@@ -184,9 +184,10 @@ struct Fill {
     std::vector<std::string> loose;
 };
 
-// Names looked up in the index: what each stands for, or none. A lookup gives the same field
-// every time, so the folds of one program share them.
-using Resolved = std::unordered_map<std::string, std::optional<ResolvedField>>;
+// Names looked up in the index: what each stands for, or null. A lookup gives the same field
+// every time, so the folds of one program share them. Most names a walk looks up stand for no
+// field (file and procedure names among them), so an answer is held behind a pointer.
+using Resolved = std::unordered_map<std::string, std::unique_ptr<const ResolvedField>>;
 
 class Fold {
     struct Request {
@@ -229,8 +230,11 @@ public:
     const ResolvedField* safe_resolve(const std::optional<std::string>& name) {
         if (!name || !writable(*name) || partial(*name)) return nullptr;
         auto it = resolved_.find(*name);
-        if (it == resolved_.end()) it = resolved_.emplace(*name, index_.resolve(*name)).first;
-        return it->second ? &*it->second : nullptr;
+        if (it == resolved_.end()) {
+            auto field = index_.resolve(*name);
+            it = resolved_.emplace(*name, field ? std::make_unique<const ResolvedField>(std::move(*field)) : nullptr).first;
+        }
+        return it->second.get();
     }
 
     // The value a seed text gives the field: none for a text the field cannot start from.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -137,6 +138,39 @@ TEST(StoragemapIndex, RecordsSectionsAndIndexingOrder) {
     auto fields = index.fields_of(*index.working_storage_records()[2]);
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].section, "working_storage");
+    // Only records have fields of their own: an entry below one has none.
+    auto cust_info = index.working_storage_records()[0]->data_children().front();
+    EXPECT_TRUE(index.fields_of(*cust_info).empty());
+}
+
+TEST(StoragemapIndex, ManyRecordsResolveByNameAndShareNames) {
+    // 600 records in two sections, each with a field of its own and one that every record has.
+    constexpr int RECORDS = 600;
+    std::string text = "IDENTIFICATION DIVISION.\nPROGRAM-ID. MANY.\nDATA DIVISION.\nWORKING-STORAGE SECTION.\n";
+    for (int i = 0; i < RECORDS; ++i) {
+        if (i == RECORDS / 2) text += "LINKAGE SECTION.\n";
+        text += "01 REC-" + std::to_string(i) + ".\n   05 OWN-" + std::to_string(i) + " PIC X.\n   05 SAME PIC 9.\n";
+    }
+    text += "PROCEDURE DIVISION.\n    STOP RUN.\n";
+    auto program = parse_fixture(text);
+    auto index = StoragemapIndex::build(program);
+    std::vector<std::string> same;
+    for (int i = 0; i < RECORDS; ++i) {
+        const std::string n = std::to_string(i);
+        auto own = index.resolve("own-" + n);
+        ASSERT_TRUE(own.has_value()) << n;
+        EXPECT_EQ(own->spec.qualified_name, "REC-" + n + ".OWN-" + n);
+        EXPECT_EQ(own->section, i < RECORDS / 2 ? "working_storage" : "linkage");
+        auto record = index.record_named("Rec-" + n);
+        ASSERT_NE(record, nullptr) << n;
+        EXPECT_EQ(record->name, "REC-" + n);
+        EXPECT_EQ(index.resolve("SAME OF REC-" + n)->spec.qualified_name, "REC-" + n + ".SAME");
+        same.push_back("REC-" + n + ".SAME");
+    }
+    EXPECT_TRUE(index.ambiguities.empty());
+    EXPECT_EQ(index.resolve(std::string_view("same")), std::nullopt);
+    std::sort(same.begin(), same.end());
+    EXPECT_EQ(index.ambiguities["SAME"], same);
 }
 
 constexpr std::string_view FILES_PROGRAM = R"(IDENTIFICATION DIVISION.
@@ -227,6 +261,15 @@ TEST(StoragemapFileFacts, JoinsSelectAndFdByName) {
     EXPECT_EQ(index.file_facts("DUP-FILE")->file_status_field, "FS-TWO");  // the later SELECT
     EXPECT_EQ(index.unresolved,
               (std::vector<std::string>{"file 'ORPHAN-FILE' has a SELECT but no matching FD/SD record"}));
+    // The listing holds every file a SELECT or an FD/SD names, by name, each as file_facts gives it.
+    const auto all = index.all_file_facts();
+    std::vector<std::string> listed;
+    for (const auto& [name, facts] : all) {
+        listed.push_back(name);
+        EXPECT_EQ(facts, index.file_facts(name)) << name;
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"CUST-FILE", "DUP-FILE", "ORPHAN-FILE", "RANGE-FILE", "SORT-FILE",
+                                                "VAR-FILE"}));
     EXPECT_EQ(index.file_facts(" CUST-FILE"), std::nullopt);
     EXPECT_TRUE(index.records_for_file("NOPE").empty());
     EXPECT_EQ(index.record_for_file("NOPE"), nullptr);

@@ -1,6 +1,7 @@
 #include "ferrowick/analysis/staticeval/storage.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <string_view>
 
 #include "ferrowick/generators/data/storagemap.h"
@@ -63,6 +64,7 @@ std::string join_names(const std::vector<std::string>& names) {
 
 StorageExtents::StorageExtents(const generators::data::StoragemapIndex& index) {
     std::unordered_map<std::string, std::size_t> file_areas;    // FD/SD name -> area
+    std::vector<std::pair<std::size_t, Leaf>> leaves;           // with their areas
     std::unordered_map<std::string, std::size_t> record_areas;  // section|record -> area
     std::size_t areas = 0;
     struct Frame {
@@ -101,7 +103,7 @@ StorageExtents::StorageExtents(const generators::data::StoragemapIndex& index) {
                 }
                 const auto children = frame.item->data_children();
                 if (children.empty()) {
-                    by_field_[join_names(frame.path)].push_back(here);
+                    leaves.push_back({here.area, Leaf{here.begin, here.end, join_names(frame.path)}});
                     continue;
                 }
                 if (frame.path.size() >= models::CobolDataItem::MAX_DEPTH) continue;
@@ -133,13 +135,10 @@ StorageExtents::StorageExtents(const generators::data::StoragemapIndex& index) {
             // Level-88 names stand for the storage of their entry; level-66 names for the
             // span from their first entry through their last.
             const std::size_t record_end = entries_.size();
-            for (std::size_t e = record_entry; e < record_end; ++e) by_name_[entries_[e].name].push_back(e);
             auto find_in_record = [&](const std::string& text) -> const Entry* {
                 const DataName wanted = data_name(text);
-                auto it = by_name_.find(wanted.base);
-                if (it == by_name_.end()) return nullptr;
-                for (std::size_t e : it->second) {
-                    if (e >= record_entry && e < record_end) return &entries_[e];
+                for (std::size_t e = record_entry; e < record_end; ++e) {
+                    if (entries_[e].name == wanted.base) return &entries_[e];
                 }
                 return nullptr;
             };
@@ -151,33 +150,41 @@ StorageExtents::StorageExtents(const generators::data::StoragemapIndex& index) {
                 if (!from || !through) continue;
                 Extent extent{area, std::min(from->extent.begin, through->extent.begin),
                               std::max(from->extent.end, through->extent.end)};
-                by_name_[support::upper(renames->name)].push_back(entries_.size());
                 entries_.push_back({support::upper(renames->name), record_entry, extent});
             }
         }
     }
-    leaves_.resize(areas);
+    by_name_.reserve(entries_.size());
+    for (std::size_t e = 0; e < entries_.size(); ++e) by_name_.add(entries_[e].name, e);
+    by_name_.sort();
+    // The leaves of each area side by side, each area's by where they begin.
+    std::sort(leaves.begin(), leaves.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        if (a.second.begin != b.second.begin) return a.second.begin < b.second.begin;
+        return a.second.qualified_name < b.second.qualified_name;
+    });
+    area_leaves_.assign(areas + 1, 0);
     longest_leaf_.assign(areas, 1);
-    for (const auto& [name, extents] : by_field_) {
-        for (const Extent& extent : extents) {
-            leaves_[extent.area].push_back({extent.begin, extent.end, name});
-            longest_leaf_[extent.area] = std::max(longest_leaf_[extent.area], extent.end - extent.begin);
-        }
+    leaves_.reserve(leaves.size());
+    for (auto& [area, leaf] : leaves) {
+        ++area_leaves_[area + 1];
+        longest_leaf_[area] = std::max(longest_leaf_[area], leaf.end - leaf.begin);
+        leaves_.push_back(std::move(leaf));
     }
-    for (auto& leaves : leaves_) {
-        std::sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) {
-            return a.begin != b.begin ? a.begin < b.begin : a.qualified_name < b.qualified_name;
-        });
-    }
+    for (std::size_t a = 0; a < areas; ++a) area_leaves_[a + 1] += area_leaves_[a];
+    by_field_.reserve(leaves_.size());
+    for (std::size_t l = 0; l < leaves_.size(); ++l) by_field_.add(leaves_[l].qualified_name, l);
+    by_field_.sort();
 }
 
 void StorageExtents::overlapping(const Extent& extent, std::vector<const std::string*>& out) const {
-    if (extent.area >= leaves_.size()) return;
-    const auto& leaves = leaves_[extent.area];
+    if (extent.area >= longest_leaf_.size()) return;
+    const auto first = leaves_.begin() + static_cast<std::ptrdiff_t>(area_leaves_[extent.area]);
+    const auto last = leaves_.begin() + static_cast<std::ptrdiff_t>(area_leaves_[extent.area + 1]);
     // A leaf that starts more than the longest leaf before the extent ends before it.
     const std::int64_t from = extent.begin - longest_leaf_[extent.area];
-    auto it = std::lower_bound(leaves.begin(), leaves.end(), from, [](const Leaf& l, std::int64_t b) { return l.begin < b; });
-    for (; it != leaves.end() && it->begin < extent.end; ++it) {
+    auto it = std::lower_bound(first, last, from, [](const Leaf& l, std::int64_t b) { return l.begin < b; });
+    for (; it != last && it->begin < extent.end; ++it) {
         if (it->end > extent.begin) out.push_back(&it->qualified_name);
     }
 }
@@ -185,9 +192,7 @@ void StorageExtents::overlapping(const Extent& extent, std::vector<const std::st
 std::vector<const std::string*> StorageExtents::overlapping_name(std::string_view name) const {
     std::vector<const std::string*> out;
     const DataName wanted = data_name(name);
-    auto it = by_name_.find(wanted.base);
-    if (it == by_name_.end()) return out;
-    for (std::size_t e : it->second) {
+    for (std::size_t e : by_name_.positions(wanted.base, [this](std::size_t p) -> const std::string& { return entries_[p].name; })) {
         // Every qualifier must name an enclosing entry; an unqualified name keeps all entries.
         const bool qualified = std::all_of(wanted.qualifiers.begin(), wanted.qualifiers.end(), [&](const std::string& q) {
             for (std::size_t up = entries_[e].parent; up != NONE; up = entries_[up].parent) {
@@ -202,9 +207,12 @@ std::vector<const std::string*> StorageExtents::overlapping_name(std::string_vie
 
 std::vector<const std::string*> StorageExtents::overlapping_field(const std::string& qualified_name) const {
     std::vector<const std::string*> out;
-    auto it = by_field_.find(qualified_name);
-    if (it == by_field_.end()) return out;
-    for (const Extent& extent : it->second) overlapping(extent, out);
+    const auto named = [this](std::size_t p) -> const std::string& { return leaves_[p].qualified_name; };
+    for (std::size_t l : by_field_.positions(qualified_name, named)) {
+        const std::size_t area = static_cast<std::size_t>(
+            std::upper_bound(area_leaves_.begin(), area_leaves_.end(), l) - area_leaves_.begin()) - 1;
+        overlapping(Extent{area, leaves_[l].begin, leaves_[l].end}, out);
+    }
     return out;
 }
 

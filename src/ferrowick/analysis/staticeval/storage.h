@@ -18,8 +18,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "ferrowick/support/nametable.h"
 
 namespace ferrowick::generators::data {
 class StoragemapIndex;
@@ -60,10 +61,11 @@ private:
     void overlapping(const Extent& extent, std::vector<const std::string*>& out) const;
 
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::vector<std::size_t>> by_name_;  // upper name -> entries
-    std::unordered_map<std::string, std::vector<Extent>> by_field_;      // qualified name -> extents
-    std::vector<std::vector<Leaf>> leaves_;                               // by area, sorted by begin
-    std::vector<std::int64_t> longest_leaf_;                              // by area
+    support::NameTable by_name_;                 // upper name -> entries
+    std::vector<Leaf> leaves_;                   // by area, each area's sorted by begin
+    support::NameTable by_field_;                // qualified name -> leaves
+    std::vector<std::size_t> area_leaves_;       // the first leaf of each area, then the end
+    std::vector<std::int64_t> longest_leaf_;     // by area
 };
 
 }  // namespace ferrowick::analysis::detail::staticeval

@@ -160,6 +160,23 @@ std::string read_utf8_file(const std::filesystem::path& path) {
     return support::sanitize_utf8(bytes);
 }
 
+// The position of a section key in SECTION_NAMES.
+std::uint8_t section_position(std::string_view key) {
+    for (std::size_t i = 0; i < std::size(SECTION_NAMES); ++i)
+        if (SECTION_NAMES[i].key == key) return static_cast<std::uint8_t>(i);
+    throw std::logic_error("unknown section key");
+}
+
+// Orders (name, position) entries by their name alone, and compares them with a name.
+struct ByName {
+    template <class Entry>
+    bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
+    template <class Entry>
+    bool operator()(const Entry& a, const std::string& name) const { return a.first < name; }
+    template <class Entry>
+    bool operator()(const std::string& name, const Entry& b) const { return name < b.first; }
+};
+
 const std::vector<DataItemPtr>& empty_records() {
     static const std::vector<DataItemPtr> none;
     return none;
@@ -207,12 +224,18 @@ void StoragemapIndex::_build(std::shared_ptr<models::CobolProgram> program) {
                 for (const auto& entry : section->fielddefs)
                     if (entry) records.push_back(entry);
             }
-            _section_records[i].second = records;
-            for (const auto& record : records) _index_record(record, _section_records[i].first);
+            for (const auto& record : records) _index_record(record, static_cast<std::uint8_t>(i));
+            _section_records[i].second = std::move(records);
         }
     }
+    _sort_tables();
     _index_translator_records();
-    _collect_file_facts(*ast);
+    _collect_selects(*ast);
+    for (const std::string& name : _file_names()) {
+        const auto records = std::equal_range(_records_by_file.begin(), _records_by_file.end(), name, ByName{});
+        if (records.first == records.second)
+            unresolved.push_back("file '" + name + "' has a SELECT but no matching FD/SD record");
+    }
 }
 
 void StoragemapIndex::_index_translator_records() {
@@ -222,40 +245,43 @@ void StoragemapIndex::_index_translator_records() {
         sql = sql || models::node_cast<models::ExecSQLStatement>(node.get());
     }
     // Only where the program uses the interface and declares no record or field of that name.
+    const std::size_t indexed = _records.size();
     for (const auto& [section, record] : translator_records()) {
         const std::string name = support::upper(record->name);
-        if (!(name == "DFHEIBLK" ? cics : sql) || _records_by_name.contains(name)) continue;
-        if (name == "SQLCA" && _name_index.contains("SQLCODE")) continue;
-        _index_record(record, section);
+        if (!(name == "DFHEIBLK" ? cics : sql) || !_record_positions(name).empty()) continue;
+        if (name == "SQLCA" && !_field_positions("SQLCODE").empty()) continue;
+        _index_record(record, section_position(section));
     }
+    if (_records.size() != indexed) _sort_tables();
 }
 
-void StoragemapIndex::_index_record(const DataItemPtr& record, const std::string& section) {
-    _records_by_name[support::upper(record->name)].emplace_back(section, record);
-    if (section == "file") {
+void StoragemapIndex::_index_record(const DataItemPtr& record, std::uint8_t section) {
+    const auto position = static_cast<std::uint32_t>(_records.size());
+    _record_names.add(support::upper(record->name), position);
+    if (SECTION_NAMES[section].key == "file") {
         auto file = json_text(record->get_metadata("fd_file_name"));
         if (file && !file->empty()) {
-            _records_by_file[support::upper(*file)].push_back(record);
+            _records_by_file.emplace_back(support::upper(*file), position);
         } else {
             unresolved.push_back("FILE SECTION record '" + record->name + "' has no associated FD/SD");
         }
     }
     auto specs = flatten_record(*record, DataGeneratorOptions{.include_filler = true, .include_redefines = true});
-    std::unordered_map<std::string, std::vector<std::size_t>> qualified_index;
-    std::size_t begin = _fields.size();
+    const auto begin = static_cast<std::uint32_t>(_fields.size());
     for (auto& spec : specs) {
-        std::size_t pos = _fields.size();
-        _name_index[support::upper(spec.name)].push_back(pos);
-        qualified_index[spec.qualified_name].push_back(pos);
-        _fields.push_back(ResolvedField{std::move(spec), section, record});
+        _field_names.add(support::upper(spec.name), _fields.size());
+        _fields.push_back(Field{std::move(spec), position});
     }
-    _field_runs[record.get()] = {begin, _fields.size()};
-    _index_condition_names(*record, qualified_index);
+    _records.push_back(Record{record, begin, static_cast<std::uint32_t>(_fields.size()), section});
+    _records_by_node.emplace_back(record.get(), position);
+    _index_condition_names(*record, begin);
 }
 
-void StoragemapIndex::_index_condition_names(
-    const models::CobolDataItem& record,
-    const std::unordered_map<std::string, std::vector<std::size_t>>& qualified_index) {
+void StoragemapIndex::_index_condition_names(const models::CobolDataItem& record, std::size_t fields_begin) {
+    // The first field of each qualified name in the record, as views of the indexed specs.
+    std::unordered_map<std::string_view, std::uint32_t> first_field;
+    for (std::size_t i = fields_begin; i < _fields.size(); ++i)
+        first_field.try_emplace(_fields[i].spec.qualified_name, static_cast<std::uint32_t>(i));
     // The walk of the record's tree in child order with an explicit stack of (item, key, next child).
     struct Frame {
         const models::CobolDataItem* item;
@@ -271,8 +297,8 @@ void StoragemapIndex::_index_condition_names(
         }
         const models::NodePtr& child = frame.item->children[frame.next++];
         if (auto condition = models::node_cast<models::ConditionNameItem>(child)) {
-            if (auto it = qualified_index.find(frame.key); it != qualified_index.end() && !it->second.empty())
-                _condition_index[support::upper(condition->name)].push_back(it->second.front());
+            if (auto it = first_field.find(frame.key); it != first_field.end())
+                _condition_names.emplace_back(support::upper(condition->name), it->second);
         } else if (auto item = models::node_cast<models::CobolDataItem>(child)) {
             if (stack.size() >= models::CobolDataItem::MAX_DEPTH) continue;
             std::string key = frame.key + "." + item->name;
@@ -281,96 +307,143 @@ void StoragemapIndex::_index_condition_names(
     }
 }
 
-void StoragemapIndex::_collect_file_facts(const models::CobolProgram& program) {
-    std::map<std::string, std::shared_ptr<models::statements::SelectStatement>> selects;
+void StoragemapIndex::_sort_tables() {
+    _field_names.sort();
+    _record_names.sort();
+    // Stable: the entries of one name keep their indexing order.
+    std::stable_sort(_condition_names.begin(), _condition_names.end(), ByName{});
+    std::stable_sort(_records_by_file.begin(), _records_by_file.end(), ByName{});
+    std::sort(_records_by_node.begin(), _records_by_node.end());
+}
+
+void StoragemapIndex::_collect_selects(const models::CobolProgram& program) {
+    std::vector<std::pair<std::string, SelectPtr>> selects;
     if (auto env = program.get_division("ENVIRONMENT")) {
         for (const auto& node : env->find_all_by_type("Statement")) {
             auto select = models::node_cast<models::statements::SelectStatement>(node);
             if (select && select->file_name && !select->file_name->empty())
-                selects[support::upper(*select->file_name)] = select;
+                selects.emplace_back(support::upper(*select->file_name), std::move(select));
         }
     }
-    std::set<std::string> names;
-    for (const auto& [name, _] : selects) names.insert(name);
-    for (const auto& [name, _] : _records_by_file) names.insert(name);
-    for (const std::string& name : names) {
-        auto sel_it = selects.find(name);
-        auto select = sel_it == selects.end() ? nullptr : sel_it->second;
-        auto rec_it = _records_by_file.find(name);
-        const std::vector<DataItemPtr>& records = rec_it == _records_by_file.end() ? empty_records() : rec_it->second;
-        Json clauses = Json::object();
-        std::string record_type = "FD";
-        if (!records.empty()) {
-            Json fd = records.front()->get_metadata("fd_clauses");
-            if (fd.is_object() && !fd.empty()) clauses = fd;
-            auto kind = json_text(records.front()->get_metadata("fd_record_type"));
-            if (kind && !kind->empty()) record_type = *kind;
-        } else if (select) {
-            unresolved.push_back("file '" + name + "' has a SELECT but no matching FD/SD record");
-        }
-        FileFacts facts;
-        facts.file_name = name;
-        const Json* block = json_member(clauses, "record");
-        if (block && block->is_object() && !block->empty()) {
-            const Json* varying = json_member(*block, "varying");
-            const Json* min = json_member(*block, "min");
-            const Json* max = json_member(*block, "max");
-            bool is_varying = varying && varying->is_boolean() && varying->get<bool>();
-            if (is_varying || (min && !min->is_null())) {
-                facts.record_contains_min = min ? json_int(*min) : std::nullopt;
-                facts.record_contains_max = max ? json_int(*max) : std::nullopt;
-            } else {
-                facts.record_contains = max ? json_int(*max) : std::nullopt;
-            }
-        }
-        if (select) {
-            facts.organization = select->organization;
-            facts.access_mode = select->access_mode;
-            facts.record_key = select->record_key;
-            facts.relative_key = select->relative_key;
-            facts.is_optional = select->is_optional;
-            facts.file_status_field = select->file_status;
-            for (const auto& key : select->alternate_keys) facts.alternate_keys.push_back(key.to_dict());
-        }
-        if (const Json* mode = json_member(clauses, "recording_mode"); mode && !mode->is_null())
-            facts.recording_mode = mode->is_string() ? mode->get<std::string>() : mode->dump();
-        for (const auto& record : records) facts.record_names.push_back(record->name);
-        facts.record_type = record_type;
-        _file_facts[name] = std::move(facts);
+    // The last SELECT of a file name is the one that counts.
+    std::stable_sort(selects.begin(), selects.end(), ByName{});
+    for (auto& entry : selects) {
+        if (!_selects.empty() && _selects.back().first == entry.first) _selects.back() = std::move(entry);
+        else _selects.push_back(std::move(entry));
     }
+}
+
+std::vector<std::string> StoragemapIndex::_file_names() const {
+    std::vector<std::string> names;
+    names.reserve(_selects.size() + _records_by_file.size());
+    for (const auto& [name, _] : _selects) names.push_back(name);
+    for (const auto& [name, _] : _records_by_file) names.push_back(name);
+    return sorted_distinct(std::move(names));
+}
+
+FileFacts StoragemapIndex::_facts_of(const std::string& name) const {
+    const auto sel_it = std::lower_bound(_selects.begin(), _selects.end(), name, ByName{});
+    const SelectPtr select = sel_it != _selects.end() && sel_it->first == name ? sel_it->second : nullptr;
+    const auto [first, last] = std::equal_range(_records_by_file.begin(), _records_by_file.end(), name, ByName{});
+    Json clauses = Json::object();
+    std::string record_type = "FD";
+    if (first != last) {
+        const models::CobolDataItem& front = *_records[first->second].item;
+        Json fd = front.get_metadata("fd_clauses");
+        if (fd.is_object() && !fd.empty()) clauses = fd;
+        auto kind = json_text(front.get_metadata("fd_record_type"));
+        if (kind && !kind->empty()) record_type = *kind;
+    }
+    FileFacts facts;
+    facts.file_name = name;
+    const Json* block = json_member(clauses, "record");
+    if (block && block->is_object() && !block->empty()) {
+        const Json* varying = json_member(*block, "varying");
+        const Json* min = json_member(*block, "min");
+        const Json* max = json_member(*block, "max");
+        bool is_varying = varying && varying->is_boolean() && varying->get<bool>();
+        if (is_varying || (min && !min->is_null())) {
+            facts.record_contains_min = min ? json_int(*min) : std::nullopt;
+            facts.record_contains_max = max ? json_int(*max) : std::nullopt;
+        } else {
+            facts.record_contains = max ? json_int(*max) : std::nullopt;
+        }
+    }
+    if (select) {
+        facts.organization = select->organization;
+        facts.access_mode = select->access_mode;
+        facts.record_key = select->record_key;
+        facts.relative_key = select->relative_key;
+        facts.is_optional = select->is_optional;
+        facts.file_status_field = select->file_status;
+        for (const auto& key : select->alternate_keys) facts.alternate_keys.push_back(key.to_dict());
+    }
+    if (const Json* mode = json_member(clauses, "recording_mode"); mode && !mode->is_null())
+        facts.recording_mode = mode->is_string() ? mode->get<std::string>() : mode->dump();
+    for (auto it = first; it != last; ++it) facts.record_names.push_back(_records[it->second].item->name);
+    facts.record_type = record_type;
+    return facts;
+}
+
+std::vector<std::size_t> StoragemapIndex::_field_positions(std::string_view upper_name) const {
+    return _field_names.positions(upper_name, [this](std::size_t p) { return support::upper(_fields[p].spec.name); });
+}
+
+std::vector<std::size_t> StoragemapIndex::_record_positions(std::string_view upper_name) const {
+    return _record_names.positions(upper_name, [this](std::size_t p) { return support::upper(_records[p].item->name); });
+}
+
+ResolvedField StoragemapIndex::_resolved(std::size_t field) const {
+    const Record& record = _records[_fields[field].record];
+    return ResolvedField{_fields[field].spec, std::string(SECTION_NAMES[record.section].key), record.item};
 }
 
 std::vector<DataItemPtr> StoragemapIndex::records_for_file(std::string_view file_name) const {
-    auto it = _records_by_file.find(support::upper(file_name));
-    return it == _records_by_file.end() ? std::vector<DataItemPtr>{} : it->second;
+    const auto [first, last] =
+        std::equal_range(_records_by_file.begin(), _records_by_file.end(), support::upper(file_name), ByName{});
+    std::vector<DataItemPtr> out;
+    for (auto it = first; it != last; ++it) out.push_back(_records[it->second].item);
+    return out;
 }
 
 DataItemPtr StoragemapIndex::record_for_file(std::string_view file_name) const {
-    auto it = _records_by_file.find(support::upper(file_name));
-    return it == _records_by_file.end() || it->second.empty() ? nullptr : it->second.front();
+    const std::string name = support::upper(file_name);
+    const auto it = std::lower_bound(_records_by_file.begin(), _records_by_file.end(), name, ByName{});
+    return it != _records_by_file.end() && it->first == name ? _records[it->second].item : nullptr;
 }
 
 std::optional<FileFacts> StoragemapIndex::file_facts(std::string_view file_name) const {
-    auto it = _file_facts.find(support::upper(file_name));
-    if (it == _file_facts.end()) return std::nullopt;
-    return it->second;
+    const std::string name = support::upper(file_name);
+    const auto sel_it = std::lower_bound(_selects.begin(), _selects.end(), name, ByName{});
+    const auto rec_it = std::lower_bound(_records_by_file.begin(), _records_by_file.end(), name, ByName{});
+    const bool selected = sel_it != _selects.end() && sel_it->first == name;
+    const bool described = rec_it != _records_by_file.end() && rec_it->first == name;
+    if (!selected && !described) return std::nullopt;
+    return _facts_of(name);
+}
+
+std::map<std::string, FileFacts> StoragemapIndex::all_file_facts() const {
+    std::map<std::string, FileFacts> out;
+    for (const std::string& name : _file_names()) out.emplace(name, _facts_of(name));
+    return out;
 }
 
 std::vector<ResolvedField> StoragemapIndex::group_members(std::string_view name) const {
     const std::string wanted = support::upper(support::strip_view(name));
     std::vector<ResolvedField> members;
     // The group found first: its record and the names from the record down to it.
-    const models::CobolDataItem* group_record = nullptr;
+    std::optional<std::uint32_t> group_record;
     std::vector<std::string> group_path;
-    for (const ResolvedField& field : _fields) {
+    for (std::size_t f = 0; f < _fields.size(); ++f) {
+        const Field& field = _fields[f];
         const auto& path = field.spec.path;
         for (std::size_t i = 0; i + 1 < path.size(); ++i) {
             if (support::upper(path[i]) != wanted) continue;
             std::vector<std::string> prefix(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            if (group_record && (group_record != field.record.get() || group_path != prefix)) return {};
-            group_record = field.record.get();
+            if (group_record && (*group_record != field.record || group_path != prefix)) return {};
+            group_record = field.record;
             group_path = std::move(prefix);
-            members.push_back(field);
+            members.push_back(_resolved(f));
             break;
         }
     }
@@ -400,21 +473,22 @@ std::optional<ResolvedField> StoragemapIndex::resolve(std::optional<std::string_
         for (std::size_t p : positions) texts.push_back(_fields[p].spec.qualified_name);
         return sorted_distinct(std::move(texts));
     };
-    auto found = _name_index.find(base);
-    if (found == _name_index.end() || found->second.empty()) {
-        auto cond = _condition_index.find(base);
-        if (cond == _condition_index.end() || cond->second.empty()) return std::nullopt;
-        auto texts = qualified_names(cond->second);
-        if (texts.size() == 1) return _fields[cond->second.front()];
+    const std::vector<std::size_t> candidates = _field_positions(base);
+    if (candidates.empty()) {
+        const auto [first, last] = std::equal_range(_condition_names.begin(), _condition_names.end(), base, ByName{});
+        if (first == last) return std::nullopt;
+        std::vector<std::size_t> conditions;
+        for (auto it = first; it != last; ++it) conditions.push_back(it->second);
+        auto texts = qualified_names(conditions);
+        if (texts.size() == 1) return _resolved(conditions.front());
         ambiguities[base] = std::move(texts);
         return std::nullopt;
     }
-    const std::vector<std::size_t>& candidates = found->second;
     if (!qualifiers.empty()) {
         std::vector<std::size_t> kept;
         for (std::size_t p : candidates) {
-            const ResolvedField& field = _fields[p];
-            std::string record_name = support::upper(field.record->name);
+            const Field& field = _fields[p];
+            std::string record_name = support::upper(_records[field.record].item->name);
             bool all = std::all_of(qualifiers.begin(), qualifiers.end(), [&](const std::string& q) {
                 if (q == record_name) return true;
                 return std::any_of(field.spec.path.begin(), field.spec.path.end(),
@@ -422,12 +496,12 @@ std::optional<ResolvedField> StoragemapIndex::resolve(std::optional<std::string_
             });
             if (all) kept.push_back(p);
         }
-        if (kept.size() == 1) return _fields[kept.front()];
+        if (kept.size() == 1) return _resolved(kept.front());
         if (kept.empty()) return std::nullopt;
         ambiguities[text] = qualified_names(kept);
         return std::nullopt;
     }
-    if (candidates.size() == 1) return _fields[candidates.front()];
+    if (candidates.size() == 1) return _resolved(candidates.front());
     ambiguities[base] = qualified_names(candidates);
     return std::nullopt;
 }
@@ -440,11 +514,12 @@ std::optional<std::string> StoragemapIndex::section_of(std::optional<std::string
 
 DataItemPtr StoragemapIndex::record_named(std::optional<std::string_view> name) {
     if (is_blank(name)) return nullptr;
-    auto it = _records_by_name.find(support::upper(support::strip_view(*name)));
-    if (it == _records_by_name.end() || it->second.empty()) return nullptr;
-    if (it->second.size() == 1) return it->second.front().second;
+    const std::vector<std::size_t> found = _record_positions(support::upper(support::strip_view(*name)));
+    if (found.empty()) return nullptr;
+    if (found.size() == 1) return _records[found.front()].item;
     std::vector<std::string> texts;
-    for (const auto& [section, record] : it->second) texts.push_back(section + ":" + record->name);
+    for (std::size_t p : found)
+        texts.push_back(std::string(SECTION_NAMES[_records[p].section].key) + ":" + _records[p].item->name);
     std::sort(texts.begin(), texts.end());
     ambiguities[std::string(*name)] = std::move(texts);
     return nullptr;
@@ -461,10 +536,15 @@ std::vector<DataItemPtr> StoragemapIndex::linkage_records() const { return secti
 std::vector<DataItemPtr> StoragemapIndex::working_storage_records() const { return section_records("working_storage"); }
 
 std::vector<ResolvedField> StoragemapIndex::fields_of(const models::CobolDataItem& record) const {
-    auto it = _field_runs.find(&record);
-    if (it == _field_runs.end()) return {};
-    return {_fields.begin() + static_cast<std::ptrdiff_t>(it->second.first),
-            _fields.begin() + static_cast<std::ptrdiff_t>(it->second.second)};
+    // The last indexing of a node counts, as a node is indexed once.
+    const auto it = std::upper_bound(_records_by_node.begin(), _records_by_node.end(), &record,
+                                     [](const models::CobolDataItem* node, const auto& entry) { return node < entry.first; });
+    if (it == _records_by_node.begin() || std::prev(it)->first != &record) return {};
+    const Record& indexed = _records[std::prev(it)->second];
+    std::vector<ResolvedField> out;
+    out.reserve(indexed.fields_end - indexed.fields_begin);
+    for (std::size_t f = indexed.fields_begin; f < indexed.fields_end; ++f) out.push_back(_resolved(f));
+    return out;
 }
 
 StoragemapIndex StoragemapIndex::from_file(const std::filesystem::path& path,

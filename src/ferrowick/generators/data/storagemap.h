@@ -28,10 +28,14 @@
 #include "ferrowick/generators/data/errors.h"
 #include "ferrowick/generators/data/layout.h"
 #include "ferrowick/support/json.h"
+#include "ferrowick/support/nametable.h"
 
 namespace ferrowick::models {
 class CobolDataItem;
 class CobolProgram;
+namespace statements {
+class SelectStatement;
+}
 }  // namespace ferrowick::models
 
 namespace ferrowick {
@@ -96,7 +100,7 @@ public:
     std::vector<DataItemPtr> working_storage_records() const;
 
     // Every file the index knows, in ascending name order (for listings).
-    const std::map<std::string, FileFacts>& all_file_facts() const { return _file_facts; }
+    std::map<std::string, FileFacts> all_file_facts() const;
     // The records of a section key ("file", "working_storage", ...), in source order.
     const std::vector<DataItemPtr>& section_records(std::string_view section) const;
     // The fields of a record, as indexed (FILLER and REDEFINES included).
@@ -111,25 +115,52 @@ public:
     std::vector<std::string> unresolved;
 
 private:
+    // One indexed record: its node, the position of its section in the section keys and its
+    // fields, a run of `_fields`.
+    struct Record {
+        DataItemPtr item;
+        std::uint32_t fields_begin = 0;
+        std::uint32_t fields_end = 0;
+        std::uint8_t section = 0;
+    };
+    // One elementary field and the record that holds it (a position in `_records`).
+    struct Field {
+        FieldSpec spec;
+        std::uint32_t record = 0;
+    };
+    // A name in upper case with a position, sorted by name and then position.
+    using NamedPosition = std::pair<std::string, std::uint32_t>;
+    using SelectPtr = std::shared_ptr<const models::statements::SelectStatement>;
+
     void _build(std::shared_ptr<models::CobolProgram> program);
-    void _index_record(const DataItemPtr& record, const std::string& section);
+    void _index_record(const DataItemPtr& record, std::uint8_t section);
     // The interface records a CICS or SQL program gets from its translator (DFHEIBLK, SQLCA),
     // looked up by name but listed in no section.
     void _index_translator_records();
-    void _index_condition_names(const models::CobolDataItem& record,
-                                const std::unordered_map<std::string, std::vector<std::size_t>>& qualified_index);
-    void _collect_file_facts(const models::CobolProgram& program);
+    void _index_condition_names(const models::CobolDataItem& record, std::size_t fields_begin);
+    // Sorts the lookup tables once the records are indexed.
+    void _sort_tables();
+    void _collect_selects(const models::CobolProgram& program);
+    // The file names of the SELECTs and of the FILE SECTION records, ascending, each once.
+    std::vector<std::string> _file_names() const;
+    FileFacts _facts_of(const std::string& upper_name) const;
+    ResolvedField _resolved(std::size_t field) const;
+    // The fields and the records of a name in upper case, positions ascending.
+    std::vector<std::size_t> _field_positions(std::string_view upper_name) const;
+    std::vector<std::size_t> _record_positions(std::string_view upper_name) const;
 
-    std::unordered_map<std::string, std::vector<DataItemPtr>> _records_by_file;
-    std::map<std::string, FileFacts> _file_facts;
-    // Every resolved field once, in indexing order; the maps below hold positions in it.
-    std::vector<ResolvedField> _fields;
-    std::unordered_map<std::string, std::vector<std::size_t>> _name_index;
-    std::unordered_map<std::string, std::vector<std::size_t>> _condition_index;
-    std::unordered_map<std::string, std::vector<std::pair<std::string, DataItemPtr>>> _records_by_name;
+    // Every indexed record once (the translator records last); the tables below hold
+    // positions in it and in `_fields`.
+    std::vector<Record> _records;
+    // Every resolved field once, in indexing order.
+    std::vector<Field> _fields;
+    support::NameTable _field_names;   // upper name -> positions of `_fields`
+    support::NameTable _record_names;  // upper name -> positions of `_records`
+    std::vector<NamedPosition> _condition_names;  // level-88 name -> the field that holds it
+    std::vector<NamedPosition> _records_by_file;  // FD/SD file name -> its records
+    std::vector<std::pair<const models::CobolDataItem*, std::uint32_t>> _records_by_node;  // sorted by node
+    std::vector<std::pair<std::string, SelectPtr>> _selects;  // by file name, the last SELECT of a name
     std::vector<std::pair<std::string, std::vector<DataItemPtr>>> _section_records;
-    // Each record's fields are one run of `_fields`: [begin, end).
-    std::unordered_map<const models::CobolDataItem*, std::pair<std::size_t, std::size_t>> _field_runs;
 };
 
 namespace detail::storagemap {

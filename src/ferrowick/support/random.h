@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -89,10 +90,23 @@ class Rng {
 public:
     explicit Rng(std::int64_t seed);
 
-    double random();
-    double uniform(double a, double b);
+    double random() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+    double uniform(double a, double b) { return a + (b - a) * random(); }
     // Throws std::invalid_argument when lo > hi.
-    std::int64_t integer(std::int64_t lo, std::int64_t hi);
+    std::int64_t integer(std::int64_t lo, std::int64_t hi) {
+        if (lo > hi) throw std::invalid_argument("empty integer range");
+        const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);  // size - 1
+        // A one-value range still takes its draw, so that the stream does not depend on the bounds.
+        if (span == 0) {
+            (void)engine_();
+            return lo;
+        }
+        const auto k = static_cast<unsigned>(std::bit_width(span));
+        std::uint64_t r;
+        do r = bits(k);
+        while (r > span);
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + r);
+    }
     // Integral decimals of any size; throws std::invalid_argument when lo > hi or a bound is
     // not an integer.
     Decimal integer(const Decimal& lo, const Decimal& hi);
@@ -113,9 +127,11 @@ public:
 
 private:
     Mt64 engine_;
-    std::size_t index_below(std::size_t n);
+    std::size_t index_below(std::size_t n) {
+        return static_cast<std::size_t>(integer(0, static_cast<std::int64_t>(n) - 1));
+    }
     // k random bits (k <= 64) from one engine word.
-    std::uint64_t bits(unsigned k);
+    std::uint64_t bits(unsigned k) { return k == 0 ? 0 : engine_() >> (64 - k); }
 };
 
 }  // namespace ferrowick::support

@@ -25,8 +25,8 @@
 namespace ferrowick::support {
 
 // The stream of std::mt19937_64, with its state seeded and regenerated only as far as the
-// draws reach: a generator that gives a few values (one per boundary of a scenario) costs a
-// few hundred steps instead of the whole 312-word state twice.
+// draws reach, a few words at a time: a generator that gives a few values (one per boundary of
+// a scenario) costs a few hundred steps instead of the whole 312-word state twice.
 class Mt64 {
 public:
     using result_type = std::uint64_t;
@@ -36,11 +36,7 @@ public:
     static constexpr result_type max() { return ~result_type{0}; }
 
     result_type operator()() {
-        if (next_ == N) {
-            next_ = 0;
-            renewed_ = 0;
-        }
-        if (next_ == renewed_) renew_one();
+        if (next_ == renewed_) renew();
         result_type z = x_[next_++];
         z ^= (z >> 29) & 0x5555555555555555ULL;
         z ^= (z << 17) & 0x71d67fffeda60000ULL;
@@ -50,17 +46,26 @@ public:
     }
 
 private:
-    static constexpr std::size_t N = 312, M = 156;
+    static constexpr std::size_t N = 312, M = 156, BATCH = 8;
+    static_assert(N % BATCH == 0);
 
-    // Regenerates word `renewed_` of the state, as the whole-state step does in order: it
-    // reads the next word and the word M on, in their states before this step.
-    void renew_one() {
-        const std::size_t k = renewed_;
-        seed_to(std::min(N, k + M + 1));
+    // Regenerates the next BATCH words of the state (starting a new round after the last word),
+    // in order as the whole-state step does: word k reads word k + 1 and word k + M in their
+    // states before this step, seeding them first where the round is the first.
+    void renew() {
+        if (renewed_ == N) {
+            next_ = 0;
+            renewed_ = 0;
+        }
+        const std::size_t end = renewed_ + BATCH;
+        seed_to(std::min(N, end + M));
         constexpr result_type upper = ~result_type{0} << 31, lower = ~upper;
-        const result_type y = (x_[k] & upper) | (x_[(k + 1) % N] & lower);
-        x_[k] = x_[(k + M) % N] ^ (y >> 1) ^ ((y & 1) ? 0xb5026f5aa96619e9ULL : 0);
-        ++renewed_;
+        for (std::size_t k = renewed_; k < end; ++k) {
+            const std::size_t following = k + 1 == N ? 0 : k + 1, far = k + M < N ? k + M : k + M - N;
+            const result_type y = (x_[k] & upper) | (x_[following] & lower);
+            x_[k] = x_[far] ^ (y >> 1) ^ ((y & 1) ? 0xb5026f5aa96619e9ULL : 0);
+        }
+        renewed_ = end;
     }
     // Seeds the state's words up to `end` (exclusive).
     void seed_to(std::size_t end) {
@@ -82,8 +87,8 @@ private:
 
     std::array<result_type, N> x_;
     std::size_t seeded_ = 1;
-    std::size_t renewed_ = 0;  // words of the current round regenerated
-    std::size_t next_ = N;     // the next word to give, N before the first draw
+    std::size_t renewed_ = N;  // words of the current round regenerated; N before the first draw
+    std::size_t next_ = N;     // the next word to give
 };
 
 class Rng {

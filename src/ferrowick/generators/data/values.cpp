@@ -24,36 +24,59 @@ const support::Logger& log() {
 }
 
 using Words = std::vector<std::string>;
-using TokenSet = std::unordered_set<std::string>;
 
-const TokenSet& money_tokens() {
-    static const TokenSet s{"AMT",   "AMOUNT", "BAL", "BALANCE", "SALARY", "PRICE", "COST",
-                            "TOTAL", "FEE",    "PAY", "CHARGE",  "CREDIT", "DEBIT", "WAGE"};
-    return s;
-}
-const TokenSet& count_tokens() {
-    static const TokenSet s{"CNT", "COUNT", "QTY", "QUANTITY", "NUM", "SEQ"};
-    return s;
-}
-const TokenSet& id_tokens() {
-    static const TokenSet s{"ID", "KEY", "NBR", "NO", "ACCT", "ACCOUNT"};
-    return s;
-}
-const TokenSet& date_tokens() {
-    static const TokenSet s{"DATE", "DT", "DOB", "BIRTHDATE"};
-    return s;
-}
-const TokenSet& time_tokens() {
-    static const TokenSet s{"TIME", "TM", "TIMESTAMP", "TS"};
-    return s;
-}
-const TokenSet& flag_tokens() {
-    static const TokenSet s{"FLAG", "FLG", "IND", "INDICATOR", "SW", "SWITCH"};
-    return s;
-}
-const TokenSet& rate_tokens() {
-    static const TokenSet s{"RATE", "PCT", "PERCENT", "RATIO"};
-    return s;
+// What a word of a data name says, one bit a meaning.
+enum Meaning : unsigned {
+    DATE = 1u << 0,
+    TIME = 1u << 1,
+    ID = 1u << 2,
+    MONEY = 1u << 3,
+    COUNT = 1u << 4,
+    RATE = 1u << 5,
+    FLAG = 1u << 6,
+    EMAIL = 1u << 7,
+    PHONE = 1u << 8,
+    STATE = 1u << 9,
+    ZIP = 1u << 10,
+    CITY = 1u << 11,
+    STREET = 1u << 12,
+    FIRST = 1u << 13,
+    LAST = 1u << 14,
+    NAME = 1u << 15,
+    DESCRIPTION = 1u << 16,
+    CODE = 1u << 17,
+};
+
+// The meanings of each word that has one.
+const std::unordered_map<std::string_view, unsigned>& word_meanings() {
+    static const std::unordered_map<std::string_view, unsigned> table = [] {
+        const std::pair<unsigned, std::vector<std::string_view>> lists[] = {
+            {MONEY, {"AMT", "AMOUNT", "BAL", "BALANCE", "SALARY", "PRICE", "COST", "TOTAL", "FEE", "PAY", "CHARGE",
+                     "CREDIT", "DEBIT", "WAGE"}},
+            {COUNT, {"CNT", "COUNT", "QTY", "QUANTITY", "NUM", "SEQ"}},
+            {ID, {"ID", "KEY", "NBR", "NO", "ACCT", "ACCOUNT"}},
+            {DATE, {"DATE", "DT", "DOB", "BIRTHDATE"}},
+            {TIME, {"TIME", "TM", "TIMESTAMP", "TS"}},
+            {FLAG, {"FLAG", "FLG", "IND", "INDICATOR", "SW", "SWITCH"}},
+            {RATE, {"RATE", "PCT", "PERCENT", "RATIO"}},
+            {EMAIL, {"EMAIL", "MAIL"}},
+            {PHONE, {"PHONE", "TEL", "MOBILE", "FAX"}},
+            {STATE, {"STATE", "ST"}},
+            {ZIP, {"ZIP", "POSTAL", "POSTCODE"}},
+            {CITY, {"CITY"}},
+            {STREET, {"STREET", "ADDR", "ADDRESS"}},
+            {FIRST, {"FIRST", "FNAME", "GIVEN"}},
+            {LAST, {"LAST", "LNAME", "SURNAME", "FAMILY"}},
+            {NAME, {"NAME"}},
+            {DESCRIPTION, {"DESC", "DESCRIPTION", "TEXT", "COMMENT", "NOTE", "MEMO"}},
+            {CODE, {"CODE", "CD", "TYPE"}},
+        };
+        std::unordered_map<std::string_view, unsigned> out;
+        for (const auto& [meaning, list] : lists)
+            for (std::string_view word : list) out[word] |= meaning;
+        return out;
+    }();
+    return table;
 }
 
 const Words& first_names() {
@@ -102,17 +125,6 @@ constexpr std::string_view LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::string_view LETTERS_DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::int64_t MAX_RANDOM_TEXT = 32;
 constexpr int UNIQUE_ATTEMPTS = 32;
-
-bool meets(const std::set<std::string>& tokens, const TokenSet& set) {
-    for (const auto& t : tokens)
-        if (set.count(t)) return true;
-    return false;
-}
-bool meets(const std::set<std::string>& tokens, const std::vector<std::string_view>& words) {
-    for (std::string_view w : words)
-        if (tokens.count(std::string(w))) return true;
-    return false;
-}
 
 bool is_numeric_category(FieldCategory c) {
     return c == FieldCategory::NUMERIC || c == FieldCategory::NUMERIC_EDITED || c == FieldCategory::FLOAT;
@@ -168,24 +180,16 @@ std::int64_t nines(std::int64_t n) {
 // `units` steps of 10^-decimals as plain text: at least one digit before the point, "-" first
 // when `negative`.
 std::string units_text(std::uint64_t units, std::int64_t decimals, bool negative) {
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, units).ptr;
-    const auto length = static_cast<std::size_t>(end - digits);
-    const auto d = static_cast<std::size_t>(decimals);
-    const std::size_t whole = length > d ? length - d : 1;
-    std::string out;
-    out.reserve(whole + d + 2);
-    if (negative) out.push_back('-');
-    if (length > d) {
-        out.append(digits, whole);
-    } else {
-        out.push_back('0');
-    }
-    if (d == 0) return out;
-    out.push_back('.');
-    if (length < d) out.append(d - length, '0');
-    out.append(end - std::min(length, d), end);
-    return out;
+    // Written from the last digit backwards; decimals are at most 9 here.
+    char text[40];
+    char* const end = text + sizeof text;
+    char* p = end;
+    for (std::int64_t i = 0; i < decimals; ++i, units /= 10) *--p = static_cast<char>('0' + units % 10);
+    if (decimals > 0) *--p = '.';
+    do *--p = static_cast<char>('0' + units % 10);
+    while ((units /= 10) != 0);
+    if (negative) *--p = '-';
+    return std::string(p, end);
 }
 
 __extension__ typedef unsigned __int128 U128;
@@ -249,40 +253,32 @@ std::set<std::string> _name_tokens(std::string_view name) {
 }
 
 NameHints _name_hints(const std::set<std::string>& tokens) {
-    NameHints h;
-    h.date = meets(tokens, date_tokens());
-    h.time = meets(tokens, time_tokens());
-    h.id = meets(tokens, id_tokens());
-    h.money = meets(tokens, money_tokens());
-    h.count = meets(tokens, count_tokens());
-    h.rate = meets(tokens, rate_tokens());
-    h.flag = meets(tokens, flag_tokens());
-    const std::pair<TextKind, std::vector<std::string_view>> kinds[] = {
-        {TextKind::EMAIL, {"EMAIL", "MAIL"}},
-        {TextKind::PHONE, {"PHONE", "TEL", "MOBILE", "FAX"}},
-        {TextKind::STATE, {"STATE", "ST"}},
-        {TextKind::ZIP, {"ZIP", "POSTAL", "POSTCODE"}},
-        {TextKind::CITY, {"CITY"}},
-        {TextKind::STREET, {"STREET", "ADDR", "ADDRESS"}},
-        {TextKind::FIRST, {"FIRST", "FNAME", "GIVEN"}},
-        {TextKind::LAST, {"LAST", "LNAME", "SURNAME", "FAMILY"}},
-        {TextKind::NAME, {"NAME"}},
-    };
-    for (const auto& [kind, list] : kinds) {
-        if (meets(tokens, list)) {
-            h.text = kind;
-            return h;
-        }
+    unsigned meanings = 0;
+    const auto& table = word_meanings();
+    for (const std::string& token : tokens) {
+        if (auto it = table.find(token); it != table.end()) meanings |= it->second;
     }
-    using List = std::vector<std::string_view>;
-    if (h.date) {
-        h.text = TextKind::DATE;
-    } else if (meets(tokens, List{"DESC", "DESCRIPTION", "TEXT", "COMMENT", "NOTE", "MEMO"})) {
-        h.text = TextKind::DESCRIPTION;
-    } else if (meets(tokens, List{"CODE", "CD", "TYPE"})) {
-        h.text = TextKind::CODE;
-    } else if (h.id) {
-        h.text = TextKind::ID;
+    NameHints h;
+    h.date = meanings & DATE;
+    h.time = meanings & TIME;
+    h.id = meanings & ID;
+    h.money = meanings & MONEY;
+    h.count = meanings & COUNT;
+    h.rate = meanings & RATE;
+    h.flag = meanings & FLAG;
+    // The first kind of text that a word names, in the order they are tried.
+    const std::pair<unsigned, TextKind> kinds[] = {
+        {EMAIL, TextKind::EMAIL}, {PHONE, TextKind::PHONE},   {STATE, TextKind::STATE},
+        {ZIP, TextKind::ZIP},     {CITY, TextKind::CITY},     {STREET, TextKind::STREET},
+        {FIRST, TextKind::FIRST}, {LAST, TextKind::LAST},     {NAME, TextKind::NAME},
+        {DATE, TextKind::DATE},   {DESCRIPTION, TextKind::DESCRIPTION}, {CODE, TextKind::CODE},
+        {ID, TextKind::ID},
+    };
+    for (const auto& [meaning, kind] : kinds) {
+        if (meanings & meaning) {
+            h.text = kind;
+            break;
+        }
     }
     return h;
 }

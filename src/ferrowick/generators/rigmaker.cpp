@@ -392,12 +392,14 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     const auto seeded = [&] { return support::Rng(_sub_seed(bundle_seed, scenario_name, ref.category, ref.key)); };
     // Views, so that each test against a name is a length check before any bytes.
     const std::string_view category = ref.category, direction = boundary.direction;
+    // Every path returns `out`, so that the build is made where the caller keeps it.
+    FixtureBuild out;
     if (category == "CALL" || category == "DYNCALL") {
         support::Rng rng = seeded();
         data::ValueFactory factory(rng, options);
-        return _build_call_fixture(boundary, index, factory, layouts, override_, memo);
+        out = _build_call_fixture(boundary, index, factory, layouts, override_, memo);
+        return out;
     }
-    FixtureBuild out;
     out.unresolved = boundary.unresolved;
     if (direction == "STATUS_ONLY") {
         out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction};

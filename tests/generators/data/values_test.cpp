@@ -144,8 +144,8 @@ TEST(ValueFactoryNumbers, DoublesFormatAsTheirDecimals) {
                                   999.99, 999.995, 1e6, -1e-3,  1e-20,   9.2e18, 1e300, 0.005, 100.0,  -999.995,
                                   // Just under or over a half-way point in binary, on it in their digits.
                                   2.675, 1.005, 1.015, 0.285, -8.345, 1.0000000005, 4503599627370495.5,
-                                  // Past the ends of the binary rounding: 2^53 and up, 2^-67 and down.
-                                  9007199254740993.0, 1e-21, 5e-324};
+                                  // Past the ends of the binary rounding: 2^52 and up, 2^-68 and down.
+                                  4503599627370497.0, 9007199254740993.0, 1e-21, 5e-324};
     Rng draws(7);
     for (int i = 0; i < 200; ++i) values.push_back(draws.uniform(-1e6, 1e6));
     for (int i = 0; i < 200; ++i) values.push_back(std::round(draws.uniform(0, 1e5)) / 1000 + 0.0005);

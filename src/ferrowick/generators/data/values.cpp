@@ -172,9 +172,10 @@ constexpr std::array<std::uint64_t, 20> POWERS_OF_TEN = [] {
     return out;
 }();
 
-// 10^n - 1 as an integer when it fits 64 bits (n <= 18); 0 for n <= 0.
+// 10^n - 1 as an integer for 0 <= n <= 18; 0 below, the 18 nines above.
 std::int64_t nines(std::int64_t n) {
-    return n <= 0 ? 0 : static_cast<std::int64_t>(POWERS_OF_TEN[static_cast<std::size_t>(n)] - 1);
+    if (n <= 0) return 0;
+    return static_cast<std::int64_t>(POWERS_OF_TEN[static_cast<std::size_t>(std::min<std::int64_t>(n, 18))] - 1);
 }
 
 // `units` steps of 10^-decimals as plain text: at least one digit before the point, "-" first
@@ -197,7 +198,7 @@ __extension__ typedef unsigned __int128 U128;
 // |value| * 10^decimals rounded half-even, on the double's binary value. The Decimal path
 // rounds the double's shortest digits instead; those lie within half a binary step of the
 // value, so the two roundings differ only for a value that close to a half-way point: nullopt
-// for those, and for values of 2^53 and more or under 2^-67, which the caller takes the long way.
+// for those, and for values of 2^52 and more or under 2^-68, which the caller takes the long way.
 std::optional<std::uint64_t> nearest_units(double value, std::int64_t decimals) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);

@@ -543,6 +543,9 @@ TEST(FixtureSeeds, SubSeedIsTheCrcXorTheSeedBits) {
     EXPECT_EQ(_sub_seed(0, "a", "b", "c"), 1610330002);
     EXPECT_EQ(_sub_seed(-1, "happy path", "READ", "CUSTFILE"), ~std::int64_t{3253999608});
     EXPECT_EQ(_sub_seed(42, "happy path", "READ", "CUSTFILE"), 3253999608 ^ 42);
+    // Names past the joining buffer give the CRC of the same joined text.
+    EXPECT_EQ(_sub_seed(0, "a", "b", std::string(200, 'K')), 1495465446);
+    EXPECT_EQ(_sub_seed(0, "happy path", std::string(130, 'R'), "CUSTFILE"), 2821400459);
     const auto e = _call_count_expectation({"READ", "CUSTFILE"}, 3);
     EXPECT_EQ(e.to_dict(), Json::parse(R"({"kind": "call_count", "ref": "READ:CUSTFILE", "value": 3,
                                           "note": "derived from this scenario's own generated sequence length"})"));

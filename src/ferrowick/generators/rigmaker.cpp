@@ -132,26 +132,32 @@ void reset_process_random_source() { process_rng().reset(); }
 
 std::int64_t _sub_seed(std::int64_t bundle_seed, std::string_view scenario, std::string_view category,
                        std::string_view key) {
-    // The CRC-32 of "scenario|category|key": in one pass over the joined text where it fits
-    // a small buffer, else piece by piece.
-    uLong crc = crc32_z(0L, Z_NULL, 0);
-    const auto add = [&crc](std::string_view piece) {
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+    // The CRC-32 of "scenario|category|key". A scenario's boundaries are seeded one after the
+    // other, so the CRC of "scenario|" is kept for the scenario met last (one per thread) and
+    // only "category|key" is added, in one pass where it fits a small buffer.
+    const auto add = [](uLong crc, std::string_view piece) {
+        return crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
     };
-    std::array<char, 256> joined;
-    if (scenario.size() + category.size() + key.size() + 2 <= joined.size()) {
-        char* end = std::copy(scenario.begin(), scenario.end(), joined.data());
-        *end++ = '|';
-        end = std::copy(category.begin(), category.end(), end);
+    struct Head {
+        std::string scenario;
+        uLong crc = 0;
+        bool known = false;
+    };
+    thread_local Head head;
+    if (!head.known || scenario != head.scenario) {
+        head.scenario.assign(scenario);
+        head.crc = add(add(crc32_z(0L, Z_NULL, 0), scenario), "|");
+        head.known = true;
+    }
+    uLong crc = head.crc;
+    std::array<char, 128> joined;
+    if (category.size() + key.size() + 1 <= joined.size()) {
+        char* end = std::copy(category.begin(), category.end(), joined.data());
         *end++ = '|';
         end = std::copy(key.begin(), key.end(), end);
-        add(std::string_view(joined.data(), static_cast<std::size_t>(end - joined.data())));
+        crc = add(crc, std::string_view(joined.data(), static_cast<std::size_t>(end - joined.data())));
     } else {
-        add(scenario);
-        add("|");
-        add(category);
-        add("|");
-        add(key);
+        crc = add(add(add(crc, category), "|"), key);
     }
     const std::uint64_t mixed = static_cast<std::uint64_t>(crc & 0xFFFFFFFFu) ^ static_cast<std::uint64_t>(bundle_seed);
     return static_cast<std::int64_t>(mixed);
@@ -384,20 +390,24 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     const BoundaryRef& ref = boundary.ref;
     // The boundary's own generator, seeded only for a build that draws values.
     const auto seeded = [&] { return support::Rng(_sub_seed(bundle_seed, scenario_name, ref.category, ref.key)); };
-    if (ref.category == "CALL" || ref.category == "DYNCALL") {
+    // Views, so that each test against a name is a length check before any bytes.
+    const std::string_view category = ref.category, direction = boundary.direction;
+    // Every path returns `out`, so that the build is made where the caller keeps it.
+    FixtureBuild out;
+    if (category == "CALL" || category == "DYNCALL") {
         support::Rng rng = seeded();
         data::ValueFactory factory(rng, options);
-        return _build_call_fixture(boundary, index, factory, layouts, override_, memo);
+        out = _build_call_fixture(boundary, index, factory, layouts, override_, memo);
+        return out;
     }
-    FixtureBuild out;
     out.unresolved = boundary.unresolved;
-    if (boundary.direction == "STATUS_ONLY") {
+    if (direction == "STATUS_ONLY") {
         out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction};
         out.fixture->status = _status_dict(boundary, index, override_);
         out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref_text(ref), override_, 1)));
         return out;
     }
-    if (boundary.direction == "OUT") {
+    if (direction == "OUT") {
         // Nothing of what the program writes is generated, but a scenario about the status the
         // write reports (an INVALID KEY, a failed INSERT) gets it as a status-only fixture:
         // without one no data would drive the status tests after the write.
@@ -472,7 +482,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
             out.expectations.push_back(call_count(known->ref_text, calls_on_path(known->ref_text, override_, calls)));
         }
     }
-    if (boundary.direction == "BIDIRECTIONAL") {
+    if (direction == "BIDIRECTIONAL") {
         out.expectations.push_back(stub(ref_text(ref), "bidirectional: OUT aspect not asserted in v1"));
     }
     return out;

@@ -2,39 +2,9 @@
 
 #include <gmpxx.h>
 
-#include <bit>
-
 namespace ferrowick::support {
 
 Rng::Rng(std::int64_t seed) : engine_(static_cast<std::uint64_t>(seed)) {}
-
-double Rng::random() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
-
-double Rng::uniform(double a, double b) { return a + (b - a) * random(); }
-
-std::uint64_t Rng::bits(unsigned k) {
-    if (k == 0) return 0;
-    return engine_() >> (64 - k);
-}
-
-std::int64_t Rng::integer(std::int64_t lo, std::int64_t hi) {
-    if (lo > hi) throw std::invalid_argument("empty integer range");
-    std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);  // size - 1
-    // A one-value range still takes its draw, so that the stream does not depend on the bounds.
-    if (span == 0) {
-        (void)engine_();
-        return lo;
-    }
-    unsigned k = static_cast<unsigned>(std::bit_width(span));
-    std::uint64_t r;
-    do r = bits(k);
-    while (r > span);
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + r);
-}
-
-std::size_t Rng::index_below(std::size_t n) {
-    return static_cast<std::size_t>(integer(0, static_cast<std::int64_t>(n) - 1));
-}
 
 Decimal Rng::integer(const Decimal& lo, const Decimal& hi) {
     if (!lo.is_finite() || !hi.is_finite() || !(lo.to_integral() == lo) || !(hi.to_integral() == hi))

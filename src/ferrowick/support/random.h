@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -24,8 +25,8 @@
 namespace ferrowick::support {
 
 // The stream of std::mt19937_64, with its state seeded and regenerated only as far as the
-// draws reach: a generator that gives a few values (one per boundary of a scenario) costs a
-// few hundred steps instead of the whole 312-word state twice.
+// draws reach, a few words at a time: a generator that gives a few values (one per boundary of
+// a scenario) costs a few hundred steps instead of the whole 312-word state twice.
 class Mt64 {
 public:
     using result_type = std::uint64_t;
@@ -35,11 +36,7 @@ public:
     static constexpr result_type max() { return ~result_type{0}; }
 
     result_type operator()() {
-        if (next_ == N) {
-            next_ = 0;
-            renewed_ = 0;
-        }
-        if (next_ == renewed_) renew_one();
+        if (next_ == renewed_) renew();
         result_type z = x_[next_++];
         z ^= (z >> 29) & 0x5555555555555555ULL;
         z ^= (z << 17) & 0x71d67fffeda60000ULL;
@@ -49,17 +46,26 @@ public:
     }
 
 private:
-    static constexpr std::size_t N = 312, M = 156;
+    static constexpr std::size_t N = 312, M = 156, BATCH = 8;
+    static_assert(N % BATCH == 0);
 
-    // Regenerates word `renewed_` of the state, as the whole-state step does in order: it
-    // reads the next word and the word M on, in their states before this step.
-    void renew_one() {
-        const std::size_t k = renewed_;
-        seed_to(std::min(N, k + M + 1));
+    // Regenerates the next BATCH words of the state (starting a new round after the last word),
+    // in order as the whole-state step does: word k reads word k + 1 and word k + M in their
+    // states before this step, seeding them first where the round is the first.
+    void renew() {
+        if (renewed_ == N) {
+            next_ = 0;
+            renewed_ = 0;
+        }
+        const std::size_t end = renewed_ + BATCH;
+        seed_to(std::min(N, end + M));
         constexpr result_type upper = ~result_type{0} << 31, lower = ~upper;
-        const result_type y = (x_[k] & upper) | (x_[(k + 1) % N] & lower);
-        x_[k] = x_[(k + M) % N] ^ (y >> 1) ^ ((y & 1) ? 0xb5026f5aa96619e9ULL : 0);
-        ++renewed_;
+        for (std::size_t k = renewed_; k < end; ++k) {
+            const std::size_t following = k + 1 == N ? 0 : k + 1, far = k + M < N ? k + M : k + M - N;
+            const result_type y = (x_[k] & upper) | (x_[following] & lower);
+            x_[k] = x_[far] ^ (y >> 1) ^ ((y & 1) ? 0xb5026f5aa96619e9ULL : 0);
+        }
+        renewed_ = end;
     }
     // Seeds the state's words up to `end` (exclusive).
     void seed_to(std::size_t end) {
@@ -81,18 +87,31 @@ private:
 
     std::array<result_type, N> x_;
     std::size_t seeded_ = 1;
-    std::size_t renewed_ = 0;  // words of the current round regenerated
-    std::size_t next_ = N;     // the next word to give, N before the first draw
+    std::size_t renewed_ = N;  // words of the current round regenerated; N before the first draw
+    std::size_t next_ = N;     // the next word to give
 };
 
 class Rng {
 public:
     explicit Rng(std::int64_t seed);
 
-    double random();
-    double uniform(double a, double b);
+    double random() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+    double uniform(double a, double b) { return a + (b - a) * random(); }
     // Throws std::invalid_argument when lo > hi.
-    std::int64_t integer(std::int64_t lo, std::int64_t hi);
+    std::int64_t integer(std::int64_t lo, std::int64_t hi) {
+        if (lo > hi) throw std::invalid_argument("empty integer range");
+        const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);  // size - 1
+        // A one-value range still takes its draw, so that the stream does not depend on the bounds.
+        if (span == 0) {
+            (void)engine_();
+            return lo;
+        }
+        const auto k = static_cast<unsigned>(std::bit_width(span));
+        std::uint64_t r;
+        do r = bits(k);
+        while (r > span);
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + r);
+    }
     // Integral decimals of any size; throws std::invalid_argument when lo > hi or a bound is
     // not an integer.
     Decimal integer(const Decimal& lo, const Decimal& hi);
@@ -113,9 +132,11 @@ public:
 
 private:
     Mt64 engine_;
-    std::size_t index_below(std::size_t n);
+    std::size_t index_below(std::size_t n) {
+        return static_cast<std::size_t>(integer(0, static_cast<std::int64_t>(n) - 1));
+    }
     // k random bits (k <= 64) from one engine word.
-    std::uint64_t bits(unsigned k);
+    std::uint64_t bits(unsigned k) { return k == 0 ? 0 : engine_() >> (64 - k); }
 };
 
 }  // namespace ferrowick::support

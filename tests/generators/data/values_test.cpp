@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <set>
 #include <string>
@@ -140,9 +141,14 @@ TEST(ValueFactoryNumbers, DoublesFormatAsTheirDecimals) {
                                numeric("N", 7, 2, true), numeric("N", 0, 4),      numeric("N", 9, 9, true),
                                numeric("N", 6, 10),      numeric("N", 12, 8),     edited};
     std::vector<double> values = {0.0,    -0.0,  0.5,   1.5,    2.5,     0.125, 0.375,  12.345, 12.355, -12.355,
-                                  999.99, 999.995, 1e6, -1e-3,  1e-20,   9.2e18, 1e300, 0.005, 100.0,  -999.995};
+                                  999.99, 999.995, 1e6, -1e-3,  1e-20,   9.2e18, 1e300, 0.005, 100.0,  -999.995,
+                                  // Just under or over a half-way point in binary, on it in their digits.
+                                  2.675, 1.005, 1.015, 0.285, -8.345, 1.0000000005, 4503599627370495.5,
+                                  // Past the ends of the binary rounding: 2^52 and up, 2^-68 and down.
+                                  4503599627370497.0, 9007199254740993.0, 1e-21, 5e-324};
     Rng draws(7);
     for (int i = 0; i < 200; ++i) values.push_back(draws.uniform(-1e6, 1e6));
+    for (int i = 0; i < 200; ++i) values.push_back(std::round(draws.uniform(0, 1e5)) / 1000 + 0.0005);
     for (const FieldSpec& spec : specs) {
         for (double value : values) {
             for (bool random_sign : {true, false}) {

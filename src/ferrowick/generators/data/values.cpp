@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -23,36 +24,59 @@ const support::Logger& log() {
 }
 
 using Words = std::vector<std::string>;
-using TokenSet = std::unordered_set<std::string>;
 
-const TokenSet& money_tokens() {
-    static const TokenSet s{"AMT",   "AMOUNT", "BAL", "BALANCE", "SALARY", "PRICE", "COST",
-                            "TOTAL", "FEE",    "PAY", "CHARGE",  "CREDIT", "DEBIT", "WAGE"};
-    return s;
-}
-const TokenSet& count_tokens() {
-    static const TokenSet s{"CNT", "COUNT", "QTY", "QUANTITY", "NUM", "SEQ"};
-    return s;
-}
-const TokenSet& id_tokens() {
-    static const TokenSet s{"ID", "KEY", "NBR", "NO", "ACCT", "ACCOUNT"};
-    return s;
-}
-const TokenSet& date_tokens() {
-    static const TokenSet s{"DATE", "DT", "DOB", "BIRTHDATE"};
-    return s;
-}
-const TokenSet& time_tokens() {
-    static const TokenSet s{"TIME", "TM", "TIMESTAMP", "TS"};
-    return s;
-}
-const TokenSet& flag_tokens() {
-    static const TokenSet s{"FLAG", "FLG", "IND", "INDICATOR", "SW", "SWITCH"};
-    return s;
-}
-const TokenSet& rate_tokens() {
-    static const TokenSet s{"RATE", "PCT", "PERCENT", "RATIO"};
-    return s;
+// What a word of a data name says, one bit a meaning.
+enum Meaning : unsigned {
+    DATE = 1u << 0,
+    TIME = 1u << 1,
+    ID = 1u << 2,
+    MONEY = 1u << 3,
+    COUNT = 1u << 4,
+    RATE = 1u << 5,
+    FLAG = 1u << 6,
+    EMAIL = 1u << 7,
+    PHONE = 1u << 8,
+    STATE = 1u << 9,
+    ZIP = 1u << 10,
+    CITY = 1u << 11,
+    STREET = 1u << 12,
+    FIRST = 1u << 13,
+    LAST = 1u << 14,
+    NAME = 1u << 15,
+    DESCRIPTION = 1u << 16,
+    CODE = 1u << 17,
+};
+
+// The meanings of each word that has one.
+const std::unordered_map<std::string_view, unsigned>& word_meanings() {
+    static const std::unordered_map<std::string_view, unsigned> table = [] {
+        const std::pair<unsigned, std::vector<std::string_view>> lists[] = {
+            {MONEY, {"AMT", "AMOUNT", "BAL", "BALANCE", "SALARY", "PRICE", "COST", "TOTAL", "FEE", "PAY", "CHARGE",
+                     "CREDIT", "DEBIT", "WAGE"}},
+            {COUNT, {"CNT", "COUNT", "QTY", "QUANTITY", "NUM", "SEQ"}},
+            {ID, {"ID", "KEY", "NBR", "NO", "ACCT", "ACCOUNT"}},
+            {DATE, {"DATE", "DT", "DOB", "BIRTHDATE"}},
+            {TIME, {"TIME", "TM", "TIMESTAMP", "TS"}},
+            {FLAG, {"FLAG", "FLG", "IND", "INDICATOR", "SW", "SWITCH"}},
+            {RATE, {"RATE", "PCT", "PERCENT", "RATIO"}},
+            {EMAIL, {"EMAIL", "MAIL"}},
+            {PHONE, {"PHONE", "TEL", "MOBILE", "FAX"}},
+            {STATE, {"STATE", "ST"}},
+            {ZIP, {"ZIP", "POSTAL", "POSTCODE"}},
+            {CITY, {"CITY"}},
+            {STREET, {"STREET", "ADDR", "ADDRESS"}},
+            {FIRST, {"FIRST", "FNAME", "GIVEN"}},
+            {LAST, {"LAST", "LNAME", "SURNAME", "FAMILY"}},
+            {NAME, {"NAME"}},
+            {DESCRIPTION, {"DESC", "DESCRIPTION", "TEXT", "COMMENT", "NOTE", "MEMO"}},
+            {CODE, {"CODE", "CD", "TYPE"}},
+        };
+        std::unordered_map<std::string_view, unsigned> out;
+        for (const auto& [meaning, list] : lists)
+            for (std::string_view word : list) out[word] |= meaning;
+        return out;
+    }();
+    return table;
 }
 
 const Words& first_names() {
@@ -102,17 +126,6 @@ constexpr std::string_view LETTERS_DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678
 constexpr std::int64_t MAX_RANDOM_TEXT = 32;
 constexpr int UNIQUE_ATTEMPTS = 32;
 
-bool meets(const std::set<std::string>& tokens, const TokenSet& set) {
-    for (const auto& t : tokens)
-        if (set.count(t)) return true;
-    return false;
-}
-bool meets(const std::set<std::string>& tokens, const std::vector<std::string_view>& words) {
-    for (std::string_view w : words)
-        if (tokens.count(std::string(w))) return true;
-    return false;
-}
-
 bool is_numeric_category(FieldCategory c) {
     return c == FieldCategory::NUMERIC || c == FieldCategory::NUMERIC_EDITED || c == FieldCategory::FLOAT;
 }
@@ -132,29 +145,85 @@ std::string zero_padded(std::int64_t value, std::int64_t width) {
     return out;
 }
 
-// The digits of the three parts, each padded to its width.
-std::string padded_parts(std::int64_t a, std::int64_t a_width, std::int64_t b, std::int64_t c) {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(a_width, 0)) + 4);
-    append_padded(out, a, a_width);
-    append_padded(out, b, 2);
-    append_padded(out, c, 2);
+// Writes the last `width` digits of `value` (>= 0) into the `width` characters before `end`.
+char* put_digits(char* end, std::int64_t value, int width) {
+    for (int i = 0; i < width; ++i, value /= 10) *--end = static_cast<char>('0' + value % 10);
+    return end;
+}
+
+// The digits of the three parts (a of `a_width` digits, b and c of two), after zeros that
+// make them `width` characters at least.
+std::string padded_parts(std::int64_t a, int a_width, std::int64_t b, std::int64_t c, std::int64_t width = 0) {
+    std::string out(static_cast<std::size_t>(std::max<std::int64_t>(width, a_width + 4)), '0');
+    char* end = out.data() + out.size();
+    end = put_digits(end, c, 2);
+    end = put_digits(end, b, 2);
+    put_digits(end, a, a_width);
     return out;
 }
 
-// `text` padded on the left with zeros to `width` characters, then its last `width` characters.
-std::string fit_left(std::string text, std::int64_t width) {
-    auto w = static_cast<std::size_t>(width);
-    if (text.size() < w) text.insert(0, w - text.size(), '0');
-    if (text.size() == w) return text;
-    return text.substr(text.size() - w);
+constexpr std::array<std::uint64_t, 20> POWERS_OF_TEN = [] {
+    std::array<std::uint64_t, 20> out{};
+    std::uint64_t v = 1;
+    for (auto& p : out) {
+        p = v;
+        v *= 10;
+    }
+    return out;
+}();
+
+// 10^n - 1 as an integer for 0 <= n <= 18; 0 below, the 18 nines above.
+std::int64_t nines(std::int64_t n) {
+    if (n <= 0) return 0;
+    return static_cast<std::int64_t>(POWERS_OF_TEN[static_cast<std::size_t>(std::min<std::int64_t>(n, 18))] - 1);
 }
 
-// 10^n - 1 as an integer when it fits 64 bits (n <= 18).
-std::int64_t nines(std::int64_t n) {
-    std::int64_t v = 1;
-    for (std::int64_t i = 0; i < n; ++i) v *= 10;
-    return v - 1;
+// `units` steps of 10^-decimals as plain text: at least one digit before the point, "-" first
+// when `negative`.
+std::string units_text(std::uint64_t units, std::int64_t decimals, bool negative) {
+    // Written from the last digit backwards; decimals are at most 9 here.
+    char text[40];
+    char* const end = text + sizeof text;
+    char* p = end;
+    for (std::int64_t i = 0; i < decimals; ++i, units /= 10) *--p = static_cast<char>('0' + units % 10);
+    if (decimals > 0) *--p = '.';
+    do *--p = static_cast<char>('0' + units % 10);
+    while ((units /= 10) != 0);
+    if (negative) *--p = '-';
+    return std::string(p, end);
+}
+
+__extension__ typedef unsigned __int128 U128;
+
+// |value| * 10^decimals rounded half-even, on the double's binary value. The Decimal path
+// rounds the double's shortest digits instead; those lie within half a binary step of the
+// value, so the two roundings differ only for a value that close to a half-way point: nullopt
+// for those, and for values of 2^52 and more or under 2^-68, which the caller takes the long way.
+std::optional<std::uint64_t> nearest_units(double value, std::int64_t decimals) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if ((bits << 1) == 0) return 0;
+    if (biased == 0) return std::nullopt;  // subnormal
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 1075 - biased;  // |value| = mantissa * 2^-shift
+    if (shift <= 0 || shift > 120) return std::nullopt;
+    const U128 step = POWERS_OF_TEN[static_cast<std::size_t>(decimals)];
+    const U128 scaled = static_cast<U128>(mantissa) * step;
+    const U128 whole = scaled >> shift, rest = scaled & ((static_cast<U128>(1) << shift) - 1);
+    const U128 half = static_cast<U128>(1) << (shift - 1);
+    // Half a binary step is 10^decimals / 2 in these units.
+    if ((rest > half ? rest - half : half - rest) <= step) return std::nullopt;
+    const U128 rounded = whole + (rest > half ? 1 : 0);
+    return static_cast<std::uint64_t>(std::min<U128>(rounded, std::numeric_limits<std::uint64_t>::max()));
+}
+
+// `text` cut to the field's capacity in characters.
+std::string fitted(std::string text, const FieldSpec& spec) {
+    // A text of no more bytes than the field's size holds no more characters either.
+    if (spec.size > 0 && text.size() > static_cast<std::size_t>(spec.size)) {
+        text.resize(support::substr_cp(text, 0, static_cast<std::size_t>(spec.size)).size());
+    }
+    return text;
 }
 
 std::string shortest(double value) {
@@ -185,40 +254,32 @@ std::set<std::string> _name_tokens(std::string_view name) {
 }
 
 NameHints _name_hints(const std::set<std::string>& tokens) {
-    NameHints h;
-    h.date = meets(tokens, date_tokens());
-    h.time = meets(tokens, time_tokens());
-    h.id = meets(tokens, id_tokens());
-    h.money = meets(tokens, money_tokens());
-    h.count = meets(tokens, count_tokens());
-    h.rate = meets(tokens, rate_tokens());
-    h.flag = meets(tokens, flag_tokens());
-    const std::pair<TextKind, std::vector<std::string_view>> kinds[] = {
-        {TextKind::EMAIL, {"EMAIL", "MAIL"}},
-        {TextKind::PHONE, {"PHONE", "TEL", "MOBILE", "FAX"}},
-        {TextKind::STATE, {"STATE", "ST"}},
-        {TextKind::ZIP, {"ZIP", "POSTAL", "POSTCODE"}},
-        {TextKind::CITY, {"CITY"}},
-        {TextKind::STREET, {"STREET", "ADDR", "ADDRESS"}},
-        {TextKind::FIRST, {"FIRST", "FNAME", "GIVEN"}},
-        {TextKind::LAST, {"LAST", "LNAME", "SURNAME", "FAMILY"}},
-        {TextKind::NAME, {"NAME"}},
-    };
-    for (const auto& [kind, list] : kinds) {
-        if (meets(tokens, list)) {
-            h.text = kind;
-            return h;
-        }
+    unsigned meanings = 0;
+    const auto& table = word_meanings();
+    for (const std::string& token : tokens) {
+        if (auto it = table.find(token); it != table.end()) meanings |= it->second;
     }
-    using List = std::vector<std::string_view>;
-    if (h.date) {
-        h.text = TextKind::DATE;
-    } else if (meets(tokens, List{"DESC", "DESCRIPTION", "TEXT", "COMMENT", "NOTE", "MEMO"})) {
-        h.text = TextKind::DESCRIPTION;
-    } else if (meets(tokens, List{"CODE", "CD", "TYPE"})) {
-        h.text = TextKind::CODE;
-    } else if (h.id) {
-        h.text = TextKind::ID;
+    NameHints h;
+    h.date = meanings & DATE;
+    h.time = meanings & TIME;
+    h.id = meanings & ID;
+    h.money = meanings & MONEY;
+    h.count = meanings & COUNT;
+    h.rate = meanings & RATE;
+    h.flag = meanings & FLAG;
+    // The first kind of text that a word names, in the order they are tried.
+    const std::pair<unsigned, TextKind> kinds[] = {
+        {EMAIL, TextKind::EMAIL}, {PHONE, TextKind::PHONE},   {STATE, TextKind::STATE},
+        {ZIP, TextKind::ZIP},     {CITY, TextKind::CITY},     {STREET, TextKind::STREET},
+        {FIRST, TextKind::FIRST}, {LAST, TextKind::LAST},     {NAME, TextKind::NAME},
+        {DATE, TextKind::DATE},   {DESCRIPTION, TextKind::DESCRIPTION}, {CODE, TextKind::CODE},
+        {ID, TextKind::ID},
+    };
+    for (const auto& [meaning, kind] : kinds) {
+        if (meanings & meaning) {
+            h.text = kind;
+            break;
+        }
     }
     return h;
 }
@@ -229,47 +290,53 @@ const detail::values::NameHints& ValueFactory::_hints(const std::string& name) {
     static const detail::values::NameHints none;
     if (!_opts.semantic_hints) return none;
     // A factory lives for one boundary's rows; the hints of a name outlive it, one per thread.
-    // The names met last are found by where their text lies (checked against the text), so
-    // that the fields of a layout, asked for row after row, skip the hash of their names.
+    // The names met last are found by where their text lies (checked against the name the
+    // entry was made for), so that the fields of a layout, asked for row after row, skip the
+    // hash of their names. The slots are plain pointers: a thread reaches them without a guard.
+    using Entry = std::pair<const std::string, detail::values::NameHints>;
     struct Recent {
-        const char* at = nullptr;
-        std::string name;
-        const detail::values::NameHints* hints = nullptr;
+        const char* at;
+        const Entry* entry;
     };
-    struct Known {
-        std::unordered_map<std::string, detail::values::NameHints> by_name;
-        std::array<Recent, 256> recent;
-    };
-    thread_local Known known;
+    // Room for the fields of some thousand layouts, as a program of many boundaries has.
+    thread_local std::array<Recent, 4096> recent{};
     const auto place = reinterpret_cast<std::uintptr_t>(name.data());
-    Recent& slot = known.recent[(place * 0x9E3779B97F4A7C15ULL) >> 56];
-    if (slot.at == name.data() && slot.name == name) return *slot.hints;
-    auto it = known.by_name.find(name);
-    if (it == known.by_name.end()) {
-        it = known.by_name.emplace(name, detail::values::_name_hints(detail::values::_name_tokens(name))).first;
+    Recent& slot = recent[(place * 0x9E3779B97F4A7C15ULL) >> 52];
+    if (slot.at == name.data() && slot.entry->first == name) return slot.entry->second;
+    thread_local std::unordered_map<std::string, detail::values::NameHints> by_name;
+    auto it = by_name.find(name);
+    if (it == by_name.end()) {
+        it = by_name.emplace(name, detail::values::_name_hints(detail::values::_name_tokens(name))).first;
     }
-    slot.at = name.data();
-    slot.name = name;
-    slot.hints = &it->second;
+    slot = Recent{name.data(), &*it};
     return it->second;
 }
 
 ValueFactory::ValueFactory(support::Rng& rng, const DataGeneratorOptions& opts) : _rng(rng), _opts(opts) {
-    for (const std::string& field : opts.unique_fields) _unique.insert(support::upper(field));
+    if (!opts.unique_fields.empty()) _columns();
+}
+
+ValueFactory::Columns& ValueFactory::_columns() {
+    if (!_columns_state) {
+        _columns_state = std::make_unique<Columns>();
+        for (const std::string& field : _opts.unique_fields) _columns_state->unique.insert(support::upper(field));
+    }
+    return *_columns_state;
 }
 
 std::string ValueFactory::value_for(const FieldSpec& spec, std::int64_t row) {
     if (_opts.blank_rate != 0.0 && _rng.random() < _opts.blank_rate) return "";
-    bool unique = !_unique.empty() &&
-                  (_unique.count(support::upper(spec.name)) || _unique.count(support::upper(spec.column)));
+    if (!_columns_state || _columns_state->unique.empty()) return _make(spec, row);
+    Columns& columns = *_columns_state;
+    const bool unique = columns.unique.count(support::upper(spec.name)) || columns.unique.count(support::upper(spec.column));
     if (!unique) return _make(spec, row);
-    auto& used = _used[spec.column];
+    auto& used = columns.used[spec.column];
     for (int attempt = 0; attempt < UNIQUE_ATTEMPTS; ++attempt) {
         std::string candidate = _make(spec, row);
         if (used.insert(candidate).second) return candidate;
     }
     std::string fallback = _sequential(spec);
-    if (!used.insert(fallback).second && _warned_columns.insert(spec.column).second) {
+    if (!used.insert(fallback).second && columns.warned.insert(spec.column).second) {
         log().warning("column " + spec.column + ": the unique fallback value '" + fallback +
                       "' repeats an earlier value (the field holds too few distinct values)");
     }
@@ -280,7 +347,7 @@ std::string ValueFactory::_make(const FieldSpec& spec, std::int64_t row) {
     if (_opts.use_condition_values && !spec.condition_values.empty())
         return _fit_domain_value(_rng.choice(spec.condition_values), spec);
     if (_opts.respect_values && spec.value_clause && !spec.value_clause->empty()) {
-        if (auto value = _from_value_clause(spec)) return *value;
+        if (auto value = _from_value_clause(spec)) return std::move(*value);
     }
     if (spec.category == FieldCategory::FLOAT) return _float_value(spec);
     if (spec.category == FieldCategory::NUMERIC || spec.category == FieldCategory::NUMERIC_EDITED)
@@ -320,63 +387,63 @@ std::string ValueFactory::_fit_domain_value(std::string_view value, const FieldS
 std::string ValueFactory::_format_number(double value, const FieldSpec& spec, bool allow_random_sign) {
     // The Decimal path on the double's shortest digits (c * 10^e, as Decimal::from_double
     // reads them) done in 128-bit integers for fields of at most 18 digits and 9 decimals:
-    // the same cap, sign draw and half-even rounding, counted in units of 10^-d.
+    // the same cap, sign draw and half-even rounding, counted in units of 10^-d. The digits
+    // are printed only for a value next to a half-way point.
     const std::int64_t d = spec.decimal_digits;
     const bool small_field = (spec.category == FieldCategory::NUMERIC || spec.category == FieldCategory::NUMERIC_EDITED) &&
                              spec.scaling == 0 && d >= 0 && d <= 9 && spec.integer_digits >= 0 &&
                              spec.integer_digits + d <= 18;
     const auto exact = [&] { return _format_number(Decimal::from_double(value), spec, allow_random_sign); };
     if (!small_field || !std::isfinite(value)) return exact();
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    (void)ec;
-    std::uint64_t c = 0;
-    int significant = 0;
-    std::int64_t e = 0;
-    bool fraction = false;
-    const char* p = buf;
-    if (*p == '-') ++p;
-    for (; p != end && *p != 'e'; ++p) {
-        if (*p == '.') {
-            fraction = true;
-            continue;
-        }
-        if (c != 0 || *p != '0') ++significant;
-        c = c * 10 + static_cast<std::uint64_t>(*p - '0');
-        if (fraction) --e;
-    }
-    if (p != end) {
-        std::int64_t power = 0;
-        std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, end, power);
-        e += power;
-    }
-    const std::int64_t shift = e + d;  // value in units: c * 10^shift
-    if (significant > 19 || shift < -38 || (shift > 0 && significant + shift > 38)) return exact();
-    __extension__ typedef unsigned __int128 U128;
-    const auto ten_to = [](std::int64_t n) {
-        U128 out = 1;
-        for (std::int64_t i = 0; i < n; ++i) out *= 10;
-        return out;
-    };
-    const U128 unit = shift < 0 ? ten_to(-shift) : 1;
-    const U128 scaled = shift > 0 ? static_cast<U128>(c) * ten_to(shift) : c;
-    const U128 whole = scaled / unit, rest = scaled % unit;
     const auto ceiling = static_cast<std::uint64_t>(nines(spec.integer_digits + d));
-    const bool capped = whole > ceiling || (whole == ceiling && rest != 0);
-    const bool positive = capped ? ceiling > 0 : scaled > 0;
-    const bool negative =
-        spec.is_signed && ((value < 0 && c != 0) || (allow_random_sign && positive && _rng.random() < 0.25));
     std::uint64_t units = ceiling;
-    if (!capped) {
-        units = static_cast<std::uint64_t>(whole);
-        const U128 twice_rest = 2 * rest;
-        if (twice_rest > unit || (twice_rest == unit && units % 2 == 1)) ++units;
-        units = std::min(units, ceiling);
+    if (auto nearest = nearest_units(value, d)) {
+        units = std::min(*nearest, ceiling);
+    } else {
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+        (void)ec;
+        std::uint64_t c = 0;
+        int significant = 0;
+        std::int64_t e = 0;
+        bool fraction = false;
+        const char* p = buf;
+        if (*p == '-') ++p;
+        for (; p != end && *p != 'e'; ++p) {
+            if (*p == '.') {
+                fraction = true;
+                continue;
+            }
+            if (c != 0 || *p != '0') ++significant;
+            c = c * 10 + static_cast<std::uint64_t>(*p - '0');
+            if (fraction) --e;
+        }
+        if (p != end) {
+            std::int64_t power = 0;
+            std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, end, power);
+            e += power;
+        }
+        const std::int64_t shift = e + d;  // value in units: c * 10^shift
+        if (significant > 19 || shift < -38 || (shift > 0 && significant + shift > 38)) return exact();
+        const auto ten_to = [](std::int64_t n) {
+            U128 out = 1;
+            for (std::int64_t i = 0; i < n; ++i) out *= 10;
+            return out;
+        };
+        const U128 unit = shift < 0 ? ten_to(-shift) : 1;
+        const U128 scaled = shift > 0 ? static_cast<U128>(c) * ten_to(shift) : c;
+        const U128 whole = scaled / unit, rest = scaled % unit;
+        if (whole < ceiling || (whole == ceiling && rest == 0)) {
+            units = static_cast<std::uint64_t>(whole);
+            const U128 twice_rest = 2 * rest;
+            if (twice_rest > unit || (twice_rest == unit && units % 2 == 1)) ++units;
+            units = std::min(units, ceiling);
+        }
     }
-    std::string text = zero_padded(static_cast<std::int64_t>(units), d + 1);
-    if (d > 0) text.insert(text.size() - static_cast<std::size_t>(d), 1, '.');
-    if (negative && units != 0) return "-" + text;
-    return text;
+    // A value over the cap is the cap, positive when the field holds more than zero.
+    const bool positive = value != 0 && ceiling > 0;
+    const bool negative = spec.is_signed && (value < 0 || (allow_random_sign && positive && _rng.random() < 0.25));
+    return units_text(units, d, negative && units != 0);
 }
 
 std::string ValueFactory::_format_number(std::int64_t value, const FieldSpec& spec, bool allow_random_sign) {
@@ -390,9 +457,7 @@ std::string ValueFactory::_format_number(std::int64_t value, const FieldSpec& sp
     const std::int64_t magnitude = std::min(value < 0 ? -value : value, ceiling);
     const bool negative =
         spec.is_signed && (value < 0 || (allow_random_sign && 0 < magnitude && _rng.random() < 0.25));
-    std::string text = std::to_string(magnitude);
-    if (negative && magnitude != 0) return "-" + text;
-    return text;
+    return units_text(static_cast<std::uint64_t>(magnitude), 0, negative && magnitude != 0);
 }
 
 std::string ValueFactory::_format_number(const Decimal& value, const FieldSpec& spec, bool allow_random_sign) {
@@ -435,10 +500,10 @@ std::string ValueFactory::_numeric_value(const FieldSpec& spec, std::int64_t row
     std::int64_t digits = spec.integer_digits;
     if (spec.integer_digits <= 0 && spec.decimal_digits <= 0) digits = 1;
     if (hints.date && spec.decimal_digits == 0) {
-        if (auto date = _date_digits(digits)) return *date;
+        if (auto date = _date_digits(digits)) return std::move(*date);
     }
     if (hints.time && spec.decimal_digits == 0) {
-        if (auto time = _time_digits(digits)) return *time;
+        if (auto time = _time_digits(digits)) return std::move(*time);
     }
     if (hints.id) {
         if (spec.integer_digits <= 18) return _format_number(_sequential_whole(spec, row), spec);
@@ -488,7 +553,7 @@ std::int64_t ValueFactory::_sequential_whole(const FieldSpec& spec, std::int64_t
 }
 
 std::string ValueFactory::_sequential(const FieldSpec& spec) {
-    std::int64_t n = _counters[spec.column]++;
+    std::int64_t n = _columns().counters[spec.column]++;
     if (is_numeric_category(spec.category)) {
         const std::int64_t digits = std::max<std::int64_t>(1, spec.integer_digits);
         std::int64_t value = digits <= 18 ? n % (nines(digits) + 1) : n;
@@ -509,7 +574,7 @@ std::optional<std::string> ValueFactory::_date_digits(std::int64_t digits) {
     std::int64_t year = _rng.integer(1970, 2030);
     std::int64_t month = _rng.integer(1, 12);
     std::int64_t day = _rng.integer(1, 28);
-    if (digits >= 8) return fit_left(padded_parts(year, 4, month, day), digits);
+    if (digits >= 8) return padded_parts(year, 4, month, day, digits);
     if (digits >= 6) return padded_parts(year % 100, 2, month, day);
     return std::nullopt;
 }
@@ -518,15 +583,19 @@ std::optional<std::string> ValueFactory::_time_digits(std::int64_t digits) {
     std::int64_t hour = _rng.integer(0, 23);
     std::int64_t minute = _rng.integer(0, 59);
     std::int64_t second = _rng.integer(0, 59);
-    if (digits >= 6) return fit_left(padded_parts(hour, 2, minute, second), digits);
-    if (digits >= 4) return zero_padded(hour, 2) + zero_padded(minute, 2);
+    if (digits >= 6) return padded_parts(hour, 2, minute, second, digits);
+    if (digits >= 4) {
+        std::string out(4, '0');
+        put_digits(put_digits(out.data() + 4, minute, 2), hour, 2);
+        return out;
+    }
     return std::nullopt;
 }
 
 std::string ValueFactory::_text_value(const FieldSpec& spec, std::int64_t row) {
     const detail::values::NameHints& hints = _hints(spec.name);
     if (hints.flag && spec.size <= 2) return _rng.choice(yes_no());
-    if (auto text = _semantic_text(hints.text, spec, row)) return _fit_text(*text, spec);
+    if (auto text = _semantic_text(hints.text, spec, row)) return fitted(std::move(*text), spec);
     std::string_view alphabet = spec.category == FieldCategory::ALPHABETIC ? LETTERS : LETTERS_DIGITS;
     std::int64_t length = std::max<std::int64_t>(1, std::min(spec.size, MAX_RANDOM_TEXT));
     std::string out(static_cast<std::size_t>(length), ' ');
@@ -567,16 +636,23 @@ std::optional<std::string> ValueFactory::_semantic_text(detail::values::TextKind
         case TextKind::LAST:
             return _rng.choice(last_names());
         case TextKind::NAME: {
-            std::string name = _rng.choice(first_names());
+            const std::string& first = _rng.choice(first_names());
+            const std::string& last = _rng.choice(last_names());
+            std::string name;
+            name.reserve(first.size() + 1 + last.size());
+            name += first;
             name += ' ';
-            name += _rng.choice(last_names());
+            name += last;
             return name;
         }
         case TextKind::DATE: {
             std::int64_t year = _rng.integer(1970, 2030);
             std::int64_t month = _rng.integer(1, 12);
             std::int64_t day = _rng.integer(1, 28);
-            return zero_padded(year, 4) + "-" + zero_padded(month, 2) + "-" + zero_padded(day, 2);
+            std::string out = "0000-00-00";
+            char* end = out.data() + out.size();
+            put_digits(put_digits(put_digits(end, day, 2) - 1, month, 2) - 1, year, 4);
+            return out;
         }
         case TextKind::DESCRIPTION: {
             std::string a = _rng.choice(words());
@@ -601,11 +677,7 @@ std::optional<std::string> ValueFactory::_semantic_text(detail::values::TextKind
 }
 
 std::string ValueFactory::_fit_text(std::string_view value, const FieldSpec& spec) const {
-    // A text of no more bytes than the field's size holds no more characters either.
-    if (spec.size > 0 && value.size() > static_cast<std::size_t>(spec.size)) {
-        return std::string(support::substr_cp(value, 0, static_cast<std::size_t>(spec.size)));
-    }
-    return std::string(value);
+    return fitted(std::string(value), spec);
 }
 
 }  // namespace ferrowick::generators::data

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -87,12 +88,19 @@ private:
     // The hints of `name` (none without semantic hints).
     const detail::values::NameHints& _hints(const std::string& name);
 
+    // What unique columns and the fallback values remember; made on first need, so that a
+    // factory for a few rows (one per boundary) costs no containers.
+    struct Columns {
+        std::unordered_set<std::string> unique;
+        std::unordered_map<std::string, std::unordered_set<std::string>> used;
+        std::unordered_map<std::string, std::int64_t> counters;
+        std::unordered_set<std::string> warned;
+    };
+    Columns& _columns();
+
     support::Rng& _rng;
     const DataGeneratorOptions& _opts;
-    std::unordered_set<std::string> _unique;
-    std::unordered_map<std::string, std::unordered_set<std::string>> _used;
-    std::unordered_map<std::string, std::int64_t> _counters;
-    std::unordered_set<std::string> _warned_columns;
+    std::unique_ptr<Columns> _columns_state;
 };
 
 }  // namespace ferrowick::generators::data

@@ -214,18 +214,21 @@ constexpr std::uintptr_t HAS_EXTRA = 1;
 
 }  // namespace
 
-ASTNode::Extra* ASTNode::extra() const noexcept {
+// The accessors below serve this file alone. Declared inline, they are expanded where they are
+// used: the library is position-independent code, whose other functions are called (a loader
+// could put another definition in their place).
+inline ASTNode::Extra* ASTNode::extra() const noexcept {
     return side_ & HAS_EXTRA ? reinterpret_cast<Extra*>(side_ & ~HAS_EXTRA) : nullptr;
 }
 
-const ASTNode::Context* ASTNode::held_context() const noexcept { return reinterpret_cast<const Context*>(side_); }
+inline const ASTNode::Context* ASTNode::held_context() const noexcept { return reinterpret_cast<const Context*>(side_); }
 
-const ASTNode::Context* ASTNode::context() const noexcept {
+inline const ASTNode::Context* ASTNode::context() const noexcept {
     if (const Extra* own = extra()) return own->context.get();
     return held_context();
 }
 
-void ASTNode::set_context(ContextPtr context) noexcept {
+inline void ASTNode::set_context(ContextPtr context) noexcept {
     if (Extra* own = extra()) {
         own->context = std::move(context);
         return;
@@ -234,7 +237,7 @@ void ASTNode::set_context(ContextPtr context) noexcept {
     side_ = reinterpret_cast<std::uintptr_t>(context.release());
 }
 
-ASTNode::MetadataStore* ASTNode::metadata_store() const noexcept {
+inline ASTNode::MetadataStore* ASTNode::metadata_store() const noexcept {
     Extra* own = extra();
     return own ? &own->metadata : nullptr;
 }

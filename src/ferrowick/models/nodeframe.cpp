@@ -214,6 +214,8 @@ constexpr std::uintptr_t HAS_EXTRA = 1;
 
 }  // namespace
 
+void ASTNode::ContextPtr::destroy(const Context* context) noexcept { delete context; }
+
 // The accessors below serve this file alone. Declared inline, they are expanded where they are
 // used: the library is position-independent code, whose other functions are called (a loader
 // could put another definition in their place).

@@ -223,7 +223,7 @@ private:
         }
         ~ContextPtr() { reset(); }
         void reset() noexcept {
-            if (context_ && context_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete context_;
+            if (context_ && context_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(context_);
             context_ = nullptr;
         }
         const Context* get() const noexcept { return context_; }
@@ -245,6 +245,10 @@ private:
         const Context* release() noexcept { return std::exchange(context_, nullptr); }
 
     private:
+        // Deletes a context its last holder gave up (out of line: `reset` stays small enough to
+        // be expanded where it is used).
+        static void destroy(const Context* context) noexcept;
+
         const Context* context_ = nullptr;
     };
 

@@ -293,10 +293,10 @@ void ASTNode::release_subtree() noexcept {
 namespace {
 
 // The text an optional holds, or null.
-const std::string* text_of(const std::optional<std::string>& text) noexcept { return text ? &*text : nullptr; }
+inline const std::string* text_of(const std::optional<std::string>& text) noexcept { return text ? &*text : nullptr; }
 
 // Whether `held` holds the text `text` points to (both absent, or both the same text).
-bool holds_text(const std::optional<std::string>& held, const std::string* text) noexcept {
+inline bool holds_text(const std::optional<std::string>& held, const std::string* text) noexcept {
     if (!text) return !held;
     return held && (&*held == text || *held == *text);
 }

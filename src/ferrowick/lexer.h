@@ -347,6 +347,9 @@ public:
     /// False: no layout tokens are made (NEWLINE, COMMENT, CONTINUATION), for a reader that
     /// drops them anyway; the other tokens, errors and warnings are the same.
     bool keep_layout = true;
+    /// True when the caller has found the held lines ASCII throughout: `tokenize` does not
+    /// test them again.
+    bool held_lines_ascii = false;
     /// Comment tokens that `tokenize` places among the tokens as it goes (the restored comment
     /// lines of a normalized source): each before the first token whose line is past its own,
     /// as `_merge_comment_tokens` places them, and the rest at the end. Empty: none.

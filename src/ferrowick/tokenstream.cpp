@@ -54,7 +54,7 @@ const Token* TokenStream::peek(std::int64_t offset) const {
 }
 
 const Token& TokenStream::consume() {
-    if (is_empty()) throw_end_of_input();
+    if (position_ >= size_) throw_end_of_input();
     return tokens_.data()[position_++];
 }
 

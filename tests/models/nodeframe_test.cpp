@@ -27,7 +27,9 @@ public:
         set_division_context(name_);
     }
     std::string class_name() const override { return "TestDivision"; }
-    std::optional<std::string> division_name() const override { return name_; }
+
+protected:
+    const std::string* own_division_name() const noexcept override { return &name_; }
 
 private:
     std::string name_;
@@ -38,7 +40,9 @@ public:
     Named(std::string node_type, std::string name)
         : ASTNode(std::move(node_type), SourceLocation(1, 1)), name_(std::move(name)) {}
     std::string class_name() const override { return "TestNamed"; }
-    std::optional<std::string> section_name() const override { return name_; }
+
+protected:
+    const std::string* own_section_name() const noexcept override { return &name_; }
 
 private:
     std::string name_;

@@ -285,7 +285,7 @@ std::vector<Token>& CobolLexerPure::tokenize() {
     out.reserve(text_size / 8 + lines_size + 2 + interleaved_comments.size());
     lexer::prefer_huge_pages(out.data(), out.capacity() * sizeof(Token));
     // A held text that is ASCII throughout (nearly every source) is checked once, not line by line.
-    const bool all_ascii = held_lines_ != nullptr && support::is_ascii(held_lines_->text());
+    const bool all_ascii = held_lines_ != nullptr && (held_lines_ascii || support::is_ascii(held_lines_->text()));
     std::size_t next_comment = 0;
     for (std::size_t i = 0; i < lines_size; ++i) {
         const std::string_view line = this->line(i);

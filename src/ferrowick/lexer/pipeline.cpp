@@ -211,14 +211,16 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
     const std::vector<std::string_view> physical_lines = support::split_source_line_views(source);
     out.source_line_count = physical_lines.size();
     std::vector<preprocess::LineWarning> normalize_warnings;
+    // A source ASCII without tabs throughout (nearly every one) is tested once, not line by
+    // line, and its normalized lines, cut from it, are ASCII as well.
+    bool plain_ascii = false;
     try {
         if (options.keep_text_past_column_72) {
             out.lines = support::SourceLines(preprocess::normalize_prepared_fixed_format(
                 std::vector<std::string>(physical_lines.begin(), physical_lines.end()), &normalize_warnings));
         } else {
-            // A source ASCII without tabs throughout (nearly every one) is tested once, not line by line.
-            out.lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &normalize_warnings,
-                                                                 support::is_plain_ascii(source));
+            plain_ascii = support::is_plain_ascii(source);
+            out.lines = preprocess::normalize_fixed_format_lines(physical_lines, true, &normalize_warnings, plain_ascii);
         }
     } catch (const preprocess::FixedFormatError& error) {
         const auto last_line = std::max<std::int64_t>(static_cast<std::int64_t>(physical_lines.size()), 1);
@@ -230,6 +232,7 @@ LexedSource lex_source(std::string_view source, const LexSourceOptions& options)
     CobolLexer lexer(out.lines, options.filename, options.dialect, true);
     lexer.decimal_point_is_comma = options.decimal_point_is_comma;
     lexer.keep_layout = options.keep_layout;
+    lexer.held_lines_ascii = plain_ascii;
     // The restored comment lines go among the tokens as they are made, where the merge would
     // put them, instead of moving every later token afterwards.
     if (options.keep_comments) lexer.interleaved_comments = comment_tokens(physical_lines, out.lines);

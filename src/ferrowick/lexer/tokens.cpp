@@ -261,50 +261,6 @@ LineText::LineText(std::string_view text) : bytes_(text), ascii_(support::is_asc
     offsets_.push_back(text.size());
 }
 
-std::string_view LineText::slice(std::size_t from, std::size_t to) const noexcept {
-    const std::size_t n = size();
-    to = std::min(to, n);
-    from = std::min(from, to);
-    return bytes_.substr(byte(from), byte(to) - byte(from));
-}
-
-std::size_t LineText::skip_spaces(std::size_t i) const noexcept {
-    if (ascii_) {
-        // Eight bytes at a time: a line's margins and padding are long runs of spaces.
-        constexpr std::uint64_t SPACES = 0x2020202020202020ull;
-        for (; i + 8 <= bytes_.size(); i += 8) {
-            std::uint64_t block;
-            std::memcpy(&block, bytes_.data() + i, sizeof block);
-            if (const std::uint64_t other = block ^ SPACES; other != 0) {
-                // The first byte that is no space, in memory order.
-                const int bit = std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other);
-                return i + static_cast<std::size_t>(bit / 8);
-            }
-        }
-        while (i < bytes_.size() && bytes_[i] == ' ') ++i;
-    } else {
-        while (i < cps_.size() && cps_[i] == U' ') ++i;
-    }
-    return i;
-}
-
-std::size_t LineText::word_end(std::size_t i) const noexcept {
-    if (!ascii_) {
-        while (i < cps_.size() && is_word_char(cps_[i])) ++i;
-        return i;
-    }
-    // The ASCII word characters, one flag per byte.
-    static constexpr std::array<bool, 256> WORD_BYTES = [] {
-        std::array<bool, 256> flags{};
-        for (char32_t c = 0; c < 128; ++c) {
-            flags[c] = is_ascii_letter(c) || is_ascii_digit(c) || c == U'-' || c == U'_';
-        }
-        return flags;
-    }();
-    while (i < bytes_.size() && WORD_BYTES[static_cast<unsigned char>(bytes_[i])]) ++i;
-    return i;
-}
-
 bool upper_is(char32_t c, char upper_letter) {
     if (c < 0x80) {
         const char32_t up = (c >= U'a' && c <= U'z') ? c - 0x20 : c;

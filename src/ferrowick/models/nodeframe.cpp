@@ -214,18 +214,23 @@ constexpr std::uintptr_t HAS_EXTRA = 1;
 
 }  // namespace
 
-ASTNode::Extra* ASTNode::extra() const noexcept {
+void ASTNode::ContextPtr::destroy(const Context* context) noexcept { delete context; }
+
+// The accessors below serve this file alone. Declared inline, they are expanded where they are
+// used: the library is position-independent code, whose other functions are called (a loader
+// could put another definition in their place).
+inline ASTNode::Extra* ASTNode::extra() const noexcept {
     return side_ & HAS_EXTRA ? reinterpret_cast<Extra*>(side_ & ~HAS_EXTRA) : nullptr;
 }
 
-const ASTNode::Context* ASTNode::held_context() const noexcept { return reinterpret_cast<const Context*>(side_); }
+inline const ASTNode::Context* ASTNode::held_context() const noexcept { return reinterpret_cast<const Context*>(side_); }
 
-const ASTNode::Context* ASTNode::context() const noexcept {
+inline const ASTNode::Context* ASTNode::context() const noexcept {
     if (const Extra* own = extra()) return own->context.get();
     return held_context();
 }
 
-void ASTNode::set_context(ContextPtr context) noexcept {
+inline void ASTNode::set_context(ContextPtr context) noexcept {
     if (Extra* own = extra()) {
         own->context = std::move(context);
         return;
@@ -234,7 +239,7 @@ void ASTNode::set_context(ContextPtr context) noexcept {
     side_ = reinterpret_cast<std::uintptr_t>(context.release());
 }
 
-ASTNode::MetadataStore* ASTNode::metadata_store() const noexcept {
+inline ASTNode::MetadataStore* ASTNode::metadata_store() const noexcept {
     Extra* own = extra();
     return own ? &own->metadata : nullptr;
 }
@@ -285,19 +290,36 @@ void ASTNode::release_subtree() noexcept {
     }
 }
 
-ASTNode::ContextAnswers::ContextAnswers(const ASTNode& parent)
-    : division(parent.division_name()), section(parent.section_name()), context(parent.context()) {}
+namespace {
+
+// The text an optional holds, or null.
+inline const std::string* text_of(const std::optional<std::string>& text) noexcept { return text ? &*text : nullptr; }
+
+// Whether `held` holds the text `text` points to (both absent, or both the same text).
+inline bool holds_text(const std::optional<std::string>& held, const std::string* text) noexcept {
+    if (!text) return !held;
+    return held && (&*held == text || *held == *text);
+}
+
+}  // namespace
+
+ASTNode::ContextAnswers::ContextAnswers(const ASTNode& parent) noexcept : context(parent.context()) {
+    const std::string* own_division = parent.own_division_name();
+    const std::string* own_section = parent.own_section_name();
+    division = own_division ? own_division : context ? text_of(context->division) : nullptr;
+    section = own_section ? own_section : context ? text_of(context->section) : nullptr;
+}
 
 bool ASTNode::take_context(const ContextAnswers& parent, ContextPtr& recent) {
     const auto& [division, section, parent_context] = parent;
     const Context* mine = context();
-    const bool new_division = division && (mine == nullptr || division != mine->division);
-    const bool new_section = section && (mine == nullptr || section != mine->section);
+    const bool new_division = division && (mine == nullptr || !holds_text(mine->division, division));
+    const bool new_section = section && (mine == nullptr || !holds_text(mine->section, section));
     if (!new_division && !new_section) return false;
-    const std::optional<std::string>& next_division = new_division ? division : context_division();
-    const std::optional<std::string>& next_section = new_section ? section : context_section();
+    const std::string* next_division = new_division ? division : mine ? text_of(mine->division) : nullptr;
+    const std::string* next_section = new_section ? section : mine ? text_of(mine->section) : nullptr;
     auto holds = [&](const Context* context) {
-        return context && context->division == next_division && context->section == next_section;
+        return context && holds_text(context->division, next_division) && holds_text(context->section, next_section);
     };
     // The sibling's context first: a paragraph's statements take its name, which its own
     // context never holds.
@@ -306,7 +328,8 @@ bool ASTNode::take_context(const ContextAnswers& parent, ContextPtr& recent) {
     } else if (holds(parent_context)) {
         set_context(ContextPtr::share(parent_context));
     } else {
-        ContextPtr made = ContextPtr::make(next_division, next_section);
+        auto copy = [](const std::string* text) { return text ? std::optional<std::string>(*text) : std::nullopt; };
+        ContextPtr made = ContextPtr::make(copy(next_division), copy(next_section));
         recent = made;
         set_context(std::move(made));
     }
@@ -425,6 +448,16 @@ namespace {
 constinit const std::optional<std::string> NO_TEXT;
 
 }  // namespace
+
+std::optional<std::string> ASTNode::division_name() const {
+    if (const std::string* own = own_division_name()) return *own;
+    return context_division();
+}
+
+std::optional<std::string> ASTNode::section_name() const {
+    if (const std::string* own = own_section_name()) return *own;
+    return context_section();
+}
 
 const std::optional<std::string>& ASTNode::context_division() const noexcept {
     const Context* recorded = context();

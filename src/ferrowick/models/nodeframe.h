@@ -126,10 +126,10 @@ public:
     bool has_any_metadata() const noexcept;
 
     // --- division and section context ---
-    // The context recorded on this node; divisions, sections and paragraphs answer with
-    // their own names where that applies.
-    virtual std::optional<std::string> division_name() const { return context_division(); }
-    virtual std::optional<std::string> section_name() const { return context_section(); }
+    // The node's own name where it has one (see own_division_name), else the context
+    // recorded on it.
+    virtual std::optional<std::string> division_name() const;
+    virtual std::optional<std::string> section_name() const;
     void set_division_context(std::optional<std::string> division_name,
                               std::optional<std::string> section_name = std::nullopt);
     // The recorded context itself, whatever the accessors above answer.
@@ -169,6 +169,12 @@ public:
 protected:
     // Each model class's constructor records its own kind.
     void set_kind(NodeKind kind) noexcept { kind_ = kind; }
+
+    // The name a node answers with in place of its recorded division or section, and hands
+    // its children as their context: a division its own division name, a section or a
+    // paragraph its own section name. Null when the node has none of its own.
+    virtual const std::string* own_division_name() const noexcept { return nullptr; }
+    virtual const std::string* own_section_name() const noexcept { return nullptr; }
 
     // Releasing a tree never recurses once per level: a node's destructor hands what it owns
     // to a work list and releases the list one node at a time, first taking over what each
@@ -217,7 +223,7 @@ private:
         }
         ~ContextPtr() { reset(); }
         void reset() noexcept {
-            if (context_ && context_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete context_;
+            if (context_ && context_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(context_);
             context_ = nullptr;
         }
         const Context* get() const noexcept { return context_; }
@@ -239,15 +245,20 @@ private:
         const Context* release() noexcept { return std::exchange(context_, nullptr); }
 
     private:
+        // Deletes a context its last holder gave up (out of line: `reset` stays small enough to
+        // be expanded where it is used).
+        static void destroy(const Context* context) noexcept;
+
         const Context* context_ = nullptr;
     };
 
-    // What a parent hands its children: its accessors' answers and its own recorded context
-    // (which outlives the answers: the parent is alive while it hands them).
+    // What a parent hands its children: the names its accessors answer with (null: no
+    // answer), read in place in the parent's own names or its recorded context, and that
+    // context itself. The parent is alive and keeps its context while it hands them.
     struct ContextAnswers {
-        explicit ContextAnswers(const ASTNode& parent);
-        std::optional<std::string> division;
-        std::optional<std::string> section;
+        explicit ContextAnswers(const ASTNode& parent) noexcept;
+        const std::string* division;
+        const std::string* section;
         const Context* context;
     };
     // Gives this node the context that a parent answers with; absent answers leave it

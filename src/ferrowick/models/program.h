@@ -46,8 +46,6 @@ public:
 
     std::string class_name() const override { return "CobolSection"; }
     std::optional<FieldValue> field(std::string_view field_name) const override;
-    // Always the name given at construction.
-    std::optional<std::string> section_name() const override { return own_section_name_; }
 
     std::vector<std::shared_ptr<CobolParagraph>> paragraphs;
     std::vector<std::shared_ptr<CobolDataItem>> fielddefs;  // top-level entries
@@ -58,6 +56,10 @@ public:
     std::shared_ptr<CobolParagraph> get_paragraph_by_name(std::string_view name) const;
 
     Json to_dict() const override;
+
+protected:
+    // Always the name given at construction (for a paragraph, also after paragraph_name changed).
+    const std::string* own_section_name() const noexcept override { return &own_section_name_; }
 
 private:
     std::string own_section_name_;
@@ -74,7 +76,6 @@ public:
 
     std::string class_name() const override { return "CobolDivision"; }
     std::optional<FieldValue> field(std::string_view field_name) const override;
-    std::optional<std::string> division_name() const override { return own_division_name_; }
 
     // Paragraphs added to the division itself, outside any section.
     std::vector<std::shared_ptr<CobolParagraph>> paragraphs;
@@ -100,6 +101,9 @@ public:
 
     Json to_dict() const override;
 
+protected:
+    const std::string* own_division_name() const noexcept override { return &own_division_name_; }
+
 private:
     std::string own_division_name_;
     SectionTable sections_;
@@ -112,8 +116,6 @@ public:
 
     std::string class_name() const override { return "CobolParagraph"; }
     std::optional<FieldValue> field(std::string_view field_name) const override;
-    // The name given at construction, also after paragraph_name changed.
-    std::optional<std::string> section_name() const override { return own_section_name_; }
 
     std::string paragraph_name;
     std::vector<NodePtr> statements;
@@ -121,6 +123,10 @@ public:
     void add_statement(NodePtr statement);
 
     Json to_dict() const override;
+
+protected:
+    // Always the name given at construction (for a paragraph, also after paragraph_name changed).
+    const std::string* own_section_name() const noexcept override { return &own_section_name_; }
 
 private:
     std::string own_section_name_;

@@ -143,13 +143,11 @@ constexpr parsers::statements::WordTable<FilterWord, 13> FILTER_WORDS(std::array
 // The letters that the filter words begin with.
 constexpr Letters FILTER_WORD_LEADS("cdeprst");
 
-// Removes layout tokens and the compiler-directing text that no division parser reads: CBL
-// and PROCESS lines before a program, SKIP1/2/3, EJECT and TITLE outside the PROCEDURE
-// DIVISION, COPY statements (with their member noted), and the DECLARATIVES markers (their
-// line range noted). One pass over the tokens.
+// Removes the compiler-directing text that no division parser reads: CBL and PROCESS lines
+// before a program, SKIP1/2/3, EJECT and TITLE outside the PROCEDURE DIVISION, COPY statements
+// (with their member noted), and the DECLARATIVES markers (their line range noted). One pass
+// over the tokens, which hold no layout tokens (the lexer makes none for the parse).
 Filtered filter_tokens(std::vector<Token> tokens) {
-    std::erase_if(tokens, [](const Token& token) { return is_layout(token.type); });
-
     Filtered out;
     // The tokens kept move down in place: slot `kept` never passes `i`, so every token still to
     // be read stands where it was, and the one look behind (options_line_before_program) reads
@@ -673,7 +671,7 @@ ParseResult Ferrowick::parse(std::string_view source) {
         for (Token& token : lexed.tokens) token.location.source_map = map;
     }
     Filtered filtered = filter_tokens(std::move(lexed.tokens));
-    // The filter leaves no layout tokens, and the lexer's EOF token stays last: then the stream
+    // The lexer made no layout tokens, and its EOF token stays last: then the stream
     // takes the list as it is, without the pass that looks for layout tokens.
     const bool ends_with_eof = !filtered.tokens.empty() && filtered.tokens.back().type == TokenType::EOF_;
     stream_ = std::make_unique<TokenStream>(

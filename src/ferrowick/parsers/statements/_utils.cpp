@@ -463,9 +463,20 @@ bool is_statement_boundary(const Token* token) { return token != nullptr && is_s
 bool is_statement_boundary(const Token& token) {
     if (token.type == TokenType::PERIOD || token.type == TokenType::EOF_) return true;
     if (is_statement_token_type(token.type)) return true;
+    // The words that end a statement's operands, looked up at once: the verbs, the scope
+    // terminators, ELSE and WHEN.
+    static const WordSet boundary_words = [] {
+        std::vector<std::string_view> words(STATEMENT_KEYWORDS().begin(), STATEMENT_KEYWORDS().end());
+        for (const std::string& terminator : SCOPE_TERMINATORS()) {
+            if (!STATEMENT_KEYWORDS().contains(terminator)) words.emplace_back(terminator);
+        }
+        for (const std::string_view word : {"ELSE", "WHEN"}) {
+            if (!STATEMENT_KEYWORDS().contains(std::string(word))) words.push_back(word);
+        }
+        return WordSet(std::move(words));
+    }();
     const UpperWord word = keyword_word(token);
-    if (word.empty()) return false;
-    return is_statement_keyword_word(word) || is_scope_terminator(word) || word == "ELSE" || word == "WHEN";
+    return !word.empty() && boundary_words.contains(word);
 }
 
 bool looks_like_paragraph_boundary(const core::ITokenStream& token_stream) {

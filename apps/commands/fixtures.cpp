@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "ferrowick/generators/rigmaker.h"
@@ -87,34 +90,64 @@ std::string summary(const FixtureBundle& bundle, const std::string& scenario_lin
 class NameSet {
 public:
     std::string claim(const std::string& stem) {
-        std::string name = stem;
-        for (int n = 2; !taken_.insert(name).second; ++n) {
+        if (taken_.insert(stem).second) return stem;
+        // The names a stem has tried stay taken, so its next repeat goes on from the last one:
+        // a stem met n times costs n tries, not n squared.
+        int& n = next_.try_emplace(stem, 2).first->second;
+        for (;; ++n) {
             const std::string suffix = "-" + std::to_string(n);
-            name = stem.substr(0, MAX_NAME - suffix.size()) + suffix;
+            std::string name = stem.substr(0, MAX_NAME - suffix.size()) + suffix;
+            if (taken_.insert(name).second) {
+                ++n;
+                return name;
+            }
         }
-        return name;
     }
 
 private:
-    std::set<std::string> taken_;
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, int> next_;  // by stem: the suffix its next repeat tries first
 };
 
-std::string fixture_csv(const BoundaryFixture& fixture) {
-    std::vector<std::string> columns;
-    std::set<std::string> seen;
-    for (const auto& spec : *fixture.layout)
-        if (seen.insert(spec.column).second) columns.push_back(spec.column);
-    std::string out;
+// Whether `columns` is the layout's column list as a CSV header gives it (each column once, in
+// layout order): then a row over it holds its cells in header order.
+bool is_header_of(const generators::data::RowColumns& columns, const std::vector<generators::data::FieldSpec>& layout) {
+    if (columns.names.size() != layout.size()) return false;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (columns.names[i] != layout[i].column || columns.position(columns.names[i]) != i) return false;
+    }
+    return true;
+}
+
+// The fixture's CSV text in `out`: its layout's columns (a repeated one once), then one row per
+// record with the cell of each column, empty where the row has none. Rows over the header's
+// own column list are written from their cells.
+void fixture_csv(std::string& out, const BoundaryFixture& fixture) {
+    out.clear();
+    const auto& layout = *fixture.layout;
+    const auto& first = fixture.sequence.empty() ? nullptr : fixture.sequence.front().columns();
+    const generators::data::RowColumns* shared = first && is_header_of(*first, layout) ? first.get() : nullptr;
+    std::vector<std::string> own;
+    if (!shared) {
+        std::set<std::string> seen;
+        for (const auto& spec : layout)
+            if (seen.insert(spec.column).second) own.push_back(spec.column);
+    }
+    const std::vector<std::string>& columns = shared ? shared->names : own;
     support::append_csv_row(out, columns);
-    std::vector<std::string> cells(columns.size());
+    std::vector<std::string> cells;
     for (const auto& row : fixture.sequence) {
+        if (shared && row.columns().get() == shared) {
+            support::append_csv_row(out, row.cells());
+            continue;
+        }
+        cells.resize(columns.size());
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const std::string* cell = row.find(columns[i]);
             cells[i] = cell ? *cell : std::string();
         }
         support::append_csv_row(out, cells);
     }
-    return out;
 }
 
 // A file of the bundle that could not be written; the text names it and the reason.
@@ -122,18 +155,29 @@ struct WriteFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-WriteFailure cannot_write(const fs::path& path) {
-    return WriteFailure("cannot write " + shown(path.string()) + ": " + std::strerror(errno));
+WriteFailure cannot_write(const std::string& path) {
+    return WriteFailure("cannot write " + shown(path) + ": " + std::strerror(errno));
 }
 
 // Writes `text` as the new file `path` of a bundle's fresh directory. The directory takes the
 // place of the old bundle whole once every file is written, so a file needs no temporary name
 // and rename of its own (which cost more than the writing for a bundle of many small CSVs).
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw cannot_write(path);
+// Written straight to the file: a stream per file costs more than the file's few bytes.
+void write_text(const std::string& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw cannot_write(path);
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            throw cannot_write(path);
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    if (::close(fd) != 0) throw cannot_write(path);
 }
 
 // Writes a bundle's files under `dir`, which does not exist yet, as its scenarios are made:
@@ -141,7 +185,7 @@ void write_text(const fs::path& path, const std::string& text) {
 // end. Nothing of a written fixture is kept but the counts of its summary line.
 class BundleFiles final : public ScenarioLines {
 public:
-    explicit BundleFiles(fs::path dir) : dir_(std::move(dir)), json_path_(dir_ / "bundle.json") {
+    explicit BundleFiles(fs::path dir) : dir_(std::move(dir)), json_path_((dir_ / "bundle.json").string()) {
         fs::create_directory(dir_);
         json_.open(json_path_, std::ios::binary);
         check();
@@ -152,7 +196,7 @@ public:
         ScenarioLines::begin(bundle, head);
         writer_.begin_scenario(head);
         const std::string stem = fmt::format("{:02d}-{}", number() + 1, head.name);
-        scenario_dir_ = dir_ / scenario_dirs_.claim(safe_file_name(stem));
+        scenario_dir_ = (dir_ / scenario_dirs_.claim(safe_file_name(stem))).string();
         files_ = {};
         made_ = false;
     }
@@ -164,7 +208,8 @@ public:
         if (!made_) fs::create_directory(scenario_dir_);
         made_ = true;
         const std::string name = files_.claim(safe_file_name(fixture.ref.category + "-" + fixture.ref.key));
-        write_text(scenario_dir_ / (name + ".csv"), fixture_csv(fixture));
+        fixture_csv(csv_, fixture);
+        write_text(scenario_dir_ + "/" + name + ".csv", csv_);
         ++csvs_;
     }
     void end(std::vector<generators::data::Expectation> expectations) override {
@@ -197,7 +242,7 @@ private:
     // plan.json as the indented text of the plan's to_dict, written a scenario at a time; its
     // coverage is the bundle's scenario coverage, already made from the same plan.
     void write_plan(const FixtureBundle& bundle, const generators::scenarios::ScenarioPlan& plan) const {
-        const fs::path path = dir_ / "plan.json";
+        const std::string path = (dir_ / "plan.json").string();
         std::ofstream out(path, std::ios::binary);
         std::string text;
         support::JsonTextWriter json(text, 0, &out);
@@ -223,15 +268,16 @@ private:
     }
 
     fs::path dir_;
-    fs::path json_path_;
+    std::string json_path_;
     std::ofstream json_;
     generators::data::BundleJsonWriter writer_{json_};
     bool begun_ = false;
     std::size_t csvs_ = 0;
     NameSet scenario_dirs_;
-    fs::path scenario_dir_;  // of the scenario being written, made with its first CSV file
+    std::string scenario_dir_;  // of the scenario being written, made with its first CSV file
     NameSet files_;          // in it
     bool made_ = false;
+    std::string csv_;  // the text of the last CSV file, its room kept for the next
 };
 
 // Writes the bundle whole or not at all: `fill` writes it into a new directory beside `dir`,

@@ -239,8 +239,8 @@ private:
     void check() {
         if (!json_) throw cannot_write(json_path_);
     }
-    // plan.json as the indented text of the plan's to_dict, written a scenario at a time; its
-    // coverage is the bundle's scenario coverage, already made from the same plan.
+    // plan.json as the indented text of the plan's to_dict, written a scenario at a time from its
+    // records; its coverage is the bundle's scenario coverage, already made from the same plan.
     void write_plan(const FixtureBundle& bundle, const generators::scenarios::ScenarioPlan& plan) const {
         const std::string path = (dir_ / "plan.json").string();
         std::ofstream out(path, std::ios::binary);
@@ -251,7 +251,7 @@ private:
         json.open('[');
         for (const auto& scenario : plan.scenarios) {
             json.item();
-            json.value(scenario.to_dict());
+            scenario.write_json(json);
         }
         json.close(']');
         json.key("coverage");

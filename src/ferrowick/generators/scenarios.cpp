@@ -502,6 +502,68 @@ Json PlannedScenario::to_dict() const {
     return out;
 }
 
+namespace {
+
+// `{key: text, ...}` where `json` stands.
+void write_texts(support::JsonTextWriter& json, const support::OrderedMap<std::string>& map) {
+    json.open('{');
+    for (const auto& [key, value] : map) {
+        json.key(key);
+        json.text(value);
+    }
+    json.close('}');
+}
+
+// `[text, ...]` where `json` stands.
+void write_texts(support::JsonTextWriter& json, const std::vector<std::string>& list) {
+    json.open('[');
+    for (const auto& text : list) {
+        json.item();
+        json.text(text);
+    }
+    json.close(']');
+}
+
+}  // namespace
+
+void PlannedScenario::write_json(support::JsonTextWriter& json) const {
+    json.open('{');
+    json.key("name");
+    json.text(name);
+    json.key("intent");
+    json.text(intent);
+    json.key("field_constraints");
+    json.open('{');
+    for (const auto& [field, list] : field_constraints) {
+        json.key(field);
+        json.open('[');
+        for (const auto& c : list) {
+            json.item();
+            c.write_json(json);
+        }
+        json.close(']');
+    }
+    json.close('}');
+    json.key("witnesses");
+    write_texts(json, witnesses);
+    json.key("sequence_constraints");
+    json.open('[');
+    for (const auto& c : sequence_constraints) {
+        json.item();
+        c.write_json(json);
+    }
+    json.close(']');
+    json.key("status_overrides");
+    write_texts(json, status_overrides);
+    json.key("arm_keys");
+    write_texts(json, arm_keys);
+    if (!unreached.empty()) {
+        json.key("unreached");
+        write_texts(json, unreached);
+    }
+    json.close('}');
+}
+
 Json ScenarioPlan::to_dict() const {
     Json out = Json::object();
     Json list = Json::array();

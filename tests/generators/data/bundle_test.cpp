@@ -72,10 +72,10 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
 
 // The piecewise JSON text equals the whole document's indented text at the edges: no program
 // name, no scenario, one, several, with and without the scenario coverage; escaped and
-// non-ASCII text (a backslash, DEL and control bytes among them), absent and empty members, both kinds of expectation value, a scenario
-// whose fixtures and whose expectations are each longer than one piece of the stream, layouts
-// longer than one piece; with every layout's text kept, with none, and with a budget that
-// keeps some of them.
+// non-ASCII text, short and long (a backslash, DEL and control bytes among them), absent and
+// empty members, both kinds of expectation value, a scenario whose fixtures and whose
+// expectations are each longer than one piece of the stream, layouts longer than one piece;
+// with every layout's text kept, with none, and with a budget that keeps some of them.
 TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     FieldSpec kind = id_spec();
     kind.name = "CUST-KIND";
@@ -89,6 +89,8 @@ TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     BoundaryFixture read{.ref = {"READ", "CUSTFILE", "MAIN", 12}, .direction = "IN", .layout = layout};
     read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "000001";
     read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "caf\xc3\xa9\x01";
+    read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "a cell longer than a short one, with \"quotes\" in it";
+    read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "a cell longer than a short one and plain throughout";
     read.terminal = StatusMap{};
     (*read.terminal)["WS-FS"] = "10";
     read.status = StatusMap{};

@@ -109,6 +109,45 @@ private:
     std::unordered_map<std::string, int> next_;  // by stem: the suffix its next repeat tries first
 };
 
+// The CSV file names of one scenario's fixtures, by their refs: "CATEGORY-KEY" made safe and
+// numbered on repeat. A name depends only on the refs before it in the scenario, and scenarios
+// mostly write the same boundaries in the same order, so while a scenario's refs follow those
+// of one met before, its names are that one's, neither made nor claimed again.
+class CsvNames {
+public:
+    void begin_scenario() {
+        if (!following_) known_ = std::move(made_);
+        made_.clear();
+        following_ = true;
+        at_ = 0;
+        taken_ = {};
+    }
+
+    const std::string& name(const analysis::BoundaryRef& ref) {
+        if (following_ && at_ < known_.size() && known_[at_].category == ref.category && known_[at_].key == ref.key) {
+            return known_[at_++].name;
+        }
+        if (following_) {
+            // From here on the names are claimed, past those the scenario already took.
+            following_ = false;
+            made_.assign(known_.begin(), known_.begin() + static_cast<std::ptrdiff_t>(at_));
+            for (const auto& earlier : made_) taken_.claim(earlier.name);
+        }
+        made_.push_back({ref.category, ref.key, taken_.claim(safe_file_name(ref.category + "-" + ref.key))});
+        return made_.back().name;
+    }
+
+private:
+    struct Named {
+        std::string category, key, name;
+    };
+    std::vector<Named> known_;  // the names of a scenario met before
+    std::vector<Named> made_;   // of this one, once it leaves `known_`
+    bool following_ = false;
+    std::size_t at_ = 0;  // of the refs in `known_` this scenario has followed
+    NameSet taken_;
+};
+
 // Whether `columns` is the layout's column list as a CSV header gives it (each column once, in
 // layout order): then a row over it holds its cells in header order.
 bool is_header_of(const generators::data::RowColumns& columns, const std::vector<generators::data::FieldSpec>& layout) {
@@ -197,7 +236,7 @@ public:
         writer_.begin_scenario(head);
         const std::string stem = fmt::format("{:02d}-{}", number() + 1, head.name);
         scenario_dir_ = (dir_ / scenario_dirs_.claim(safe_file_name(stem))).string();
-        files_ = {};
+        files_.begin_scenario();
         made_ = false;
     }
     void fixture(BoundaryFixture fixture) override {
@@ -207,7 +246,7 @@ public:
         if (!fixture.layout) return;
         if (!made_) fs::create_directory(scenario_dir_);
         made_ = true;
-        const std::string name = files_.claim(safe_file_name(fixture.ref.category + "-" + fixture.ref.key));
+        const std::string& name = files_.name(fixture.ref);
         fixture_csv(csv_, fixture);
         write_text(scenario_dir_ + "/" + name + ".csv", csv_);
         ++csvs_;
@@ -275,7 +314,7 @@ private:
     std::size_t csvs_ = 0;
     NameSet scenario_dirs_;
     std::string scenario_dir_;  // of the scenario being written, made with its first CSV file
-    NameSet files_;          // in it
+    CsvNames files_;            // in it
     bool made_ = false;
     std::string csv_;  // the text of the last CSV file, its room kept for the next
 };

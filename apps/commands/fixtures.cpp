@@ -51,7 +51,7 @@ public:
         name_ = head.name;
         fixtures_ = rows_ = 0;
     }
-    void fixture(BoundaryFixture fixture) override { count(fixture); }
+    void fixture(BoundaryFixture&& fixture) override { count(fixture); }
     void end(std::vector<generators::data::Expectation> expectations) override { count_end(expectations.size()); }
 
     const std::string& lines() const { return lines_; }
@@ -239,7 +239,7 @@ public:
         files_.begin_scenario();
         made_ = false;
     }
-    void fixture(BoundaryFixture fixture) override {
+    void fixture(BoundaryFixture&& fixture) override {
         count(fixture);
         writer_.fixture(fixture);
         check();

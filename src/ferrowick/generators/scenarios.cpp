@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -629,9 +630,16 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
                                is_unreachable ? std::string("unreachable") : _reason_for_missing_arm(branch, base)});
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto merged = detail::scenarios::_merge_candidates(std::move(candidates));
+    // Sorted through their positions, so that each candidate is moved once and not at every
+    // step of the sort.
+    std::vector<std::size_t> order(candidates.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&candidates](std::size_t a, std::size_t b) { return candidates[a].first < candidates[b].first; });
+    std::vector<std::pair<std::string, PlannedScenario>> sorted;
+    sorted.reserve(candidates.size());
+    for (const std::size_t at : order) sorted.push_back(std::move(candidates[at]));
+    auto merged = detail::scenarios::_merge_candidates(std::move(sorted));
     details.insert(details.end(), merged.outcomes.begin(), merged.outcomes.end());
 
     ScenarioPlan out;

@@ -148,16 +148,6 @@ private:
     NameSet taken_;
 };
 
-// Whether `columns` is the layout's column list as a CSV header gives it (each column once, in
-// layout order): then a row over it holds its cells in header order.
-bool is_header_of(const generators::data::RowColumns& columns, const std::vector<generators::data::FieldSpec>& layout) {
-    if (columns.names.size() != layout.size()) return false;
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        if (columns.names[i] != layout[i].column || columns.position(columns.names[i]) != i) return false;
-    }
-    return true;
-}
-
 // The fixture's CSV text in `out`: its layout's columns (a repeated one once), then one row per
 // record with the cell of each column, empty where the row has none. Rows over the header's
 // own column list are written from their cells.
@@ -165,7 +155,7 @@ void fixture_csv(std::string& out, const BoundaryFixture& fixture) {
     out.clear();
     const auto& layout = *fixture.layout;
     const auto& first = fixture.sequence.empty() ? nullptr : fixture.sequence.front().columns();
-    const generators::data::RowColumns* shared = first && is_header_of(*first, layout) ? first.get() : nullptr;
+    const generators::data::RowColumns* shared = first && first->lists(layout) ? first.get() : nullptr;
     std::vector<std::string> own;
     if (!shared) {
         std::set<std::string> seen;

@@ -631,7 +631,7 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
         }
     }
     // Sorted through their positions, so that each candidate is moved once and not at every
-    // step of the sort.
+    // step of the sort; the unsorted list is gone before the merge.
     std::vector<std::size_t> order(candidates.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
@@ -639,7 +639,9 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
     std::vector<std::pair<std::string, PlannedScenario>> sorted;
     sorted.reserve(candidates.size());
     for (const std::size_t at : order) sorted.push_back(std::move(candidates[at]));
-    auto merged = detail::scenarios::_merge_candidates(std::move(sorted));
+    candidates = std::move(sorted);
+    order = {};
+    auto merged = detail::scenarios::_merge_candidates(std::move(candidates));
     details.insert(details.end(), merged.outcomes.begin(), merged.outcomes.end());
 
     ScenarioPlan out;

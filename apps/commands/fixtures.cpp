@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "ferrowick/generators/rigmaker.h"
@@ -48,7 +51,7 @@ public:
         name_ = head.name;
         fixtures_ = rows_ = 0;
     }
-    void fixture(BoundaryFixture fixture) override { count(fixture); }
+    void fixture(BoundaryFixture&& fixture) override { count(fixture); }
     void end(std::vector<generators::data::Expectation> expectations) override { count_end(expectations.size()); }
 
     const std::string& lines() const { return lines_; }
@@ -87,34 +90,93 @@ std::string summary(const FixtureBundle& bundle, const std::string& scenario_lin
 class NameSet {
 public:
     std::string claim(const std::string& stem) {
-        std::string name = stem;
-        for (int n = 2; !taken_.insert(name).second; ++n) {
+        if (taken_.insert(stem).second) return stem;
+        // The names a stem has tried stay taken, so its next repeat goes on from the last one:
+        // a stem met n times costs n tries, not n squared.
+        int& n = next_.try_emplace(stem, 2).first->second;
+        for (;; ++n) {
             const std::string suffix = "-" + std::to_string(n);
-            name = stem.substr(0, MAX_NAME - suffix.size()) + suffix;
+            std::string name = stem.substr(0, MAX_NAME - suffix.size()) + suffix;
+            if (taken_.insert(name).second) {
+                ++n;
+                return name;
+            }
         }
-        return name;
     }
 
 private:
-    std::set<std::string> taken_;
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, int> next_;  // by stem: the suffix its next repeat tries first
 };
 
-std::string fixture_csv(const BoundaryFixture& fixture) {
-    std::vector<std::string> columns;
-    std::set<std::string> seen;
-    for (const auto& spec : *fixture.layout)
-        if (seen.insert(spec.column).second) columns.push_back(spec.column);
-    std::string out;
+// The CSV file names of one scenario's fixtures, by their refs: "CATEGORY-KEY" made safe and
+// numbered on repeat. A name depends only on the refs before it in the scenario, and scenarios
+// mostly write the same boundaries in the same order, so while a scenario's refs follow those
+// of one met before, its names are that one's, neither made nor claimed again.
+class CsvNames {
+public:
+    void begin_scenario() {
+        if (!following_) known_ = std::move(made_);
+        made_.clear();
+        following_ = true;
+        at_ = 0;
+        taken_ = {};
+    }
+
+    const std::string& name(const analysis::BoundaryRef& ref) {
+        if (following_ && at_ < known_.size() && known_[at_].category == ref.category && known_[at_].key == ref.key) {
+            return known_[at_++].name;
+        }
+        if (following_) {
+            // From here on the names are claimed, past those the scenario already took.
+            following_ = false;
+            made_.assign(known_.begin(), known_.begin() + static_cast<std::ptrdiff_t>(at_));
+            for (const auto& earlier : made_) taken_.claim(earlier.name);
+        }
+        made_.push_back({ref.category, ref.key, taken_.claim(safe_file_name(ref.category + "-" + ref.key))});
+        return made_.back().name;
+    }
+
+private:
+    struct Named {
+        std::string category, key, name;
+    };
+    std::vector<Named> known_;  // the names of a scenario met before
+    std::vector<Named> made_;   // of this one, once it leaves `known_`
+    bool following_ = false;
+    std::size_t at_ = 0;  // of the refs in `known_` this scenario has followed
+    NameSet taken_;
+};
+
+// The fixture's CSV text in `out`: its layout's columns (a repeated one once), then one row per
+// record with the cell of each column, empty where the row has none. Rows over the header's
+// own column list are written from their cells.
+void fixture_csv(std::string& out, const BoundaryFixture& fixture) {
+    out.clear();
+    const auto& layout = *fixture.layout;
+    const auto& first = fixture.sequence.empty() ? nullptr : fixture.sequence.front().columns();
+    const generators::data::RowColumns* shared = first && first->lists(layout) ? first.get() : nullptr;
+    std::vector<std::string> own;
+    if (!shared) {
+        std::set<std::string> seen;
+        for (const auto& spec : layout)
+            if (seen.insert(spec.column).second) own.push_back(spec.column);
+    }
+    const std::vector<std::string>& columns = shared ? shared->names : own;
     support::append_csv_row(out, columns);
-    std::vector<std::string> cells(columns.size());
+    std::vector<std::string> cells;
     for (const auto& row : fixture.sequence) {
+        if (shared && row.columns().get() == shared) {
+            support::append_csv_row(out, row.cells());
+            continue;
+        }
+        cells.resize(columns.size());
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const std::string* cell = row.find(columns[i]);
             cells[i] = cell ? *cell : std::string();
         }
         support::append_csv_row(out, cells);
     }
-    return out;
 }
 
 // A file of the bundle that could not be written; the text names it and the reason.
@@ -122,18 +184,29 @@ struct WriteFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-WriteFailure cannot_write(const fs::path& path) {
-    return WriteFailure("cannot write " + shown(path.string()) + ": " + std::strerror(errno));
+WriteFailure cannot_write(const std::string& path) {
+    return WriteFailure("cannot write " + shown(path) + ": " + std::strerror(errno));
 }
 
 // Writes `text` as the new file `path` of a bundle's fresh directory. The directory takes the
 // place of the old bundle whole once every file is written, so a file needs no temporary name
 // and rename of its own (which cost more than the writing for a bundle of many small CSVs).
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw cannot_write(path);
+// Written straight to the file: a stream per file costs more than the file's few bytes.
+void write_text(const std::string& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw cannot_write(path);
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            throw cannot_write(path);
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    if (::close(fd) != 0) throw cannot_write(path);
 }
 
 // Writes a bundle's files under `dir`, which does not exist yet, as its scenarios are made:
@@ -141,7 +214,7 @@ void write_text(const fs::path& path, const std::string& text) {
 // end. Nothing of a written fixture is kept but the counts of its summary line.
 class BundleFiles final : public ScenarioLines {
 public:
-    explicit BundleFiles(fs::path dir) : dir_(std::move(dir)), json_path_(dir_ / "bundle.json") {
+    explicit BundleFiles(fs::path dir) : dir_(std::move(dir)), json_path_((dir_ / "bundle.json").string()) {
         fs::create_directory(dir_);
         json_.open(json_path_, std::ios::binary);
         check();
@@ -152,19 +225,20 @@ public:
         ScenarioLines::begin(bundle, head);
         writer_.begin_scenario(head);
         const std::string stem = fmt::format("{:02d}-{}", number() + 1, head.name);
-        scenario_dir_ = dir_ / scenario_dirs_.claim(safe_file_name(stem));
-        files_ = {};
+        scenario_dir_ = (dir_ / scenario_dirs_.claim(safe_file_name(stem))).string();
+        files_.begin_scenario();
         made_ = false;
     }
-    void fixture(BoundaryFixture fixture) override {
+    void fixture(BoundaryFixture&& fixture) override {
         count(fixture);
         writer_.fixture(fixture);
         check();
         if (!fixture.layout) return;
         if (!made_) fs::create_directory(scenario_dir_);
         made_ = true;
-        const std::string name = files_.claim(safe_file_name(fixture.ref.category + "-" + fixture.ref.key));
-        write_text(scenario_dir_ / (name + ".csv"), fixture_csv(fixture));
+        const std::string& name = files_.name(fixture.ref);
+        fixture_csv(csv_, fixture);
+        write_text(scenario_dir_ + "/" + name + ".csv", csv_);
         ++csvs_;
     }
     void end(std::vector<generators::data::Expectation> expectations) override {
@@ -194,10 +268,10 @@ private:
     void check() {
         if (!json_) throw cannot_write(json_path_);
     }
-    // plan.json as the indented text of the plan's to_dict, written a scenario at a time; its
-    // coverage is the bundle's scenario coverage, already made from the same plan.
+    // plan.json as the indented text of the plan's to_dict, written a scenario at a time from its
+    // records; its coverage is the bundle's scenario coverage, already made from the same plan.
     void write_plan(const FixtureBundle& bundle, const generators::scenarios::ScenarioPlan& plan) const {
-        const fs::path path = dir_ / "plan.json";
+        const std::string path = (dir_ / "plan.json").string();
         std::ofstream out(path, std::ios::binary);
         std::string text;
         support::JsonTextWriter json(text, 0, &out);
@@ -206,7 +280,7 @@ private:
         json.open('[');
         for (const auto& scenario : plan.scenarios) {
             json.item();
-            json.value(scenario.to_dict());
+            scenario.write_json(json);
         }
         json.close(']');
         json.key("coverage");
@@ -223,15 +297,16 @@ private:
     }
 
     fs::path dir_;
-    fs::path json_path_;
+    std::string json_path_;
     std::ofstream json_;
     generators::data::BundleJsonWriter writer_{json_};
     bool begun_ = false;
     std::size_t csvs_ = 0;
     NameSet scenario_dirs_;
-    fs::path scenario_dir_;  // of the scenario being written, made with its first CSV file
-    NameSet files_;          // in it
+    std::string scenario_dir_;  // of the scenario being written, made with its first CSV file
+    CsvNames files_;            // in it
     bool made_ = false;
+    std::string csv_;  // the text of the last CSV file, its room kept for the next
 };
 
 // Writes the bundle whole or not at all: `fill` writes it into a new directory beside `dir`,

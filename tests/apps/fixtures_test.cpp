@@ -119,6 +119,34 @@ TEST_F(FixturesCommandTest, SummaryFilesAndSafeNames) {
     EXPECT_EQ(read("again/bundle.json"), read("repeat/bundle.json"));
 }
 
+// A repeated file name takes the first free number after it, also when a later stem is itself
+// a numbered name ("CALL-SUB-2") and when a stem repeats many times.
+TEST_F(FixturesCommandTest, RepeatedFileNamesTakeTheNextFreeNumber) {
+    write("src/REPEAT.cbl", fixed_format(R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. REPEAT.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 WS-A PIC X(4).
+PROCEDURE DIVISION.
+MAIN-PARA.
+    IF WS-A = 'X'
+        DISPLAY 'X'
+    END-IF
+    CALL 'SUB' USING WS-A
+    CALL 'SUB-2' USING WS-A
+    CALL 'SUB' USING WS-A
+    CALL 'SUB-2' USING WS-A
+    CALL 'SUB' USING WS-A
+    CALL 'SUB' USING WS-A
+    STOP RUN.
+)"));
+    const auto outcome = run({"src/REPEAT.cbl", "--seed", "42", "-o", "out"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> expected = {"CALL-SUB-2-2.csv", "CALL-SUB-2.csv", "CALL-SUB-3.csv",
+                                               "CALL-SUB-4.csv",   "CALL-SUB-5.csv", "CALL-SUB.csv"};
+    EXPECT_EQ(files("out/01-MAIN-PARA__ELSE"), expected);
+}
+
 // -o writes the bundle whole: an earlier bundle in the directory is replaced as a whole (no
 // stale scenario left), a directory of other files is refused untouched, and no summary is
 // printed when nothing was written.

@@ -518,7 +518,7 @@ TEST(FixtureModes, StreamedScenariosAreTheWholeBundlesAndTheWriterGivesItsText) 
                 writer.begin_scenario(head);
                 current = head;
             }
-            void fixture(BoundaryFixture fixture) override {
+            void fixture(BoundaryFixture&& fixture) override {
                 writer.fixture(fixture);
                 current.fixtures.push_back(std::move(fixture));
             }

@@ -592,6 +592,35 @@ TEST(ScenarioHelpers, PictureCeilingIsExactDecimalText) {
     }
 }
 
+// A scenario written where a writer stands gives the text of its to_dict, on plans whose
+// constraints use every optional member (a second field, a status, a status slice, a length).
+TEST(ScenarioRecords, WrittenTextIsTheTextOfTheRecord) {
+    std::set<std::string> members;
+    for (const auto& reports : {analyse_file("REACH.cbl"), analyse(STATUS_ARMS), analyse(PLANS)}) {
+        const auto plan = ScenarioPlanner().plan(reports.constraints, reports.flow, reports.boundaries, "all");
+        std::string text;
+        support::JsonTextWriter json(text);
+        json.open('[');
+        Json expected = Json::array();
+        for (const auto& scenario : plan.scenarios) {
+            json.item();
+            scenario.write_json(json);
+            const Json dict = scenario.to_dict();
+            for (const auto& [field, list] : dict["field_constraints"].items())
+                for (const auto& c : list)
+                    for (const auto& [key, value] : c.items()) members.insert(key);
+            for (const auto& c : dict["sequence_constraints"]) members.insert(c["length"].is_null() ? "no length" : "length");
+            if (dict.contains("unreached")) members.insert("unreached");
+            expected.push_back(dict);
+        }
+        json.close(']');
+        EXPECT_EQ(text, support::dumps(expected, {.indent = 2}));
+    }
+    for (const char* member : {"other", "status_of", "status_at", "length", "unreached"}) {
+        EXPECT_TRUE(members.contains(member)) << member;
+    }
+}
+
 TEST(ScenarioRecords, ContainersAreOwnedAndMapsAreSnapshots) {
     PlannedScenario a{.name = "a", .intent = "i"};
     PlannedScenario b{.name = "b", .intent = "i"};

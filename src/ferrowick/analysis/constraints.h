@@ -56,6 +56,8 @@ struct FieldConstraint {
     // "field" (the qualified name), "op", "values", "origin", "negated", then "other" (a
     // qualified name) and "status_of" ("CATEGORY:KEY") when set.
     Json to_dict() const;
+    // The text of `to_dict()` written where `json` stands, without building it.
+    void write_json(support::JsonTextWriter& json) const;
 };
 
 struct FieldConstraintHash {
@@ -70,6 +72,7 @@ struct SequenceConstraint {
 
     // "boundary" ({"category", "key"}), "length" (null when absent), "origin".
     Json to_dict() const;
+    void write_json(support::JsonTextWriter& json) const;
 };
 
 // Every arm's constraints for one decision point. `arms` keeps registration order; each entry

@@ -249,7 +249,7 @@ public:
         scenario_ = head;
         scenario_.fixtures.reserve(boundaries_);
     }
-    void fixture(BoundaryFixture fixture) override { scenario_.fixtures.push_back(std::move(fixture)); }
+    void fixture(BoundaryFixture&& fixture) override { scenario_.fixtures.push_back(std::move(fixture)); }
     void end(std::vector<Expectation> expectations) override {
         scenario_.expectations = std::move(expectations);
         sink_(*bundle_, std::move(scenario_));

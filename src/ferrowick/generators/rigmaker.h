@@ -120,13 +120,14 @@ using ScenarioSink = std::function<void(const FixtureBundle& bundle, Scenario sc
 
 // Takes each scenario of a bundle piece by piece as it is made, so that not even one whole
 // scenario is held: its head (`begin`: the name, intent and entry, with no fixtures or
-// expectations), each fixture as soon as it is built (gone once `fixture` returns), then its
-// expectations in scenario order. `bundle` is as a sink sees it.
+// expectations), each fixture as soon as it is built (gone once `fixture` returns: a stream
+// that keeps it moves it away), then its expectations in scenario order. `bundle` is as a sink
+// sees it.
 class ScenarioStream {
 public:
     virtual ~ScenarioStream() = default;
     virtual void begin(const FixtureBundle& bundle, const Scenario& head) = 0;
-    virtual void fixture(BoundaryFixture fixture) = 0;
+    virtual void fixture(BoundaryFixture&& fixture) = 0;
     virtual void end(std::vector<Expectation> expectations) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -502,6 +503,68 @@ Json PlannedScenario::to_dict() const {
     return out;
 }
 
+namespace {
+
+// `{key: text, ...}` where `json` stands.
+void write_texts(support::JsonTextWriter& json, const support::OrderedMap<std::string>& map) {
+    json.open('{');
+    for (const auto& [key, value] : map) {
+        json.key(key);
+        json.text(value);
+    }
+    json.close('}');
+}
+
+// `[text, ...]` where `json` stands.
+void write_texts(support::JsonTextWriter& json, const std::vector<std::string>& list) {
+    json.open('[');
+    for (const auto& text : list) {
+        json.item();
+        json.text(text);
+    }
+    json.close(']');
+}
+
+}  // namespace
+
+void PlannedScenario::write_json(support::JsonTextWriter& json) const {
+    json.open('{');
+    json.key("name");
+    json.text(name);
+    json.key("intent");
+    json.text(intent);
+    json.key("field_constraints");
+    json.open('{');
+    for (const auto& [field, list] : field_constraints) {
+        json.key(field);
+        json.open('[');
+        for (const auto& c : list) {
+            json.item();
+            c.write_json(json);
+        }
+        json.close(']');
+    }
+    json.close('}');
+    json.key("witnesses");
+    write_texts(json, witnesses);
+    json.key("sequence_constraints");
+    json.open('[');
+    for (const auto& c : sequence_constraints) {
+        json.item();
+        c.write_json(json);
+    }
+    json.close(']');
+    json.key("status_overrides");
+    write_texts(json, status_overrides);
+    json.key("arm_keys");
+    write_texts(json, arm_keys);
+    if (!unreached.empty()) {
+        json.key("unreached");
+        write_texts(json, unreached);
+    }
+    json.close('}');
+}
+
 Json ScenarioPlan::to_dict() const {
     Json out = Json::object();
     Json list = Json::array();
@@ -567,8 +630,17 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
                                is_unreachable ? std::string("unreachable") : _reason_for_missing_arm(branch, base)});
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Sorted through their positions, so that each candidate is moved once and not at every
+    // step of the sort; the unsorted list is gone before the merge.
+    std::vector<std::size_t> order(candidates.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&candidates](std::size_t a, std::size_t b) { return candidates[a].first < candidates[b].first; });
+    std::vector<std::pair<std::string, PlannedScenario>> sorted;
+    sorted.reserve(candidates.size());
+    for (const std::size_t at : order) sorted.push_back(std::move(candidates[at]));
+    candidates = std::move(sorted);
+    order = {};
     auto merged = detail::scenarios::_merge_candidates(std::move(candidates));
     details.insert(details.end(), merged.outcomes.begin(), merged.outcomes.end());
 

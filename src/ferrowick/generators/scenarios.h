@@ -70,6 +70,8 @@ struct PlannedScenario {
     // {"name", "intent", "field_constraints", "witnesses", "sequence_constraints",
     //  "status_overrides", "arm_keys"}, then "unreached" when not empty
     Json to_dict() const;
+    // The text of `to_dict()` written where `json` stands, without building it.
+    void write_json(support::JsonTextWriter& json) const;
 };
 
 struct ScenarioPlan {

@@ -1,5 +1,6 @@
 #include "ferrowick/support/csv.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ferrowick::support {
@@ -84,8 +85,14 @@ CsvTable read_csv_table(std::string_view text) {
 
 namespace {
 
+// Whether the cell must be quoted. A plain loop: find_first_of looks each byte up in the set
+// with a call of its own.
+bool needs_quotes(std::string_view cell) {
+    return std::any_of(cell.begin(), cell.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
 void append_cell(std::string& out, std::string_view cell) {
-    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!needs_quotes(cell)) {
         out += cell;
         return;
     }

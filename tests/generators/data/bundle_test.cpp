@@ -72,10 +72,10 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
 
 // The piecewise JSON text equals the whole document's indented text at the edges: no program
 // name, no scenario, one, several, with and without the scenario coverage; escaped and
-// non-ASCII text (a backslash, DEL and control bytes among them), absent and empty members, both kinds of expectation value, a scenario
-// whose fixtures and whose expectations are each longer than one piece of the stream, layouts
-// longer than one piece; with every layout's text kept, with none, and with a budget that
-// keeps some of them.
+// non-ASCII text, short and long (a backslash, DEL and control bytes among them), absent and
+// empty members, both kinds of expectation value, a scenario whose fixtures and whose
+// expectations are each longer than one piece of the stream, layouts longer than one piece;
+// with every layout's text kept, with none, and with a budget that keeps some of them.
 TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     FieldSpec kind = id_spec();
     kind.name = "CUST-KIND";
@@ -89,6 +89,8 @@ TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     BoundaryFixture read{.ref = {"READ", "CUSTFILE", "MAIN", 12}, .direction = "IN", .layout = layout};
     read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "000001";
     read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "caf\xc3\xa9\x01";
+    read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "a cell longer than a short one, with \"quotes\" in it";
+    read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "a cell longer than a short one and plain throughout";
     read.terminal = StatusMap{};
     (*read.terminal)["WS-FS"] = "10";
     read.status = StatusMap{};
@@ -165,6 +167,46 @@ TEST(FixtureRows, SharedColumnsCopyOnAddAndLookUpPastTheIndexThreshold) {
         for (const auto& [column, cell] : a) built[column] = cell;
         EXPECT_EQ(built, a);
         EXPECT_NE(built, b);
+    }
+}
+
+// A column list lists a layout only when it holds the layout's columns once each, in layout
+// order (a repeated column in the list or the layout, another order, a missing or an extra
+// column do not), short lists and indexed ones alike.
+TEST(FixtureRows, ColumnListListsALayoutOnlyInItsOrder) {
+    for (const std::size_t count : {std::size_t{3}, RowColumns::INDEXED_FROM + 5}) {
+        SCOPED_TRACE(count);
+        std::vector<FieldSpec> layout(count, id_spec());
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < count; ++i) {
+            layout[i].column = "C" + std::to_string(i);
+            names.push_back(layout[i].column);
+        }
+        const auto repeated = [&] {
+            RowColumns out = *RowColumns::of(names);
+            out.names.back() = "C0";  // the repeat a list built by hand may hold
+            if (!out.positions.empty()) out.positions.erase(names.back());
+            return out;
+        };
+        std::vector<FieldSpec> reordered = layout;
+        std::swap(reordered.front(), reordered.back());
+        std::vector<FieldSpec> with_repeat = layout;
+        with_repeat.back().column = "C0";
+        std::vector<FieldSpec> longer = layout;
+        longer.push_back(id_spec());
+        const struct {
+            const char* name;
+            RowColumns columns;
+            const std::vector<FieldSpec>& layout;
+            bool lists;
+        } cases[] = {
+            {"same order", *RowColumns::of(names), layout, true},
+            {"other order", *RowColumns::of(names), reordered, false},
+            {"repeat in the layout", *RowColumns::of(names), with_repeat, false},
+            {"repeat in the list", repeated(), with_repeat, false},
+            {"a column more in the layout", *RowColumns::of(names), longer, false},
+        };
+        for (const auto& c : cases) EXPECT_EQ(c.columns.lists(c.layout), c.lists) << c.name;
     }
 }
 

@@ -43,9 +43,63 @@ Json FieldConstraint::to_dict() const {
     return out;
 }
 
+void FieldConstraint::write_json(support::JsonTextWriter& json) const {
+    json.open('{');
+    json.key("field");
+    if (field) json.text(field->spec.qualified_name);
+    else json.raw("null");
+    json.key("op");
+    json.text(op);
+    json.key("values");
+    json.open('[');
+    for (const auto& v : values) {
+        json.item();
+        json.text(v);
+    }
+    json.close(']');
+    json.key("origin");
+    json.text(origin);
+    json.key("negated");
+    json.raw(negated ? "true" : "false");
+    if (other) {
+        json.key("other");
+        json.text(other->spec.qualified_name);
+    }
+    if (status_of) {
+        json.key("status_of");
+        json.text(status_of->category + ":" + status_of->key);
+    }
+    if (status_at) {
+        json.key("status_at");
+        json.number(*status_at);
+    }
+    json.close('}');
+}
+
 Json SequenceConstraint::to_dict() const {
     Json ref = boundary ? Json{{"category", boundary->category}, {"key", boundary->key}} : Json(nullptr);
     return Json{{"boundary", std::move(ref)}, {"length", length ? Json(*length) : Json(nullptr)}, {"origin", origin}};
+}
+
+void SequenceConstraint::write_json(support::JsonTextWriter& json) const {
+    json.open('{');
+    json.key("boundary");
+    if (boundary) {
+        json.open('{');
+        json.key("category");
+        json.text(boundary->category);
+        json.key("key");
+        json.text(boundary->key);
+        json.close('}');
+    } else {
+        json.raw("null");
+    }
+    json.key("length");
+    if (length) json.number(*length);
+    else json.raw("null");
+    json.key("origin");
+    json.text(origin);
+    json.close('}');
 }
 
 const std::vector<FieldConstraint>* BranchConstraints::arm(std::string_view id) const {

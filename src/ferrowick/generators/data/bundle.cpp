@@ -73,6 +73,14 @@ void RowColumns::add(std::string_view name) {
     }
 }
 
+bool RowColumns::lists(const std::vector<FieldSpec>& layout) const {
+    if (names.size() != layout.size()) return false;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (names[i] != layout[i].column || position(names[i]) != i) return false;
+    }
+    return true;
+}
+
 FixtureRow::FixtureRow(std::shared_ptr<RowColumns> columns)
     : columns_(std::move(columns)), cells_(columns_ ? columns_->names.size() : 0) {}
 

@@ -69,6 +69,9 @@ struct RowColumns {
     // The position of `name`, or names.size().
     std::size_t position(std::string_view name) const;
     void add(std::string_view name);
+    // Whether the names are the layout's columns, each once, in layout order: then a row over
+    // this list holds the cell of the layout's i-th field at position i.
+    bool lists(const std::vector<FieldSpec>& layout) const;
 };
 
 // One row: column to cell text, in column order. Rows built over one shared column list hold

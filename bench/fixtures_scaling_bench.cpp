@@ -1,5 +1,6 @@
 // How `fixtures` (mode "all": extraction, control flow, planning, every scenario's fixtures
-// and folded expectations, each scenario written as JSON as it is made, as the command does)
+// and folded expectations, each fixture written as JSON as soon as it is built, as the command
+// streams it)
 // grows with the program, beside the parse of the same text, on three generated shapes:
 //   - lines: the many-boundary program of the fixtures benchmark (10k, 50k and 200k lines);
 //   - files: N indexed files, each OPENed and READ with INVALID KEY (100 to 1,000);
@@ -111,6 +112,29 @@ const Subject& subject(int shape, std::int64_t size) {
     return made;
 }
 
+// Writes the bundle's JSON a piece at a time, as `fixtures -o` writes bundle.json.
+class JsonStream : public generators::rigmaker::ScenarioStream {
+public:
+    explicit JsonStream(generators::data::BundleJsonWriter& writer) : writer_(writer) {}
+    void begin(const generators::data::FixtureBundle& bundle, const generators::data::Scenario& head) override {
+        if (!begun_) writer_.begin(bundle);
+        begun_ = true;
+        ++scenarios;
+        writer_.begin_scenario(head);
+    }
+    void fixture(generators::data::BoundaryFixture&& fixture) override { writer_.fixture(fixture); }
+    void end(std::vector<generators::data::Expectation> expectations) override { writer_.end_scenario(expectations); }
+    void finish(const generators::data::FixtureBundle& bundle) {
+        if (!begun_) writer_.begin(bundle);
+        writer_.finish(bundle);
+    }
+    std::size_t scenarios = 0;
+
+private:
+    generators::data::BundleJsonWriter& writer_;
+    bool begun_ = false;
+};
+
 void BM_ParseScaling(benchmark::State& state) {
     const std::string text = text_of(static_cast<int>(state.range(0)), state.range(1));
     bench::reset_peak();
@@ -128,15 +152,10 @@ void BM_FixturesScaling(benchmark::State& state) {
         bench::ByteCount buffer;
         std::ostream out(&buffer);
         generators::data::BundleJsonWriter writer(out);
-        scenarios = 0;
-        auto planned = generator.generate_planned(
-            *s.program, *s.index, s.boundaries, {.mode = "all", .seed = 42},
-            [&](const generators::data::FixtureBundle& bundle, const generators::data::Scenario& scenario) {
-                if (scenarios++ == 0) writer.begin(bundle);
-                writer.scenario(scenario);
-            });
-        if (scenarios == 0) writer.begin(planned.bundle);
-        writer.finish(planned.bundle);
+        JsonStream stream(writer);
+        auto planned = generator.generate_planned(*s.program, *s.index, s.boundaries, {.mode = "all", .seed = 42}, stream);
+        stream.finish(planned.bundle);
+        scenarios = stream.scenarios;
         bytes = buffer.bytes;
         benchmark::DoNotOptimize(planned);
     }

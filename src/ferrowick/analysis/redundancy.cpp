@@ -89,6 +89,7 @@ std::string Fingerprinter::_normalize_text(std::string_view text, bool type2,
     if (text.empty() || !type2) return std::string(text);
     std::string out;
     out.reserve(text.size());
+    std::string key;  // the upper-cased token, one buffer for the whole text
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -108,7 +109,8 @@ std::string Fingerprinter::_normalize_text(std::string_view text, bool type2,
         const std::size_t start = i;
         while (i < text.size() && is_token_char(text[i])) ++i;
         const std::string_view token = text.substr(start, i - start);
-        std::string key = support::ascii_upper(token);
+        key.assign(token);
+        for (char& b : key) b = support::ascii_upper(b);
         if (NON_IDENTIFIER_WORDS().contains(key)) {
             out.append(token);
             continue;
@@ -116,7 +118,7 @@ std::string Fingerprinter::_normalize_text(std::string_view text, bool type2,
         auto it = id_map.find(key);
         if (it == id_map.end()) {
             std::string placeholder = "ID" + std::to_string(id_map.size() + 1);
-            it = id_map.emplace(std::move(key), std::move(placeholder)).first;
+            it = id_map.emplace(key, std::move(placeholder)).first;
         }
         out.append(it->second);
     }

@@ -338,10 +338,10 @@ struct SectionBuilder {
 };
 
 constexpr std::string_view SECTIONS[] = {"structure",    "dynamic_calls",     "ims",         "linkage",
-                                    "language_environment",
-                                    "control_flow", "recursion_hazards", "unreachable", "redundancy",
-                                    "move_types",
-                                    "file_order",   "crud",              "io_log"};
+                                          "language_environment",
+                                          "control_flow", "recursion_hazards", "unreachable", "redundancy",
+                                          "move_types",
+                                          "file_order",   "crud",              "io_log"};
 
 // The report lines of a program: a head line, each finding at `file:line` where its text
 // stands (a copybook's own line in one), or at `file` alone when it has no place, and the

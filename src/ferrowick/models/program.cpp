@@ -317,7 +317,8 @@ void collect_statements(const NodePtr& root, StatementList& out) {
         const ClassFacts::Facts& facts = classes.of(*node);
         const auto* statement = facts.is_statement ? static_cast<const CobolStatement*>(node) : nullptr;
         if (statement != nullptr) {
-            out.push_back(std::static_pointer_cast<CobolStatement>(std::const_pointer_cast<ASTNode>(node->shared_from_this())));
+            NodePtr owned = std::const_pointer_cast<ASTNode>(node->shared_from_this());
+            out.push_back(std::static_pointer_cast<CobolStatement>(std::move(owned)));
         }
 
         next.clear();

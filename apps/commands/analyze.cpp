@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -336,11 +337,11 @@ struct SectionBuilder {
     }
 };
 
-constexpr const char* SECTIONS[] = {"structure",    "dynamic_calls",     "ims",         "linkage",
-                                    "language_environment",
-                                    "control_flow", "recursion_hazards", "unreachable", "redundancy",
-                                    "move_types",
-                                    "file_order",   "crud",              "io_log"};
+constexpr std::string_view SECTIONS[] = {"structure",    "dynamic_calls",     "ims",         "linkage",
+                                          "language_environment",
+                                          "control_flow", "recursion_hazards", "unreachable", "redundancy",
+                                          "move_types",
+                                          "file_order",   "crud",              "io_log"};
 
 // The report lines of a program: a head line, each finding at `file:line` where its text
 // stands (a copybook's own line in one), or at `file` alone when it has no place, and the
@@ -359,7 +360,8 @@ public:
     void section(const char*, Json, const char*, const ListItems&) override {}
     void finding(AnalysisFinding finding) override {
         const std::string place = finding.line > 0 ? CopybookOptions::place(*file_, finding.file, finding.line) : *file_;
-        text_ += fmt::format("{}: {}: {}\n", place, finding.section, finding.message);
+        // Appended piece by piece: a format string parsed for each of many findings costs more.
+        text_.append(place).append(": ").append(finding.section).append(": ").append(finding.message) += '\n';
         const auto* section = std::find(std::begin(SECTIONS), std::end(SECTIONS), finding.section);
         if (section != std::end(SECTIONS)) ++counts_[static_cast<std::size_t>(section - std::begin(SECTIONS))];
         if (text_.size() >= FLUSH_AT) flush();

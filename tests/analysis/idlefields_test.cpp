@@ -133,6 +133,10 @@ TEST(UnusedVariableAnalyzer, IdentifierTokensAndReservedWords) {
         {"WS-A OF WS-B (IX) ws-a", {"WS-A", "OF", "WS-B", "IX"}},
         {"'NOT-A-NAME' ws-x \"Q\" y", {"WS-X", "Y"}},
         {"A 'unterminated B", {"A"}},
+        // A long token then a short one: nothing of the first stays with the second.
+        {"ws-customer-account-number x", {"WS-CUSTOMER-ACCOUNT-NUMBER", "X"}},
+        // Beyond ASCII the full upper-casing applies.
+        {"stra\u00dfe-1 ws-a", {"STRASSE-1", "WS-A"}},
         {"", {}},
     };
     for (const Row& row : rows) {

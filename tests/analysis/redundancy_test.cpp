@@ -116,6 +116,23 @@ TEST(Fingerprinter, Normalisation) {
     EXPECT_TRUE(ids.empty());
 }
 
+// A paragraph's fingerprinter numbers its names across texts, as the map does, also when it
+// meets more names than it compares in turn.
+TEST(Fingerprinter, NamesNumberedAcrossTextsOfAParagraph) {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 40; ++i) {
+        texts.push_back("ws-n" + std::to_string(i) + " MOVE WS-N" + std::to_string(i % 7 + 1));
+    }
+    texts.push_back("WS-N40 ws-n1 WS-N17 WS-NEW");
+    detail::Fingerprinter paragraph(true);
+    std::unordered_map<std::string, std::string> ids;
+    for (const std::string& text : texts) {
+        EXPECT_EQ(paragraph._norm(text), detail::Fingerprinter::_normalize_text(text, true, ids)) << text;
+    }
+    EXPECT_EQ(paragraph._norm("ws-n2 WS-N39 WS-NEW"), "ID2 ID39 ID41");
+    EXPECT_EQ(detail::Fingerprinter(false)._norm("ws-n2"), "ws-n2");
+}
+
 TEST(Fingerprinter, ValuesTellKindsApartAndHashConsistently) {
     const auto empty = paragraph_of({});
     EXPECT_EQ(print(*empty, false).text, "()");

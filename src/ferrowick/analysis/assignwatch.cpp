@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ferrowick/models/fielddefs.h"
+#include "ferrowick/models/prewalk.h"
 #include "ferrowick/models/statements/call.h"
 #include "ferrowick/models/statements/data.h"
 #include "ferrowick/support/profiler.h"
@@ -69,9 +70,10 @@ void DynamicCallAnalyzer::analyze(models::ASTNode& ast) {
     FERROWICK_PROFILE_FUNCTION();
     _variable_values = {};
     _incomplete_variables = {};
-    // One walk finds the nodes of the three passes, each list in tree order.
+    // One walk finds the nodes of the three passes, each list in tree order (the walk under
+    // traverse_depth_first, without a std::function call per node).
     Walked walked;
-    ast.traverse_depth_first([&walked](models::ASTNode& each) {
+    models::walk_pre_order(ast, [&walked](models::ASTNode& each) {
         if (const auto* item = models::node_cast<models::CobolDataItem>(&each)) {
             walked.items.push_back(item);
         } else if (const auto* move = models::node_cast<models::statements::MoveStatement>(&each)) {

@@ -14,7 +14,9 @@
 #include "ferrowick/analysis/programreads.h"
 #include "ferrowick/dialects/mainframedialect.h"
 #include "ferrowick/models/program.h"
+#include "ferrowick/models/statements/arithmetic.h"
 #include "ferrowick/models/statements/base.h"
+#include "ferrowick/models/statements/data.h"
 #include "ferrowick/support/profiler.h"
 #include "ferrowick/support/regex.h"
 #include "ferrowick/support/text.h"
@@ -139,24 +141,35 @@ std::vector<std::string> _collect_text_fields(const models::statements::CobolSta
     // A statement has a few texts: they are compared in turn; a set takes over for long lists.
     constexpr std::size_t FEW = 8;
     std::unordered_set<std::string> seen;
-    auto add = [&](const std::optional<std::string>& text) {
+    auto add = [&](const std::string& text) {
         // A text without the word FUNCTION is never searched: it is left out before any copy.
-        if (!text || text->empty() || is_quoted_literal(*text) || !mentions_function(*text)) return;
+        if (text.empty() || is_quoted_literal(text) || !mentions_function(text)) return;
         if (texts.size() < FEW) {
-            if (std::find(texts.begin(), texts.end(), *text) != texts.end()) return;
+            if (std::find(texts.begin(), texts.end(), text) != texts.end()) return;
         } else {
             if (seen.empty()) seen.insert(texts.begin(), texts.end());
-            if (!seen.insert(*text).second) return;
+            if (!seen.insert(text).second) return;
         }
-        texts.push_back(*text);
+        texts.push_back(text);
     };
+    // The operands, then the texts that only some kinds keep: read from the kinds themselves,
+    // not looked up by name.
     for (const std::string& operand : stmt.operands) add(operand);
-    add(stmt.field_text("expression"));
-    if (auto source = stmt.field_text("source")) {
-        if (std::find(stmt.operands.begin(), stmt.operands.end(), *source) == stmt.operands.end()) add(source);
+    if (const auto* compute = models::node_cast<models::statements::ComputeStatement>(&stmt)) {
+        if (const auto expression = compute->expression_text()) add(*expression);
     }
-    if (auto items = stmt.field_texts("display_items")) {
-        for (const std::string& item : *items) add(item);
+    const std::optional<std::string>* source = nullptr;
+    if (const auto* move = models::node_cast<models::statements::MoveStatement>(&stmt)) {
+        source = &move->source;
+    } else if (const auto* unstring = models::node_cast<models::statements::UnstringStatement>(&stmt)) {
+        source = &unstring->source;
+    }
+    if (source != nullptr && *source &&
+        std::find(stmt.operands.begin(), stmt.operands.end(), **source) == stmt.operands.end()) {
+        add(**source);
+    }
+    if (const auto* display = models::node_cast<models::statements::DisplayStatement>(&stmt)) {
+        for (const std::string& item : display->display_items) add(item);
     }
     return texts;
 }

@@ -220,6 +220,9 @@ const WordSet& NON_IDENTIFIER_WORDS() {
 }
 
 void add_identifier_tokens(std::string_view text, std::unordered_set<std::string>& out) {
+    // The upper-cased token is built in one buffer kept by the thread, and copied into the set
+    // only when it is new: most tokens are names met before.
+    thread_local std::string key;
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -235,7 +238,14 @@ void add_identifier_tokens(std::string_view text, std::unordered_set<std::string
         }
         const std::size_t start = i;
         while (i < text.size() && is_word_byte(static_cast<unsigned char>(text[i]))) ++i;
-        out.insert(support::upper(text.substr(start, i - start)));
+        const std::string_view token = text.substr(start, i - start);
+        if (support::is_ascii(token)) {
+            key.assign(token);
+            for (char& b : key) b = support::ascii_upper(b);
+        } else {
+            key = support::upper(token);
+        }
+        if (!out.contains(key)) out.insert(key);
     }
 }
 

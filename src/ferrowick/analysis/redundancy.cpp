@@ -1,6 +1,8 @@
 #include "ferrowick/analysis/redundancy.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -84,11 +86,15 @@ std::string Fingerprint::to_string() const {
 
 namespace detail {
 
-std::string Fingerprinter::_normalize_text(std::string_view text, bool type2,
-                                           std::unordered_map<std::string, std::string>& id_map) {
-    if (text.empty() || !type2) return std::string(text);
+namespace {
+
+// `text` with every name outside quotes replaced: `append_placeholder(out, name)` appends the
+// placeholder of the name (upper case) to `out`. Reserved words and quoted literals stay.
+template <class AppendPlaceholder>
+std::string replace_names(std::string_view text, AppendPlaceholder&& append_placeholder) {
     std::string out;
     out.reserve(text.size());
+    std::string key;  // the upper-cased token, one buffer for the whole text
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -108,19 +114,62 @@ std::string Fingerprinter::_normalize_text(std::string_view text, bool type2,
         const std::size_t start = i;
         while (i < text.size() && is_token_char(text[i])) ++i;
         const std::string_view token = text.substr(start, i - start);
-        std::string key = support::ascii_upper(token);
+        key.assign(token);
+        for (char& b : key) b = support::ascii_upper(b);
         if (NON_IDENTIFIER_WORDS().contains(key)) {
             out.append(token);
             continue;
         }
-        auto it = id_map.find(key);
-        if (it == id_map.end()) {
-            std::string placeholder = "ID" + std::to_string(id_map.size() + 1);
-            it = id_map.emplace(std::move(key), std::move(placeholder)).first;
-        }
-        out.append(it->second);
+        append_placeholder(out, key);
     }
     return out;
+}
+
+// Appends "ID1", "ID2", ... for name number `number`.
+void append_placeholder(std::string& out, std::size_t number) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    out += "ID";
+    out.append(digits, end);
+}
+
+}  // namespace
+
+std::string Fingerprinter::_normalize_text(std::string_view text, bool type2,
+                                           std::unordered_map<std::string, std::string>& id_map) {
+    if (text.empty() || !type2) return std::string(text);
+    return replace_names(text, [&](std::string& out, const std::string& name) {
+        auto it = id_map.find(name);
+        if (it == id_map.end()) {
+            std::string placeholder;
+            append_placeholder(placeholder, id_map.size() + 1);
+            it = id_map.emplace(name, std::move(placeholder)).first;
+        }
+        out.append(it->second);
+    });
+}
+
+std::string Fingerprinter::_norm(std::string_view text) {
+    if (text.empty() || !_type2) return std::string(text);
+    return replace_names(text, [&](std::string& out, const std::string& name) {
+        append_placeholder(out, _name_number(name));
+    });
+}
+
+std::size_t Fingerprinter::_name_number(const std::string& name) {
+    constexpr std::size_t FEW = 16;
+    if (_names.size() < FEW) {
+        const auto it = std::find(_names.begin(), _names.end(), name);
+        if (it != _names.end()) return static_cast<std::size_t>(it - _names.begin()) + 1;
+    } else {
+        if (_name_index.empty()) {
+            for (std::size_t i = 0; i < _names.size(); ++i) _name_index.emplace(_names[i], i + 1);
+        }
+        const auto [it, added] = _name_index.emplace(name, _names.size() + 1);
+        if (!added) return it->second;
+    }
+    _names.push_back(name);
+    return _names.size();
 }
 
 std::string Fingerprinter::_selector_text(const Json& selector) {

@@ -92,7 +92,8 @@ public:
     // Leaf statements reached so far, at any depth.
     std::int64_t leaf_count = 0;
 
-    std::string _norm(std::string_view text) { return _normalize_text(text, _type2, _id_map); }
+    // `_normalize_text` with this fingerprinter's mode and names.
+    std::string _norm(std::string_view text);
     // `text` unchanged when empty or in Type-1 mode; else with every name outside quotes
     // replaced by its placeholder (the map grows with new names).
     static std::string _normalize_text(std::string_view text, bool type2,
@@ -100,11 +101,14 @@ public:
     // "RANGE:start..end", "COND:text", or type ":" value, before normalisation.
     static std::string _selector_text(const Json& selector);
 
-    const std::unordered_map<std::string, std::string>& id_map() const noexcept { return _id_map; }
-
 private:
+    // The number of a name (upper case) in first-use order, from 1; a new name is added. A
+    // paragraph names a few: they are compared in turn, and a hash index takes over for many.
+    std::size_t _name_number(const std::string& name);
+
     bool _type2;
-    std::unordered_map<std::string, std::string> _id_map;
+    std::vector<std::string> _names;
+    std::unordered_map<std::string, std::size_t> _name_index;  // filled once `_names` is long
     std::vector<std::size_t> _normalised_slots;
 };
 

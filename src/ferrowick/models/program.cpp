@@ -299,43 +299,54 @@ private:
 // Pre-order walk of the PROCEDURE division: a node, then its children, then (for a paragraph)
 // its statement list, then the lists held under the clause names. Each node once, at the first
 // place it is reached. Keeps its own stack, so deep nesting cannot exhaust the call stack.
+// The walk holds plain addresses (every node stays owned by the tree while it runs); only the
+// statements it keeps take a share of their node.
 void collect_statements(const NodePtr& root, StatementList& out) {
     support::AddressSet visited;
     ClassFacts classes;
-    std::vector<NodePtr> stack;
-    stack.push_back(root);
-    std::vector<NodePtr> next;  // what the current node leads to, in walk order
+    std::vector<const ASTNode*> stack{root.get()};
+    std::vector<const ASTNode*> next;  // what the current node leads to, in walk order
+    NodeList kept;
+    auto lead_to = [&](const NodeList& nodes) {
+        for (const NodePtr& each : nodes) next.push_back(each.get());
+    };
     while (!stack.empty()) {
-        NodePtr node = std::move(stack.back());
+        const ASTNode* node = stack.back();
         stack.pop_back();
-        if (!node || !visited.insert(node.get())) continue;
+        if (node == nullptr || !visited.insert(node)) continue;
         const ClassFacts::Facts& facts = classes.of(*node);
-        auto* statement = facts.is_statement ? static_cast<CobolStatement*>(node.get()) : nullptr;
-        if (statement != nullptr) out.push_back(std::static_pointer_cast<CobolStatement>(node));
+        const auto* statement = facts.is_statement ? static_cast<const CobolStatement*>(node) : nullptr;
+        if (statement != nullptr) {
+            NodePtr owned = std::const_pointer_cast<ASTNode>(node->shared_from_this());
+            out.push_back(std::static_pointer_cast<CobolStatement>(std::move(owned)));
+        }
 
         next.clear();
-        next.insert(next.end(), node->children.begin(), node->children.end());
-        if (auto* paragraph = node_cast<CobolParagraph>(node.get()); paragraph && node->node_type() == "Paragraph") {
-            next.insert(next.end(), paragraph->statements.begin(), paragraph->statements.end());
+        lead_to(node->children);
+        if (auto* paragraph = node_cast<CobolParagraph>(node); paragraph && node->node_type() == "Paragraph") {
+            lead_to(paragraph->statements);
         }
         for (std::size_t i = 0; i < statements::CLAUSE_COUNT; ++i) {
             if (statement != nullptr) {
                 if (const NodeList* held = statement->clause(static_cast<ClauseName>(i)); held && !held->empty()) {
-                    next.insert(next.end(), held->begin(), held->end());
+                    lead_to(*held);
                 }
                 continue;
             }
             if (facts.no_clause_fields) break;
             auto value = node->field(statements::CLAUSE_NAMES[i]);
             if (!value) continue;
+            // A value handed out by name is a copy: its nodes are kept for the rest of the walk.
             if (auto* list = std::get_if<NodeList>(&*value)) {
-                next.insert(next.end(), list->begin(), list->end());
+                lead_to(*list);
+                kept.insert(kept.end(), list->begin(), list->end());
             } else if (auto* single = std::get_if<NodePtr>(&*value); single && *single) {
-                next.push_back(*single);
+                next.push_back(single->get());
+                kept.push_back(*single);
             }
         }
         for (auto it = next.rbegin(); it != next.rend(); ++it) {
-            if (*it && !visited.contains(it->get())) stack.push_back(*it);
+            if (*it && !visited.contains(*it)) stack.push_back(*it);
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace ferrowick::support {
@@ -15,12 +17,12 @@ public:
     /// Adds `address`; false when it was a member already. The null address is never a member.
     bool insert(const void* address) {
         if (address == nullptr) return false;
-        if ((size_ + 1) * 2 > slots_.size()) grow();
+        if ((size_ + 1) * 2 > slot_count_) grow();
         const auto key = reinterpret_cast<std::uintptr_t>(address);
         std::size_t i = home(key);
         while (stamps_[i] == generation_) {
             if (slots_[i] == key) return false;
-            i = (i + 1) & (slots_.size() - 1);
+            i = (i + 1) & (slot_count_ - 1);
         }
         slots_[i] = key;
         stamps_[i] = generation_;
@@ -29,9 +31,9 @@ public:
     }
 
     bool contains(const void* address) const {
-        if (address == nullptr || slots_.empty()) return false;
+        if (address == nullptr || slot_count_ == 0) return false;
         const auto key = reinterpret_cast<std::uintptr_t>(address);
-        for (std::size_t i = home(key); stamps_[i] == generation_; i = (i + 1) & (slots_.size() - 1)) {
+        for (std::size_t i = home(key); stamps_[i] == generation_; i = (i + 1) & (slot_count_ - 1)) {
             if (slots_[i] == key) return true;
         }
         return false;
@@ -41,9 +43,9 @@ public:
 
     /// Makes room for `count` members at once, so that adding them never regrows the table.
     void reserve(std::size_t count) {
-        std::size_t wanted = slots_.empty() ? 64 : slots_.size();
+        std::size_t wanted = slot_count_ == 0 ? 64 : slot_count_;
         while (wanted < count * 2) wanted *= 2;
-        if (wanted > slots_.size()) rehash(wanted);
+        if (wanted > slot_count_) rehash(wanted);
     }
 
     /// Forgets every member and keeps the table, for a set reused by walk after walk. A slot is
@@ -61,23 +63,25 @@ public:
 private:
     // Addresses of objects are aligned, so their low bits say little: a multiply spreads them.
     std::size_t home(std::uintptr_t key) const noexcept {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slot_count_ - 1);
     }
 
     // Doubles the table (at least 64 slots), keeping it at most half full.
-    void grow() { rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+    void grow() { rehash(slot_count_ == 0 ? 64 : slot_count_ * 2); }
 
     // Moves the members into a table of `slot_count` slots (a power of two above the size):
     // they are known distinct and not null, so each goes to the first free slot from home.
+    // Only the stamps say which slots are taken, so the new addresses start unwritten.
     void rehash(std::size_t slot_count) {
-        std::vector<std::uintptr_t> old(slot_count, 0);
+        auto old = std::make_unique_for_overwrite<std::uintptr_t[]>(slot_count);
         std::vector<std::uint8_t> old_stamps(slot_count, 0);
         old.swap(slots_);
         old_stamps.swap(stamps_);
+        const std::size_t old_count = std::exchange(slot_count_, slot_count);
         const std::uint8_t members = generation_;
         generation_ = 1;
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t j = 0; j < old.size(); ++j) {
+        const std::size_t mask = slot_count_ - 1;
+        for (std::size_t j = 0; j < old_count; ++j) {
             if (old_stamps[j] != members) continue;
             std::size_t i = home(old[j]);
             while (stamps_[i] == generation_) i = (i + 1) & mask;
@@ -86,7 +90,8 @@ private:
         }
     }
 
-    std::vector<std::uintptr_t> slots_;
+    std::unique_ptr<std::uintptr_t[]> slots_;
+    std::size_t slot_count_ = 0;  // a power of two, or 0 before the first member
     // The generation in which each slot was taken (0: never).
     std::vector<std::uint8_t> stamps_;
     std::uint8_t generation_ = 1;

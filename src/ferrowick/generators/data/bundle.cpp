@@ -221,18 +221,19 @@ public:
         if (!piece.empty()) std::memcpy(room(piece.size()), piece.data(), piece.size());
     }
     void put(char c) { *room(1) = c; }
-    // `text` as a JSON string literal, escaped as `dumps` escapes it.
+    // `text` as a JSON string literal, escaped as `dumps` escapes it; plain text is copied as
+    // it is scanned.
     void quoted(std::string_view text) {
-        if (support::json_plain_prefix(text) != text.size()) {
-            std::string escaped;
-            support::append_json_string(escaped, text);
-            put(escaped);
-            return;
-        }
         char* at = room(text.size() + 2);
         at[0] = '"';
-        if (!text.empty()) std::memcpy(at + 1, text.data(), text.size());
-        at[text.size() + 1] = '"';
+        if (support::json_copy_plain(text, at + 1) == text.size()) {
+            at[text.size() + 1] = '"';
+            return;
+        }
+        used_ -= text.size() + 2;
+        std::string escaped;
+        support::append_json_string(escaped, text);
+        put(escaped);
     }
     void number(std::int64_t value) {
         char digits[24];

@@ -347,22 +347,24 @@ void append_row(Appender& out, BundleJsonWriter::RowKeys& keys, const FixtureRow
         return;
     }
     auto [it, fresh] = keys.try_emplace(row.columns().get());
-    std::vector<std::string>& openings = it->second.second;
+    BundleJsonWriter::RowOpenings& openings = it->second;
     if (fresh) {
-        it->second.first = row.columns();
+        openings.columns = row.columns();
         const std::string line = line_at(at.row + 1);
-        openings.reserve(row.columns()->names.size());
+        openings.ends.reserve(row.columns()->names.size());
         for (const auto& name : row.columns()->names) {
-            openings.push_back(line);
-            support::append_json_string(openings.back(), name);
-            openings.back() += ": ";
+            if (!openings.ends.empty()) openings.text += ',';
+            openings.text += line;
+            support::append_json_string(openings.text, name);
+            openings.text += ": ";
+            openings.ends.push_back(openings.text.size());
         }
     }
     out.put('{');
     const auto& cells = row.cells();
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) out.put(',');
-        out.put(openings[i]);
+    const std::string_view text = openings.text;
+    for (std::size_t i = 0, begin = 0; i < cells.size(); begin = openings.ends[i++]) {
+        out.put(text.substr(begin, openings.ends[i] - begin));
         out.quoted(cells[i]);
     }
     out.put(at.row_line);
@@ -567,7 +569,7 @@ void BundleJsonWriter::end_scenario(const std::vector<Expectation>& expectations
         if (gone) cached_bytes_ -= entry.second.second.size();
         return gone;
     });
-    std::erase_if(keys_, [](const auto& entry) { return entry.second.first.use_count() == 1; });
+    std::erase_if(keys_, [](const auto& entry) { return entry.second.columns.use_count() == 1; });
 }
 
 void BundleJsonWriter::finish(const FixtureBundle& bundle) {

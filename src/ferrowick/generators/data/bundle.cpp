@@ -445,6 +445,7 @@ const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
     // Past the budget a text is made each time it is written, so that a bundle of many
     // layouts does not hold them all as text.
     if (cached_bytes_ + text.size() > cache_budget_) {
+        budget_full_ = true;
         uncached_ = std::move(text);
         return uncached_;
     }
@@ -563,13 +564,18 @@ void BundleJsonWriter::end_scenario(const std::vector<Expectation>& expectations
     text.put(at.scenario_end);
     text.hand_over(out_);
     text_used_ = 0;
-    // Layouts and column lists that only this writer still holds belong to fixtures already written.
+    // Layouts and column lists that only this writer still holds belong to fixtures already
+    // written. They are let go once the entries have doubled since the last sweep, or a text
+    // found the budget full, so that the sweeps cost no more than the entries made.
+    if (layouts_.size() + keys_.size() < 2 * swept_entries_ && !budget_full_) return;
     std::erase_if(layouts_, [this](const auto& entry) {
         const bool gone = entry.second.first.use_count() == 1;
         if (gone) cached_bytes_ -= entry.second.second.size();
         return gone;
     });
     std::erase_if(keys_, [](const auto& entry) { return entry.second.columns.use_count() == 1; });
+    swept_entries_ = layouts_.size() + keys_.size();
+    budget_full_ = false;
 }
 
 void BundleJsonWriter::finish(const FixtureBundle& bundle) {

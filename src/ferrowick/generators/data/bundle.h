@@ -226,6 +226,8 @@ private:
     std::size_t cached_bytes_ = 0;  // of the texts in layouts_
     std::string uncached_;          // the last text made past the cache's budget
     RowKeys keys_;
+    std::size_t swept_entries_ = 0;  // of layouts_ and keys_, left by the last sweep
+    bool budget_full_ = false;       // a text was made past the budget since the last sweep
 };
 
 // {"category", "key", "paragraph"?, "line"?}

@@ -77,6 +77,27 @@ TEST(JsonDumps, EscapesASpecialByteAtAnyPlaceOfALongText) {
     }
 }
 
+// The plain run is copied a word at a time: it ends at the first byte to escape wherever it
+// stands, short texts included, and the copy writes nothing past the text's length.
+TEST(JsonCopyPlain, CopiesTheRunBeforeTheFirstByteToEscape) {
+    const std::string specials[] = {"\"", "\\", std::string(1, '\0'), "\x1F", "\x7F", "\xC3\xA9"};
+    const auto check = [](const std::string& text, std::size_t run) {
+        std::string out(text.size() + 4, '#');
+        ASSERT_EQ(json_copy_plain(text, out.data()), run) << text;
+        EXPECT_EQ(out.substr(0, run), text.substr(0, run)) << text;
+        EXPECT_EQ(out.substr(text.size()), "####") << text;
+        EXPECT_EQ(json_plain_prefix(text), run) << text;
+    };
+    for (std::size_t length = 0; length <= 20; ++length) {
+        check(std::string(length, '~'), length);
+        for (const auto& special : specials) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                check(std::string(at, 'a') + special + std::string(length - at, ' '), at);
+            }
+        }
+    }
+}
+
 TEST(JsonDumps, NumberForms) {
     struct Case {
         Json value;

@@ -30,19 +30,48 @@ constexpr std::array<bool, 256> PLAIN_BYTES = [] {
 
 }  // namespace
 
-std::size_t json_plain_prefix(std::string_view text) noexcept {
-    constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+namespace {
+
+constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+
+// Whether any byte of `word` is below 0x20 or from 0x7F up, a quote or a backslash.
+constexpr bool holds_special(std::uint64_t word) noexcept {
     const auto has_zero = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
+    const std::uint64_t special = ((word - 0x20 * ONES) & ~word) | word | has_zero(word ^ (0x7F * ONES)) |
+                                  has_zero(word ^ ('"' * ONES)) | has_zero(word ^ ('\\' * ONES));
+    return (special & HIGH) != 0;
+}
+
+std::uint64_t load_word(const char* at) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+}  // namespace
+
+std::size_t json_plain_prefix(std::string_view text) noexcept {
     std::size_t pos = 0;
     for (; pos + 8 <= text.size(); pos += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + pos, 8);
-        // Any byte below 0x20 or from 0x7F up, a quote or a backslash ends the run.
-        const std::uint64_t special = ((word - 0x20 * ONES) & ~word) | word | has_zero(word ^ (0x7F * ONES)) |
-                                      has_zero(word ^ ('"' * ONES)) | has_zero(word ^ ('\\' * ONES));
-        if (special & HIGH) break;
+        if (holds_special(load_word(text.data() + pos))) break;
     }
     while (pos < text.size() && PLAIN_BYTES[static_cast<unsigned char>(text[pos])]) ++pos;
+    return pos;
+}
+
+std::size_t json_copy_plain(std::string_view text, char* out) noexcept {
+    std::size_t pos = 0;
+    for (; pos + 8 <= text.size(); pos += 8) {
+        const std::uint64_t word = load_word(text.data() + pos);
+        std::memcpy(out + pos, &word, 8);
+        if (holds_special(word)) break;
+    }
+    // The short tail, or the word that holds the first other byte, a byte at a time.
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (!PLAIN_BYTES[static_cast<unsigned char>(c)]) break;
+        out[pos] = c;
+    }
     return pos;
 }
 

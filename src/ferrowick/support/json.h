@@ -128,6 +128,9 @@ void append_json_string(std::string& out, std::string_view text, bool ensure_asc
 /// The length of the run of bytes opening `text` that a JSON string holds as they stand
 /// (printable ASCII but the quote and the backslash), scanned eight bytes at a time.
 std::size_t json_plain_prefix(std::string_view text) noexcept;
+/// The same run copied to `out`, which has room for text.size() bytes: the copy goes a word at a
+/// time and may write past the run (never past the text's length). Returns the run's length.
+std::size_t json_copy_plain(std::string_view text, char* out) noexcept;
 
 /// The JSON text form of a double: shortest round-trip digits, exponent only below 1e-4 or from
 /// 1e16 up ("1e-05", "1e+16"), ".0" on integral values, `NaN` / `Infinity` / `-Infinity`.

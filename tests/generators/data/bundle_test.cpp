@@ -72,10 +72,11 @@ TEST(FixtureBundle, JsonFormKeepsFieldOrderAndLeavesAbsentMembersOut) {
 
 // The piecewise JSON text equals the whole document's indented text at the edges: no program
 // name, no scenario, one, several, with and without the scenario coverage; escaped and
-// non-ASCII text, short and long (a backslash, DEL and control bytes among them), absent and
-// empty members, both kinds of expectation value, a scenario whose fixtures and whose
-// expectations are each longer than one piece of the stream, layouts longer than one piece;
-// with every layout's text kept, with none, and with a budget that keeps some of them.
+// non-ASCII text, short and long (a backslash, DEL and control bytes among them), rows of one
+// column and of several, absent and empty members, both kinds of expectation value, a scenario
+// whose fixtures and whose expectations are each longer than one piece of the stream, layouts
+// longer than one piece; with every layout's text kept, with none, and with a budget that keeps
+// some of them.
 TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     FieldSpec kind = id_spec();
     kind.name = "CUST-KIND";
@@ -91,6 +92,10 @@ TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "caf\xc3\xa9\x01";
     read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "a cell longer than a short one, with \"quotes\" in it";
     read.sequence.emplace_back()["CUST-REC.CUST-ID"] = "a cell longer than a short one and plain throughout";
+    FixtureRow& wide_row = read.sequence.emplace_back();
+    wide_row["CUST-REC.CUST-ID"] = "000002";
+    wide_row["CUST-REC.CUST-KIND"] = "";
+    wide_row["CUST \"Q\""] = "B";
     read.terminal = StatusMap{};
     (*read.terminal)["WS-FS"] = "10";
     read.status = StatusMap{};

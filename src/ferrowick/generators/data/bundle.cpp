@@ -221,18 +221,19 @@ public:
         if (!piece.empty()) std::memcpy(room(piece.size()), piece.data(), piece.size());
     }
     void put(char c) { *room(1) = c; }
-    // `text` as a JSON string literal, escaped as `dumps` escapes it.
+    // `text` as a JSON string literal, escaped as `dumps` escapes it; plain text is copied as
+    // it is scanned.
     void quoted(std::string_view text) {
-        if (support::json_plain_prefix(text) != text.size()) {
-            std::string escaped;
-            support::append_json_string(escaped, text);
-            put(escaped);
-            return;
-        }
         char* at = room(text.size() + 2);
         at[0] = '"';
-        if (!text.empty()) std::memcpy(at + 1, text.data(), text.size());
-        at[text.size() + 1] = '"';
+        if (support::json_copy_plain(text, at + 1) == text.size()) {
+            at[text.size() + 1] = '"';
+            return;
+        }
+        used_ -= text.size() + 2;
+        std::string escaped;
+        support::append_json_string(escaped, text);
+        put(escaped);
     }
     void number(std::int64_t value) {
         char digits[24];
@@ -346,22 +347,24 @@ void append_row(Appender& out, BundleJsonWriter::RowKeys& keys, const FixtureRow
         return;
     }
     auto [it, fresh] = keys.try_emplace(row.columns().get());
-    std::vector<std::string>& openings = it->second.second;
+    BundleJsonWriter::RowOpenings& openings = it->second;
     if (fresh) {
-        it->second.first = row.columns();
+        openings.columns = row.columns();
         const std::string line = line_at(at.row + 1);
-        openings.reserve(row.columns()->names.size());
+        openings.ends.reserve(row.columns()->names.size());
         for (const auto& name : row.columns()->names) {
-            openings.push_back(line);
-            support::append_json_string(openings.back(), name);
-            openings.back() += ": ";
+            if (!openings.ends.empty()) openings.text += ',';
+            openings.text += line;
+            support::append_json_string(openings.text, name);
+            openings.text += ": ";
+            openings.ends.push_back(openings.text.size());
         }
     }
     out.put('{');
     const auto& cells = row.cells();
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) out.put(',');
-        out.put(openings[i]);
+    const std::string_view text = openings.text;
+    for (std::size_t i = 0, begin = 0; i < cells.size(); begin = openings.ends[i++]) {
+        out.put(text.substr(begin, openings.ends[i] - begin));
         out.quoted(cells[i]);
     }
     out.put(at.row_line);
@@ -442,6 +445,7 @@ const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
     // Past the budget a text is made each time it is written, so that a bundle of many
     // layouts does not hold them all as text.
     if (cached_bytes_ + text.size() > cache_budget_) {
+        budget_full_ = true;
         uncached_ = std::move(text);
         return uncached_;
     }
@@ -560,13 +564,18 @@ void BundleJsonWriter::end_scenario(const std::vector<Expectation>& expectations
     text.put(at.scenario_end);
     text.hand_over(out_);
     text_used_ = 0;
-    // Layouts and column lists that only this writer still holds belong to fixtures already written.
+    // Layouts and column lists that only this writer still holds belong to fixtures already
+    // written. They are let go once the entries have doubled since the last sweep, or a text
+    // found the budget full, so that the sweeps cost no more than the entries made.
+    if (layouts_.size() + keys_.size() < 2 * swept_entries_ && !budget_full_) return;
     std::erase_if(layouts_, [this](const auto& entry) {
         const bool gone = entry.second.first.use_count() == 1;
         if (gone) cached_bytes_ -= entry.second.second.size();
         return gone;
     });
-    std::erase_if(keys_, [](const auto& entry) { return entry.second.first.use_count() == 1; });
+    std::erase_if(keys_, [](const auto& entry) { return entry.second.columns.use_count() == 1; });
+    swept_entries_ = layouts_.size() + keys_.size();
+    budget_full_ = false;
 }
 
 void BundleJsonWriter::finish(const FixtureBundle& bundle) {

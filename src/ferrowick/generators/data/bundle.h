@@ -191,9 +191,15 @@ struct FixtureBundle {
 class BundleJsonWriter {
 public:
     static constexpr std::size_t LAYOUT_CACHE_BYTES = 16 * 1024 * 1024;
-    // For each column list (kept alive), the line break, indentation and quoted key that open
-    // each member of a row.
-    using RowKeys = std::unordered_map<const RowColumns*, std::pair<std::shared_ptr<RowColumns>, std::vector<std::string>>>;
+    // For a column list (kept alive), what opens each member of a row: the comma after an
+    // earlier member, the line break, the indentation and the quoted key. The openings stand
+    // one after another in `text`; the i-th ends at ends[i].
+    struct RowOpenings {
+        std::shared_ptr<RowColumns> columns;
+        std::string text;
+        std::vector<std::size_t> ends;
+    };
+    using RowKeys = std::unordered_map<const RowColumns*, RowOpenings>;
 
     explicit BundleJsonWriter(std::ostream& out, std::size_t layout_cache_bytes = LAYOUT_CACHE_BYTES)
         : out_(out), cache_budget_(layout_cache_bytes) {}
@@ -220,6 +226,8 @@ private:
     std::size_t cached_bytes_ = 0;  // of the texts in layouts_
     std::string uncached_;          // the last text made past the cache's budget
     RowKeys keys_;
+    std::size_t swept_entries_ = 0;  // of layouts_ and keys_, left by the last sweep
+    bool budget_full_ = false;       // a text was made past the budget since the last sweep
 };
 
 // {"category", "key", "paragraph"?, "line"?}

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "bundlestream.h"
 #include "measures.h"
 #include "scalingshapes.h"
 #include "commands/analyze.h"
@@ -36,12 +37,13 @@ namespace {
 using namespace ferrowick;
 using namespace ferrowick::bench;
 
-// The program of (shape, size), parsed when another one was kept before; the peak resident
-// size is reset after the old one is freed, before the new one is parsed.
-std::shared_ptr<models::CobolProgram> shared_subject(Shape shape, std::int64_t size) {
+// The program of (shape, size), parsed when another one was kept before (or the kept one was
+// taken); the peak resident size is reset after the old one is freed, before the new one is
+// parsed.
+std::shared_ptr<models::CobolProgram>& kept_subject(Shape shape, std::int64_t size) {
     static std::pair<int, std::int64_t> key{-1, 0};
     static std::shared_ptr<models::CobolProgram> kept;
-    const bool fresh = key != std::pair<int, std::int64_t>{shape, size};
+    const bool fresh = !kept || key != std::pair<int, std::int64_t>{shape, size};
     if (fresh) kept.reset();
     bench::reset_peak();  // the old program's pages go back, so the new peak starts low
     if (fresh) {
@@ -49,6 +51,10 @@ std::shared_ptr<models::CobolProgram> shared_subject(Shape shape, std::int64_t s
         key = {shape, size};
     }
     return kept;
+}
+
+std::shared_ptr<models::CobolProgram> shared_subject(Shape shape, std::int64_t size) {
+    return kept_subject(shape, size);
 }
 
 models::CobolProgram& subject(Shape shape, std::int64_t size) { return *shared_subject(shape, size); }
@@ -82,12 +88,18 @@ void BM_AnalyzeScaling(benchmark::State& state) {
 
 template <class Generator>
 void BM_FlowchartScaling(benchmark::State& state) {
-    models::CobolProgram& program = subject(static_cast<Shape>(state.range(0)), state.range(1));
+    const auto shape = static_cast<Shape>(state.range(0));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        // As the flowchart command draws: the dynamic CALL targets first, then the graph.
-        analysis::DynamicCallAnalyzer().analyze(program);
-        const auto report = analysis::RoutegraphAnalyzer().analyze(program);
+        // As the flowchart command draws: the dynamic CALL targets first, then the graph, and
+        // the chart from the report alone, the parsed program freed before its text is made
+        // (the program is taken from the cache, so the next run parses it again).
+        state.PauseTiming();
+        auto program = std::move(kept_subject(shape, state.range(1)));
+        state.ResumeTiming();
+        analysis::DynamicCallAnalyzer().analyze(*program);
+        const auto report = analysis::RoutegraphAnalyzer().analyze(*program);
+        program.reset();
         bytes = Generator().generate(report).size();
         benchmark::DoNotOptimize(bytes);
     }
@@ -104,15 +116,10 @@ void BM_FixturesShapeScaling(benchmark::State& state) {
         bench::ByteCount counter;
         std::ostream out(&counter);
         generators::data::BundleJsonWriter writer(out);
-        bool begun = false;
+        BundleJsonStream stream(writer);
         const auto planned = generators::rigmaker::ProgramFixtureGenerator().generate_planned(
-            *program, index, report, {.mode = "all", .seed = 42},
-            [&](const generators::data::FixtureBundle& bundle, const generators::data::Scenario& scenario) {
-                if (!std::exchange(begun, true)) writer.begin(bundle);
-                writer.scenario(scenario);
-            });
-        if (!begun) writer.begin(planned.bundle);
-        writer.finish(planned.bundle);
+            *program, index, report, {.mode = "all", .seed = 42}, stream);
+        stream.finish(planned.bundle);
         bytes = counter.bytes;
         benchmark::DoNotOptimize(bytes);
     }

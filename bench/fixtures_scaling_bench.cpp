@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "benchcards.h"
+#include "bundlestream.h"
 #include "chainsubjects.h"
 #include "measures.h"
 #include "ferrowick/analysis/edgeledger.h"
@@ -112,29 +113,6 @@ const Subject& subject(int shape, std::int64_t size) {
     return made;
 }
 
-// Writes the bundle's JSON a piece at a time, as `fixtures -o` writes bundle.json.
-class JsonStream : public generators::rigmaker::ScenarioStream {
-public:
-    explicit JsonStream(generators::data::BundleJsonWriter& writer) : writer_(writer) {}
-    void begin(const generators::data::FixtureBundle& bundle, const generators::data::Scenario& head) override {
-        if (!begun_) writer_.begin(bundle);
-        begun_ = true;
-        ++scenarios;
-        writer_.begin_scenario(head);
-    }
-    void fixture(generators::data::BoundaryFixture&& fixture) override { writer_.fixture(fixture); }
-    void end(std::vector<generators::data::Expectation> expectations) override { writer_.end_scenario(expectations); }
-    void finish(const generators::data::FixtureBundle& bundle) {
-        if (!begun_) writer_.begin(bundle);
-        writer_.finish(bundle);
-    }
-    std::size_t scenarios = 0;
-
-private:
-    generators::data::BundleJsonWriter& writer_;
-    bool begun_ = false;
-};
-
 void BM_ParseScaling(benchmark::State& state) {
     const std::string text = text_of(static_cast<int>(state.range(0)), state.range(1));
     bench::reset_peak();
@@ -152,7 +130,7 @@ void BM_FixturesScaling(benchmark::State& state) {
         bench::ByteCount buffer;
         std::ostream out(&buffer);
         generators::data::BundleJsonWriter writer(out);
-        JsonStream stream(writer);
+        bench::BundleJsonStream stream(writer);
         auto planned = generator.generate_planned(*s.program, *s.index, s.boundaries, {.mode = "all", .seed = 42}, stream);
         stream.finish(planned.bundle);
         scenarios = stream.scenarios;

@@ -91,12 +91,19 @@ std::string callee_name(std::string_view literal) {
     return upper.substr(first, last - first + 1);
 }
 
-// One column list for all rows of a fixture; a repeated column keeps its first place.
-std::shared_ptr<data::RowColumns> columns_of(const std::vector<FieldSpec>& layout) {
+// A memo entry for the fields of a layout: one column list for all rows of its fixtures (a
+// repeated column keeping its first place) and the hints of its fields' names, found once.
+LayoutMemo::Entry entry_of(const std::vector<FieldSpec>& layout, const data::DataGeneratorOptions& options) {
+    LayoutMemo::Entry out;
     std::vector<std::string> names;
     names.reserve(layout.size());
-    for (const auto& spec : layout) names.push_back(spec.column);
-    return data::RowColumns::of(names);
+    out.hints.reserve(layout.size());
+    for (const auto& spec : layout) {
+        names.push_back(spec.column);
+        out.hints.push_back(data::ValueFactory::hints_for(spec.name, options));
+    }
+    out.columns = data::RowColumns::of(names);
+    return out;
 }
 
 std::string mode_list() {
@@ -437,7 +444,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         } else {
             std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
             if (!fields.empty()) {
-                made.entry.columns = columns_of(fields);
+                made.entry = entry_of(fields, options);
                 made.entry.layout = _register_layout(layouts, boundary, std::move(fields));
             }
             if (memo) memo->by_record_names.emplace(names_key, made.entry);
@@ -466,8 +473,10 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         const PlannedScenario* pinning = override_ && !override_->witnesses.empty() ? override_ : nullptr;
         for (std::int64_t row = 0; row < rows_count; ++row) {
             data::FixtureRow& cells = fixture.sequence.emplace_back(entry.columns);
-            std::size_t column = 0;
-            for (const auto& spec : *entry.layout) cells.cell(column++) = _value_for(spec, factory, row, pinning);
+            const std::vector<FieldSpec>& layout = *entry.layout;
+            for (std::size_t column = 0; column < layout.size(); ++column) {
+                cells.cell(column) = _value_for(layout[column], entry.hints[column], factory, row, pinning);
+            }
         }
         const bool has_terminal_invocation = contains(boundary.handlers, "AT_END");
         if (has_terminal_invocation && known->status_field) {
@@ -521,12 +530,13 @@ std::int64_t ProgramFixtureGenerator::_sequence_length(const Boundary& boundary,
     return boundary.ref.category == "READ" ? default_rows : 1;
 }
 
-std::string ProgramFixtureGenerator::_value_for(const FieldSpec& spec, data::ValueFactory& factory, std::int64_t row,
+std::string ProgramFixtureGenerator::_value_for(const FieldSpec& spec, const data::detail::values::NameHints& hints,
+                                                data::ValueFactory& factory, std::int64_t row,
                                                 const PlannedScenario* override_) {
     if (override_) {
         if (const std::string* pinned = override_->witnesses.find(spec.qualified_name)) return *pinned;
     }
-    return factory.value_for(spec, row);
+    return factory.value_for(spec, row, hints);
 }
 
 std::vector<FieldSpec> ProgramFixtureGenerator::_fields_for_names(const std::vector<std::string>& names,
@@ -604,7 +614,7 @@ LayoutMemo::CallEntry call_layout(const ProgramFixtureGenerator& gen, const Boun
         }
     }
     if (!layout.empty()) {
-        out.entry.columns = columns_of(layout);
+        out.entry = entry_of(layout, gen.options);
         out.entry.layout = ProgramFixtureGenerator::_register_layout(layouts, boundary, std::move(layout));
     }
     return out;
@@ -634,7 +644,10 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
         return out;
     }
     data::FixtureRow row(known->entry.columns);
-    for (const auto& spec : *known->entry.layout) row[spec.column] = _value_for(spec, factory, 0, override_);
+    const std::vector<FieldSpec>& layout = *known->entry.layout;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        row[layout[i].column] = _value_for(layout[i], known->entry.hints[i], factory, 0, override_);
+    }
     BoundaryFixture fixture{.ref = ref, .direction = boundary.direction};
     fixture.sequence.push_back(std::move(row));
     fixture.layout = known->entry.layout;

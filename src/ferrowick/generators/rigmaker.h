@@ -80,6 +80,7 @@ struct LayoutMemo {
     struct Entry {
         data::LayoutPtr layout;  // null when the names give no generatable field
         std::shared_ptr<data::RowColumns> columns;
+        std::vector<data::detail::values::NameHints> hints;  // of the layout's fields, in order
     };
     // A CALL's layout with the reasons and stubs its arguments give.
     struct CallEntry {
@@ -208,8 +209,8 @@ public:
                                      LayoutMemo* memo = nullptr) const;
     static std::int64_t _sequence_length(const Boundary& boundary, const PlannedScenario* override_,
                                          std::int64_t default_rows);
-    static std::string _value_for(const FieldSpec& spec, data::ValueFactory& factory, std::int64_t row,
-                                  const PlannedScenario* override_);
+    static std::string _value_for(const FieldSpec& spec, const data::detail::values::NameHints& hints,
+                                  data::ValueFactory& factory, std::int64_t row, const PlannedScenario* override_);
     std::vector<FieldSpec> _fields_for_names(const std::vector<std::string>& names, StoragemapIndex& index) const;
     std::vector<FieldSpec> _fields_for_name(const std::string& name, StoragemapIndex& index) const;
     // Registers `fields` under the first record name (else the ref's key) unless the key is

@@ -498,7 +498,13 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
 }
 
 namespace {
-std::string length_key(const BoundaryRef& ref) { return ref.category + "\n" + ref.key; }
+// "category\nkey" of `ref` in `key`, whose buffer is reused from one boundary to the next.
+const std::string& length_key(const BoundaryRef& ref, std::string& key) {
+    key.assign(ref.category);
+    key += '\n';
+    key += ref.key;
+    return key;
+}
 }  // namespace
 
 std::int64_t LayoutMemo::sequence_length(const Boundary& boundary, const PlannedScenario* override_,
@@ -509,11 +515,13 @@ std::int64_t LayoutMemo::sequence_length(const Boundary& boundary, const Planned
         lengths_.clear();
         // The first constraint with a length decides, as in `_sequence_length`.
         for (const auto& constraint : override_->sequence_constraints) {
-            if (constraint.boundary && constraint.length) lengths_.emplace(length_key(*constraint.boundary), *constraint.length);
+            if (constraint.boundary && constraint.length) {
+                lengths_.emplace(length_key(*constraint.boundary, probe_), *constraint.length);
+            }
         }
     }
     if (lengths_.empty()) return ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
-    auto it = lengths_.find(length_key(boundary.ref));
+    auto it = lengths_.find(length_key(boundary.ref, probe_));
     return it != lengths_.end() ? it->second : ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
 }
 

@@ -106,6 +106,7 @@ struct LayoutMemo {
 private:
     const PlannedScenario* lengths_of_ = nullptr;
     std::unordered_map<std::string, std::int64_t> lengths_;  // by category and key
+    std::string probe_;                                       // the key looked up last
 };
 
 // A bundle and, in modes "branches" and "all", the plan its scenarios were made from.

@@ -183,19 +183,31 @@ namespace {
 
 // The fold's seeds of a scenario, gathered a fixture at a time: one per field in the order the
 // fields first appear, with the last value given (seeds of overlapping storage apply in that
-// order). Only a fixture of one row seeds; names are looked up as views of the layouts, which
-// are kept while the seeds are.
+// order). Only a fixture of one row seeds. A fixture built with the layout memo brings its
+// fields' numbers and, when no column repeats, its cells in field order; for any other the
+// names are numbered here, as views of its layout, which is kept while the seeds are.
 class FoldSeeds {
 public:
-    void add(const BoundaryFixture& fixture) {
+    explicit FoldSeeds(LayoutMemo::SeedNumbers& numbers) : numbers_(numbers) {}
+
+    void add(const BoundaryFixture& fixture, const LayoutMemo::Entry* entry = nullptr) {
         if (fixture.sequence.size() != 1 || !fixture.layout) return;
-        layouts_.push_back(fixture.layout);
+        const bool numbered = entry && entry->layout == fixture.layout;
+        if (!numbered) layouts_.push_back(fixture.layout);
         const auto& row = fixture.sequence.front();
-        for (const auto& spec : *fixture.layout) {
-            const std::string* cell = row.find(spec.column);
-            const auto [it, fresh] = seeded_.try_emplace(spec.qualified_name, values_.size());
-            if (fresh) values_.emplace_back(spec.qualified_name, cell ? *cell : std::string());
-            else values_[it->second].second = cell ? *cell : std::string();
+        const std::vector<FieldSpec>& layout = *fixture.layout;
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            const FieldSpec& spec = layout[i];
+            const std::uint32_t number = numbered ? entry->seed_numbers[i] : numbers_.number(spec.qualified_name);
+            const std::string* cell = numbered && entry->in_order ? &row.cells()[i] : row.find(spec.column);
+            if (number >= slots_.size()) slots_.resize(std::max<std::size_t>(numbers_.of_name.size(), number + 1), 0);
+            std::uint32_t& slot = slots_[number];  // one past the seed's place, 0 before it is seeded
+            if (slot == 0) {
+                values_.emplace_back(spec.qualified_name, cell ? *cell : std::string());
+                slot = static_cast<std::uint32_t>(values_.size());
+            } else {
+                values_[slot - 1].second = cell ? *cell : std::string();
+            }
         }
     }
 
@@ -214,9 +226,10 @@ public:
     }
 
 private:
+    LayoutMemo::SeedNumbers& numbers_;
     std::vector<data::LayoutPtr> layouts_;
     std::vector<std::pair<std::string, std::string>> values_;
-    std::unordered_map<std::string_view, std::size_t> seeded_;
+    std::vector<std::uint32_t> slots_;  // by number
 };
 
 // One scenario handed to `stream`: its head, the fixture of every boundary in report order,
@@ -228,12 +241,12 @@ void fill_scenario(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, co
     stream.begin(bundle, head);
     std::vector<Expectation> expectations;
     expectations.reserve(report.boundaries.size());
-    FoldSeeds seeds;
+    FoldSeeds seeds(memo.seed_numbers);
     for (const auto& boundary : report.boundaries) {
         FixtureBuild build =
             gen._build_fixture(boundary, index, bundle.seed, bundle.layouts, head.name, override_, &memo);
         if (build.fixture) {
-            seeds.add(*build.fixture);
+            seeds.add(*build.fixture, build.layout_entry);
             stream.fixture(std::move(*build.fixture));
         }
         expectations.insert(expectations.end(), std::make_move_iterator(build.expectations.begin()),
@@ -446,6 +459,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
             if (!fields.empty()) {
                 made.entry = entry_of(fields, options);
                 made.entry.layout = _register_layout(layouts, boundary, std::move(fields));
+                if (memo) memo->number_seeds(made.entry);
             }
             if (memo) memo->by_record_names.emplace(names_key, made.entry);
         }
@@ -455,6 +469,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         else known = &made;
     }
     const LayoutMemo::Entry& entry = known->entry;
+    if (memo) out.layout_entry = &entry;
     if (!entry.layout) {
         if (!boundary.record_names.empty()) {
             out.unresolved.push_back(ref.category + " " + ref.key + ": no generatable fields in resolved layout");
@@ -506,6 +521,13 @@ const std::string& length_key(const BoundaryRef& ref, std::string& key) {
     return key;
 }
 }  // namespace
+
+void LayoutMemo::number_seeds(Entry& entry) {
+    entry.seed_numbers.clear();
+    entry.seed_numbers.reserve(entry.layout->size());
+    for (const auto& spec : *entry.layout) entry.seed_numbers.push_back(seed_numbers.number(spec.qualified_name));
+    entry.in_order = entry.columns->names.size() == entry.layout->size();
+}
 
 std::int64_t LayoutMemo::sequence_length(const Boundary& boundary, const PlannedScenario* override_,
                                          std::int64_t default_rows) {
@@ -638,13 +660,17 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
     const LayoutMemo::CallEntry* known = nullptr;
     if (memo) {
         auto it = memo->by_call.find(&boundary);
-        if (it == memo->by_call.end()) it = memo->by_call.emplace(&boundary, call_layout(*this, boundary, index, layouts)).first;
+        if (it == memo->by_call.end()) {
+            it = memo->by_call.emplace(&boundary, call_layout(*this, boundary, index, layouts)).first;
+            if (it->second.entry.layout) memo->number_seeds(it->second.entry);
+        }
         known = &it->second;
     } else {
         made = call_layout(*this, boundary, index, layouts);
         known = &made;
     }
     FixtureBuild out;
+    if (memo) out.layout_entry = &known->entry;
     out.unresolved = boundary.unresolved;
     out.unresolved.insert(out.unresolved.end(), known->unresolved.begin(), known->unresolved.end());
     if (!known->entry.layout) {
@@ -721,7 +747,8 @@ std::optional<fs::path> ProgramFixtureGenerator::_find_callee_file(const std::st
 
 std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(analysis::ProgramFold& fold,
                                                                       const Scenario& scenario) {
-    FoldSeeds seeds;
+    LayoutMemo::SeedNumbers numbers;
+    FoldSeeds seeds(numbers);
     for (const auto& fixture : scenario.fixtures) seeds.add(fixture);
     return seeds.folded(fold);
 }

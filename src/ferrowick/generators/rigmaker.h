@@ -65,22 +65,24 @@ struct AnalyzedProgram {
     BoundaryReport report;
 };
 
-// One boundary's build: the fixture (absent when the boundary gets none), its expectations and
-// the reason texts for the bundle's `unresolved`.
-struct FixtureBuild {
-    std::optional<BoundaryFixture> fixture;
-    std::vector<Expectation> expectations;
-    std::vector<std::string> unresolved;
-};
-
 // The layouts a bundle's builds have looked up, by a boundary's record names, and those of its
 // CALLs' arguments, by boundary: every scenario builds every boundary, so each layout is
 // flattened once per bundle and its rows in every scenario share one column list.
 struct LayoutMemo {
+    // The fields' qualified names numbered in the order they are first met, for the fold's
+    // seeds of a scenario; the names are views of layouts kept by whoever keeps the numbers.
+    struct SeedNumbers {
+        std::unordered_map<std::string_view, std::uint32_t> of_name;
+        std::uint32_t number(std::string_view name) {
+            return of_name.try_emplace(name, static_cast<std::uint32_t>(of_name.size())).first->second;
+        }
+    };
     struct Entry {
         data::LayoutPtr layout;  // null when the names give no generatable field
         std::shared_ptr<data::RowColumns> columns;
         std::vector<data::detail::values::NameHints> hints;  // of the layout's fields, in order
+        std::vector<std::uint32_t> seed_numbers;             // of the layout's fields, in order
+        bool in_order = false;  // no column repeats: a row's i-th cell is the layout's i-th field's
     };
     // A CALL's layout with the reasons and stubs its arguments give.
     struct CallEntry {
@@ -98,6 +100,10 @@ struct LayoutMemo {
     std::unordered_map<std::string, Entry> by_record_names;
     std::unordered_map<const Boundary*, DataEntry> by_boundary;
     std::unordered_map<const Boundary*, CallEntry> by_call;
+    SeedNumbers seed_numbers;
+
+    // Numbers the fields of `entry`'s layout (kept by the entry) for the fold's seeds.
+    void number_seeds(Entry& entry);
 
     // `_sequence_length` for a scenario's boundaries, the scenario's constraints indexed once
     // (an empty-input scenario has one per READ, so a scan per boundary grows as their product).
@@ -107,6 +113,16 @@ private:
     const PlannedScenario* lengths_of_ = nullptr;
     std::unordered_map<std::string, std::int64_t> lengths_;  // by category and key
     std::string probe_;                                       // the key looked up last
+};
+
+// One boundary's build: the fixture (absent when the boundary gets none), its expectations and
+// the reason texts for the bundle's `unresolved`.
+struct FixtureBuild {
+    std::optional<BoundaryFixture> fixture;
+    std::vector<Expectation> expectations;
+    std::vector<std::string> unresolved;
+    // The memo's entry of the fixture's layout, when it was built with a memo.
+    const LayoutMemo::Entry* layout_entry = nullptr;
 };
 
 // A bundle and, in modes "branches" and "all", the plan its scenarios were made from.

@@ -226,9 +226,12 @@ TEST(FixtureGenerator, OverridesSetRowCountsStatusesAndPinWitnessesInEveryRow) {
         {"SQL", "SELECT", 1, "{SQLCODE=100}", {count("SQL:SELECT", 1)}},
         {"OPEN", "CUST-FILE", 0, "{WS-CUST-FS=35}", {count("OPEN:CUST-FILE", 1)}},
     };
-    // Built alone and through a bundle's memo, which indexes the scenario's constraints once.
-    LayoutMemo memo;
-    for (LayoutMemo* with : {static_cast<LayoutMemo*>(nullptr), &memo}) {
+    // Built alone, through a bundle's memo, which indexes the scenario's constraints once, and
+    // with a memo of another list, which the builds pass by.
+    LayoutMemo memo(p.report.boundaries);
+    const std::vector<Boundary> others(1);
+    LayoutMemo elsewhere(others);
+    for (LayoutMemo* with : {static_cast<LayoutMemo*>(nullptr), &memo, &elsewhere}) {
         for (const auto& c : cases) {
             const auto build = gen._build_fixture(boundary_of(p.report, c.category, c.key), p.index, 5, layouts, "s",
                                                   &planned, with);

@@ -298,7 +298,7 @@ FixtureBundle happy_bundle(const ProgramFixtureGenerator& gen, const models::Cob
                         .intent = "layout-valid values for every boundary, no branch targeting",
                         .entry = ProgramFixtureGenerator::_entry_paragraph(ast)};
     bundle.unresolved = report.unresolved;
-    LayoutMemo memo;
+    LayoutMemo memo(report.boundaries);
     analysis::ProgramFold fold(ast, index);
     fill_scenario(gen, bundle, head, fold, index, report, nullptr, memo, stream);
     bundle.coverage = count_boundaries(report);
@@ -362,7 +362,7 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
     bundle.program_name = program_name_of(ast);
     bundle.seed = bundle_seed;
     bundle.unresolved = report.unresolved;
-    LayoutMemo memo;
+    LayoutMemo memo(report.boundaries);
     analysis::ProgramFold fold(ast, index);
     for (const auto& planned : plan.scenarios) {
         const Scenario head{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
@@ -412,6 +412,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     const auto seeded = [&] { return support::Rng(_sub_seed(bundle_seed, scenario_name, ref.category, ref.key)); };
     // Views, so that each test against a name is a length check before any bytes.
     const std::string_view category = ref.category, direction = boundary.direction;
+    if (memo && !memo->place_of(boundary)) memo = nullptr;
     // Every path returns `out`, so that the build is made where the caller keeps it.
     FixtureBuild out;
     if (category == "CALL" || category == "DYNCALL") {
@@ -441,10 +442,8 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     }
     LayoutMemo::DataEntry made;
     const LayoutMemo::DataEntry* known = nullptr;
-    if (memo) {
-        auto it = memo->by_boundary.find(&boundary);
-        if (it != memo->by_boundary.end()) known = &it->second;
-    }
+    std::optional<LayoutMemo::DataEntry>* slot = memo ? &memo->by_boundary[*memo->place_of(boundary)] : nullptr;
+    if (slot && *slot) known = &**slot;
     if (!known) {
         const std::string names_key = support::join(boundary.record_names, "\n");
         const LayoutMemo::Entry* named = nullptr;
@@ -465,7 +464,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         }
         made.ref_text = ref_text(ref);
         made.status_field = _resolve_status_field(boundary, index);
-        if (memo) known = &memo->by_boundary.emplace(&boundary, std::move(made)).first->second;
+        if (slot) known = &slot->emplace(std::move(made));
         else known = &made;
     }
     const LayoutMemo::Entry& entry = known->entry;
@@ -658,13 +657,14 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
     const BoundaryRef& ref = boundary.ref;
     LayoutMemo::CallEntry made;
     const LayoutMemo::CallEntry* known = nullptr;
+    if (memo && !memo->place_of(boundary)) memo = nullptr;
     if (memo) {
-        auto it = memo->by_call.find(&boundary);
-        if (it == memo->by_call.end()) {
-            it = memo->by_call.emplace(&boundary, call_layout(*this, boundary, index, layouts)).first;
-            if (it->second.entry.layout) memo->number_seeds(it->second.entry);
+        std::optional<LayoutMemo::CallEntry>& slot = memo->by_call[*memo->place_of(boundary)];
+        if (!slot) {
+            slot = call_layout(*this, boundary, index, layouts);
+            if (slot->entry.layout) memo->number_seeds(slot->entry);
         }
-        known = &it->second;
+        known = &*slot;
     } else {
         made = call_layout(*this, boundary, index, layouts);
         known = &made;

@@ -97,9 +97,22 @@ struct LayoutMemo {
         std::string ref_text;
         std::optional<std::string> status_field;
     };
+    // A memo for the builds of the elements of `boundaries` (the list outlives it); a build of
+    // any other boundary is made without the memo.
+    explicit LayoutMemo(const std::vector<Boundary>& boundaries)
+        : by_boundary(boundaries.size()), by_call(boundaries.size()), first_(boundaries.data()) {}
+
+    // The place of `boundary` in the memo's list, none for a boundary not in it.
+    std::optional<std::size_t> place_of(const Boundary& boundary) const {
+        const std::less<const Boundary*> before;
+        if (before(&boundary, first_) || !before(&boundary, first_ + by_boundary.size())) return std::nullopt;
+        return static_cast<std::size_t>(&boundary - first_);
+    }
+
     std::unordered_map<std::string, Entry> by_record_names;
-    std::unordered_map<const Boundary*, DataEntry> by_boundary;
-    std::unordered_map<const Boundary*, CallEntry> by_call;
+    // By the boundary's place, so that the builds of a scenario, made in list order, walk them in order.
+    std::vector<std::optional<DataEntry>> by_boundary;
+    std::vector<std::optional<CallEntry>> by_call;
     SeedNumbers seed_numbers;
 
     // Numbers the fields of `entry`'s layout (kept by the entry) for the fold's seeds.
@@ -110,6 +123,7 @@ struct LayoutMemo {
     std::int64_t sequence_length(const Boundary& boundary, const PlannedScenario* override_, std::int64_t default_rows);
 
 private:
+    const Boundary* first_;
     const PlannedScenario* lengths_of_ = nullptr;
     std::unordered_map<std::string, std::int64_t> lengths_;  // by category and key
     std::string probe_;                                       // the key looked up last
@@ -215,8 +229,8 @@ public:
     AnalyzedProgram analyze_indexed(StoragemapIndex index,
                                     const std::optional<std::vector<std::string>>& callee_paths = std::nullopt) const;
 
-    // With a memo, the layout of the boundary's record names is looked up and registered only
-    // the first time the memo meets those names.
+    // With a memo (for the list that holds `boundary`), the layout of the boundary's record
+    // names is looked up and registered only the first time the memo meets those names.
     FixtureBuild _build_fixture(const Boundary& boundary, StoragemapIndex& index, std::int64_t bundle_seed,
                                 Layouts& layouts, std::string_view scenario_name,
                                 const PlannedScenario* override_ = nullptr, LayoutMemo* memo = nullptr) const;

@@ -153,7 +153,9 @@ void BM_ValueFor(benchmark::State& state) {
     for (const auto& s : specs) hints.push_back(generators::data::ValueFactory::hints_for(s.name, options));
     std::int64_t row = 0;
     for (auto _ : state) {
-        for (std::size_t i = 0; i < specs.size(); ++i) benchmark::DoNotOptimize(factory.value_for(specs[i], row, hints[i]));
+        for (std::size_t i = 0; i < specs.size(); ++i) {
+            benchmark::DoNotOptimize(factory.value_for(specs[i], row, hints[i]));
+        }
         ++row;
     }
     state.counters["values/s"] =

@@ -148,9 +148,14 @@ void BM_ValueFor(benchmark::State& state) {
     support::Rng rng(42);
     generators::data::DataGeneratorOptions options{.unique_fields = {"ORDER-KEY", "CUST-ID"}};
     generators::data::ValueFactory factory(rng, options);
+    // The hints found once per layout, as the fixture generator does.
+    std::vector<generators::data::detail::values::NameHints> hints;
+    for (const auto& s : specs) hints.push_back(generators::data::ValueFactory::hints_for(s.name, options));
     std::int64_t row = 0;
     for (auto _ : state) {
-        for (const auto& s : specs) benchmark::DoNotOptimize(factory.value_for(s, row));
+        for (std::size_t i = 0; i < specs.size(); ++i) {
+            benchmark::DoNotOptimize(factory.value_for(specs[i], row, hints[i]));
+        }
         ++row;
     }
     state.counters["values/s"] =

@@ -226,9 +226,12 @@ TEST(FixtureGenerator, OverridesSetRowCountsStatusesAndPinWitnessesInEveryRow) {
         {"SQL", "SELECT", 1, "{SQLCODE=100}", {count("SQL:SELECT", 1)}},
         {"OPEN", "CUST-FILE", 0, "{WS-CUST-FS=35}", {count("OPEN:CUST-FILE", 1)}},
     };
-    // Built alone and through a bundle's memo, which indexes the scenario's constraints once.
-    LayoutMemo memo;
-    for (LayoutMemo* with : {static_cast<LayoutMemo*>(nullptr), &memo}) {
+    // Built alone, through a bundle's memo, which indexes the scenario's constraints once, and
+    // with a memo of another list, which the builds pass by.
+    LayoutMemo memo(p.report.boundaries);
+    const std::vector<Boundary> others(1);
+    LayoutMemo elsewhere(others);
+    for (LayoutMemo* with : {static_cast<LayoutMemo*>(nullptr), &memo, &elsewhere}) {
         for (const auto& c : cases) {
             const auto build = gen._build_fixture(boundary_of(p.report, c.category, c.key), p.index, 5, layouts, "s",
                                                   &planned, with);
@@ -597,6 +600,40 @@ TEST(FixtureExpectations, FieldEqualsSeedsAndEntryParagraph) {
         auto program = parse_fixture("IDENTIFICATION DIVISION.\nPROGRAM-ID. E.\n" + c.procedure);
         EXPECT_EQ(ProgramFixtureGenerator::_entry_paragraph(*program), c.entry) << c.procedure;
     }
+}
+
+// Two boundaries fill WS-RATE, the CALL twice over (a repeated column): in a generated bundle
+// the fold is seeded with the later fixture's value, as when the scenario's fixtures are
+// folded on their own.
+TEST(FixtureExpectations, FieldEqualsTakesTheLastSeedAcrossLayouts) {
+    auto p = analysed(R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. SEEDS.
+DATA DIVISION.
+WORKING-STORAGE SECTION.
+01 WS-RATE       PIC 9(3).
+01 WS-TOTAL      PIC 9(5).
+PROCEDURE DIVISION.
+MAIN-PARA.
+    CALL 'GETRATE' USING WS-RATE WS-RATE
+    EXEC SQL SELECT RATE INTO :WS-RATE FROM RATES END-EXEC
+    COMPUTE WS-TOTAL = WS-RATE + 1
+    DISPLAY WS-TOTAL
+    STOP RUN.
+)");
+    const auto bundle = ProgramFixtureGenerator().generate(*p.program, p.index, p.report, 3);
+    const Scenario& s = bundle.scenarios.front();
+    ASSERT_EQ(s.fixtures.size(), 2u);
+    EXPECT_EQ(s.fixtures[0].ref.category, "CALL");
+    EXPECT_EQ(s.fixtures[1].ref.category, "SQL");
+    const std::string& first = s.fixtures[0].sequence.at(0).at("WS-RATE");
+    const std::string& last = s.fixtures[1].sequence.at(0).at("WS-RATE");
+    ASSERT_NE(first, last);  // else the seed does not tell the two apart
+    const std::vector<Expectation> expected = {{"field_equals", "WS-TOTAL", std::to_string(std::stoi(last) + 1),
+                                                "constant-folded from this scenario's own mock-supplied inputs"}};
+    const std::vector<Expectation> folded(s.expectations.end() - 1, s.expectations.end());
+    EXPECT_EQ(folded, expected);
+    analysis::ProgramFold fold(*p.program, p.index);
+    EXPECT_EQ(ProgramFixtureGenerator::_tier2_expectations(fold, s), expected);
 }
 
 }  // namespace

@@ -91,12 +91,19 @@ std::string callee_name(std::string_view literal) {
     return upper.substr(first, last - first + 1);
 }
 
-// One column list for all rows of a fixture; a repeated column keeps its first place.
-std::shared_ptr<data::RowColumns> columns_of(const std::vector<FieldSpec>& layout) {
+// A memo entry for the fields of a layout: one column list for all rows of its fixtures (a
+// repeated column keeping its first place) and the hints of its fields' names, found once.
+LayoutMemo::Entry entry_of(const std::vector<FieldSpec>& layout, const data::DataGeneratorOptions& options) {
+    LayoutMemo::Entry out;
     std::vector<std::string> names;
     names.reserve(layout.size());
-    for (const auto& spec : layout) names.push_back(spec.column);
-    return data::RowColumns::of(names);
+    out.hints.reserve(layout.size());
+    for (const auto& spec : layout) {
+        names.push_back(spec.column);
+        out.hints.push_back(data::ValueFactory::hints_for(spec.name, options));
+    }
+    out.columns = data::RowColumns::of(names);
+    return out;
 }
 
 std::string mode_list() {
@@ -176,19 +183,31 @@ namespace {
 
 // The fold's seeds of a scenario, gathered a fixture at a time: one per field in the order the
 // fields first appear, with the last value given (seeds of overlapping storage apply in that
-// order). Only a fixture of one row seeds; names are looked up as views of the layouts, which
-// are kept while the seeds are.
+// order). Only a fixture of one row seeds. A fixture built with the layout memo brings its
+// fields' numbers and, when no column repeats, its cells in field order; for any other the
+// names are numbered here, as views of its layout, which is kept while the seeds are.
 class FoldSeeds {
 public:
-    void add(const BoundaryFixture& fixture) {
+    explicit FoldSeeds(LayoutMemo::SeedNumbers& numbers) : numbers_(numbers) {}
+
+    void add(const BoundaryFixture& fixture, const LayoutMemo::Entry* entry = nullptr) {
         if (fixture.sequence.size() != 1 || !fixture.layout) return;
-        layouts_.push_back(fixture.layout);
+        const bool numbered = entry && entry->layout == fixture.layout;
+        if (!numbered) layouts_.push_back(fixture.layout);
         const auto& row = fixture.sequence.front();
-        for (const auto& spec : *fixture.layout) {
-            const std::string* cell = row.find(spec.column);
-            const auto [it, fresh] = seeded_.try_emplace(spec.qualified_name, values_.size());
-            if (fresh) values_.emplace_back(spec.qualified_name, cell ? *cell : std::string());
-            else values_[it->second].second = cell ? *cell : std::string();
+        const std::vector<FieldSpec>& layout = *fixture.layout;
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            const FieldSpec& spec = layout[i];
+            const std::uint32_t number = numbered ? entry->seed_numbers[i] : numbers_.number(spec.qualified_name);
+            const std::string* cell = numbered && entry->in_order ? &row.cells()[i] : row.find(spec.column);
+            if (number >= slots_.size()) slots_.resize(std::max<std::size_t>(numbers_.of_name.size(), number + 1), 0);
+            std::uint32_t& slot = slots_[number];  // one past the seed's place, 0 before it is seeded
+            if (slot == 0) {
+                values_.emplace_back(spec.qualified_name, cell ? *cell : std::string());
+                slot = static_cast<std::uint32_t>(values_.size());
+            } else {
+                values_[slot - 1].second = cell ? *cell : std::string();
+            }
         }
     }
 
@@ -207,9 +226,10 @@ public:
     }
 
 private:
+    LayoutMemo::SeedNumbers& numbers_;
     std::vector<data::LayoutPtr> layouts_;
     std::vector<std::pair<std::string, std::string>> values_;
-    std::unordered_map<std::string_view, std::size_t> seeded_;
+    std::vector<std::uint32_t> slots_;  // by number
 };
 
 // One scenario handed to `stream`: its head, the fixture of every boundary in report order,
@@ -221,12 +241,12 @@ void fill_scenario(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, co
     stream.begin(bundle, head);
     std::vector<Expectation> expectations;
     expectations.reserve(report.boundaries.size());
-    FoldSeeds seeds;
+    FoldSeeds seeds(memo.seed_numbers);
     for (const auto& boundary : report.boundaries) {
         FixtureBuild build =
             gen._build_fixture(boundary, index, bundle.seed, bundle.layouts, head.name, override_, &memo);
         if (build.fixture) {
-            seeds.add(*build.fixture);
+            seeds.add(*build.fixture, build.layout_entry);
             stream.fixture(std::move(*build.fixture));
         }
         expectations.insert(expectations.end(), std::make_move_iterator(build.expectations.begin()),
@@ -278,7 +298,7 @@ FixtureBundle happy_bundle(const ProgramFixtureGenerator& gen, const models::Cob
                         .intent = "layout-valid values for every boundary, no branch targeting",
                         .entry = ProgramFixtureGenerator::_entry_paragraph(ast)};
     bundle.unresolved = report.unresolved;
-    LayoutMemo memo;
+    LayoutMemo memo(report.boundaries);
     analysis::ProgramFold fold(ast, index);
     fill_scenario(gen, bundle, head, fold, index, report, nullptr, memo, stream);
     bundle.coverage = count_boundaries(report);
@@ -342,7 +362,7 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
     bundle.program_name = program_name_of(ast);
     bundle.seed = bundle_seed;
     bundle.unresolved = report.unresolved;
-    LayoutMemo memo;
+    LayoutMemo memo(report.boundaries);
     analysis::ProgramFold fold(ast, index);
     for (const auto& planned : plan.scenarios) {
         const Scenario head{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
@@ -392,6 +412,7 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     const auto seeded = [&] { return support::Rng(_sub_seed(bundle_seed, scenario_name, ref.category, ref.key)); };
     // Views, so that each test against a name is a length check before any bytes.
     const std::string_view category = ref.category, direction = boundary.direction;
+    if (memo && !memo->place_of(boundary)) memo = nullptr;
     // Every path returns `out`, so that the build is made where the caller keeps it.
     FixtureBuild out;
     if (category == "CALL" || category == "DYNCALL") {
@@ -421,10 +442,8 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     }
     LayoutMemo::DataEntry made;
     const LayoutMemo::DataEntry* known = nullptr;
-    if (memo) {
-        auto it = memo->by_boundary.find(&boundary);
-        if (it != memo->by_boundary.end()) known = &it->second;
-    }
+    std::optional<LayoutMemo::DataEntry>* slot = memo ? &memo->by_boundary[*memo->place_of(boundary)] : nullptr;
+    if (slot && *slot) known = &**slot;
     if (!known) {
         const std::string names_key = support::join(boundary.record_names, "\n");
         const LayoutMemo::Entry* named = nullptr;
@@ -437,17 +456,19 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         } else {
             std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
             if (!fields.empty()) {
-                made.entry.columns = columns_of(fields);
+                made.entry = entry_of(fields, options);
                 made.entry.layout = _register_layout(layouts, boundary, std::move(fields));
+                if (memo) memo->number_seeds(made.entry);
             }
             if (memo) memo->by_record_names.emplace(names_key, made.entry);
         }
         made.ref_text = ref_text(ref);
         made.status_field = _resolve_status_field(boundary, index);
-        if (memo) known = &memo->by_boundary.emplace(&boundary, std::move(made)).first->second;
+        if (slot) known = &slot->emplace(std::move(made));
         else known = &made;
     }
     const LayoutMemo::Entry& entry = known->entry;
+    if (memo) out.layout_entry = &entry;
     if (!entry.layout) {
         if (!boundary.record_names.empty()) {
             out.unresolved.push_back(ref.category + " " + ref.key + ": no generatable fields in resolved layout");
@@ -466,8 +487,10 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         const PlannedScenario* pinning = override_ && !override_->witnesses.empty() ? override_ : nullptr;
         for (std::int64_t row = 0; row < rows_count; ++row) {
             data::FixtureRow& cells = fixture.sequence.emplace_back(entry.columns);
-            std::size_t column = 0;
-            for (const auto& spec : *entry.layout) cells.cell(column++) = _value_for(spec, factory, row, pinning);
+            const std::vector<FieldSpec>& layout = *entry.layout;
+            for (std::size_t column = 0; column < layout.size(); ++column) {
+                cells.cell(column) = _value_for(layout[column], entry.hints[column], factory, row, pinning);
+            }
         }
         const bool has_terminal_invocation = contains(boundary.handlers, "AT_END");
         if (has_terminal_invocation && known->status_field) {
@@ -489,8 +512,21 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
 }
 
 namespace {
-std::string length_key(const BoundaryRef& ref) { return ref.category + "\n" + ref.key; }
+// "category\nkey" of `ref` in `key`, whose buffer is reused from one boundary to the next.
+const std::string& length_key(const BoundaryRef& ref, std::string& key) {
+    key.assign(ref.category);
+    key += '\n';
+    key += ref.key;
+    return key;
+}
 }  // namespace
+
+void LayoutMemo::number_seeds(Entry& entry) {
+    entry.seed_numbers.clear();
+    entry.seed_numbers.reserve(entry.layout->size());
+    for (const auto& spec : *entry.layout) entry.seed_numbers.push_back(seed_numbers.number(spec.qualified_name));
+    entry.in_order = entry.columns->names.size() == entry.layout->size();
+}
 
 std::int64_t LayoutMemo::sequence_length(const Boundary& boundary, const PlannedScenario* override_,
                                          std::int64_t default_rows) {
@@ -500,11 +536,13 @@ std::int64_t LayoutMemo::sequence_length(const Boundary& boundary, const Planned
         lengths_.clear();
         // The first constraint with a length decides, as in `_sequence_length`.
         for (const auto& constraint : override_->sequence_constraints) {
-            if (constraint.boundary && constraint.length) lengths_.emplace(length_key(*constraint.boundary), *constraint.length);
+            if (constraint.boundary && constraint.length) {
+                lengths_.emplace(length_key(*constraint.boundary, probe_), *constraint.length);
+            }
         }
     }
     if (lengths_.empty()) return ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
-    auto it = lengths_.find(length_key(boundary.ref));
+    auto it = lengths_.find(length_key(boundary.ref, probe_));
     return it != lengths_.end() ? it->second : ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
 }
 
@@ -521,12 +559,13 @@ std::int64_t ProgramFixtureGenerator::_sequence_length(const Boundary& boundary,
     return boundary.ref.category == "READ" ? default_rows : 1;
 }
 
-std::string ProgramFixtureGenerator::_value_for(const FieldSpec& spec, data::ValueFactory& factory, std::int64_t row,
+std::string ProgramFixtureGenerator::_value_for(const FieldSpec& spec, const data::detail::values::NameHints& hints,
+                                                data::ValueFactory& factory, std::int64_t row,
                                                 const PlannedScenario* override_) {
     if (override_) {
         if (const std::string* pinned = override_->witnesses.find(spec.qualified_name)) return *pinned;
     }
-    return factory.value_for(spec, row);
+    return factory.value_for(spec, row, hints);
 }
 
 std::vector<FieldSpec> ProgramFixtureGenerator::_fields_for_names(const std::vector<std::string>& names,
@@ -604,7 +643,7 @@ LayoutMemo::CallEntry call_layout(const ProgramFixtureGenerator& gen, const Boun
         }
     }
     if (!layout.empty()) {
-        out.entry.columns = columns_of(layout);
+        out.entry = entry_of(layout, gen.options);
         out.entry.layout = ProgramFixtureGenerator::_register_layout(layouts, boundary, std::move(layout));
     }
     return out;
@@ -618,15 +657,20 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
     const BoundaryRef& ref = boundary.ref;
     LayoutMemo::CallEntry made;
     const LayoutMemo::CallEntry* known = nullptr;
+    if (memo && !memo->place_of(boundary)) memo = nullptr;
     if (memo) {
-        auto it = memo->by_call.find(&boundary);
-        if (it == memo->by_call.end()) it = memo->by_call.emplace(&boundary, call_layout(*this, boundary, index, layouts)).first;
-        known = &it->second;
+        std::optional<LayoutMemo::CallEntry>& slot = memo->by_call[*memo->place_of(boundary)];
+        if (!slot) {
+            slot = call_layout(*this, boundary, index, layouts);
+            if (slot->entry.layout) memo->number_seeds(slot->entry);
+        }
+        known = &*slot;
     } else {
         made = call_layout(*this, boundary, index, layouts);
         known = &made;
     }
     FixtureBuild out;
+    if (memo) out.layout_entry = &known->entry;
     out.unresolved = boundary.unresolved;
     out.unresolved.insert(out.unresolved.end(), known->unresolved.begin(), known->unresolved.end());
     if (!known->entry.layout) {
@@ -634,7 +678,10 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
         return out;
     }
     data::FixtureRow row(known->entry.columns);
-    for (const auto& spec : *known->entry.layout) row[spec.column] = _value_for(spec, factory, 0, override_);
+    const std::vector<FieldSpec>& layout = *known->entry.layout;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        row[layout[i].column] = _value_for(layout[i], known->entry.hints[i], factory, 0, override_);
+    }
     BoundaryFixture fixture{.ref = ref, .direction = boundary.direction};
     fixture.sequence.push_back(std::move(row));
     fixture.layout = known->entry.layout;
@@ -700,7 +747,8 @@ std::optional<fs::path> ProgramFixtureGenerator::_find_callee_file(const std::st
 
 std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(analysis::ProgramFold& fold,
                                                                       const Scenario& scenario) {
-    FoldSeeds seeds;
+    LayoutMemo::SeedNumbers numbers;
+    FoldSeeds seeds(numbers);
     for (const auto& fixture : scenario.fixtures) seeds.add(fixture);
     return seeds.folded(fold);
 }

@@ -65,21 +65,24 @@ struct AnalyzedProgram {
     BoundaryReport report;
 };
 
-// One boundary's build: the fixture (absent when the boundary gets none), its expectations and
-// the reason texts for the bundle's `unresolved`.
-struct FixtureBuild {
-    std::optional<BoundaryFixture> fixture;
-    std::vector<Expectation> expectations;
-    std::vector<std::string> unresolved;
-};
-
 // The layouts a bundle's builds have looked up, by a boundary's record names, and those of its
 // CALLs' arguments, by boundary: every scenario builds every boundary, so each layout is
 // flattened once per bundle and its rows in every scenario share one column list.
 struct LayoutMemo {
+    // The fields' qualified names numbered in the order they are first met, for the fold's
+    // seeds of a scenario; the names are views of layouts kept by whoever keeps the numbers.
+    struct SeedNumbers {
+        std::unordered_map<std::string_view, std::uint32_t> of_name;
+        std::uint32_t number(std::string_view name) {
+            return of_name.try_emplace(name, static_cast<std::uint32_t>(of_name.size())).first->second;
+        }
+    };
     struct Entry {
         data::LayoutPtr layout;  // null when the names give no generatable field
         std::shared_ptr<data::RowColumns> columns;
+        std::vector<data::detail::values::NameHints> hints;  // of the layout's fields, in order
+        std::vector<std::uint32_t> seed_numbers;             // of the layout's fields, in order
+        bool in_order = false;  // no column repeats: a row's i-th cell is the layout's i-th field's
     };
     // A CALL's layout with the reasons and stubs its arguments give.
     struct CallEntry {
@@ -94,17 +97,46 @@ struct LayoutMemo {
         std::string ref_text;
         std::optional<std::string> status_field;
     };
+    // A memo for the builds of the elements of `boundaries` (the list outlives it); a build of
+    // any other boundary is made without the memo.
+    explicit LayoutMemo(const std::vector<Boundary>& boundaries)
+        : by_boundary(boundaries.size()), by_call(boundaries.size()), first_(boundaries.data()) {}
+
+    // The place of `boundary` in the memo's list, none for a boundary not in it.
+    std::optional<std::size_t> place_of(const Boundary& boundary) const {
+        const std::less<const Boundary*> before;
+        if (before(&boundary, first_) || !before(&boundary, first_ + by_boundary.size())) return std::nullopt;
+        return static_cast<std::size_t>(&boundary - first_);
+    }
+
     std::unordered_map<std::string, Entry> by_record_names;
-    std::unordered_map<const Boundary*, DataEntry> by_boundary;
-    std::unordered_map<const Boundary*, CallEntry> by_call;
+    // By the boundary's place, so that the builds of a scenario, made in list order, walk them in order.
+    std::vector<std::optional<DataEntry>> by_boundary;
+    std::vector<std::optional<CallEntry>> by_call;
+    SeedNumbers seed_numbers;
+
+    // Numbers the fields of `entry`'s layout (kept by the entry) for the fold's seeds.
+    void number_seeds(Entry& entry);
 
     // `_sequence_length` for a scenario's boundaries, the scenario's constraints indexed once
     // (an empty-input scenario has one per READ, so a scan per boundary grows as their product).
     std::int64_t sequence_length(const Boundary& boundary, const PlannedScenario* override_, std::int64_t default_rows);
 
 private:
+    const Boundary* first_;
     const PlannedScenario* lengths_of_ = nullptr;
     std::unordered_map<std::string, std::int64_t> lengths_;  // by category and key
+    std::string probe_;                                       // the key looked up last
+};
+
+// One boundary's build: the fixture (absent when the boundary gets none), its expectations and
+// the reason texts for the bundle's `unresolved`.
+struct FixtureBuild {
+    std::optional<BoundaryFixture> fixture;
+    std::vector<Expectation> expectations;
+    std::vector<std::string> unresolved;
+    // The memo's entry of the fixture's layout, when it was built with a memo.
+    const LayoutMemo::Entry* layout_entry = nullptr;
 };
 
 // A bundle and, in modes "branches" and "all", the plan its scenarios were made from.
@@ -197,8 +229,8 @@ public:
     AnalyzedProgram analyze_indexed(StoragemapIndex index,
                                     const std::optional<std::vector<std::string>>& callee_paths = std::nullopt) const;
 
-    // With a memo, the layout of the boundary's record names is looked up and registered only
-    // the first time the memo meets those names.
+    // With a memo (for the list that holds `boundary`), the layout of the boundary's record
+    // names is looked up and registered only the first time the memo meets those names.
     FixtureBuild _build_fixture(const Boundary& boundary, StoragemapIndex& index, std::int64_t bundle_seed,
                                 Layouts& layouts, std::string_view scenario_name,
                                 const PlannedScenario* override_ = nullptr, LayoutMemo* memo = nullptr) const;
@@ -208,8 +240,8 @@ public:
                                      LayoutMemo* memo = nullptr) const;
     static std::int64_t _sequence_length(const Boundary& boundary, const PlannedScenario* override_,
                                          std::int64_t default_rows);
-    static std::string _value_for(const FieldSpec& spec, data::ValueFactory& factory, std::int64_t row,
-                                  const PlannedScenario* override_);
+    static std::string _value_for(const FieldSpec& spec, const data::detail::values::NameHints& hints,
+                                  data::ValueFactory& factory, std::int64_t row, const PlannedScenario* override_);
     std::vector<FieldSpec> _fields_for_names(const std::vector<std::string>& names, StoragemapIndex& index) const;
     std::vector<FieldSpec> _fields_for_name(const std::string& name, StoragemapIndex& index) const;
     // Registers `fields` under the first record name (else the ref's key) unless the key is

@@ -286,29 +286,15 @@ NameHints _name_hints(const std::set<std::string>& tokens) {
 
 }  // namespace detail::values
 
-const detail::values::NameHints& ValueFactory::_hints(const std::string& name) {
+const detail::values::NameHints& ValueFactory::hints_for(const std::string& name, const DataGeneratorOptions& opts) {
     static const detail::values::NameHints none;
-    if (!_opts.semantic_hints) return none;
-    // A factory lives for one boundary's rows; the hints of a name outlive it, one per thread.
-    // The names met last are found by where their text lies (checked against the name the
-    // entry was made for), so that the fields of a layout, asked for row after row, skip the
-    // hash of their names. The slots are plain pointers: a thread reaches them without a guard.
-    using Entry = std::pair<const std::string, detail::values::NameHints>;
-    struct Recent {
-        const char* at;
-        const Entry* entry;
-    };
-    // Room for the fields of some thousand layouts, as a program of many boundaries has.
-    thread_local std::array<Recent, 4096> recent{};
-    const auto place = reinterpret_cast<std::uintptr_t>(name.data());
-    Recent& slot = recent[(place * 0x9E3779B97F4A7C15ULL) >> 52];
-    if (slot.at == name.data() && slot.entry->first == name) return slot.entry->second;
+    if (!opts.semantic_hints) return none;
+    // The hints of a name outlive the factories that ask for them, one map per thread.
     thread_local std::unordered_map<std::string, detail::values::NameHints> by_name;
     auto it = by_name.find(name);
     if (it == by_name.end()) {
         it = by_name.emplace(name, detail::values::_name_hints(detail::values::_name_tokens(name))).first;
     }
-    slot = Recent{name.data(), &*it};
     return it->second;
 }
 
@@ -325,14 +311,18 @@ ValueFactory::Columns& ValueFactory::_columns() {
 }
 
 std::string ValueFactory::value_for(const FieldSpec& spec, std::int64_t row) {
+    return value_for(spec, row, hints_for(spec.name, _opts));
+}
+
+std::string ValueFactory::value_for(const FieldSpec& spec, std::int64_t row, const detail::values::NameHints& hints) {
     if (_opts.blank_rate != 0.0 && _rng.random() < _opts.blank_rate) return "";
-    if (!_columns_state || _columns_state->unique.empty()) return _make(spec, row);
+    if (!_columns_state || _columns_state->unique.empty()) return _make(spec, row, hints);
     Columns& columns = *_columns_state;
     const bool unique = columns.unique.count(support::upper(spec.name)) || columns.unique.count(support::upper(spec.column));
-    if (!unique) return _make(spec, row);
+    if (!unique) return _make(spec, row, hints);
     auto& used = columns.used[spec.column];
     for (int attempt = 0; attempt < UNIQUE_ATTEMPTS; ++attempt) {
-        std::string candidate = _make(spec, row);
+        std::string candidate = _make(spec, row, hints);
         if (used.insert(candidate).second) return candidate;
     }
     std::string fallback = _sequential(spec);
@@ -343,7 +333,7 @@ std::string ValueFactory::value_for(const FieldSpec& spec, std::int64_t row) {
     return fallback;
 }
 
-std::string ValueFactory::_make(const FieldSpec& spec, std::int64_t row) {
+std::string ValueFactory::_make(const FieldSpec& spec, std::int64_t row, const detail::values::NameHints& hints) {
     if (_opts.use_condition_values && !spec.condition_values.empty())
         return _fit_domain_value(_rng.choice(spec.condition_values), spec);
     if (_opts.respect_values && spec.value_clause && !spec.value_clause->empty()) {
@@ -351,8 +341,8 @@ std::string ValueFactory::_make(const FieldSpec& spec, std::int64_t row) {
     }
     if (spec.category == FieldCategory::FLOAT) return _float_value(spec);
     if (spec.category == FieldCategory::NUMERIC || spec.category == FieldCategory::NUMERIC_EDITED)
-        return _numeric_value(spec, row);
-    return _text_value(spec, row);
+        return _numeric_value(spec, row, hints);
+    return _text_value(spec, row, hints);
 }
 
 std::optional<std::string> ValueFactory::_from_value_clause(const FieldSpec& spec) {
@@ -495,8 +485,8 @@ std::string ValueFactory::_format_number(const Decimal& value, const FieldSpec& 
     return text;
 }
 
-std::string ValueFactory::_numeric_value(const FieldSpec& spec, std::int64_t row) {
-    const detail::values::NameHints& hints = _hints(spec.name);
+std::string ValueFactory::_numeric_value(const FieldSpec& spec, std::int64_t row,
+                                         const detail::values::NameHints& hints) {
     std::int64_t digits = spec.integer_digits;
     if (spec.integer_digits <= 0 && spec.decimal_digits <= 0) digits = 1;
     if (hints.date && spec.decimal_digits == 0) {
@@ -592,8 +582,7 @@ std::optional<std::string> ValueFactory::_time_digits(std::int64_t digits) {
     return std::nullopt;
 }
 
-std::string ValueFactory::_text_value(const FieldSpec& spec, std::int64_t row) {
-    const detail::values::NameHints& hints = _hints(spec.name);
+std::string ValueFactory::_text_value(const FieldSpec& spec, std::int64_t row, const detail::values::NameHints& hints) {
     if (hints.flag && spec.size <= 2) return _rng.choice(yes_no());
     if (auto text = _semantic_text(hints.text, spec, row)) return fitted(std::move(*text), spec);
     std::string_view alphabet = spec.category == FieldCategory::ALPHABETIC ? LETTERS : LETTERS_DIGITS;

@@ -54,8 +54,15 @@ class ValueFactory {
 public:
     ValueFactory(support::Rng& rng, const DataGeneratorOptions& opts);
 
+    // What `name` says about its values under `opts` (no hints when they are off), worked out
+    // once per name and thread, so that a caller making many rows of one layout finds the
+    // hints of its fields once instead of a lookup per cell.
+    static const detail::values::NameHints& hints_for(const std::string& name, const DataGeneratorOptions& opts);
+
     // The cell for `spec` in row `row` (0-based).
     std::string value_for(const FieldSpec& spec, std::int64_t row);
+    // The same with the hints of the field's name found already (hints_for).
+    std::string value_for(const FieldSpec& spec, std::int64_t row, const detail::values::NameHints& hints);
 
     // A value chosen elsewhere fitted through the PICTURE; draws nothing.
     std::string render(const FieldSpec& spec, std::string_view value);
@@ -65,13 +72,13 @@ public:
     std::string render(const FieldSpec& spec, double value);
 
     // The providers, public for the tests and for the neighbours that build on them.
-    std::string _make(const FieldSpec& spec, std::int64_t row);
+    std::string _make(const FieldSpec& spec, std::int64_t row, const detail::values::NameHints& hints);
     std::optional<std::string> _from_value_clause(const FieldSpec& spec);
     std::string _fit_domain_value(std::string_view value, const FieldSpec& spec);
     std::string _format_number(const support::Decimal& value, const FieldSpec& spec, bool allow_random_sign = true);
     std::string _format_number(double value, const FieldSpec& spec, bool allow_random_sign = true);
     std::string _format_number(std::int64_t value, const FieldSpec& spec, bool allow_random_sign = true);
-    std::string _numeric_value(const FieldSpec& spec, std::int64_t row);
+    std::string _numeric_value(const FieldSpec& spec, std::int64_t row, const detail::values::NameHints& hints);
     double _money_amount(const FieldSpec& spec);
     support::Decimal _sequential_number(const FieldSpec& spec, std::int64_t row);
     // _sequential_number of a field of at most 18 integer digits.
@@ -80,14 +87,11 @@ public:
     std::string _float_value(const FieldSpec& spec);
     std::optional<std::string> _date_digits(std::int64_t digits);
     std::optional<std::string> _time_digits(std::int64_t digits);
-    std::string _text_value(const FieldSpec& spec, std::int64_t row);
+    std::string _text_value(const FieldSpec& spec, std::int64_t row, const detail::values::NameHints& hints);
     std::optional<std::string> _semantic_text(detail::values::TextKind kind, const FieldSpec& spec, std::int64_t row);
     std::string _fit_text(std::string_view value, const FieldSpec& spec) const;
 
 private:
-    // The hints of `name` (none without semantic hints).
-    const detail::values::NameHints& _hints(const std::string& name);
-
     // What unique columns and the fallback values remember; made on first need, so that a
     // factory for a few rows (one per boundary) costs no containers.
     struct Columns {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "ferrowick/support/text.h"
 
@@ -453,17 +455,17 @@ ChartStacking chart_stacking(const RoutegraphReport& report, const FlowchartOpti
         }
     }
     std::vector<const std::string*> run;
+    std::unordered_set<std::string_view> entries;  // the names `run` starts with, looked up once per name
     for (const FlowNode& node : report.nodes) {
-        if (node.is_entry_point && drawn.contains(node.name)) run.push_back(&node.name);
+        if (node.is_entry_point && drawn.contains(node.name)) {
+            run.push_back(&node.name);
+            entries.insert(node.name);
+        }
     }
     // Graphviz pulls a node that nothing enters down towards its edges' ends.
     if (!run.empty()) stacking.top = ids.of(*run.front());
     for (const std::string* name : names) {
-        if (!performer.contains(*name) && std::find_if(run.begin(), run.end(), [&](const std::string* entry) {
-                                              return *entry == *name;
-                                          }) == run.end()) {
-            run.push_back(name);
-        }
+        if (!performer.contains(*name) && !entries.contains(*name)) run.push_back(name);
     }
     const auto side = [](std::size_t count) {
         return static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));

@@ -441,33 +441,30 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         return out;
     }
     LayoutMemo::DataEntry made;
-    const LayoutMemo::DataEntry* known = nullptr;
-    std::optional<LayoutMemo::DataEntry>* slot = memo ? &memo->by_boundary[*memo->place_of(boundary)] : nullptr;
-    if (slot && *slot) known = &**slot;
+    const std::optional<std::size_t> place = memo ? memo->place_of(boundary) : std::nullopt;
+    const LayoutMemo::DataEntry* known = place ? memo->data_at(*place) : nullptr;
     if (!known) {
         const std::string names_key = support::join(boundary.record_names, "\n");
-        const LayoutMemo::Entry* named = nullptr;
         if (memo) {
             auto it = memo->by_record_names.find(names_key);
-            if (it != memo->by_record_names.end()) named = &it->second;
+            if (it != memo->by_record_names.end()) made.entry = it->second;
         }
-        if (named) {
-            made.entry = *named;
-        } else {
+        if (!made.entry) {
+            LayoutMemo::Entry fresh;
             std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
             if (!fields.empty()) {
-                made.entry = entry_of(fields, options);
-                made.entry.layout = _register_layout(layouts, boundary, std::move(fields));
-                if (memo) memo->number_seeds(made.entry);
+                fresh = entry_of(fields, options);
+                fresh.layout = _register_layout(layouts, boundary, std::move(fields));
+                if (memo) memo->number_seeds(fresh);
             }
+            made.entry = std::make_shared<const LayoutMemo::Entry>(std::move(fresh));
             if (memo) memo->by_record_names.emplace(names_key, made.entry);
         }
         made.ref_text = ref_text(ref);
         made.status_field = _resolve_status_field(boundary, index);
-        if (slot) known = &slot->emplace(std::move(made));
-        else known = &made;
+        known = place ? &memo->keep_data(*place, std::move(made)) : &made;
     }
-    const LayoutMemo::Entry& entry = known->entry;
+    const LayoutMemo::Entry& entry = *known->entry;
     if (memo) out.layout_entry = &entry;
     if (!entry.layout) {
         if (!boundary.record_names.empty()) {
@@ -659,12 +656,13 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
     const LayoutMemo::CallEntry* known = nullptr;
     if (memo && !memo->place_of(boundary)) memo = nullptr;
     if (memo) {
-        std::optional<LayoutMemo::CallEntry>& slot = memo->by_call[*memo->place_of(boundary)];
-        if (!slot) {
-            slot = call_layout(*this, boundary, index, layouts);
-            if (slot->entry.layout) memo->number_seeds(slot->entry);
+        const std::size_t place = *memo->place_of(boundary);
+        known = memo->call_at(place);
+        if (!known) {
+            LayoutMemo::CallEntry& kept = memo->keep_call(place, call_layout(*this, boundary, index, layouts));
+            if (kept.entry.layout) memo->number_seeds(kept.entry);
+            known = &kept;
         }
-        known = &*slot;
     } else {
         made = call_layout(*this, boundary, index, layouts);
         known = &made;

@@ -18,6 +18,7 @@
 // quotes, the form the touchpoint inventory looks callees up by.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -93,26 +94,36 @@ struct LayoutMemo {
     // What a data boundary's builds share in every scenario: its layout, its "category:key" and
     // its status field.
     struct DataEntry {
-        Entry entry;
+        std::shared_ptr<const Entry> entry;  // shared by the boundaries of the same record names
         std::string ref_text;
         std::optional<std::string> status_field;
     };
     // A memo for the builds of the elements of `boundaries` (the list outlives it); a build of
     // any other boundary is made without the memo.
     explicit LayoutMemo(const std::vector<Boundary>& boundaries)
-        : by_boundary(boundaries.size()), by_call(boundaries.size()), first_(boundaries.data()) {}
+        : data_slots_(boundaries.size(), NONE), call_slots_(boundaries.size(), NONE), first_(boundaries.data()) {}
 
     // The place of `boundary` in the memo's list, none for a boundary not in it.
     std::optional<std::size_t> place_of(const Boundary& boundary) const {
         const std::less<const Boundary*> before;
-        if (before(&boundary, first_) || !before(&boundary, first_ + by_boundary.size())) return std::nullopt;
+        if (before(&boundary, first_) || !before(&boundary, first_ + data_slots_.size())) return std::nullopt;
         return static_cast<std::size_t>(&boundary - first_);
     }
 
-    std::unordered_map<std::string, Entry> by_record_names;
-    // By the boundary's place, so that the builds of a scenario, made in list order, walk them in order.
-    std::vector<std::optional<DataEntry>> by_boundary;
-    std::vector<std::optional<CallEntry>> by_call;
+    // The entries built for the boundary at `place`, null before its first build; a kept
+    // entry stays where it is while others are added.
+    DataEntry* data_at(std::size_t place) { return data_slots_[place] == NONE ? nullptr : &data_[data_slots_[place]]; }
+    CallEntry* call_at(std::size_t place) { return call_slots_[place] == NONE ? nullptr : &calls_[call_slots_[place]]; }
+    DataEntry& keep_data(std::size_t place, DataEntry entry) {
+        data_slots_[place] = static_cast<std::uint32_t>(data_.size());
+        return data_.emplace_back(std::move(entry));
+    }
+    CallEntry& keep_call(std::size_t place, CallEntry entry) {
+        call_slots_[place] = static_cast<std::uint32_t>(calls_.size());
+        return calls_.emplace_back(std::move(entry));
+    }
+
+    std::unordered_map<std::string, std::shared_ptr<const Entry>> by_record_names;
     SeedNumbers seed_numbers;
 
     // Numbers the fields of `entry`'s layout (kept by the entry) for the fold's seeds.
@@ -123,6 +134,15 @@ struct LayoutMemo {
     std::int64_t sequence_length(const Boundary& boundary, const PlannedScenario* override_, std::int64_t default_rows);
 
 private:
+    static constexpr std::uint32_t NONE = UINT32_MAX;
+
+    // By the boundary's place, the position of its entry (NONE: not built yet): the builds of a
+    // scenario, made in list order, walk them in order, and a list of many boundaries holds a
+    // slot of four bytes for each, not a whole entry.
+    std::vector<std::uint32_t> data_slots_;
+    std::vector<std::uint32_t> call_slots_;
+    std::deque<DataEntry> data_;
+    std::deque<CallEntry> calls_;
     const Boundary* first_;
     const PlannedScenario* lengths_of_ = nullptr;
     std::unordered_map<std::string, std::int64_t> lengths_;  // by category and key

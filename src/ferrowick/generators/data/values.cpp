@@ -286,16 +286,11 @@ NameHints _name_hints(const std::set<std::string>& tokens) {
 
 }  // namespace detail::values
 
-const detail::values::NameHints& ValueFactory::hints_for(const std::string& name, const DataGeneratorOptions& opts) {
-    static const detail::values::NameHints none;
-    if (!opts.semantic_hints) return none;
-    // The hints of a name outlive the factories that ask for them, one map per thread.
-    thread_local std::unordered_map<std::string, detail::values::NameHints> by_name;
-    auto it = by_name.find(name);
-    if (it == by_name.end()) {
-        it = by_name.emplace(name, detail::values::_name_hints(detail::values::_name_tokens(name))).first;
-    }
-    return it->second;
+detail::values::NameHints ValueFactory::hints_for(const std::string& name, const DataGeneratorOptions& opts) {
+    // Found once per layout by the generator; no cache by name, which would keep every name
+    // a process ever met.
+    if (!opts.semantic_hints) return {};
+    return detail::values::_name_hints(detail::values::_name_tokens(name));
 }
 
 ValueFactory::ValueFactory(support::Rng& rng, const DataGeneratorOptions& opts) : _rng(rng), _opts(opts) {

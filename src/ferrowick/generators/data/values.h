@@ -54,10 +54,10 @@ class ValueFactory {
 public:
     ValueFactory(support::Rng& rng, const DataGeneratorOptions& opts);
 
-    // What `name` says about its values under `opts` (no hints when they are off), worked out
-    // once per name and thread, so that a caller making many rows of one layout finds the
-    // hints of its fields once instead of a lookup per cell.
-    static const detail::values::NameHints& hints_for(const std::string& name, const DataGeneratorOptions& opts);
+    // What `name` says about its values under `opts` (no hints when they are off), for a
+    // caller making many rows of one layout to find the hints of its fields once instead of
+    // once per cell.
+    static detail::values::NameHints hints_for(const std::string& name, const DataGeneratorOptions& opts);
 
     // The cell for `spec` in row `row` (0-based).
     std::string value_for(const FieldSpec& spec, std::int64_t row);

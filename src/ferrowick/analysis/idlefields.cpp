@@ -238,13 +238,7 @@ void add_identifier_tokens(std::string_view text, std::unordered_set<std::string
         }
         const std::size_t start = i;
         while (i < text.size() && is_word_byte(static_cast<unsigned char>(text[i]))) ++i;
-        const std::string_view token = text.substr(start, i - start);
-        if (support::is_ascii(token)) {
-            key.assign(token);
-            for (char& b : key) b = support::ascii_upper(b);
-        } else {
-            key = support::upper(token);
-        }
+        support::upper_into(text.substr(start, i - start), key);
         if (!out.contains(key)) out.insert(key);
     }
 }

@@ -538,11 +538,11 @@ namespace {
 // bytes that have the first and not the second are flipped by the 0x20 that tells the cases
 // apart.
 template <char From, char To>
-std::string map_case_fast(std::string_view text, CaseMapFn fn) {
+void map_case_fast(std::string_view text, CaseMapFn fn, std::string& out) {
     static_assert(From + 0x20 == To || To + 0x20 == From, "the cases of an ASCII letter differ by 0x20");
     constexpr std::uint64_t ONES = 0x0101010101010101ull;
     constexpr std::uint64_t HIGH = ONES * 0x80;
-    std::string out(text);
+    out.assign(text);
     char* const bytes = out.data();
     const std::size_t size = out.size();
     std::uint64_t seen = 0;
@@ -561,13 +561,21 @@ std::string map_case_fast(std::string_view text, CaseMapFn fn) {
         seen |= byte;
         bytes[i] = static_cast<char>(byte ^ (static_cast<unsigned char>(byte - From) < 26U ? 0x20 : 0));
     }
-    if ((seen & HIGH) != 0) return map_case(text, fn);
+    if ((seen & HIGH) != 0) out = map_case(text, fn);
+}
+
+template <char From, char To>
+std::string map_case_fast(std::string_view text, CaseMapFn fn) {
+    std::string out;
+    map_case_fast<From, To>(text, fn, out);
     return out;
 }
 
 }  // namespace
 
 std::string upper(std::string_view text) { return map_case_fast<'a', 'A'>(text, icu_upper); }
+
+void upper_into(std::string_view text, std::string& out) { map_case_fast<'a', 'A'>(text, icu_upper, out); }
 
 std::string lower(std::string_view text) { return map_case_fast<'A', 'a'>(text, icu_lower); }
 

@@ -189,6 +189,8 @@ bool is_lower_text(std::string_view text) noexcept;
 /// Full upper-case mapping without locale ("ß" -> "SS", "ﬁ" -> "FI"). ASCII text takes a
 /// fast path. The one upper-casing of the library.
 std::string upper(std::string_view text);
+/// The same into `out`, whose room is reused (for a caller upper-casing text after text).
+void upper_into(std::string_view text, std::string& out);
 /// Full lower-case mapping without locale.
 std::string lower(std::string_view text);
 /// Full case folding ("ß" -> "ss"), for case-insensitive comparison.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,10 @@ public:
         writer_.begin_scenario(head);
     }
     void fixture(generators::data::BoundaryFixture&& fixture) override { writer_.fixture(fixture); }
+    std::unique_ptr<generators::rigmaker::FixturePreparer> preparer() override {
+        return std::make_unique<generators::rigmaker::FixtureJsonPreparer>(writer_.layout_texts());
+    }
+    void prepared(generators::data::BoundaryFixture&&, std::string_view json) override { writer_.fixture_text(json); }
     void end(std::vector<generators::data::Expectation> expectations) override { writer_.end_scenario(expectations); }
 
     // The layouts, coverage and unresolved texts, once the last scenario is written.

@@ -230,16 +230,15 @@ public:
         made_ = false;
     }
     void fixture(BoundaryFixture&& fixture) override {
-        count(fixture);
         writer_.fixture(fixture);
-        check();
-        if (!fixture.layout) return;
-        if (!made_) fs::create_directory(scenario_dir_);
-        made_ = true;
-        const std::string& name = files_.name(fixture.ref);
-        fixture_csv(csv_, fixture);
-        write_text(scenario_dir_ + "/" + name + ".csv", csv_);
-        ++csvs_;
+        write_csv(fixture);
+    }
+    std::unique_ptr<generators::rigmaker::FixturePreparer> preparer() override {
+        return std::make_unique<generators::rigmaker::FixtureJsonPreparer>(writer_.layout_texts());
+    }
+    void prepared(BoundaryFixture&& fixture, std::string_view json) override {
+        writer_.fixture_text(json);
+        write_csv(fixture);
     }
     void end(std::vector<generators::data::Expectation> expectations) override {
         writer_.end_scenario(expectations);
@@ -259,6 +258,18 @@ public:
     }
 
 private:
+    // After the fixture's JSON: its counts and its CSV file.
+    void write_csv(const BoundaryFixture& fixture) {
+        count(fixture);
+        check();
+        if (!fixture.layout) return;
+        if (!made_) fs::create_directory(scenario_dir_);
+        made_ = true;
+        const std::string& name = files_.name(fixture.ref);
+        fixture_csv(csv_, fixture);
+        write_text(scenario_dir_ + "/" + name + ".csv", csv_);
+        ++csvs_;
+    }
     // The bundle's head, written once before its first scenario.
     void open(const FixtureBundle& bundle) {
         if (begun_) return;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -539,6 +541,121 @@ TEST(FixtureModes, StreamedScenariosAreTheWholeBundlesAndTheWriterGivesItsText) 
         EXPECT_EQ(pieces.scenarios, kept);
         EXPECT_EQ(pieces_text.str(), text.str());
     }
+}
+
+// A program of many files, its main line before the first paragraph: enough boundaries and
+// scenarios that the builds run on several threads in many runs.
+std::string many_files(int files) {
+    std::string text = "IDENTIFICATION DIVISION.\nPROGRAM-ID. MANYIO.\nENVIRONMENT DIVISION.\n"
+                       "INPUT-OUTPUT SECTION.\nFILE-CONTROL.\n";
+    for (int f = 0; f < files; ++f) text += fmt::format("    SELECT F{0} ASSIGN TO D{0} FILE STATUS IS S{0}.\n", f);
+    text += "DATA DIVISION.\nFILE SECTION.\n";
+    for (int f = 0; f < files; ++f) {
+        text += fmt::format("FD F{0}.\n01 R{0}.\n   05 K{0} PIC 9(4).\n   05 N{0} PIC X(8).\n   05 A{0} PIC S9(5)V99 COMP-3.\n", f);
+    }
+    text += "WORKING-STORAGE SECTION.\n01 WS-TOTAL PIC 9(7) VALUE 0.\n";
+    for (int f = 0; f < files; ++f) text += fmt::format("01 S{0} PIC XX.\n", f);
+    text += "PROCEDURE DIVISION.\n";
+    for (int f = 0; f < files; ++f) text += fmt::format("    OPEN INPUT F{0}\n", f);
+    text += "    PERFORM READ-ALL\n    STOP RUN.\nREAD-ALL.\n";
+    for (int f = 0; f < files; ++f) {
+        text += fmt::format("    READ F{0} AT END DISPLAY 'END' END-READ\n"
+                            "    IF K{0} > {1} ADD 1 TO WS-TOTAL ELSE DISPLAY N{0} END-IF\n",
+                            f, f * 10);
+    }
+    text += "    DISPLAY WS-TOTAL.\n";
+    return text;
+}
+
+// Writes the bundle's JSON a fixture at a time, taking the fixtures' texts prepared on the
+// building threads; `fail_at` makes the preparers throw at that fixture.
+struct PreparingStream final : generators::rigmaker::ScenarioStream {
+    struct Preparer final : generators::rigmaker::FixturePreparer {
+        generators::rigmaker::FixtureJsonPreparer json;
+        std::atomic<int>& prepared;
+        int fail_at;
+        Preparer(data::LayoutTextCache& layouts, std::atomic<int>& count, int fail)
+            : json(layouts), prepared(count), fail_at(fail) {}
+        std::string prepare(const BoundaryFixture& fixture) override {
+            if (++prepared == fail_at) throw std::runtime_error("preparing failed");
+            return json.prepare(fixture);
+        }
+    };
+    std::ostringstream text;
+    data::BundleJsonWriter writer{text};
+    bool begun = false;
+    std::atomic<int> made{0};  // texts prepared
+    int fail_at = 0;
+
+    void begin(const FixtureBundle& bundle, const Scenario& head) override {
+        if (!std::exchange(begun, true)) writer.begin(bundle);
+        writer.begin_scenario(head);
+    }
+    void fixture(BoundaryFixture&& fixture) override { writer.fixture(fixture); }
+    std::unique_ptr<generators::rigmaker::FixturePreparer> preparer() override {
+        return std::make_unique<Preparer>(writer.layout_texts(), made, fail_at);
+    }
+    void prepared(BoundaryFixture&&, std::string_view json) override { writer.fixture_text(json); }
+    void end(std::vector<data::Expectation> expectations) override { writer.end_scenario(expectations); }
+    std::string finish(const FixtureBundle& bundle) {
+        if (!std::exchange(begun, true)) writer.begin(bundle);
+        writer.finish(bundle);
+        return text.str();
+    }
+};
+
+// However many threads build the fixtures, the bundle is the one the calling thread alone
+// makes, byte for byte, whether it is kept whole, handed over a scenario at a time or written
+// from texts prepared on the building threads.
+TEST(FixtureThreads, TheBundleIsTheSameWhateverTheThreads) {
+    auto p = analysed(many_files(30));
+    const ProgramFixtureGenerator gen;
+    for (const char* mode : {"happy", "all"}) {
+        SCOPED_TRACE(mode);
+        const auto alone = gen.generate_planned(*p.program, p.index, p.report, {.mode = mode, .seed = 9, .threads = 1});
+        const std::string expected = support::dumps(alone.bundle.to_dict(), {.indent = 2});
+        if (std::string_view(mode) == "all") {
+            ASSERT_GT(alone.bundle.scenarios.size(), 30u);
+        }
+        for (std::size_t threads : {2, 3, 8, 0}) {
+            SCOPED_TRACE(threads);
+            const auto whole =
+                gen.generate_planned(*p.program, p.index, p.report, {.mode = mode, .seed = 9, .threads = threads});
+            EXPECT_EQ(support::dumps(whole.bundle.to_dict(), {.indent = 2}), expected);
+            PreparingStream stream;
+            const auto streamed =
+                gen.generate_planned(*p.program, p.index, p.report, {.mode = mode, .seed = 9, .threads = threads}, stream);
+            EXPECT_EQ(stream.finish(streamed.bundle), expected);
+            if (threads > 1) {
+                EXPECT_GT(stream.made, 0) << "the building threads prepare the texts";
+            }
+        }
+    }
+}
+
+// An error while a fixture is built or prepared on another thread reaches the caller, as one
+// on the calling thread does, and no thread is left behind.
+TEST(FixtureThreads, AnErrorOnABuildingThreadReachesTheCaller) {
+    auto p = analysed(many_files(30));
+    const ProgramFixtureGenerator gen;
+    for (int fail_at : {1, 200, 900}) {
+        PreparingStream stream;
+        stream.fail_at = fail_at;
+        EXPECT_THROW(gen.generate_planned(*p.program, p.index, p.report, {.mode = "all", .seed = 9, .threads = 4}, stream),
+                     std::runtime_error)
+            << fail_at;
+    }
+    // The stream itself failing on the calling thread stops the builds too.
+    struct Failing final : generators::rigmaker::ScenarioStream {
+        int fixtures = 0;
+        void begin(const FixtureBundle&, const Scenario&) override {}
+        void fixture(BoundaryFixture&&) override {
+            if (++fixtures == 100) throw std::runtime_error("cannot write");
+        }
+        void end(std::vector<data::Expectation>) override {}
+    } failing;
+    EXPECT_THROW(gen.generate_planned(*p.program, p.index, p.report, {.mode = "all", .seed = 9, .threads = 4}, failing),
+                 std::runtime_error);
 }
 
 TEST(FixtureSeeds, SubSeedIsTheCrcXorTheSeedBits) {

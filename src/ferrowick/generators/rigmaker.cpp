@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <random>
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "ferrowick/analysis/constraints.h"
@@ -232,31 +236,230 @@ private:
     std::vector<std::uint32_t> slots_;  // by number
 };
 
-// One scenario handed to `stream`: its head, the fixture of every boundary in report order,
-// then the expectations of the builds and the folded ones; the reasons the builds add go to
-// the bundle's `unresolved`.
-void fill_scenario(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, const Scenario& head,
-                   analysis::ProgramFold& fold, StoragemapIndex& index, const BoundaryReport& report,
-                   const PlannedScenario* override_, LayoutMemo& memo, ScenarioStream& stream) {
-    stream.begin(bundle, head);
-    std::vector<Expectation> expectations;
-    expectations.reserve(report.boundaries.size());
-    FoldSeeds seeds(memo.seed_numbers);
+// A scenario to fill: its head and the plan it follows (none for the happy path).
+struct Job {
+    Scenario head;
+    const PlannedScenario* override_ = nullptr;
+};
+
+// Makes the memo's entry of every boundary in report order, as the first scenario's builds
+// would (the layouts are registered in the same order), so that every build after it only
+// reads the memo and the index.
+void fill_memo(const ProgramFixtureGenerator& gen, const BoundaryReport& report, StoragemapIndex& index,
+               Layouts& layouts, LayoutMemo& memo) {
     for (const auto& boundary : report.boundaries) {
-        FixtureBuild build =
-            gen._build_fixture(boundary, index, bundle.seed, bundle.layouts, head.name, override_, &memo);
-        if (build.fixture) {
-            seeds.add(*build.fixture, build.layout_entry);
-            stream.fixture(std::move(*build.fixture));
+        const std::string_view category = boundary.ref.category;
+        if (category == "CALL" || category == "DYNCALL") {
+            LayoutMemo::CallEntry unused;
+            gen._call_entry(boundary, index, layouts, &memo, unused);
+        } else {
+            LayoutMemo::DataEntry unused;
+            gen._data_entry(boundary, index, layouts, &memo, unused);
         }
-        expectations.insert(expectations.end(), std::make_move_iterator(build.expectations.begin()),
-                            std::make_move_iterator(build.expectations.end()));
-        bundle.unresolved.insert(bundle.unresolved.end(), std::make_move_iterator(build.unresolved.begin()),
-                                 std::make_move_iterator(build.unresolved.end()));
     }
-    auto folded = seeds.folded(fold);
-    expectations.insert(expectations.end(), std::make_move_iterator(folded.begin()), std::make_move_iterator(folded.end()));
-    stream.end(std::move(expectations));
+}
+
+// The builds of a bundle's scenarios, made a run of boundaries at a time and handed to the
+// calling thread in bundle order. Each worker thread builds every `workers`-th run, at most
+// RUNS_AHEAD of its runs beyond the last one handed back, so that what waits to be written
+// stays small; a run handed back goes to the worker that built it, to be freed there (freed on
+// the calling thread, its blocks would go back to the worker's malloc arena under the arena's
+// lock, against the worker's own allocations). Without workers each run is built where it is
+// asked for. The builds only read the memo (filled before), the index and the plan, and each
+// boundary draws from a generator of its own, so the bundle is the same byte for byte whatever
+// the number of threads.
+class Builds {
+public:
+    Builds(const ProgramFixtureGenerator& gen, StoragemapIndex& index, FixtureBundle& bundle,
+           const BoundaryReport& report, LayoutMemo& memo, const std::vector<Job>& jobs, std::size_t threads,
+           ScenarioStream& stream)
+        : gen_(gen), index_(index), bundle_(bundle), boundaries_(report.boundaries), memo_(memo), jobs_(jobs) {
+        const std::size_t count = boundaries_.size();
+        run_length_ = std::clamp<std::size_t>((count + 4 * threads - 1) / (4 * threads), 1, MAX_RUN);
+        runs_per_job_ = std::max<std::size_t>(1, (count + run_length_ - 1) / run_length_);
+        total_ = runs_per_job_ * jobs_.size();
+        start(std::min(threads - 1, total_), stream);
+    }
+    Builds(const Builds&) = delete;
+    Builds& operator=(const Builds&) = delete;
+    ~Builds() { stop(); }
+
+    std::size_t runs_per_job() const noexcept { return runs_per_job_; }
+
+    // The builds of run `n`, the run after the last one handed back; a build's error is thrown here.
+    std::vector<FixtureBuild> take(std::size_t n) {
+        Slot taken;
+        if (workers_.empty()) {
+            taken = build(n);
+        } else {
+            std::unique_lock hold(lock_);
+            Slot& slot = slots_[n % slots_.size()];
+            done_.wait(hold, [&slot] { return slot.ready; });
+            taken = std::move(slot);
+            slot = {};
+        }
+        if (taken.error) std::rethrow_exception(taken.error);
+        return std::move(taken.builds);
+    }
+    // Hands run `n` back once its fixtures are written.
+    void give_back(std::size_t n, std::vector<FixtureBuild> spent) {
+        if (workers_.empty()) return;
+        const std::size_t worker = n % workers_.size();
+        {
+            const std::lock_guard hold(lock_);
+            spent_[worker].push_back(std::move(spent));
+            handed_ = n + 1;  // lets run n + slots in, the same worker's
+        }
+        wake_[worker].notify_one();
+    }
+
+private:
+    static constexpr std::size_t MAX_RUN = 64, RUNS_AHEAD = 4;
+
+    struct Slot {
+        std::vector<FixtureBuild> builds;
+        std::exception_ptr error;
+        bool ready = false;
+    };
+
+    void start(std::size_t workers, ScenarioStream& stream) {
+        if (workers == 0) return;
+        slots_.resize(workers * RUNS_AHEAD);
+        spent_.resize(workers);
+        wake_ = std::make_unique<std::condition_variable[]>(workers);
+        for (std::size_t w = 0; w < workers; ++w) preparers_.push_back(stream.preparer());
+        workers_.reserve(workers);
+        try {
+            for (std::size_t w = 0; w < workers; ++w) workers_.emplace_back([this, w, workers] { work(w, workers); });
+        } catch (const std::system_error&) {
+            // Too few threads for the runs' shares: the calling thread builds every run.
+            stop();
+            workers_.clear();
+        }
+    }
+    void stop() {
+        {
+            const std::lock_guard hold(lock_);
+            stopping_ = true;
+        }
+        for (std::size_t w = 0; w < workers_.size(); ++w) wake_[w].notify_one();
+        for (auto& worker : workers_) worker.join();
+    }
+
+    Slot build(std::size_t n, FixturePreparer* preparer = nullptr) const {
+        Slot made;
+        made.ready = true;
+        try {
+            const Job& job = jobs_[n / runs_per_job_];
+            const std::size_t first = (n % runs_per_job_) * run_length_;
+            const std::size_t last = std::min(boundaries_.size(), first + run_length_);
+            made.builds.reserve(last - first);
+            for (std::size_t b = first; b < last; ++b) {
+                FixtureBuild& build = made.builds.emplace_back(gen_._build_fixture(
+                    boundaries_[b], index_, bundle_.seed, bundle_.layouts, job.head.name, job.override_, &memo_));
+                if (preparer && build.fixture) build.prepared = preparer->prepare(*build.fixture);
+            }
+        } catch (...) {
+            made.builds.clear();
+            made.error = std::current_exception();
+        }
+        return made;
+    }
+
+    // Worker `w` of `workers`: builds runs w, w + workers, ... and frees the runs handed back to it.
+    void work(std::size_t w, std::size_t workers) {
+        std::size_t run = w;
+        std::unique_lock hold(lock_);
+        for (;;) {
+            const auto may_build = [&] { return run < total_ && run < handed_ + slots_.size(); };
+            wake_[w].wait(hold, [&] { return stopping_ || !spent_[w].empty() || may_build(); });
+            if (stopping_) return;
+            auto spent = std::move(spent_[w]);
+            spent_[w].clear();
+            const bool building = may_build();
+            hold.unlock();
+            spent.clear();
+            Slot made = building ? build(run, preparers_[w].get()) : Slot{};
+            hold.lock();
+            if (building) {
+                slots_[run % slots_.size()] = std::move(made);
+                run += workers;
+                done_.notify_one();
+            }
+        }
+    }
+
+    const ProgramFixtureGenerator& gen_;
+    StoragemapIndex& index_;
+    FixtureBundle& bundle_;
+    const std::vector<Boundary>& boundaries_;
+    LayoutMemo& memo_;
+    const std::vector<Job>& jobs_;
+    std::size_t run_length_ = 1, runs_per_job_ = 1, total_ = 0;
+
+    std::mutex lock_;
+    std::condition_variable done_;                     // a run is ready
+    std::unique_ptr<std::condition_variable[]> wake_;  // by worker: a run may be built or freed
+    std::size_t handed_ = 0;                           // runs handed back
+    bool stopping_ = false;
+    std::vector<Slot> slots_;  // run n waits in slot n % size until it is taken
+    std::vector<std::vector<std::vector<FixtureBuild>>> spent_;  // by worker: runs to free
+    std::vector<std::unique_ptr<FixturePreparer>> preparers_;    // by worker, null entries for none
+    std::vector<std::thread> workers_;
+};
+
+// The threads for `builds` boundary builds: the caller's choice, else the machine's cores (at
+// most 8) for a bundle big enough to repay starting them.
+std::size_t threads_for(std::size_t chosen, std::size_t builds) {
+    constexpr std::size_t MAX_THREADS = 8, MIN_BUILDS = 256;
+    if (chosen > 0) return chosen;
+    if (builds < MIN_BUILDS) return 1;
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAX_THREADS);
+}
+
+// Every scenario of `jobs` handed to `stream` in order: its head, the fixture of every boundary
+// in report order, then the expectations of the builds and the folded ones; the reasons the
+// builds add go to the bundle's `unresolved`.
+void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, const std::vector<Job>& jobs,
+                    analysis::ProgramFold& fold, StoragemapIndex& index, const BoundaryReport& report,
+                    std::size_t threads, ScenarioStream& stream) {
+    if (jobs.empty()) return;  // nothing is built, so no layout is registered
+    LayoutMemo memo(report.boundaries);
+    fill_memo(gen, report, index, bundle.layouts, memo);
+    for (const Job& job : jobs) {
+        if (job.override_) memo.index_lengths(*job.override_);
+    }
+    Builds builds(gen, index, bundle, report, memo, jobs, threads_for(threads, report.boundaries.size() * jobs.size()),
+                  stream);
+    std::size_t run = 0;
+    for (const Job& job : jobs) {
+        stream.begin(bundle, job.head);
+        std::vector<Expectation> expectations;
+        expectations.reserve(report.boundaries.size());
+        FoldSeeds seeds(memo.seed_numbers);
+        for (std::size_t r = 0; r < builds.runs_per_job(); ++r, ++run) {
+            std::vector<FixtureBuild> made = builds.take(run);
+            for (FixtureBuild& build : made) {
+                if (build.fixture) {
+                    seeds.add(*build.fixture, build.layout_entry);
+                    if (build.prepared) {
+                        stream.prepared(std::move(*build.fixture), *build.prepared);
+                    } else {
+                        stream.fixture(std::move(*build.fixture));
+                    }
+                }
+                expectations.insert(expectations.end(), std::make_move_iterator(build.expectations.begin()),
+                                    std::make_move_iterator(build.expectations.end()));
+                bundle.unresolved.insert(bundle.unresolved.end(), std::make_move_iterator(build.unresolved.begin()),
+                                         std::make_move_iterator(build.unresolved.end()));
+            }
+            builds.give_back(run, std::move(made));
+        }
+        auto folded = seeds.folded(fold);
+        expectations.insert(expectations.end(), std::make_move_iterator(folded.begin()),
+                            std::make_move_iterator(folded.end()));
+        stream.end(std::move(expectations));
+    }
 }
 
 // A stream that gathers each scenario whole and hands it to a sink.
@@ -288,19 +491,19 @@ ScenarioSink keeping(std::vector<Scenario>& kept) {
     return [&kept](const FixtureBundle&, Scenario scenario) { kept.push_back(std::move(scenario)); };
 }
 
-// `generate`'s bundle, its one scenario handed to `sink`.
+// `generate`'s bundle, its one scenario handed to `stream`.
 FixtureBundle happy_bundle(const ProgramFixtureGenerator& gen, const models::CobolProgram& ast, StoragemapIndex& index,
-                           const BoundaryReport& report, std::optional<std::int64_t> seed, ScenarioStream& stream) {
+                           const BoundaryReport& report, std::optional<std::int64_t> seed, std::size_t threads,
+                           ScenarioStream& stream) {
     FixtureBundle bundle;
     bundle.program_name = program_name_of(ast);
     bundle.seed = choose_seed(seed);
-    const Scenario head{.name = std::string(_SCENARIO_NAME),
+    Scenario head{.name = std::string(_SCENARIO_NAME),
                         .intent = "layout-valid values for every boundary, no branch targeting",
                         .entry = ProgramFixtureGenerator::_entry_paragraph(ast)};
     bundle.unresolved = report.unresolved;
-    LayoutMemo memo(report.boundaries);
     analysis::ProgramFold fold(ast, index);
-    fill_scenario(gen, bundle, head, fold, index, report, nullptr, memo, stream);
+    fill_scenarios(gen, bundle, {Job{.head = std::move(head)}}, fold, index, report, threads, stream);
     bundle.coverage = count_boundaries(report);
     return bundle;
 }
@@ -313,7 +516,7 @@ FixtureBundle ProgramFixtureGenerator::generate(const models::CobolProgram& ast,
     std::vector<Scenario> made;
     const ScenarioSink sink = keeping(made);
     Gathering gathering(sink, report.boundaries.size());
-    FixtureBundle bundle = happy_bundle(*this, ast, index, report, seed, gathering);
+    FixtureBundle bundle = happy_bundle(*this, ast, index, report, seed, 0, gathering);
     bundle.scenarios = std::move(made);
     return bundle;
 }
@@ -347,7 +550,7 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
     if (std::find(std::begin(_SCENARIO_MODES), std::end(_SCENARIO_MODES), run.mode) == std::end(_SCENARIO_MODES)) {
         throw ValueError("unknown scenario mode: " + support::repr(run.mode) + " (expected one of " + mode_list() + ")");
     }
-    if (run.mode == "happy") return {happy_bundle(*this, ast, index, report, run.seed, stream), std::nullopt};
+    if (run.mode == "happy") return {happy_bundle(*this, ast, index, report, run.seed, run.threads, stream), std::nullopt};
     const std::int64_t bundle_seed = choose_seed(run.seed);
 
     // The control-flow and constraint reports serve the planner only: gone before the scenarios are made.
@@ -362,12 +565,14 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
     bundle.program_name = program_name_of(ast);
     bundle.seed = bundle_seed;
     bundle.unresolved = report.unresolved;
-    LayoutMemo memo(report.boundaries);
-    analysis::ProgramFold fold(ast, index);
+    std::vector<Job> jobs;
+    jobs.reserve(plan.scenarios.size());
+    const std::optional<std::string> entry = _entry_paragraph(ast);
     for (const auto& planned : plan.scenarios) {
-        const Scenario head{.name = planned.name, .intent = planned.intent, .entry = _entry_paragraph(ast)};
-        fill_scenario(*this, bundle, head, fold, index, report, &planned, memo, stream);
+        jobs.push_back({.head = {.name = planned.name, .intent = planned.intent, .entry = entry}, .override_ = &planned});
     }
+    analysis::ProgramFold fold(ast, index);
+    fill_scenarios(*this, bundle, jobs, fold, index, report, run.threads, stream);
     bundle.coverage = count_boundaries(report);
     bundle.scenario_coverage = plan.coverage.to_dict();
     return out;
@@ -422,49 +627,27 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         return out;
     }
     out.unresolved = boundary.unresolved;
+    LayoutMemo::DataEntry made;
+    const LayoutMemo::DataEntry& known = _data_entry(boundary, index, layouts, memo, made);
     if (direction == "STATUS_ONLY") {
         out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction};
-        out.fixture->status = _status_dict(boundary, index, override_);
-        out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref_text(ref), override_, 1)));
+        out.fixture->status = status_map(boundary, known.status_field, known.ref_text, override_);
+        out.expectations.push_back(_call_count_expectation(ref, calls_on_path(known.ref_text, override_, 1)));
         return out;
     }
     if (direction == "OUT") {
         // Nothing of what the program writes is generated, but a scenario about the status the
         // write reports (an INVALID KEY, a failed INSERT) gets it as a status-only fixture:
         // without one no data would drive the status tests after the write.
-        if (override_ && override_->status_overrides.find(ref_text(ref))) {
-            if (auto status = _status_dict(boundary, index, override_); !status.empty()) {
+        if (override_ && override_->status_overrides.find(known.ref_text)) {
+            if (auto status = status_map(boundary, known.status_field, known.ref_text, override_); !status.empty()) {
                 out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction, .status = std::move(status)};
             }
         }
-        out.expectations.push_back(stub(ref_text(ref), "value produced by the program under test"));
+        out.expectations.push_back(stub(known.ref_text, "value produced by the program under test"));
         return out;
     }
-    LayoutMemo::DataEntry made;
-    const std::optional<std::size_t> place = memo ? memo->place_of(boundary) : std::nullopt;
-    const LayoutMemo::DataEntry* known = place ? memo->data_at(*place) : nullptr;
-    if (!known) {
-        const std::string names_key = support::join(boundary.record_names, "\n");
-        if (memo) {
-            auto it = memo->by_record_names.find(names_key);
-            if (it != memo->by_record_names.end()) made.entry = it->second;
-        }
-        if (!made.entry) {
-            LayoutMemo::Entry fresh;
-            std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
-            if (!fields.empty()) {
-                fresh = entry_of(fields, options);
-                fresh.layout = _register_layout(layouts, boundary, std::move(fields));
-                if (memo) memo->number_seeds(fresh);
-            }
-            made.entry = std::make_shared<const LayoutMemo::Entry>(std::move(fresh));
-            if (memo) memo->by_record_names.emplace(names_key, made.entry);
-        }
-        made.ref_text = ref_text(ref);
-        made.status_field = _resolve_status_field(boundary, index);
-        known = place ? &memo->keep_data(*place, std::move(made)) : &made;
-    }
-    const LayoutMemo::Entry& entry = *known->entry;
+    const LayoutMemo::Entry& entry = *known.entry;
     if (memo) out.layout_entry = &entry;
     if (!entry.layout) {
         if (!boundary.record_names.empty()) {
@@ -490,22 +673,55 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
             }
         }
         const bool has_terminal_invocation = contains(boundary.handlers, "AT_END");
-        if (has_terminal_invocation && known->status_field) {
-            fixture.terminal.emplace()[*known->status_field] = "10";
+        if (has_terminal_invocation && known.status_field) {
+            fixture.terminal.emplace()[*known.status_field] = "10";
         }
-        fixture.status = status_map(boundary, known->status_field, known->ref_text, override_);
+        fixture.status = status_map(boundary, known.status_field, known.ref_text, override_);
         fixture.unresolved = boundary.unresolved;
         const std::int64_t rows_made = static_cast<std::int64_t>(fixture.sequence.size());
         // The EXEC interface block (no statement, no line) is handed over, not called.
         if (ref.line) {
             const std::int64_t calls = rows_made + (has_terminal_invocation ? 1 : 0);
-            out.expectations.push_back(call_count(known->ref_text, calls_on_path(known->ref_text, override_, calls)));
+            out.expectations.push_back(call_count(known.ref_text, calls_on_path(known.ref_text, override_, calls)));
         }
     }
     if (direction == "BIDIRECTIONAL") {
-        out.expectations.push_back(stub(ref_text(ref), "bidirectional: OUT aspect not asserted in v1"));
+        out.expectations.push_back(stub(known.ref_text, "bidirectional: OUT aspect not asserted in v1"));
     }
     return out;
+}
+
+const LayoutMemo::DataEntry& ProgramFixtureGenerator::_data_entry(const Boundary& boundary, StoragemapIndex& index,
+                                                                  Layouts& layouts, LayoutMemo* memo,
+                                                                  LayoutMemo::DataEntry& made) const {
+    const std::optional<std::size_t> place = memo ? memo->place_of(boundary) : std::nullopt;
+    if (place) {
+        if (const LayoutMemo::DataEntry* known = memo->data_at(*place)) return *known;
+    } else {
+        memo = nullptr;
+    }
+    const std::string_view direction = boundary.direction;
+    if (direction != "STATUS_ONLY" && direction != "OUT") {
+        const std::string names_key = support::join(boundary.record_names, "\n");
+        if (memo) {
+            auto it = memo->by_record_names.find(names_key);
+            if (it != memo->by_record_names.end()) made.entry = it->second;
+        }
+        if (!made.entry) {
+            LayoutMemo::Entry fresh;
+            std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
+            if (!fields.empty()) {
+                fresh = entry_of(fields, options);
+                fresh.layout = _register_layout(layouts, boundary, std::move(fields));
+                if (memo) memo->number_seeds(fresh);
+            }
+            made.entry = std::make_shared<const LayoutMemo::Entry>(std::move(fresh));
+            if (memo) memo->by_record_names.emplace(names_key, made.entry);
+        }
+    }
+    made.ref_text = ref_text(boundary.ref);
+    made.status_field = _resolve_status_field(boundary, index);
+    return memo ? memo->keep_data(*place, std::move(made)) : made;
 }
 
 namespace {
@@ -525,22 +741,31 @@ void LayoutMemo::number_seeds(Entry& entry) {
     entry.in_order = entry.columns->names.size() == entry.layout->size();
 }
 
+void LayoutMemo::index_lengths(const PlannedScenario& scenario) {
+    auto [lengths, fresh] = lengths_.try_emplace(&scenario);
+    if (!fresh) return;
+    // The first constraint with a length decides, as in `_sequence_length`.
+    std::string key;
+    for (const auto& constraint : scenario.sequence_constraints) {
+        if (constraint.boundary && constraint.length) {
+            lengths->second.emplace(length_key(*constraint.boundary, key), *constraint.length);
+        }
+    }
+}
+
 std::int64_t LayoutMemo::sequence_length(const Boundary& boundary, const PlannedScenario* override_,
                                          std::int64_t default_rows) {
     if (!override_) return ProgramFixtureGenerator::_sequence_length(boundary, override_, default_rows);
-    if (override_ != lengths_of_) {
-        lengths_of_ = override_;
-        lengths_.clear();
-        // The first constraint with a length decides, as in `_sequence_length`.
-        for (const auto& constraint : override_->sequence_constraints) {
-            if (constraint.boundary && constraint.length) {
-                lengths_.emplace(length_key(*constraint.boundary, probe_), *constraint.length);
-            }
-        }
+    auto indexed = lengths_.find(override_);
+    if (indexed == lengths_.end()) {
+        index_lengths(*override_);
+        indexed = lengths_.find(override_);
     }
-    if (lengths_.empty()) return ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
-    auto it = lengths_.find(length_key(boundary.ref, probe_));
-    return it != lengths_.end() ? it->second : ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
+    const auto& lengths = indexed->second;
+    if (lengths.empty()) return ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
+    thread_local std::string probe;  // the key looked up, its buffer kept from one call to the next
+    auto it = lengths.find(length_key(boundary.ref, probe));
+    return it != lengths.end() ? it->second : ProgramFixtureGenerator::_sequence_length(boundary, nullptr, default_rows);
 }
 
 std::int64_t ProgramFixtureGenerator::_sequence_length(const Boundary& boundary, const PlannedScenario* override_,
@@ -652,21 +877,9 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
                                                           data::ValueFactory& factory, Layouts& layouts,
                                                           const PlannedScenario* override_, LayoutMemo* memo) const {
     const BoundaryRef& ref = boundary.ref;
-    LayoutMemo::CallEntry made;
-    const LayoutMemo::CallEntry* known = nullptr;
     if (memo && !memo->place_of(boundary)) memo = nullptr;
-    if (memo) {
-        const std::size_t place = *memo->place_of(boundary);
-        known = memo->call_at(place);
-        if (!known) {
-            LayoutMemo::CallEntry& kept = memo->keep_call(place, call_layout(*this, boundary, index, layouts));
-            if (kept.entry.layout) memo->number_seeds(kept.entry);
-            known = &kept;
-        }
-    } else {
-        made = call_layout(*this, boundary, index, layouts);
-        known = &made;
-    }
+    LayoutMemo::CallEntry made;
+    const LayoutMemo::CallEntry* known = &_call_entry(boundary, index, layouts, memo, made);
     FixtureBuild out;
     if (memo) out.layout_entry = &known->entry;
     out.unresolved = boundary.unresolved;
@@ -688,6 +901,17 @@ FixtureBuild ProgramFixtureGenerator::_build_call_fixture(const Boundary& bounda
     out.expectations.push_back(_call_count_expectation(ref, calls_on_path(ref_text(ref), override_, 1)));
     out.expectations.insert(out.expectations.end(), known->stubs.begin(), known->stubs.end());
     return out;
+}
+
+const LayoutMemo::CallEntry& ProgramFixtureGenerator::_call_entry(const Boundary& boundary, StoragemapIndex& index,
+                                                                  Layouts& layouts, LayoutMemo* memo,
+                                                                  LayoutMemo::CallEntry& made) const {
+    const std::optional<std::size_t> place = memo ? memo->place_of(boundary) : std::nullopt;
+    if (!place) return made = call_layout(*this, boundary, index, layouts);
+    if (const LayoutMemo::CallEntry* known = memo->call_at(*place)) return *known;
+    LayoutMemo::CallEntry& kept = memo->keep_call(*place, call_layout(*this, boundary, index, layouts));
+    if (kept.entry.layout) memo->number_seeds(kept.entry);
+    return kept;
 }
 
 CalleeMaps ProgramFixtureGenerator::_resolve_callees(const models::CobolProgram& ast,

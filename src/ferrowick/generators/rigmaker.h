@@ -131,7 +131,10 @@ struct LayoutMemo {
 
     // `_sequence_length` for a scenario's boundaries, the scenario's constraints indexed once
     // (an empty-input scenario has one per READ, so a scan per boundary grows as their product).
+    // A scenario not indexed yet is indexed here; once `index_lengths` has indexed every
+    // scenario of a bundle, calls from several threads at once only read.
     std::int64_t sequence_length(const Boundary& boundary, const PlannedScenario* override_, std::int64_t default_rows);
+    void index_lengths(const PlannedScenario& scenario);
 
 private:
     static constexpr std::uint32_t NONE = UINT32_MAX;
@@ -144,9 +147,8 @@ private:
     std::deque<DataEntry> data_;
     std::deque<CallEntry> calls_;
     const Boundary* first_;
-    const PlannedScenario* lengths_of_ = nullptr;
-    std::unordered_map<std::string, std::int64_t> lengths_;  // by category and key
-    std::string probe_;                                       // the key looked up last
+    // By scenario, the lengths its constraints give, by "category\nkey".
+    std::unordered_map<const PlannedScenario*, std::unordered_map<std::string, std::int64_t>> lengths_;
 };
 
 // One boundary's build: the fixture (absent when the boundary gets none), its expectations and
@@ -157,6 +159,8 @@ struct FixtureBuild {
     std::vector<std::string> unresolved;
     // The memo's entry of the fixture's layout, when it was built with a memo.
     const LayoutMemo::Entry* layout_entry = nullptr;
+    // What the stream's preparer made of the fixture, when one did.
+    std::optional<std::string> prepared;
 };
 
 // A bundle and, in modes "branches" and "all", the plan its scenarios were made from.
@@ -175,12 +179,40 @@ using ScenarioSink = std::function<void(const FixtureBundle& bundle, Scenario sc
 // expectations), each fixture as soon as it is built (gone once `fixture` returns: a stream
 // that keeps it moves it away), then its expectations in scenario order. `bundle` is as a sink
 // sees it.
+//
+// A stream whose work on a fixture partly depends on that fixture alone (its JSON text, say)
+// may give a preparer for each thread that builds fixtures: the preparer then makes that part
+// on its thread as the fixture is built, and the fixture comes to `prepared` with what it made
+// instead of to `fixture`. A fixture built on the calling thread is not prepared.
+class FixturePreparer {
+public:
+    virtual ~FixturePreparer() = default;
+    virtual std::string prepare(const BoundaryFixture& fixture) = 0;
+};
+
+// Prepares each fixture's JSON text for a `BundleJsonWriter`'s `fixture_text`, sharing the
+// writer's layout texts.
+class FixtureJsonPreparer final : public FixturePreparer {
+public:
+    explicit FixtureJsonPreparer(data::LayoutTextCache& layouts) : texts_(layouts) {}
+    std::string prepare(const BoundaryFixture& fixture) override { return texts_.text(fixture); }
+
+private:
+    data::FixtureTextMaker texts_;
+};
+
 class ScenarioStream {
 public:
     virtual ~ScenarioStream() = default;
     virtual void begin(const FixtureBundle& bundle, const Scenario& head) = 0;
     virtual void fixture(BoundaryFixture&& fixture) = 0;
     virtual void end(std::vector<Expectation> expectations) = 0;
+    // A preparer for one building thread, or null (the default: no preparing).
+    virtual std::unique_ptr<FixturePreparer> preparer() { return nullptr; }
+    virtual void prepared(BoundaryFixture&& fixture, std::string_view made) {
+        (void)made;
+        this->fixture(std::move(fixture));
+    }
 };
 
 struct CalleeMaps {
@@ -190,9 +222,13 @@ struct CalleeMaps {
 
 // By-name arguments of the entry points. Without a seed one is drawn (0 to 2147483647) from
 // the process-wide random source and recorded as the bundle's `seed`.
+// `threads` bounds the threads that build the fixtures: 0 lets the generator choose (the
+// machine's cores, at most 8, and one for a small bundle), 1 builds everything on the calling
+// thread. The bundle is the same byte for byte whatever the number.
 struct ScenarioRun {
     std::string mode = "happy";
     std::optional<std::int64_t> seed;
+    std::size_t threads = 0;
 };
 
 // COPY statements expand only with a non-empty `copybook_paths` (and then a missing copybook
@@ -254,6 +290,14 @@ public:
     FixtureBuild _build_fixture(const Boundary& boundary, StoragemapIndex& index, std::int64_t bundle_seed,
                                 Layouts& layouts, std::string_view scenario_name,
                                 const PlannedScenario* override_ = nullptr, LayoutMemo* memo = nullptr) const;
+    // What a build of `boundary` shares with its builds in other scenarios: with a memo, made
+    // on the first build and kept there; without one, made in `made`. The layout is made only
+    // for a data boundary (not a status-only or OUT one).
+    const LayoutMemo::DataEntry& _data_entry(const Boundary& boundary, StoragemapIndex& index, Layouts& layouts,
+                                             LayoutMemo* memo, LayoutMemo::DataEntry& made) const;
+    // The same for a CALL: its arguments' layout, looked up and registered once per boundary.
+    const LayoutMemo::CallEntry& _call_entry(const Boundary& boundary, StoragemapIndex& index, Layouts& layouts,
+                                             LayoutMemo* memo, LayoutMemo::CallEntry& made) const;
     // With a memo, the arguments' layout is looked up and registered once per boundary.
     FixtureBuild _build_call_fixture(const Boundary& boundary, StoragemapIndex& index, data::ValueFactory& factory,
                                      Layouts& layouts, const PlannedScenario* override_ = nullptr,

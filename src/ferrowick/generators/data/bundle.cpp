@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <mutex>
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
@@ -340,14 +341,14 @@ void append_text_list(Appender& out, const std::vector<std::string>& list, std::
 
 // A row's object at its depth in a fixture's sequence, from member openings made once per
 // column list and kept in `keys`: "{", each member's opening and quoted cell, the closing line.
-void append_row(Appender& out, BundleJsonWriter::RowKeys& keys, const FixtureRow& row) {
+void append_row(Appender& out, FixtureTextMaker::RowKeys& keys, const FixtureRow& row) {
     const Openings& at = openings();
     if (row.empty()) {
         out.put("{}");
         return;
     }
     auto [it, fresh] = keys.try_emplace(row.columns().get());
-    BundleJsonWriter::RowOpenings& openings = it->second;
+    FixtureTextMaker::RowOpenings& openings = it->second;
     if (fresh) {
         openings.columns = row.columns();
         const std::string line = line_at(at.row + 1);
@@ -435,22 +436,37 @@ void append_layout(Appender& out, const std::vector<FieldSpec>& layout, std::siz
 
 }  // namespace
 
-const std::string& BundleJsonWriter::layout_text(const LayoutPtr& layout) {
-    if (auto it = layouts_.find(layout.get()); it != layouts_.end()) return it->second.second;
+const std::string& LayoutTextCache::text(const LayoutPtr& layout, std::string& spare) {
+    {
+        const std::shared_lock hold(lock_);
+        if (auto it = texts_.find(layout.get()); it != texts_.end()) return it->second.second;
+    }
     std::string text;
     Appender append(text);
     append_layout(append, *layout, LAYOUT_DEPTH);
     append.close();
     text.shrink_to_fit();  // the appender's room, kept for every layout, would be most of the cache
-    // Past the budget a text is made each time it is written, so that a bundle of many
-    // layouts does not hold them all as text.
-    if (cached_bytes_ + text.size() > cache_budget_) {
-        budget_full_ = true;
-        uncached_ = std::move(text);
-        return uncached_;
+    const std::lock_guard hold(lock_);
+    if (auto it = texts_.find(layout.get()); it != texts_.end()) return it->second.second;  // made meanwhile
+    if (bytes_ + text.size() > budget_) {
+        full_ = true;
+        spare = std::move(text);
+        return spare;
     }
-    cached_bytes_ += text.size();
-    return layouts_.emplace(layout.get(), std::pair{layout, std::move(text)}).first->second.second;
+    bytes_ += text.size();
+    return texts_.emplace(layout.get(), std::pair{layout, std::move(text)}).first->second.second;
+}
+
+void LayoutTextCache::sweep() {
+    const std::lock_guard hold(lock_);
+    if (texts_.size() < 2 * swept_entries_ && !full_) return;
+    std::erase_if(texts_, [this](const auto& entry) {
+        const bool gone = entry.second.first.use_count() == 1;
+        if (gone) bytes_ -= entry.second.second.size();
+        return gone;
+    });
+    swept_entries_ = texts_.size();
+    full_ = false;
 }
 
 void BundleJsonWriter::scenario(const Scenario& scenario) {
@@ -478,10 +494,11 @@ void BundleJsonWriter::begin_scenario(const Scenario& head) {
     fixtures_ = 0;
 }
 
-void BundleJsonWriter::fixture(const BoundaryFixture& fixture) {
+namespace {
+
+// The fixture's object, from the line break before its "{" to its "}".
+void append_fixture(Appender& text, const BoundaryFixture& fixture, FixtureTextMaker& maker) {
     const Openings& at = openings();
-    Appender text(text_, text_used_);
-    if (fixtures_++ > 0) text.put(',');
     text.put(at.fixture_begin);
     text.put(at.ref_member);
     text.put('{');
@@ -502,7 +519,7 @@ void BundleJsonWriter::fixture(const BoundaryFixture& fixture) {
     text.quoted(fixture.direction);
     if (fixture.layout) {
         text.put(at.layout);
-        text.put(layout_text(fixture.layout));
+        text.put(maker.layout_text(fixture.layout));
     }
     text.put(at.sequence);
     if (fixture.sequence.empty()) {
@@ -512,7 +529,7 @@ void BundleJsonWriter::fixture(const BoundaryFixture& fixture) {
         for (std::size_t r = 0; r < fixture.sequence.size(); ++r) {
             if (r > 0) text.put(',');
             text.put(at.row_line);
-            append_row(text, keys_, fixture.sequence[r]);
+            append_row(text, maker.row_keys(), fixture.sequence[r]);
         }
         text.put(at.fixture_list_end);
         text.put(']');
@@ -530,6 +547,37 @@ void BundleJsonWriter::fixture(const BoundaryFixture& fixture) {
         append_text_list(text, *fixture.unresolved, at.list_item, at.fixture_list_end);
     }
     text.put(at.fixture_end);
+}
+
+}  // namespace
+
+std::string FixtureTextMaker::text(const BoundaryFixture& fixture) {
+    std::string out;
+    Appender text(out);
+    append_fixture(text, fixture, *this);
+    text.close();
+    return out;
+}
+
+void FixtureTextMaker::sweep() {
+    layouts_.sweep();
+    if (keys_.size() < 2 * swept_keys_) return;
+    std::erase_if(keys_, [](const auto& entry) { return entry.second.columns.use_count() == 1; });
+    swept_keys_ = keys_.size();
+}
+
+void BundleJsonWriter::fixture(const BoundaryFixture& fixture) {
+    Appender text(text_, text_used_);
+    if (fixtures_++ > 0) text.put(',');
+    append_fixture(text, fixture, texts_);
+    text.spill(out_);
+    text_used_ = text.size();
+}
+
+void BundleJsonWriter::fixture_text(std::string_view made) {
+    Appender text(text_, text_used_);
+    if (fixtures_++ > 0) text.put(',');
+    text.put(made);
     text.spill(out_);
     text_used_ = text.size();
 }
@@ -564,18 +612,8 @@ void BundleJsonWriter::end_scenario(const std::vector<Expectation>& expectations
     text.put(at.scenario_end);
     text.hand_over(out_);
     text_used_ = 0;
-    // Layouts and column lists that only this writer still holds belong to fixtures already
-    // written. They are let go once the entries have doubled since the last sweep, or a text
-    // found the budget full, so that the sweeps cost no more than the entries made.
-    if (layouts_.size() + keys_.size() < 2 * swept_entries_ && !budget_full_) return;
-    std::erase_if(layouts_, [this](const auto& entry) {
-        const bool gone = entry.second.first.use_count() == 1;
-        if (gone) cached_bytes_ -= entry.second.second.size();
-        return gone;
-    });
-    std::erase_if(keys_, [](const auto& entry) { return entry.second.columns.use_count() == 1; });
-    swept_entries_ = layouts_.size() + keys_.size();
-    budget_full_ = false;
+    // Layouts and column lists that only the writer still holds belong to fixtures written.
+    texts_.sweep();
 }
 
 void BundleJsonWriter::finish(const FixtureBundle& bundle) {

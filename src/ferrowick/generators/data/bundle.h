@@ -38,6 +38,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -176,21 +177,37 @@ struct FixtureBundle {
     Json to_dict() const;
 };
 
-// Writes a bundle's JSON form, the text `dumps(bundle.to_dict(), {.indent = 2})` gives, as its
-// scenarios are made, so that no more than one scenario is held at a time:
-//
-//     BundleJsonWriter writer(out);
-//     writer.begin(bundle);            // program name and seed
-//     writer.scenario(scenario);       // for each scenario, in order
-//     writer.finish(bundle);           // layouts, coverage, unresolved, scenario coverage
-//
-// Scenarios that `bundle` itself holds are not written: hand each one to `scenario`. A
-// scenario's text is written straight from its records; the text of each layout is made once
-// and kept while a fixture or the bundle still holds the layout, up to `layout_cache_bytes` of
-// text (past it, a layout's text is made each time it is written).
-class BundleJsonWriter {
+// The JSON texts of layouts as fixtures hold them, each made once and kept while a fixture or
+// the bundle still holds the layout, up to a budget of bytes (past it, a layout's text is made
+// each time it is asked for). Safe to share between threads.
+class LayoutTextCache {
 public:
-    static constexpr std::size_t LAYOUT_CACHE_BYTES = 16 * 1024 * 1024;
+    static constexpr std::size_t BUDGET = 16 * 1024 * 1024;
+    explicit LayoutTextCache(std::size_t budget = BUDGET) : budget_(budget) {}
+
+    // The text of `layout`: the kept one, else one made now, kept when it fits the budget and
+    // else left in `spare`.
+    const std::string& text(const LayoutPtr& layout, std::string& spare);
+    // Lets go of the texts of layouts that only the cache still holds (those of fixtures
+    // already written), once the entries have doubled since the last sweep or a text found the
+    // budget full, so that the sweeps cost no more than the entries made.
+    void sweep();
+
+private:
+    std::size_t budget_;
+    std::shared_mutex lock_;
+    std::unordered_map<const std::vector<FieldSpec>*, std::pair<LayoutPtr, std::string>> texts_;
+    std::size_t bytes_ = 0;          // of the texts kept
+    std::size_t swept_entries_ = 0;  // left by the last sweep
+    bool full_ = false;              // a text was made past the budget since the last sweep
+};
+
+// Makes the JSON text of fixtures as a bundle's text holds them, keeping what repeats from
+// one fixture to the next: the texts of layouts (in a cache of its own, or one shared with
+// makers on other threads) and the member openings of each column list. One thread uses a
+// maker at a time.
+class FixtureTextMaker {
+public:
     // For a column list (kept alive), what opens each member of a row: the comma after an
     // earlier member, the line break, the indentation and the quoted key. The openings stand
     // one after another in `text`; the i-th ends at ends[i].
@@ -201,8 +218,48 @@ public:
     };
     using RowKeys = std::unordered_map<const RowColumns*, RowOpenings>;
 
+    explicit FixtureTextMaker(std::size_t layout_cache_bytes = LayoutTextCache::BUDGET)
+        : own_(std::make_unique<LayoutTextCache>(layout_cache_bytes)), layouts_(*own_) {}
+    explicit FixtureTextMaker(LayoutTextCache& shared) : layouts_(shared) {}
+
+    // The fixture's object, from the line break before its "{" to its "}", in the bundle's
+    // indentation.
+    std::string text(const BoundaryFixture& fixture);
+    // Lets go of the layouts and column lists that only the maker still holds, as
+    // `LayoutTextCache::sweep` does.
+    void sweep();
+
+    const std::string& layout_text(const LayoutPtr& layout) { return layouts_.text(layout, spare_); }
+    LayoutTextCache& layouts() noexcept { return layouts_; }
+    RowKeys& row_keys() noexcept { return keys_; }
+
+private:
+    std::unique_ptr<LayoutTextCache> own_;
+    LayoutTextCache& layouts_;
+    std::string spare_;  // the last layout text made past the cache's budget
+    RowKeys keys_;
+    std::size_t swept_keys_ = 0;  // left by the last sweep
+};
+
+// Writes a bundle's JSON form, the text `dumps(bundle.to_dict(), {.indent = 2})` gives, as its
+// scenarios are made, so that no more than one scenario is held at a time:
+//
+//     BundleJsonWriter writer(out);
+//     writer.begin(bundle);            // program name and seed
+//     writer.scenario(scenario);       // for each scenario, in order
+//     writer.finish(bundle);           // layouts, coverage, unresolved, scenario coverage
+//
+// Scenarios that `bundle` itself holds are not written: hand each one to `scenario`. A
+// scenario's text is written straight from its records, its fixtures' through a
+// `FixtureTextMaker` with a budget of `layout_cache_bytes`.
+class BundleJsonWriter {
+public:
+    static constexpr std::size_t LAYOUT_CACHE_BYTES = LayoutTextCache::BUDGET;
+    using RowOpenings = FixtureTextMaker::RowOpenings;
+    using RowKeys = FixtureTextMaker::RowKeys;
+
     explicit BundleJsonWriter(std::ostream& out, std::size_t layout_cache_bytes = LAYOUT_CACHE_BYTES)
-        : out_(out), cache_budget_(layout_cache_bytes) {}
+        : out_(out), texts_(layout_cache_bytes) {}
 
     void begin(const FixtureBundle& bundle);
     void scenario(const Scenario& scenario);
@@ -210,24 +267,20 @@ public:
     // expectations are not read), each fixture, then the expectations.
     void begin_scenario(const Scenario& head);
     void fixture(const BoundaryFixture& fixture);
+    // A fixture whose text a `FixtureTextMaker` has made (on any thread).
+    void fixture_text(std::string_view text);
+    // The writer's cache of layout texts, for makers on other threads to share.
+    LayoutTextCache& layout_texts() noexcept { return texts_.layouts(); }
     void end_scenario(const std::vector<Expectation>& expectations);
     void finish(const FixtureBundle& bundle);
 
 private:
-    const std::string& layout_text(const LayoutPtr& layout);
-
     std::ostream& out_;
-    std::size_t cache_budget_;
     std::size_t written_ = 0;
     std::string text_;
     std::size_t text_used_ = 0;  // of text_, not yet handed to the stream
     std::size_t fixtures_ = 0;   // of the scenario being written
-    std::unordered_map<const std::vector<FieldSpec>*, std::pair<LayoutPtr, std::string>> layouts_;
-    std::size_t cached_bytes_ = 0;  // of the texts in layouts_
-    std::string uncached_;          // the last text made past the cache's budget
-    RowKeys keys_;
-    std::size_t swept_entries_ = 0;  // of layouts_ and keys_, left by the last sweep
-    bool budget_full_ = false;       // a text was made past the budget since the last sweep
+    FixtureTextMaker texts_;
 };
 
 // {"category", "key", "paragraph"?, "line"?}

@@ -28,6 +28,9 @@ public:
     }
     void prepared(generators::data::BoundaryFixture&&, std::string_view json) override { writer_.fixture_text(json); }
     void end(std::vector<generators::data::Expectation> expectations) override { writer_.end_scenario(expectations); }
+    void prepared_end(std::string_view made, std::size_t, std::vector<generators::data::Expectation> more) override {
+        writer_.end_scenario(made, more);
+    }
 
     // The layouts, coverage and unresolved texts, once the last scenario is written.
     void finish(const generators::data::FixtureBundle& bundle) {

@@ -245,6 +245,12 @@ public:
         check();
         count_end(expectations.size());
     }
+    void prepared_end(std::string_view made, std::size_t count,
+                      std::vector<generators::data::Expectation> more) override {
+        writer_.end_scenario(made, more);
+        check();
+        count_end(count + more.size());
+    }
 
     // Ends bundle.json and writes plan.json; gives the number of CSV files.
     std::size_t finish(const FixtureBundle& bundle, const generators::scenarios::ScenarioPlan& plan) {

@@ -597,6 +597,9 @@ struct PreparingStream final : generators::rigmaker::ScenarioStream {
     }
     void prepared(BoundaryFixture&&, std::string_view json) override { writer.fixture_text(json); }
     void end(std::vector<data::Expectation> expectations) override { writer.end_scenario(expectations); }
+    void prepared_end(std::string_view made, std::size_t, std::vector<data::Expectation> more) override {
+        writer.end_scenario(made, more);
+    }
     std::string finish(const FixtureBundle& bundle) {
         if (!std::exchange(begun, true)) writer.begin(bundle);
         writer.finish(bundle);
@@ -656,6 +659,19 @@ TEST(FixtureThreads, AnErrorOnABuildingThreadReachesTheCaller) {
     } failing;
     EXPECT_THROW(gen.generate_planned(*p.program, p.index, p.report, {.mode = "all", .seed = 9, .threads = 4}, failing),
                  std::runtime_error);
+    // A stream whose preparers make the expectations' texts but that cannot take them.
+    struct Halfway final : generators::rigmaker::ScenarioStream {
+        std::ostringstream text;
+        data::BundleJsonWriter writer{text};
+        void begin(const FixtureBundle&, const Scenario&) override {}
+        void fixture(BoundaryFixture&&) override {}
+        void end(std::vector<data::Expectation>) override {}
+        std::unique_ptr<generators::rigmaker::FixturePreparer> preparer() override {
+            return std::make_unique<generators::rigmaker::FixtureJsonPreparer>(writer.layout_texts());
+        }
+    } halfway;
+    EXPECT_THROW(gen.generate_planned(*p.program, p.index, p.report, {.mode = "all", .seed = 9, .threads = 4}, halfway),
+                 std::logic_error);
 }
 
 TEST(FixtureSeeds, SubSeedIsTheCrcXorTheSeedBits) {

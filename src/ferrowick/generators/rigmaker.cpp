@@ -183,6 +183,10 @@ ProgramFixtureGenerator::ProgramFixtureGenerator(std::optional<data::DataGenerat
 
 // ---------------------------------------------------------------- bundles
 
+void ScenarioStream::prepared_end(std::string_view, std::size_t, std::vector<Expectation>) {
+    throw std::logic_error("a stream whose preparers prepare expectations must take prepared_end");
+}
+
 namespace {
 
 // The fold's seeds of a scenario, gathered a fixture at a time: one per field in the order the
@@ -357,7 +361,9 @@ private:
             for (std::size_t b = first; b < last; ++b) {
                 FixtureBuild& build = made.builds.emplace_back(gen_._build_fixture(
                     boundaries_[b], index_, bundle_.seed, bundle_.layouts, job.head.name, job.override_, &memo_));
-                if (preparer && build.fixture) build.prepared = preparer->prepare(*build.fixture);
+                if (!preparer) continue;
+                if (build.fixture) build.prepared = preparer->prepare(*build.fixture);
+                build.prepared_expectations = preparer->prepare_expectations(build.expectations);
             }
         } catch (...) {
             made.builds.clear();
@@ -432,10 +438,12 @@ void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, c
     Builds builds(gen, index, bundle, report, memo, jobs, threads_for(threads, report.boundaries.size() * jobs.size()),
                   stream);
     std::size_t run = 0;
+    std::string prepared;  // the texts of the scenario's expectations that preparers made
     for (const Job& job : jobs) {
         stream.begin(bundle, job.head);
         std::vector<Expectation> expectations;
-        expectations.reserve(report.boundaries.size());
+        std::size_t prepared_count = 0;
+        prepared.clear();
         FoldSeeds seeds(memo.seed_numbers);
         for (std::size_t r = 0; r < builds.runs_per_job(); ++r, ++run) {
             std::vector<FixtureBuild> made = builds.take(run);
@@ -448,14 +456,26 @@ void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, c
                         stream.fixture(std::move(*build.fixture));
                     }
                 }
-                expectations.insert(expectations.end(), std::make_move_iterator(build.expectations.begin()),
-                                    std::make_move_iterator(build.expectations.end()));
+                if (build.prepared_expectations) {
+                    prepared += *build.prepared_expectations;
+                    prepared_count += build.expectations.size();
+                } else {
+                    expectations.insert(expectations.end(), std::make_move_iterator(build.expectations.begin()),
+                                        std::make_move_iterator(build.expectations.end()));
+                }
                 bundle.unresolved.insert(bundle.unresolved.end(), std::make_move_iterator(build.unresolved.begin()),
                                          std::make_move_iterator(build.unresolved.end()));
             }
             builds.give_back(run, std::move(made));
         }
+        if (prepared_count > 0 && !expectations.empty()) {
+            throw std::logic_error("a stream's preparers prepared the expectations of some builds only");
+        }
         auto folded = seeds.folded(fold);
+        if (prepared_count > 0) {
+            stream.prepared_end(prepared, prepared_count, std::move(folded));
+            continue;
+        }
         expectations.insert(expectations.end(), std::make_move_iterator(folded.begin()),
                             std::make_move_iterator(folded.end()));
         stream.end(std::move(expectations));

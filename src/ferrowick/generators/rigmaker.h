@@ -159,8 +159,9 @@ struct FixtureBuild {
     std::vector<std::string> unresolved;
     // The memo's entry of the fixture's layout, when it was built with a memo.
     const LayoutMemo::Entry* layout_entry = nullptr;
-    // What the stream's preparer made of the fixture, when one did.
+    // What the stream's preparer made of the fixture and of the expectations, when one did.
     std::optional<std::string> prepared;
+    std::optional<std::string> prepared_expectations;
 };
 
 // A bundle and, in modes "branches" and "all", the plan its scenarios were made from.
@@ -183,11 +184,17 @@ using ScenarioSink = std::function<void(const FixtureBundle& bundle, Scenario sc
 // A stream whose work on a fixture partly depends on that fixture alone (its JSON text, say)
 // may give a preparer for each thread that builds fixtures: the preparer then makes that part
 // on its thread as the fixture is built, and the fixture comes to `prepared` with what it made
-// instead of to `fixture`. A fixture built on the calling thread is not prepared.
+// instead of to `fixture`. A preparer may make the text of each build's expectations as well
+// (always or never): the scenario then ends in `prepared_end` instead of `end`. A fixture
+// built on the calling thread is not prepared.
 class FixturePreparer {
 public:
     virtual ~FixturePreparer() = default;
     virtual std::string prepare(const BoundaryFixture& fixture) = 0;
+    virtual std::optional<std::string> prepare_expectations(const std::vector<Expectation>& expectations) {
+        (void)expectations;
+        return std::nullopt;
+    }
 };
 
 // Prepares each fixture's JSON text for a `BundleJsonWriter`'s `fixture_text`, sharing the
@@ -196,6 +203,9 @@ class FixtureJsonPreparer final : public FixturePreparer {
 public:
     explicit FixtureJsonPreparer(data::LayoutTextCache& layouts) : texts_(layouts) {}
     std::string prepare(const BoundaryFixture& fixture) override { return texts_.text(fixture); }
+    std::optional<std::string> prepare_expectations(const std::vector<Expectation>& expectations) override {
+        return texts_.expectations_text(expectations);
+    }
 
 private:
     data::FixtureTextMaker texts_;
@@ -213,6 +223,10 @@ public:
         (void)made;
         this->fixture(std::move(fixture));
     }
+    // The end of a scenario whose builds' expectations were prepared: what the preparers made
+    // of the first `count` expectations, in order, then the rest (the folded ones). A stream
+    // whose preparers prepare expectations must take it; the default throws std::logic_error.
+    virtual void prepared_end(std::string_view made, std::size_t count, std::vector<Expectation> more);
 };
 
 struct CalleeMaps {

@@ -552,11 +552,10 @@ void append_fixture(Appender& text, const BoundaryFixture& fixture, FixtureTextM
 }  // namespace
 
 std::string FixtureTextMaker::text(const BoundaryFixture& fixture) {
-    std::string out;
-    Appender text(out);
+    // Made in the kept room, which grows (and is filled) only past the longest text so far.
+    Appender text(room_);
     append_fixture(text, fixture, *this);
-    text.close();
-    return out;
+    return std::string(text.data(), text.size());
 }
 
 void FixtureTextMaker::sweep() {
@@ -582,32 +581,56 @@ void BundleJsonWriter::fixture_text(std::string_view made) {
     text_used_ = text.size();
 }
 
+namespace {
+
+// The expectation's object from the line break before its "{" to its "}", after a comma
+// unless it is a list's first.
+void append_expectation(Appender& text, const Expectation& expectation, bool comma = true) {
+    const Openings& at = openings();
+    if (comma) text.put(',');
+    text.put(at.expectation_begin);
+    text.put(at.kind);
+    text.quoted(expectation.kind);
+    text.put(at.expected_ref);
+    text.quoted(expectation.ref);
+    if (expectation.value) {
+        text.put(at.value);
+        if (const auto* number = std::get_if<std::int64_t>(&*expectation.value)) text.number(*number);
+        else text.quoted(std::get<std::string>(*expectation.value));
+    }
+    text.put(at.note);
+    text.quoted(expectation.note);
+    text.put(at.expectation_end);
+}
+
+}  // namespace
+
+std::string FixtureTextMaker::expectations_text(const std::vector<Expectation>& expectations) {
+    Appender text(room_);
+    for (const auto& expectation : expectations) append_expectation(text, expectation);
+    return std::string(text.data(), text.size());
+}
+
 void BundleJsonWriter::end_scenario(const std::vector<Expectation>& expectations) {
+    end_scenario({}, expectations);
+}
+
+void BundleJsonWriter::end_scenario(std::string_view made, const std::vector<Expectation>& more) {
     const Openings& at = openings();
     Appender text(text_, text_used_);
     if (fixtures_ > 0) text.put(at.list_end);
     text.put(']');
     text.put(at.expectations);
     text.put('[');
-    for (std::size_t i = 0; i < expectations.size(); ++i) {
-        const Expectation& expectation = expectations[i];
-        if (i > 0) text.put(',');
-        text.put(at.expectation_begin);
-        text.put(at.kind);
-        text.quoted(expectation.kind);
-        text.put(at.expected_ref);
-        text.quoted(expectation.ref);
-        if (expectation.value) {
-            text.put(at.value);
-            if (const auto* number = std::get_if<std::int64_t>(&*expectation.value)) text.number(*number);
-            else text.quoted(std::get<std::string>(*expectation.value));
-        }
-        text.put(at.note);
-        text.quoted(expectation.note);
-        text.put(at.expectation_end);
+    // A made text opens each expectation with a comma, which the list's first one drops.
+    bool first = made.empty();
+    if (!first) text.put(made.substr(1));
+    for (const auto& expectation : more) {
         text.spill(out_);
+        append_expectation(text, expectation, !first);
+        first = false;
     }
-    if (!expectations.empty()) text.put(at.list_end);
+    if (!first) text.put(at.list_end);
     text.put(']');
     text.put(at.scenario_end);
     text.hand_over(out_);

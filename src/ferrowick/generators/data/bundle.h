@@ -225,6 +225,8 @@ public:
     // The fixture's object, from the line break before its "{" to its "}", in the bundle's
     // indentation.
     std::string text(const BoundaryFixture& fixture);
+    // The expectations' objects the same way, each after a comma.
+    std::string expectations_text(const std::vector<Expectation>& expectations);
     // Lets go of the layouts and column lists that only the maker still holds, as
     // `LayoutTextCache::sweep` does.
     void sweep();
@@ -237,6 +239,7 @@ private:
     std::unique_ptr<LayoutTextCache> own_;
     LayoutTextCache& layouts_;
     std::string spare_;  // the last layout text made past the cache's budget
+    std::string room_;   // where `text` makes a fixture's text
     RowKeys keys_;
     std::size_t swept_keys_ = 0;  // left by the last sweep
 };
@@ -272,6 +275,9 @@ public:
     // The writer's cache of layout texts, for makers on other threads to share.
     LayoutTextCache& layout_texts() noexcept { return texts_.layouts(); }
     void end_scenario(const std::vector<Expectation>& expectations);
+    // The same for expectations whose text `FixtureTextMaker::expectations_text` has made, in
+    // order, followed by `more`.
+    void end_scenario(std::string_view made, const std::vector<Expectation>& more);
     void finish(const FixtureBundle& bundle);
 
 private:

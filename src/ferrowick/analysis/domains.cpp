@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string_view>
 #include <unordered_map>
 
@@ -331,6 +332,52 @@ SolveResult solve(const FieldSpec& spec, const std::vector<FieldConstraint>& con
         if (!first_failure) first_failure = std::move(result);
     }
     return first_failure.value_or(Unsatisfiable{"no witness available in domain"});
+}
+
+namespace {
+
+void append_number(std::string& key, std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    key.append(digits, end);
+    key.push_back('/');
+}
+
+// A text as its length and itself, so that no two lists of texts give one key.
+void append_text(std::string& key, std::string_view text) {
+    append_number(key, static_cast<std::int64_t>(text.size()));
+    key += text;
+}
+
+void append_texts(std::string& key, const std::vector<std::string>& texts) {
+    append_number(key, static_cast<std::int64_t>(texts.size()));
+    for (const auto& text : texts) append_text(key, text);
+}
+
+// What a solve reads of its question: the field's PICTURE and level-88 values, then each
+// conjunct's op, negation and values (never its field, origin or touchpoint).
+void write_memo_key(std::string& key, const FieldSpec& spec, const std::vector<FieldConstraint>& constraints) {
+    key.clear();
+    for (const std::int64_t n : {static_cast<std::int64_t>(spec.category), spec.size, static_cast<std::int64_t>(spec.is_signed),
+                                 spec.integer_digits, spec.decimal_digits, spec.scaling})
+        append_number(key, n);
+    append_text(key, spec.usage);
+    append_texts(key, spec.condition_values);
+    for (const auto& c : constraints) {
+        key += c.op;
+        key += c.negated ? '!' : '=';
+        append_texts(key, c.values);
+    }
+}
+
+}  // namespace
+
+SolveResult SolveMemo::solve(const FieldSpec& spec, const std::vector<FieldConstraint>& constraints) {
+    write_memo_key(key_, spec, constraints);
+    if (auto it = witnesses_.find(key_); it != witnesses_.end()) return Witness{it->second};
+    SolveResult result = analysis::solve(spec, constraints);
+    if (const auto* witness = std::get_if<Witness>(&result)) witnesses_.emplace(key_, witness->value);
+    return result;
 }
 
 }  // namespace ferrowick::analysis

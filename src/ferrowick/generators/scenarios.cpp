@@ -88,7 +88,8 @@ const std::vector<std::string>& usual_statuses(const analysis::BoundaryRef& ref)
 
 // A status field's witness is a result its touchpoint gives (`status` set to it); a member of
 // a status group gets its slice of that result.
-analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vector<FieldConstraint>& list, std::string& status) {
+analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vector<FieldConstraint>& list, std::string& status,
+                                  analysis::SolveMemo& memo) {
     if (sample.status_of) {
         const auto at = static_cast<std::size_t>(std::max<std::int64_t>(0, sample.status_at.value_or(0)));
         const auto size = static_cast<std::size_t>(std::max<std::int64_t>(1, sample.field->spec.size));
@@ -96,7 +97,7 @@ analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vect
             if (sample.status_at && at >= usual.size()) continue;
             std::vector<FieldConstraint> with = list;
             with.push_back(FieldConstraint{sample.field, "eq", {sample.status_at ? usual.substr(at, size) : usual}, "usual-status"});
-            auto result = analysis::solve(sample.field->spec, with);
+            auto result = memo.solve(sample.field->spec, with);
             if (std::holds_alternative<analysis::Witness>(result)) {
                 status = usual;
                 return result;
@@ -110,10 +111,10 @@ analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vect
         std::vector<FieldConstraint> modest = list;
         modest.push_back(FieldConstraint{sample.field, "ge", {"-9999"}, "modest-float"});
         modest.push_back(FieldConstraint{sample.field, "le", {"9999"}, "modest-float"});
-        auto result = analysis::solve(sample.field->spec, modest);
+        auto result = memo.solve(sample.field->spec, modest);
         if (std::holds_alternative<analysis::Witness>(result)) return result;
     }
-    return analysis::solve(sample.field->spec, list);
+    return memo.solve(sample.field->spec, list);
 }
 
 // Each field is solved once, in order; a relation to another field is a relation to that
@@ -122,7 +123,7 @@ analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vect
 // touchpoint's result.
 using FieldGroup = support::OrderedMap<std::vector<FieldConstraint>>::Entry;
 
-ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields) {
+ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields, analysis::SolveMemo& memo) {
     ArmSolution out;
     for (const auto* entry : fields) {
         const auto& [name, list] = *entry;
@@ -137,7 +138,7 @@ ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields) {
             }
         }
         std::string result_status;
-        auto result = solve_field(status ? *status : list.front(), plain, result_status);
+        auto result = solve_field(status ? *status : list.front(), plain, result_status, memo);
         if (const auto* bad = std::get_if<analysis::Unsatisfiable>(&result)) {
             return {{}, {}, name + ": " + bad->reason};
         }
@@ -150,15 +151,15 @@ ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields) {
 
 // With relations between fields, a first order that fails is tried backwards (the field that
 // went first may have taken a value the other cannot meet: S9 > 9 with the first at 0).
-ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts) {
+ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts, analysis::SolveMemo& memo) {
     const auto groups = group_by_field(conjuncts);
     std::vector<const FieldGroup*> fields;
     for (const auto& entry : groups) fields.push_back(&entry);
-    ArmSolution out = solve_in_order(fields);
+    ArmSolution out = solve_in_order(fields, memo);
     const bool related = std::any_of(conjuncts.begin(), conjuncts.end(), [](const FieldConstraint& c) { return c.other != nullptr; });
     if (!out.reason || !related) return out;
     std::reverse(fields.begin(), fields.end());
-    ArmSolution backwards = solve_in_order(fields);
+    ArmSolution backwards = solve_in_order(fields, memo);
     if (backwards.reason) return out;
     // Witnesses in the fields' own order again.
     ArmSolution ordered{{}, std::move(backwards.statuses), std::nullopt};
@@ -352,12 +353,13 @@ std::vector<PlannedScenario> _boundary_value_scenarios(const ConstraintReport& r
                         .intent = "every constrained numeric field at its picture's minimum"};
     PlannedScenario high{.name = "boundary values: maximum",
                          .intent = "every constrained numeric field at its picture's maximum"};
+    analysis::SolveMemo memo;  // fields of one PICTURE share their extremes
     for (const auto& [name, sample] : samples) {
         const FieldSpec& spec = sample->field->spec;
         const std::string ceiling = detail::scenarios::_picture_ceiling(spec);
         const std::string floor = spec.is_signed ? "-" + ceiling : "0";
-        auto min = analysis::solve(spec, {_bound_constraint(*sample, "eq", floor)});
-        auto max = analysis::solve(spec, {_bound_constraint(*sample, "eq", ceiling)});
+        auto min = memo.solve(spec, {_bound_constraint(*sample, "eq", floor)});
+        auto max = memo.solve(spec, {_bound_constraint(*sample, "eq", ceiling)});
         if (const auto* w = std::get_if<analysis::Witness>(&min)) low.witnesses[name] = w->value;
         if (const auto* w = std::get_if<analysis::Witness>(&max)) high.witnesses[name] = w->value;
     }
@@ -585,6 +587,7 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
 
     std::vector<ArmOutcome> details;
     std::vector<std::pair<std::string, PlannedScenario>> candidates;
+    analysis::SolveMemo memo;
     for (const auto& branch : constraint_report.branches) {
         const BranchNode* node = nullptr;
         if (branch.line && branch.column) {
@@ -607,7 +610,7 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
                 details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unreachable"});
                 continue;
             }
-            auto solution = _solve_arm(arm->second);
+            auto solution = _solve_arm(arm->second, memo);
             if (solution.reason) {
                 details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unsatisfiable: " + *solution.reason});
                 continue;

@@ -188,7 +188,7 @@ public:
             if (!b.ref.paragraph || !b.ref.line) {
                 hit(key);  // the transaction's entry
             } else {
-                at_[support::upper(*b.ref.paragraph) + ":" + std::to_string(*b.ref.line)].push_back(key);
+                at_[*b.ref.line][support::upper(*b.ref.paragraph)].push_back(key);
             }
         }
         order_ = division.paragraphs;
@@ -254,7 +254,8 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::vector<std::string>> at_;  // "PARAGRAPH:line" -> keys
+    // line -> PARAGRAPH -> keys of the touchpoints there
+    std::unordered_map<std::int64_t, std::unordered_map<std::string, std::vector<std::string>>> at_;
     std::vector<std::shared_ptr<models::CobolParagraph>> order_;
     std::unordered_map<std::string, std::size_t> position_;
     std::vector<bool> in_sequence_;
@@ -267,8 +268,11 @@ private:
     const std::vector<std::string>& keys_at(const std::string& paragraph, const CobolStatement& stmt) const {
         static const std::vector<std::string> none;
         if (!stmt.location) return none;
-        auto it = at_.find(support::upper(paragraph) + ":" + std::to_string(stmt.location->line));
-        return it == at_.end() ? none : it->second;
+        // Most statements call no touchpoint: the line alone answers them.
+        auto line = at_.find(stmt.location->line);
+        if (line == at_.end()) return none;
+        auto it = line->second.find(support::upper(paragraph));
+        return it == line->second.end() ? none : it->second;
     }
 
     void walk() {
@@ -755,13 +759,12 @@ struct Extraction {
         auto resolved = index.resolve(support::strip_view(*subject));
         if (!resolved) return fail("unresolvable EVALUATE subject: " + *subject);
         if (!dc::is_fed(*resolved, s)) return fail("field not boundary-fed: " + resolved->spec.qualified_name);
-        const std::string qualified = resolved->spec.qualified_name;
-        auto field = std::make_shared<const generators::data::ResolvedField>(std::move(*resolved));
         if (type == "Literal") {
             // A selector literal is a relation against the subject, read as IF subject = literal is.
-            return dc::build_relational(qualified, "eq", support::strip(json_text(first, "value")), s);
+            return dc::build_relational(resolved->spec.qualified_name, "eq", support::strip(json_text(first, "value")), s);
         }
         if (type == "Range") {
+            auto field = std::make_shared<const generators::data::ResolvedField>(std::move(*resolved));
             return {{FieldConstraint{field, "ge", {dc::strip_quotes(json_text(first, "start"))}, s.origin},
                      FieldConstraint{field, "le", {dc::strip_quotes(json_text(first, "end"))}, s.origin}}};
         }

@@ -237,9 +237,9 @@ std::optional<std::string> NumericDomain::pick() const {
         const Decimal units = member * scale;
         if (units == units.quantize(0)) excluded_units.insert(units.quantize(0));
     }
-    const Decimal half = Decimal::from_text("0.5").value();
+    static const Decimal half = Decimal::from_text("0.5").value();
+    static const Decimal one = Decimal::from_int(1);
     const Decimal mid_units = ((lo_units + hi_units) * half).quantize(0, Rounding::FLOOR);
-    const Decimal one = Decimal::from_int(1);
     // Each probe that fails consumes one exclusion, so both scans are bounded by their count.
     auto first_free = [&](Decimal from, const Decimal& to) -> std::optional<Decimal> {
         for (; from.compare(to) <= 0; from = from + one) {
@@ -247,7 +247,8 @@ std::optional<std::string> NumericDomain::pick() const {
         }
         return std::nullopt;
     };
-    auto units = first_free(mid_units, hi_units);
+    // Without exclusions the midpoint itself is free (it lies between the bounds).
+    auto units = excluded_units.empty() ? std::optional{mid_units} : first_free(mid_units, hi_units);
     if (!units) units = first_free(lo_units, mid_units - one);
     if (!units) return std::nullopt;
     const Decimal value = *units * Decimal::power_of_ten(-places);

@@ -102,7 +102,25 @@ std::optional<std::string> without_subscripts(std::string_view name) {
     return support::strip(out);
 }
 
+// A quoted or numeric literal ('AA', -12.5): no data name is written so (a word has a letter
+// and no quote), so it is not looked up.
+bool is_literal(std::string_view text) {
+    if (text.empty()) return false;
+    if (text.front() == '\'' || text.front() == '"') return true;
+    if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+    bool digit = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c != '.' && c != ',') {
+            return false;
+        }
+    }
+    return digit;
+}
+
 std::shared_ptr<const ResolvedField> resolve(const Scope& scope, std::string_view name) {
+    if (is_literal(name)) return nullptr;
     const auto bare = without_subscripts(name);
     if (!bare) return nullptr;
     auto field = scope.index.resolve(*bare);

@@ -358,6 +358,15 @@ std::unordered_set<std::string> changed_words(const models::CobolProgram& ast) {
     return words;
 }
 
+}  // namespace
+
+bool dc::ChangedWords::contains(const std::string& word) const {
+    if (!words_) words_ = changed_words(program_);
+    return words_->contains(word);
+}
+
+namespace {
+
 using EofFlags = std::unordered_map<std::string, std::vector<std::optional<std::string>>>;
 
 EofFlags collect_eof_flags(const models::CobolProgram& ast) {
@@ -557,7 +566,8 @@ struct Extraction {
     ConstraintReport& report;
     const StatusEvents& status_events;
     const TouchpointOrder& order;
-    const std::unordered_set<std::string>& changed;
+    const dc::ChangedWords& changed;
+    dc::ResolvedFields& resolved;
     WaysIn& ways;
     const Reach* entry;  // the way into the paragraph walked; nullptr when it is taken as reached
 
@@ -583,7 +593,7 @@ struct Extraction {
     }
 
     dc::Scope scope(const std::string& origin, std::vector<std::string>& unsupported, const dc::StatusFeeds* feeds = nullptr) const {
-        return {index, fed, origin, unsupported, feeds, &changed};
+        return {index, fed, origin, unsupported, feeds, &changed, &resolved};
     }
 
     // The status fields the decision at `stmt` can test and the I/O whose result each holds:
@@ -883,15 +893,16 @@ ConstraintReport ConstraintExtractor::extract(const models::CobolProgram& ast, S
     const auto eof_flags = collect_eof_flags(ast);
     const auto status_events = collect_status_events(boundary_report, *division, index);
     const TouchpointOrder order(*division, boundary_report);
-    const auto changed = changed_words(ast);
+    const dc::ChangedWords changed(ast);
+    dc::ResolvedFields resolved;
     // Callers are walked before the paragraphs they PERFORM; the report keeps the division's
     // order (its paragraphs, then each section's).
     WaysIn ways(order, *division);
     const auto& paragraphs = order.paragraphs();
     std::vector<ConstraintReport> parts(paragraphs.size());
     while (auto i = ways.next()) {
-        const Extraction extraction{index,  fed,   eof_flags, boundary_report, parts[*i], status_events,
-                                    order,  changed, ways,    ways.entry(*i)};
+        const Extraction extraction{index, fed,     eof_flags, boundary_report, parts[*i], status_events,
+                                    order, changed, resolved,  ways,            ways.entry(*i)};
         extraction.walk(*paragraphs[*i]);
     }
     std::unordered_map<const models::CobolParagraph*, std::size_t> part_of;

@@ -123,9 +123,14 @@ std::shared_ptr<const ResolvedField> resolve(const Scope& scope, std::string_vie
     if (is_literal(name)) return nullptr;
     const auto bare = without_subscripts(name);
     if (!bare) return nullptr;
+    if (scope.resolved) {
+        if (auto known = scope.resolved->find(*bare); known != scope.resolved->end()) return known->second;
+    }
     auto field = scope.index.resolve(*bare);
     if (!field) return nullptr;
-    return std::make_shared<const ResolvedField>(std::move(*field));
+    auto shared = std::make_shared<const ResolvedField>(std::move(*field));
+    if (scope.resolved) scope.resolved->emplace(*bare, shared);
+    return shared;
 }
 
 // The class test or sign test of an "IS [NOT] word" condition.
@@ -590,7 +595,7 @@ Variants condition_name_value(const std::string& name, bool negate, const Scope&
 Variants extract_expr(const CobolExpression* root, bool negate, const Scope& scope) {
     // Reasons go to a local list first: a condition that overflows keeps only its own reason.
     std::vector<std::string> reasons;
-    const Scope local{scope.index, scope.fed_names, scope.origin, reasons, scope.status_feeds, scope.changed_words};
+    const Scope local{scope.index, scope.fed_names, scope.origin, reasons, scope.status_feeds, scope.changed_words, scope.resolved};
     Rope rope;
     struct Frame {
         const CobolExpression* node;

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "ferrowick/analysis/domains.h"
@@ -127,18 +128,22 @@ ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields, analysi
     ArmSolution out;
     for (const auto* entry : fields) {
         const auto& [name, list] = *entry;
-        std::vector<FieldConstraint> plain;
-        const FieldConstraint* status = nullptr;
-        for (const auto& c : list) {
-            if (c.status_of && !status) status = &c;
-            if (!c.other) {
-                plain.push_back(c);
-            } else if (const std::string* value = out.witnesses.find(c.other->spec.qualified_name)) {
-                plain.push_back(FieldConstraint{c.field, c.op, {*value}, c.origin});
+        const auto status_at = std::find_if(list.begin(), list.end(), [](const FieldConstraint& c) { return c.status_of != nullptr; });
+        const FieldConstraint* status = status_at == list.end() ? nullptr : &*status_at;
+        // A field without relations is solved under its own list, uncopied.
+        const bool relates = std::any_of(list.begin(), list.end(), [](const FieldConstraint& c) { return c.other != nullptr; });
+        std::vector<FieldConstraint> pinned;
+        if (relates) {
+            for (const auto& c : list) {
+                if (!c.other) {
+                    pinned.push_back(c);
+                } else if (const std::string* value = out.witnesses.find(c.other->spec.qualified_name)) {
+                    pinned.push_back(FieldConstraint{c.field, c.op, {*value}, c.origin});
+                }
             }
         }
         std::string result_status;
-        auto result = solve_field(status ? *status : list.front(), plain, result_status, memo);
+        auto result = solve_field(status ? *status : list.front(), relates ? pinned : list, result_status, memo);
         if (const auto* bad = std::get_if<analysis::Unsatisfiable>(&result)) {
             return {{}, {}, name + ": " + bad->reason};
         }
@@ -149,10 +154,11 @@ ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields, analysi
     return out;
 }
 
-// With relations between fields, a first order that fails is tried backwards (the field that
-// went first may have taken a value the other cannot meet: S9 > 9 with the first at 0).
-ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts, analysis::SolveMemo& memo) {
-    const auto groups = group_by_field(conjuncts);
+// The arm's conjuncts solved through their `groups` (group_by_field). With relations between
+// fields, a first order that fails is tried backwards (the field that went first may have
+// taken a value the other cannot meet: S9 > 9 with the first at 0).
+ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts, const support::OrderedMap<std::vector<FieldConstraint>>& groups,
+                       analysis::SolveMemo& memo) {
     std::vector<const FieldGroup*> fields;
     for (const auto& entry : groups) fields.push_back(&entry);
     ArmSolution out = solve_in_order(fields, memo);
@@ -421,7 +427,7 @@ support::OrderedMap<BranchArm> _arm_type_map(const BranchNode& branch_node) {
 }
 
 std::string _sort_key(const BranchConstraints& branch, std::string_view arm_id) {
-    return fmt::format("{:010d}:{:010d}:{}", branch.line.value_or(0), branch.column.value_or(0), arm_id);
+    return fmt::format(FMT_COMPILE("{:010d}:{:010d}:{}"), branch.line.value_or(0), branch.column.value_or(0), arm_id);
 }
 
 std::string _picture_ceiling(const FieldSpec& spec) {
@@ -610,14 +616,15 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
                 details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unreachable"});
                 continue;
             }
-            auto solution = _solve_arm(arm->second, memo);
+            auto groups = group_by_field(arm->second);
+            auto solution = _solve_arm(arm->second, groups, memo);
             if (solution.reason) {
                 details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unsatisfiable: " + *solution.reason});
                 continue;
             }
             PlannedScenario scenario{.name = _scenario_name(branch, arm_id, arm_map.find(base)),
                                      .intent = "targets branch arm " + arm_key,
-                                     .field_constraints = group_by_field(arm->second),
+                                     .field_constraints = std::move(groups),
                                      .witnesses = std::move(solution.witnesses),
                                      .status_overrides = std::move(solution.statuses)};
             scenario.arm_keys.push_back(arm_key);

@@ -766,15 +766,14 @@ struct Extraction {
         }
         if (type == "Condition") return fail("compound WHEN condition text not structurally parseable");
         if (!subject) return fail("EVALUATE subject is a computed expression, not a bare field reference");
-        auto resolved = index.resolve(support::strip_view(*subject));
-        if (!resolved) return fail("unresolvable EVALUATE subject: " + *subject);
-        if (!dc::is_fed(*resolved, s)) return fail("field not boundary-fed: " + resolved->spec.qualified_name);
+        auto field = dc::resolve_field(s, support::strip_view(*subject));
+        if (!field) return fail("unresolvable EVALUATE subject: " + *subject);
+        if (!dc::is_fed(*field, s)) return fail("field not boundary-fed: " + field->spec.qualified_name);
         if (type == "Literal") {
             // A selector literal is a relation against the subject, read as IF subject = literal is.
-            return dc::build_relational(resolved->spec.qualified_name, "eq", support::strip(json_text(first, "value")), s);
+            return dc::build_relational(field->spec.qualified_name, "eq", support::strip(json_text(first, "value")), s);
         }
         if (type == "Range") {
-            auto field = std::make_shared<const generators::data::ResolvedField>(std::move(*resolved));
             return {{FieldConstraint{field, "ge", {dc::strip_quotes(json_text(first, "start"))}, s.origin},
                      FieldConstraint{field, "le", {dc::strip_quotes(json_text(first, "end"))}, s.origin}}};
         }

@@ -122,15 +122,7 @@ bool is_literal(std::string_view text) {
 std::shared_ptr<const ResolvedField> resolve(const Scope& scope, std::string_view name) {
     if (is_literal(name)) return nullptr;
     const auto bare = without_subscripts(name);
-    if (!bare) return nullptr;
-    if (scope.resolved) {
-        if (auto known = scope.resolved->find(*bare); known != scope.resolved->end()) return known->second;
-    }
-    auto field = scope.index.resolve(*bare);
-    if (!field) return nullptr;
-    auto shared = std::make_shared<const ResolvedField>(std::move(*field));
-    if (scope.resolved) scope.resolved->emplace(*bare, shared);
-    return shared;
+    return bare ? resolve_field(scope, *bare) : nullptr;
 }
 
 // The class test or sign test of an "IS [NOT] word" condition.
@@ -262,6 +254,17 @@ std::string signed_literal(const std::string& text) {
 constexpr std::size_t MAX_CONJUNCTS = 1'000'000;
 
 }  // namespace
+
+std::shared_ptr<const ResolvedField> resolve_field(const Scope& scope, std::string_view name) {
+    if (scope.resolved) {
+        if (auto known = scope.resolved->find(std::string(name)); known != scope.resolved->end()) return known->second;
+    }
+    auto field = scope.index.resolve(name);
+    if (!field) return nullptr;
+    auto shared = std::make_shared<const ResolvedField>(std::move(*field));
+    if (scope.resolved) scope.resolved->emplace(std::string(name), shared);
+    return shared;
+}
 
 bool is_boundary_fed(const ResolvedField& field, const std::unordered_set<std::string>& fed_names) {
     if (field.record && fed_names.contains(support::upper(field.record->name))) return true;

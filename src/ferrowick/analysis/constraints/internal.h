@@ -54,6 +54,9 @@ struct Scope {
     ResolvedFields* resolved = nullptr;  // absent: every lookup goes to the index
 };
 
+// The field `name` names as the index resolves it, shared through `scope.resolved`; nullptr
+// when the index resolves it to none.
+std::shared_ptr<const generators::data::ResolvedField> resolve_field(const Scope& scope, std::string_view name);
 // The record, the field's name or its qualified name is fed (upper case).
 bool is_boundary_fed(const generators::data::ResolvedField& field, const std::unordered_set<std::string>& fed_names);
 // The touchpoint whose status the field holds in this scope, or nullptr.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -57,8 +57,8 @@ std::optional<Decimal> numeric_value(const FieldConstraint& c) {
     if (c.values.empty()) return std::nullopt;
     auto value = Decimal::from_text(c.values.front());
     if (!value || !value->is_finite()) return std::nullopt;
-    const auto digits = static_cast<std::int64_t>(value->digit_count());
-    if (std::max({digits, value->adjusted() + 1, -value->exponent()}) > MAX_VALUE_DIGITS) return std::nullopt;
+    const auto digits = static_cast<std::int64_t>(value->digit_count());  // adjusted() + 1 is exponent() + digits
+    if (std::max({digits, value->exponent() + digits, -value->exponent()}) > MAX_VALUE_DIGITS) return std::nullopt;
     return value;
 }
 
@@ -337,11 +337,11 @@ SolveResult solve(const FieldSpec& spec, const std::vector<FieldConstraint>& con
 
 namespace {
 
+// A number as its eight bytes: every number takes the same room, so none needs a separator.
 void append_number(std::string& key, std::int64_t n) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    key.append(digits, end);
-    key.push_back('/');
+    char bytes[sizeof n];
+    std::memcpy(bytes, &n, sizeof n);
+    key.append(bytes, sizeof n);
 }
 
 // A text as its length and itself, so that no two lists of texts give one key.

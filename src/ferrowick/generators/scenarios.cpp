@@ -413,14 +413,14 @@ namespace detail::scenarios {
 
 std::string _base_arm_id(std::string_view arm_id) { return std::string(arm_id.substr(0, arm_id.find('#'))); }
 
-support::OrderedMap<BranchArm> _arm_type_map(const BranchNode& branch_node) {
-    support::OrderedMap<BranchArm> out;
+support::OrderedMap<const BranchArm*> _arm_type_map(const BranchNode& branch_node) {
+    support::OrderedMap<const BranchArm*> out;
     int whens = 0;
     for (const auto& arm : branch_node.arms) {
         if (arm.arm_type == "THEN" || arm.arm_type == "ELSE" || arm.arm_type == "WHEN_OTHER") {
-            out[arm.arm_type] = arm;
+            out[arm.arm_type] = &arm;
         } else if (arm.arm_type == "WHEN") {
-            out["WHEN_" + std::to_string(++whens)] = arm;
+            out["WHEN_" + std::to_string(++whens)] = &arm;
         }
     }
     return out;
@@ -600,7 +600,7 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
             auto it = nodes_by_loc.find({*branch.line, *branch.column});
             if (it != nodes_by_loc.end()) node = it->second;
         }
-        const auto arm_map = node ? detail::scenarios::_arm_type_map(*node) : support::OrderedMap<BranchArm>{};
+        const auto arm_map = node ? detail::scenarios::_arm_type_map(*node) : support::OrderedMap<const BranchArm*>{};
         const bool is_unreachable =
             branch.parent_proc && !branch.parent_proc->empty() && unreachable.contains(support::upper(*branch.parent_proc));
         std::vector<const std::pair<std::string, std::vector<FieldConstraint>>*> arms;
@@ -622,7 +622,8 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
                 details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unsatisfiable: " + *solution.reason});
                 continue;
             }
-            PlannedScenario scenario{.name = _scenario_name(branch, arm_id, arm_map.find(base)),
+            const BranchArm* const* matched = arm_map.find(base);
+            PlannedScenario scenario{.name = _scenario_name(branch, arm_id, matched ? *matched : nullptr),
                                      .intent = "targets branch arm " + arm_key,
                                      .field_constraints = std::move(groups),
                                      .witnesses = std::move(solution.witnesses),

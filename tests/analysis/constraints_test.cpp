@@ -638,6 +638,52 @@ TEST(ConstraintBuilders, RelationTextsAndQuotes) {
     EXPECT_EQ(detail::constraints::branch_id("lower-para", std::nullopt), "lower-para@?:?");
 }
 
+// A literal ('A.B OF C', -1.5) is no data name, while a name may begin with digits (1ST-AMT);
+// the fields one extraction resolves are shared by the conjuncts that name them.
+TEST(ConstraintBuilders, LiteralsAndNamesThatBeginWithDigits) {
+    const std::string source =
+        "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. DIGITS.\n       ENVIRONMENT DIVISION.\n"
+        "       INPUT-OUTPUT SECTION.\n       FILE-CONTROL.\n           SELECT IN-FILE ASSIGN TO INDD.\n"
+        "       DATA DIVISION.\n"
+        "       FILE SECTION.\n       FD IN-FILE.\n       01 IN-REC.\n           05 IN-AMT  PIC 9(3).\n"
+        "           05 1ST-AMT PIC 9(3).\n           05 IN-NAME PIC X(9).\n"
+        "       WORKING-STORAGE SECTION.\n       01 2ND-CAP PIC 9(3).\n"
+        "       PROCEDURE DIVISION.\n       MAIN-PARA.\n           STOP RUN.\n";
+    ParseResult result = parse_cobol(source);
+    ASSERT_NE(result.ast, nullptr);
+    EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors.front());
+    auto index = StoragemapIndex::build(result.ast);
+    std::unordered_set<std::string> fed{"IN-REC"};
+    const std::string origin = "SEARCH@9/WHEN#1";
+    detail::constraints::ResolvedFields resolved;
+    struct Case {
+        const char* text;
+        const char* want;  // "op value", "op @other" or the reason after the origin
+    } cases[] = {
+        {"IN-AMT > 1ST-AMT", "gt @IN-REC.1ST-AMT"},
+        {"1ST-AMT < -1.5", "lt -1.5"},
+        {"IN-NAME = 'A.B OF C'", "eq A.B OF C"},
+        {"2ND-CAP < IN-AMT", "field not boundary-fed: 2ND-CAP"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> unsupported;
+        const detail::constraints::Scope scope{index, fed, origin, unsupported, nullptr, nullptr, &resolved};
+        auto got = detail::constraints::parse_relational_text(std::string(c.text), scope);
+        const FieldConstraint* first = got.empty() || got.front().empty() ? nullptr : &got.front().front();
+        std::string text = unsupported.empty() ? "?" : unsupported.front().substr(origin.size() + 2);
+        if (first) text = first->op + " " + (first->other ? "@" + first->other->spec.qualified_name : first->values.front());
+        EXPECT_EQ(text, c.want) << c.text;
+    }
+    std::vector<std::string> unsupported;
+    const detail::constraints::Scope scope{index, fed, origin, unsupported, nullptr, nullptr, &resolved};
+    auto once = detail::constraints::parse_relational_text(std::string("IN-AMT > 1ST-AMT"), scope);
+    auto again = detail::constraints::parse_relational_text(std::string("IN-AMT < 1ST-AMT"), scope);
+    ASSERT_EQ(once.size(), 1u);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(once.front().front().field.get(), again.front().front().field.get());
+    EXPECT_EQ(once.front().front().other.get(), again.front().front().other.get());
+}
+
 TEST(ConstraintRecords, MapsAndEquality) {
     auto parsed = parse({"MAIN-PARA.", "    STOP RUN."});
     auto field = std::make_shared<const generators::data::ResolvedField>(*parsed.index.resolve("IN-AMT"));

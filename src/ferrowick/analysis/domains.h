@@ -6,6 +6,8 @@
 //
 //     auto result = solve(spec, conjuncts);
 //     if (auto* w = std::get_if<Witness>(&result)) use(w->value);
+//     SolveMemo memo;  // for a caller asking many questions: each is solved once
+//     auto same = memo.solve(spec, conjuncts);
 //
 // A witness is claimed only for constraints the domain enforces: a constraint it cannot
 // enforce (an ordering on text, a figurative other than ZERO on a number, a class test the

@@ -604,14 +604,33 @@ TEST(ConstraintDecomposition, DeMorganCrossProductAndTheCap) {
     EXPECT_TRUE(unsupported.empty());
 }
 
+struct RelationCase {
+    const char* text;
+    const char* want;  // "op value", "op @other" or the reason after the origin
+};
+
+// Each relation text on IN-REC's fields as its first conjunct or its reason.
+void check_relations(StoragemapIndex& index, const std::vector<RelationCase>& cases,
+                     detail::constraints::ResolvedFields* resolved = nullptr) {
+    const std::unordered_set<std::string> fed{"IN-REC"};
+    const std::string origin = "SEARCH@9/WHEN#1";
+    for (const auto& c : cases) {
+        std::vector<std::string> unsupported;
+        const detail::constraints::Scope scope{index, fed, origin, unsupported, nullptr, nullptr, resolved};
+        auto got = detail::constraints::parse_relational_text(std::string(c.text), scope);
+        const FieldConstraint* first = got.empty() || got.front().empty() ? nullptr : &got.front().front();
+        std::string text = unsupported.empty() ? "?" : unsupported.front().substr(origin.size() + 2);
+        if (first) {
+            text = first->op + " " +
+                   (first->other ? "@" + first->other->spec.qualified_name : first->values.empty() ? "" : first->values.front());
+        }
+        EXPECT_EQ(text, c.want) << c.text;
+    }
+}
+
 TEST(ConstraintBuilders, RelationTextsAndQuotes) {
     auto parsed = parse({"MAIN-PARA.", "    STOP RUN."});
-    std::unordered_set<std::string> fed{"IN-REC"};
-    const std::string origin = "SEARCH@9/WHEN#1";
-    struct Case {
-        const char* text;
-        const char* want;  // "op value" or the reason after the origin
-    } cases[] = {
+    const std::vector<RelationCase> cases = {
         {"IN-AMT NOT = 5", "ne 5"},
         {"in-amt not   =5", "ne 5"},
         {"IN-AMT>=10", "ge 10"},
@@ -624,18 +643,45 @@ TEST(ConstraintBuilders, RelationTextsAndQuotes) {
         {"  ", "SEARCH WHEN has no condition text"},
         {"IN-NAME = ALL SPACES", "eq ALL SPACES"},
     };
-    for (const auto& c : cases) {
-        std::vector<std::string> unsupported;
-        auto got = detail::constraints::parse_relational_text(std::string(c.text), {parsed.index, fed, origin, unsupported});
-        const FieldConstraint* first = got.empty() || got.front().empty() ? nullptr : &got.front().front();
-        const std::string text = first ? first->op + " " + (first->values.empty() ? "" : first->values.front())
-                                     : (unsupported.empty() ? "?" : unsupported.front().substr(origin.size() + 2));
-        EXPECT_EQ(text, c.want) << c.text;
-    }
+    check_relations(parsed.index, cases);
     EXPECT_EQ(detail::constraints::strip_quotes(" 'A' "), "A");
     EXPECT_EQ(detail::constraints::strip_quotes("'A\""), "'A\"");
     EXPECT_EQ(detail::constraints::branch_id("", models::SourceLocation(5, 8)), "?@5:8");
     EXPECT_EQ(detail::constraints::branch_id("lower-para", std::nullopt), "lower-para@?:?");
+}
+
+// A literal ('A.B OF C', -1.5) is no data name, while a name may begin with digits (1ST-AMT);
+// the fields one extraction resolves are shared by the conjuncts that name them.
+TEST(ConstraintBuilders, LiteralsAndNamesThatBeginWithDigits) {
+    const std::string source =
+        "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. DIGITS.\n       ENVIRONMENT DIVISION.\n"
+        "       INPUT-OUTPUT SECTION.\n       FILE-CONTROL.\n           SELECT IN-FILE ASSIGN TO INDD.\n"
+        "       DATA DIVISION.\n"
+        "       FILE SECTION.\n       FD IN-FILE.\n       01 IN-REC.\n           05 IN-AMT  PIC 9(3).\n"
+        "           05 1ST-AMT PIC 9(3).\n           05 IN-NAME PIC X(9).\n"
+        "       WORKING-STORAGE SECTION.\n       01 2ND-CAP PIC 9(3).\n"
+        "       PROCEDURE DIVISION.\n       MAIN-PARA.\n           STOP RUN.\n";
+    ParseResult result = parse_cobol(source);
+    ASSERT_NE(result.ast, nullptr);
+    EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors.front());
+    auto index = StoragemapIndex::build(result.ast);
+    detail::constraints::ResolvedFields resolved;
+    check_relations(index,
+                    {{"IN-AMT > 1ST-AMT", "gt @IN-REC.1ST-AMT"},
+                     {"1ST-AMT < -1.5", "lt -1.5"},
+                     {"IN-NAME = 'A.B OF C'", "eq A.B OF C"},
+                     {"2ND-CAP < IN-AMT", "field not boundary-fed: 2ND-CAP"}},
+                    &resolved);
+    const std::unordered_set<std::string> fed{"IN-REC"};
+    const std::string origin = "SEARCH@9/WHEN#1";
+    std::vector<std::string> unsupported;
+    const detail::constraints::Scope scope{index, fed, origin, unsupported, nullptr, nullptr, &resolved};
+    auto once = detail::constraints::parse_relational_text(std::string("IN-AMT > 1ST-AMT"), scope);
+    auto again = detail::constraints::parse_relational_text(std::string("IN-AMT < 1ST-AMT"), scope);
+    ASSERT_EQ(once.size(), 1u);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(once.front().front().field.get(), again.front().front().field.get());
+    EXPECT_EQ(once.front().front().other.get(), again.front().front().other.get());
 }
 
 TEST(ConstraintRecords, MapsAndEquality) {

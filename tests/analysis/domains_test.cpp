@@ -130,9 +130,9 @@ TEST_P(Solve, WitnessOrReason) {
 Unsatisfiable emptied(const char* op) { return {std::string("empty domain after applying ") + op + " from IF@7"}; }
 Unsatisfiable refused(const char* op) { return {std::string("cannot enforce ") + op + " from IF@7"}; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Domains, Solve,
-    ::testing::Values(
+// One table for the solver and for its memo, which must answer every case alike.
+const std::vector<SolveCase>& solve_cases() {
+    static const std::vector<SolveCase> cases = {
         SolveCase{"level-88 in_set ignores case", text(1, {"N", "Y"}), {c("in_set", {"y"})}, Witness{"Y"}},
         SolveCase{"in_set without level-88 values", text(1), {c("in_set", {"Y"})}, emptied("in_set")},
         SolveCase{"not_in_set leaves every other text", text(1, {"A"}), {c("not_in_set", {"A"})}, Witness{"X"}},
@@ -177,7 +177,35 @@ INSTANTIATE_TEST_SUITE_P(
                   Witness{"1.234569E+7"}},
         SolveCase{"COMP-2 largest value", floating("COMP-2"), {c("eq", {"7.237005577332262E+75"})},
                   Witness{"7.237005577332262E+75"}},
-        SolveCase{"past the largest float", floating("COMP-2"), {c("gt", {"7.3E+75"})}, emptied("gt")}));
+        SolveCase{"past the largest float", floating("COMP-2"), {c("gt", {"7.3E+75"})}, emptied("gt")}};
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Domains, Solve, ::testing::ValuesIn(solve_cases()));
+
+// Through one memo every case twice, so that a key which forgot a part of the question (the
+// PICTURE, the level-88 values, an op, a negation, a value) hands one case another's answer.
+TEST(SolveMemo, AnswersEveryCaseAsTheSolverDoes) {
+    SolveMemo memo;
+    for (int round = 1; round <= 2; ++round) {
+        for (const auto& k : solve_cases()) EXPECT_EQ(memo.solve(k.spec, k.constraints), k.want) << k.name << ", round " << round;
+    }
+}
+
+TEST(SolveMemo, SharesWitnessesAcrossNamesButNotFailuresAcrossOrigins) {
+    SolveMemo memo;
+    FieldSpec other = numeric(1);
+    other.name = other.qualified_name = "WS-OTHER";
+    EXPECT_EQ(memo.solve(numeric(1), {c("gt", {"4"}), c("lt", {"6"})}), (SolveResult{Witness{"5"}}));
+    EXPECT_EQ(memo.solve(other, {c("gt", {"4"}), c("lt", {"6"})}), (SolveResult{Witness{"5"}}));
+    // Another decimal place is another PICTURE.
+    EXPECT_EQ(memo.solve(numeric(1, 2), {c("gt", {"4"}), c("lt", {"6"})}), (SolveResult{Witness{"5.00"}}));
+    // A failure names the origin of the conjunct that failed in this question.
+    FieldConstraint late = c("eq", {"100"});
+    late.origin = "IF@9";
+    EXPECT_EQ(memo.solve(numeric(2), {c("eq", {"100"})}), (SolveResult{emptied("eq")}));
+    EXPECT_EQ(memo.solve(numeric(2), {late}), (SolveResult{Unsatisfiable{"empty domain after applying eq from IF@9"}}));
+}
 
 TEST(SolveRendering, RenderedWitnessOutsideTheNumericDomain) {
     // The grid of an edited field is the PICTURE's; a value the factory renders differently

@@ -188,7 +188,7 @@ public:
             if (!b.ref.paragraph || !b.ref.line) {
                 hit(key);  // the transaction's entry
             } else {
-                at_[support::upper(*b.ref.paragraph) + ":" + std::to_string(*b.ref.line)].push_back(key);
+                at_[*b.ref.line][support::upper(*b.ref.paragraph)].push_back(key);
             }
         }
         order_ = division.paragraphs;
@@ -254,7 +254,8 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::vector<std::string>> at_;  // "PARAGRAPH:line" -> keys
+    // line -> PARAGRAPH -> keys of the touchpoints there
+    std::unordered_map<std::int64_t, std::unordered_map<std::string, std::vector<std::string>>> at_;
     std::vector<std::shared_ptr<models::CobolParagraph>> order_;
     std::unordered_map<std::string, std::size_t> position_;
     std::vector<bool> in_sequence_;
@@ -267,8 +268,11 @@ private:
     const std::vector<std::string>& keys_at(const std::string& paragraph, const CobolStatement& stmt) const {
         static const std::vector<std::string> none;
         if (!stmt.location) return none;
-        auto it = at_.find(support::upper(paragraph) + ":" + std::to_string(stmt.location->line));
-        return it == at_.end() ? none : it->second;
+        // Most statements call no touchpoint: the line alone answers them.
+        auto line = at_.find(stmt.location->line);
+        if (line == at_.end()) return none;
+        auto it = line->second.find(support::upper(paragraph));
+        return it == line->second.end() ? none : it->second;
     }
 
     void walk() {
@@ -353,6 +357,15 @@ std::unordered_set<std::string> changed_words(const models::CobolProgram& ast) {
     }
     return words;
 }
+
+}  // namespace
+
+bool dc::ChangedWords::contains(const std::string& word) const {
+    if (!words_) words_ = changed_words(program_);
+    return words_->contains(word);
+}
+
+namespace {
 
 using EofFlags = std::unordered_map<std::string, std::vector<std::optional<std::string>>>;
 
@@ -553,7 +566,8 @@ struct Extraction {
     ConstraintReport& report;
     const StatusEvents& status_events;
     const TouchpointOrder& order;
-    const std::unordered_set<std::string>& changed;
+    const dc::ChangedWords& changed;
+    dc::ResolvedFields& resolved;
     WaysIn& ways;
     const Reach* entry;  // the way into the paragraph walked; nullptr when it is taken as reached
 
@@ -579,7 +593,7 @@ struct Extraction {
     }
 
     dc::Scope scope(const std::string& origin, std::vector<std::string>& unsupported, const dc::StatusFeeds* feeds = nullptr) const {
-        return {index, fed, origin, unsupported, feeds, &changed};
+        return {index, fed, origin, unsupported, feeds, &changed, &resolved};
     }
 
     // The status fields the decision at `stmt` can test and the I/O whose result each holds:
@@ -752,14 +766,12 @@ struct Extraction {
         }
         if (type == "Condition") return fail("compound WHEN condition text not structurally parseable");
         if (!subject) return fail("EVALUATE subject is a computed expression, not a bare field reference");
-        auto resolved = index.resolve(support::strip_view(*subject));
-        if (!resolved) return fail("unresolvable EVALUATE subject: " + *subject);
-        if (!dc::is_fed(*resolved, s)) return fail("field not boundary-fed: " + resolved->spec.qualified_name);
-        const std::string qualified = resolved->spec.qualified_name;
-        auto field = std::make_shared<const generators::data::ResolvedField>(std::move(*resolved));
+        auto field = dc::resolve_field(s, support::strip_view(*subject));
+        if (!field) return fail("unresolvable EVALUATE subject: " + *subject);
+        if (!dc::is_fed(*field, s)) return fail("field not boundary-fed: " + field->spec.qualified_name);
         if (type == "Literal") {
             // A selector literal is a relation against the subject, read as IF subject = literal is.
-            return dc::build_relational(qualified, "eq", support::strip(json_text(first, "value")), s);
+            return dc::build_relational(field->spec.qualified_name, "eq", support::strip(json_text(first, "value")), s);
         }
         if (type == "Range") {
             return {{FieldConstraint{field, "ge", {dc::strip_quotes(json_text(first, "start"))}, s.origin},
@@ -880,15 +892,16 @@ ConstraintReport ConstraintExtractor::extract(const models::CobolProgram& ast, S
     const auto eof_flags = collect_eof_flags(ast);
     const auto status_events = collect_status_events(boundary_report, *division, index);
     const TouchpointOrder order(*division, boundary_report);
-    const auto changed = changed_words(ast);
+    const dc::ChangedWords changed(ast);
+    dc::ResolvedFields resolved;
     // Callers are walked before the paragraphs they PERFORM; the report keeps the division's
     // order (its paragraphs, then each section's).
     WaysIn ways(order, *division);
     const auto& paragraphs = order.paragraphs();
     std::vector<ConstraintReport> parts(paragraphs.size());
     while (auto i = ways.next()) {
-        const Extraction extraction{index,  fed,   eof_flags, boundary_report, parts[*i], status_events,
-                                    order,  changed, ways,    ways.entry(*i)};
+        const Extraction extraction{index, fed,     eof_flags, boundary_report, parts[*i], status_events,
+                                    order, changed, resolved,  ways,            ways.entry(*i)};
         extraction.walk(*paragraphs[*i]);
     }
     std::unordered_map<const models::CobolParagraph*, std::size_t> part_of;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -56,8 +57,8 @@ std::optional<Decimal> numeric_value(const FieldConstraint& c) {
     if (c.values.empty()) return std::nullopt;
     auto value = Decimal::from_text(c.values.front());
     if (!value || !value->is_finite()) return std::nullopt;
-    const auto digits = static_cast<std::int64_t>(value->digit_count());
-    if (std::max({digits, value->adjusted() + 1, -value->exponent()}) > MAX_VALUE_DIGITS) return std::nullopt;
+    const auto digits = static_cast<std::int64_t>(value->digit_count());  // adjusted() + 1 is exponent() + digits
+    if (std::max({digits, value->exponent() + digits, -value->exponent()}) > MAX_VALUE_DIGITS) return std::nullopt;
     return value;
 }
 
@@ -236,9 +237,9 @@ std::optional<std::string> NumericDomain::pick() const {
         const Decimal units = member * scale;
         if (units == units.quantize(0)) excluded_units.insert(units.quantize(0));
     }
-    const Decimal half = Decimal::from_text("0.5").value();
+    static const Decimal half = Decimal::from_text("0.5").value();
+    static const Decimal one = Decimal::from_int(1);
     const Decimal mid_units = ((lo_units + hi_units) * half).quantize(0, Rounding::FLOOR);
-    const Decimal one = Decimal::from_int(1);
     // Each probe that fails consumes one exclusion, so both scans are bounded by their count.
     auto first_free = [&](Decimal from, const Decimal& to) -> std::optional<Decimal> {
         for (; from.compare(to) <= 0; from = from + one) {
@@ -246,7 +247,8 @@ std::optional<std::string> NumericDomain::pick() const {
         }
         return std::nullopt;
     };
-    auto units = first_free(mid_units, hi_units);
+    // Without exclusions the midpoint itself is free (it lies between the bounds).
+    auto units = excluded_units.empty() ? std::optional{mid_units} : first_free(mid_units, hi_units);
     if (!units) units = first_free(lo_units, mid_units - one);
     if (!units) return std::nullopt;
     const Decimal value = *units * Decimal::power_of_ten(-places);
@@ -331,6 +333,52 @@ SolveResult solve(const FieldSpec& spec, const std::vector<FieldConstraint>& con
         if (!first_failure) first_failure = std::move(result);
     }
     return first_failure.value_or(Unsatisfiable{"no witness available in domain"});
+}
+
+namespace {
+
+// A number as its eight bytes: every number takes the same room, so none needs a separator.
+void append_number(std::string& key, std::int64_t n) {
+    char bytes[sizeof n];
+    std::memcpy(bytes, &n, sizeof n);
+    key.append(bytes, sizeof n);
+}
+
+// A text as its length and itself, so that no two lists of texts give one key.
+void append_text(std::string& key, std::string_view text) {
+    append_number(key, static_cast<std::int64_t>(text.size()));
+    key += text;
+}
+
+void append_texts(std::string& key, const std::vector<std::string>& texts) {
+    append_number(key, static_cast<std::int64_t>(texts.size()));
+    for (const auto& text : texts) append_text(key, text);
+}
+
+// What a solve reads of its question: the field's PICTURE and level-88 values, then each
+// conjunct's op, negation and values (never its field, origin or touchpoint).
+void write_memo_key(std::string& key, const FieldSpec& spec, const std::vector<FieldConstraint>& constraints) {
+    key.clear();
+    for (const std::int64_t n : {static_cast<std::int64_t>(spec.category), spec.size, static_cast<std::int64_t>(spec.is_signed),
+                                 spec.integer_digits, spec.decimal_digits, spec.scaling})
+        append_number(key, n);
+    append_text(key, spec.usage);
+    append_texts(key, spec.condition_values);
+    for (const auto& c : constraints) {
+        key += c.op;
+        key += c.negated ? '!' : '=';
+        append_texts(key, c.values);
+    }
+}
+
+}  // namespace
+
+SolveResult SolveMemo::solve(const FieldSpec& spec, const std::vector<FieldConstraint>& constraints) {
+    write_memo_key(key_, spec, constraints);
+    if (auto it = witnesses_.find(key_); it != witnesses_.end()) return Witness{it->second};
+    SolveResult result = analysis::solve(spec, constraints);
+    if (const auto* witness = std::get_if<Witness>(&result)) witnesses_.emplace(key_, witness->value);
+    return result;
 }
 
 }  // namespace ferrowick::analysis

@@ -6,6 +6,8 @@
 //
 //     auto result = solve(spec, conjuncts);
 //     if (auto* w = std::get_if<Witness>(&result)) use(w->value);
+//     SolveMemo memo;  // for a caller asking many questions: each is solved once
+//     auto same = memo.solve(spec, conjuncts);
 //
 // A witness is claimed only for constraints the domain enforces: a constraint it cannot
 // enforce (an ordering on text, a figurative other than ZERO on a number, a class test the
@@ -18,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -75,6 +78,20 @@ struct EnumDomain {
 
 // The witness for `spec` under every constraint of `constraints`, or why there is none.
 SolveResult solve(const generators::data::FieldSpec& spec, const std::vector<FieldConstraint>& constraints);
+
+// `solve` for a caller that meets the same question many times (the arms and families of one
+// program's plan test fields of few PICTUREs against few values). A witness depends only on
+// the field's PICTURE (category, size, sign, digits, scaling, usage), its level-88 values and
+// each conjunct's op, values and negation, so it is kept under those; the origins only name a
+// failure, so a failure is solved again. One memo serves one thread.
+class SolveMemo {
+public:
+    SolveResult solve(const generators::data::FieldSpec& spec, const std::vector<FieldConstraint>& constraints);
+
+private:
+    std::unordered_map<std::string, std::string> witnesses_;
+    std::string key_;  // reused, so that a lookup allocates nothing once it has grown
+};
 
 namespace detail::domains {
 using Domain = std::variant<NumericDomain, TextDomain, EnumDomain>;

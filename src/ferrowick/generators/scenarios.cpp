@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "ferrowick/analysis/domains.h"
@@ -88,7 +89,8 @@ const std::vector<std::string>& usual_statuses(const analysis::BoundaryRef& ref)
 
 // A status field's witness is a result its touchpoint gives (`status` set to it); a member of
 // a status group gets its slice of that result.
-analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vector<FieldConstraint>& list, std::string& status) {
+analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vector<FieldConstraint>& list, std::string& status,
+                                  analysis::SolveMemo& memo) {
     if (sample.status_of) {
         const auto at = static_cast<std::size_t>(std::max<std::int64_t>(0, sample.status_at.value_or(0)));
         const auto size = static_cast<std::size_t>(std::max<std::int64_t>(1, sample.field->spec.size));
@@ -96,7 +98,7 @@ analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vect
             if (sample.status_at && at >= usual.size()) continue;
             std::vector<FieldConstraint> with = list;
             with.push_back(FieldConstraint{sample.field, "eq", {sample.status_at ? usual.substr(at, size) : usual}, "usual-status"});
-            auto result = analysis::solve(sample.field->spec, with);
+            auto result = memo.solve(sample.field->spec, with);
             if (std::holds_alternative<analysis::Witness>(result)) {
                 status = usual;
                 return result;
@@ -110,10 +112,10 @@ analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vect
         std::vector<FieldConstraint> modest = list;
         modest.push_back(FieldConstraint{sample.field, "ge", {"-9999"}, "modest-float"});
         modest.push_back(FieldConstraint{sample.field, "le", {"9999"}, "modest-float"});
-        auto result = analysis::solve(sample.field->spec, modest);
+        auto result = memo.solve(sample.field->spec, modest);
         if (std::holds_alternative<analysis::Witness>(result)) return result;
     }
-    return analysis::solve(sample.field->spec, list);
+    return memo.solve(sample.field->spec, list);
 }
 
 // Each field is solved once, in order; a relation to another field is a relation to that
@@ -122,22 +124,26 @@ analysis::SolveResult solve_field(const FieldConstraint& sample, const std::vect
 // touchpoint's result.
 using FieldGroup = support::OrderedMap<std::vector<FieldConstraint>>::Entry;
 
-ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields) {
+ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields, analysis::SolveMemo& memo) {
     ArmSolution out;
     for (const auto* entry : fields) {
         const auto& [name, list] = *entry;
-        std::vector<FieldConstraint> plain;
-        const FieldConstraint* status = nullptr;
-        for (const auto& c : list) {
-            if (c.status_of && !status) status = &c;
-            if (!c.other) {
-                plain.push_back(c);
-            } else if (const std::string* value = out.witnesses.find(c.other->spec.qualified_name)) {
-                plain.push_back(FieldConstraint{c.field, c.op, {*value}, c.origin});
+        const auto status_at = std::find_if(list.begin(), list.end(), [](const FieldConstraint& c) { return c.status_of != nullptr; });
+        const FieldConstraint* status = status_at == list.end() ? nullptr : &*status_at;
+        // A field without relations is solved under its own list, uncopied.
+        const bool relates = std::any_of(list.begin(), list.end(), [](const FieldConstraint& c) { return c.other != nullptr; });
+        std::vector<FieldConstraint> pinned;
+        if (relates) {
+            for (const auto& c : list) {
+                if (!c.other) {
+                    pinned.push_back(c);
+                } else if (const std::string* value = out.witnesses.find(c.other->spec.qualified_name)) {
+                    pinned.push_back(FieldConstraint{c.field, c.op, {*value}, c.origin});
+                }
             }
         }
         std::string result_status;
-        auto result = solve_field(status ? *status : list.front(), plain, result_status);
+        auto result = solve_field(status ? *status : list.front(), relates ? pinned : list, result_status, memo);
         if (const auto* bad = std::get_if<analysis::Unsatisfiable>(&result)) {
             return {{}, {}, name + ": " + bad->reason};
         }
@@ -148,17 +154,18 @@ ArmSolution solve_in_order(const std::vector<const FieldGroup*>& fields) {
     return out;
 }
 
-// With relations between fields, a first order that fails is tried backwards (the field that
-// went first may have taken a value the other cannot meet: S9 > 9 with the first at 0).
-ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts) {
-    const auto groups = group_by_field(conjuncts);
+// The arm's conjuncts solved through their `groups` (group_by_field). With relations between
+// fields, a first order that fails is tried backwards (the field that went first may have
+// taken a value the other cannot meet: S9 > 9 with the first at 0).
+ArmSolution _solve_arm(const std::vector<FieldConstraint>& conjuncts, const support::OrderedMap<std::vector<FieldConstraint>>& groups,
+                       analysis::SolveMemo& memo) {
     std::vector<const FieldGroup*> fields;
     for (const auto& entry : groups) fields.push_back(&entry);
-    ArmSolution out = solve_in_order(fields);
+    ArmSolution out = solve_in_order(fields, memo);
     const bool related = std::any_of(conjuncts.begin(), conjuncts.end(), [](const FieldConstraint& c) { return c.other != nullptr; });
     if (!out.reason || !related) return out;
     std::reverse(fields.begin(), fields.end());
-    ArmSolution backwards = solve_in_order(fields);
+    ArmSolution backwards = solve_in_order(fields, memo);
     if (backwards.reason) return out;
     // Witnesses in the fields' own order again.
     ArmSolution ordered{{}, std::move(backwards.statuses), std::nullopt};
@@ -352,12 +359,13 @@ std::vector<PlannedScenario> _boundary_value_scenarios(const ConstraintReport& r
                         .intent = "every constrained numeric field at its picture's minimum"};
     PlannedScenario high{.name = "boundary values: maximum",
                          .intent = "every constrained numeric field at its picture's maximum"};
+    analysis::SolveMemo memo;  // fields of one PICTURE share their extremes
     for (const auto& [name, sample] : samples) {
         const FieldSpec& spec = sample->field->spec;
         const std::string ceiling = detail::scenarios::_picture_ceiling(spec);
         const std::string floor = spec.is_signed ? "-" + ceiling : "0";
-        auto min = analysis::solve(spec, {_bound_constraint(*sample, "eq", floor)});
-        auto max = analysis::solve(spec, {_bound_constraint(*sample, "eq", ceiling)});
+        auto min = memo.solve(spec, {_bound_constraint(*sample, "eq", floor)});
+        auto max = memo.solve(spec, {_bound_constraint(*sample, "eq", ceiling)});
         if (const auto* w = std::get_if<analysis::Witness>(&min)) low.witnesses[name] = w->value;
         if (const auto* w = std::get_if<analysis::Witness>(&max)) high.witnesses[name] = w->value;
     }
@@ -405,21 +413,21 @@ namespace detail::scenarios {
 
 std::string _base_arm_id(std::string_view arm_id) { return std::string(arm_id.substr(0, arm_id.find('#'))); }
 
-support::OrderedMap<BranchArm> _arm_type_map(const BranchNode& branch_node) {
-    support::OrderedMap<BranchArm> out;
+support::OrderedMap<const BranchArm*> _arm_type_map(const BranchNode& branch_node) {
+    support::OrderedMap<const BranchArm*> out;
     int whens = 0;
     for (const auto& arm : branch_node.arms) {
         if (arm.arm_type == "THEN" || arm.arm_type == "ELSE" || arm.arm_type == "WHEN_OTHER") {
-            out[arm.arm_type] = arm;
+            out[arm.arm_type] = &arm;
         } else if (arm.arm_type == "WHEN") {
-            out["WHEN_" + std::to_string(++whens)] = arm;
+            out["WHEN_" + std::to_string(++whens)] = &arm;
         }
     }
     return out;
 }
 
 std::string _sort_key(const BranchConstraints& branch, std::string_view arm_id) {
-    return fmt::format("{:010d}:{:010d}:{}", branch.line.value_or(0), branch.column.value_or(0), arm_id);
+    return fmt::format(FMT_COMPILE("{:010d}:{:010d}:{}"), branch.line.value_or(0), branch.column.value_or(0), arm_id);
 }
 
 std::string _picture_ceiling(const FieldSpec& spec) {
@@ -585,13 +593,14 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
 
     std::vector<ArmOutcome> details;
     std::vector<std::pair<std::string, PlannedScenario>> candidates;
+    analysis::SolveMemo memo;
     for (const auto& branch : constraint_report.branches) {
         const BranchNode* node = nullptr;
         if (branch.line && branch.column) {
             auto it = nodes_by_loc.find({*branch.line, *branch.column});
             if (it != nodes_by_loc.end()) node = it->second;
         }
-        const auto arm_map = node ? detail::scenarios::_arm_type_map(*node) : support::OrderedMap<BranchArm>{};
+        const auto arm_map = node ? detail::scenarios::_arm_type_map(*node) : support::OrderedMap<const BranchArm*>{};
         const bool is_unreachable =
             branch.parent_proc && !branch.parent_proc->empty() && unreachable.contains(support::upper(*branch.parent_proc));
         std::vector<const std::pair<std::string, std::vector<FieldConstraint>>*> arms;
@@ -607,14 +616,16 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
                 details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unreachable"});
                 continue;
             }
-            auto solution = _solve_arm(arm->second);
+            auto groups = group_by_field(arm->second);
+            auto solution = _solve_arm(arm->second, groups, memo);
             if (solution.reason) {
                 details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unsatisfiable: " + *solution.reason});
                 continue;
             }
-            PlannedScenario scenario{.name = _scenario_name(branch, arm_id, arm_map.find(base)),
+            const BranchArm* const* matched = arm_map.find(base);
+            PlannedScenario scenario{.name = _scenario_name(branch, arm_id, matched ? *matched : nullptr),
                                      .intent = "targets branch arm " + arm_key,
-                                     .field_constraints = group_by_field(arm->second),
+                                     .field_constraints = std::move(groups),
                                      .witnesses = std::move(solution.witnesses),
                                      .status_overrides = std::move(solution.statuses)};
             scenario.arm_keys.push_back(arm_key);

@@ -93,8 +93,9 @@ namespace detail::scenarios {
 
 // The arm id before its first "#".
 std::string _base_arm_id(std::string_view arm_id);
-// The node's arms by base arm id: THEN, ELSE, WHEN_n (n-th WHEN arm), WHEN_OTHER.
-support::OrderedMap<BranchArm> _arm_type_map(const BranchNode& branch_node);
+// The node's arms by base arm id: THEN, ELSE, WHEN_n (n-th WHEN arm), WHEN_OTHER; they point
+// into the node.
+support::OrderedMap<const BranchArm*> _arm_type_map(const BranchNode& branch_node);
 // "<line:10>:<column:10>:<arm id>", absent or zero parts as 0.
 std::string _sort_key(const analysis::BranchConstraints& branch, std::string_view arm_id);
 // Largest value of the field's PICTURE as exact decimal text; a COMP-1 or COMP-2 field's

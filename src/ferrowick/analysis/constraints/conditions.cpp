@@ -102,12 +102,27 @@ std::optional<std::string> without_subscripts(std::string_view name) {
     return support::strip(out);
 }
 
+// A quoted or numeric literal ('AA', -12.5): no data name is written so (a word has a letter
+// and no quote), so it is not looked up.
+bool is_literal(std::string_view text) {
+    if (text.empty()) return false;
+    if (text.front() == '\'' || text.front() == '"') return true;
+    if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+    bool digit = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c != '.' && c != ',') {
+            return false;
+        }
+    }
+    return digit;
+}
+
 std::shared_ptr<const ResolvedField> resolve(const Scope& scope, std::string_view name) {
+    if (is_literal(name)) return nullptr;
     const auto bare = without_subscripts(name);
-    if (!bare) return nullptr;
-    auto field = scope.index.resolve(*bare);
-    if (!field) return nullptr;
-    return std::make_shared<const ResolvedField>(std::move(*field));
+    return bare ? resolve_field(scope, *bare) : nullptr;
 }
 
 // The class test or sign test of an "IS [NOT] word" condition.
@@ -239,6 +254,17 @@ std::string signed_literal(const std::string& text) {
 constexpr std::size_t MAX_CONJUNCTS = 1'000'000;
 
 }  // namespace
+
+std::shared_ptr<const ResolvedField> resolve_field(const Scope& scope, std::string_view name) {
+    if (scope.resolved) {
+        if (auto known = scope.resolved->find(std::string(name)); known != scope.resolved->end()) return known->second;
+    }
+    auto field = scope.index.resolve(name);
+    if (!field) return nullptr;
+    auto shared = std::make_shared<const ResolvedField>(std::move(*field));
+    if (scope.resolved) scope.resolved->emplace(std::string(name), shared);
+    return shared;
+}
 
 bool is_boundary_fed(const ResolvedField& field, const std::unordered_set<std::string>& fed_names) {
     if (field.record && fed_names.contains(support::upper(field.record->name))) return true;
@@ -572,7 +598,7 @@ Variants condition_name_value(const std::string& name, bool negate, const Scope&
 Variants extract_expr(const CobolExpression* root, bool negate, const Scope& scope) {
     // Reasons go to a local list first: a condition that overflows keeps only its own reason.
     std::vector<std::string> reasons;
-    const Scope local{scope.index, scope.fed_names, scope.origin, reasons, scope.status_feeds, scope.changed_words};
+    const Scope local{scope.index, scope.fed_names, scope.origin, reasons, scope.status_feeds, scope.changed_words, scope.resolved};
     Rope rope;
     struct Frame {
         const CobolExpression* node;

@@ -24,17 +24,39 @@ using Variants = std::vector<std::vector<FieldConstraint>>;
 // where a decision stands: the last I/O before it that sets the field.
 using StatusFeeds = std::unordered_map<std::string, std::shared_ptr<const BoundaryRef>>;
 
+// The words (upper case) of every statement that may change storage, gathered from the
+// program on the first question: most programs compare no field with a constant one, and the
+// gathering reads every statement. One extraction, one thread.
+class ChangedWords {
+public:
+    explicit ChangedWords(const models::CobolProgram& program) : program_(program) {}
+    bool contains(const std::string& word) const;
+
+private:
+    const models::CobolProgram& program_;
+    mutable std::optional<std::unordered_set<std::string>> words_;
+};
+
+// The fields one extraction resolved, by the name written (subscripts dropped): the arms of a
+// decision name the same fields, and their records share them. A name the index does not
+// resolve is not kept, so each such lookup still notes its ambiguity.
+using ResolvedFields = std::unordered_map<std::string, std::shared_ptr<const generators::data::ResolvedField>>;
+
 struct Scope {
     generators::data::StoragemapIndex& index;
     const std::unordered_set<std::string>& fed_names;
     const std::string& origin;
     std::vector<std::string>& unsupported;
     const StatusFeeds* status_feeds = nullptr;
-    // The words (upper case) of every statement that may change storage: a WORKING-STORAGE
-    // field with a VALUE whose name, record and groups none of them holds keeps that value.
-    const std::unordered_set<std::string>* changed_words = nullptr;
+    // A WORKING-STORAGE field with a VALUE whose name, record and groups none of these words
+    // holds keeps that value.
+    const ChangedWords* changed_words = nullptr;
+    ResolvedFields* resolved = nullptr;  // absent: every lookup goes to the index
 };
 
+// The field `name` names as the index resolves it, shared through `scope.resolved`; nullptr
+// when the index resolves it to none.
+std::shared_ptr<const generators::data::ResolvedField> resolve_field(const Scope& scope, std::string_view name);
 // The record, the field's name or its qualified name is fed (upper case).
 bool is_boundary_fed(const generators::data::ResolvedField& field, const std::unordered_set<std::string>& fed_names);
 // The touchpoint whose status the field holds in this scope, or nullptr.

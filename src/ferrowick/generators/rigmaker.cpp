@@ -264,14 +264,14 @@ void fill_memo(const ProgramFixtureGenerator& gen, const BoundaryReport& report,
 }
 
 // The builds of a bundle's scenarios, made a run of boundaries at a time and handed to the
-// calling thread in bundle order. Each worker thread builds every `workers`-th run, at most
-// RUNS_AHEAD of its runs beyond the last one handed back, so that what waits to be written
-// stays small; a run handed back goes to the worker that built it, to be freed there (freed on
-// the calling thread, its blocks would go back to the worker's malloc arena under the arena's
-// lock, against the worker's own allocations). Without workers each run is built where it is
-// asked for. The builds only read the memo (filled before), the index and the plan, and each
-// boundary draws from a generator of its own, so the bundle is the same byte for byte whatever
-// the number of threads.
+// calling thread in bundle order. Worker threads take the runs in order, at most RUNS_AHEAD
+// per worker beyond the last one handed back, so that what waits to be written stays small; a
+// run handed back goes to the worker that built it, to be freed there (freed on the calling
+// thread, its blocks would go back to the worker's malloc arena under the arena's lock, against
+// the worker's own allocations). Without workers each run is built where it is asked for. The
+// builds only read the memo (filled before), the index and the plan, and each boundary draws
+// from a generator of its own, so the bundle is the same byte for byte whatever the number of
+// threads.
 class Builds {
 public:
     Builds(const ProgramFixtureGenerator& gen, StoragemapIndex& index, FixtureBundle& bundle,
@@ -290,8 +290,9 @@ public:
 
     std::size_t runs_per_job() const noexcept { return runs_per_job_; }
 
-    // The builds of run `n`, the run after the last one handed back; a build's error is thrown here.
-    std::vector<FixtureBuild> take(std::size_t n) {
+    // The builds of run `n`, the run after the last one handed back, and the worker that built
+    // them; a build's error is thrown here.
+    std::pair<std::vector<FixtureBuild>, std::size_t> take(std::size_t n) {
         Slot taken;
         if (workers_.empty()) {
             taken = build(n);
@@ -303,18 +304,18 @@ public:
             slot = {};
         }
         if (taken.error) std::rethrow_exception(taken.error);
-        return std::move(taken.builds);
+        return {std::move(taken.builds), taken.builder};
     }
-    // Hands run `n` back once its fixtures are written.
-    void give_back(std::size_t n, std::vector<FixtureBuild> spent) {
+    // Hands run `n` back once its fixtures are written. Its builder is woken to free it; the run
+    // this lets in goes to the first worker that looks for one.
+    void give_back(std::size_t n, std::vector<FixtureBuild> spent, std::size_t builder) {
         if (workers_.empty()) return;
-        const std::size_t worker = n % workers_.size();
         {
             const std::lock_guard hold(lock_);
-            spent_[worker].push_back(std::move(spent));
-            handed_ = n + 1;  // lets run n + slots in, the same worker's
+            spent_[builder].push_back(std::move(spent));
+            handed_ = n + 1;
         }
-        wake_[worker].notify_one();
+        wake_[builder].notify_one();
     }
 
 private:
@@ -323,6 +324,7 @@ private:
     struct Slot {
         std::vector<FixtureBuild> builds;
         std::exception_ptr error;
+        std::size_t builder = 0;
         bool ready = false;
     };
 
@@ -334,7 +336,7 @@ private:
         for (std::size_t w = 0; w < workers; ++w) preparers_.push_back(stream.preparer());
         workers_.reserve(workers);
         try {
-            for (std::size_t w = 0; w < workers; ++w) workers_.emplace_back([this, w, workers] { work(w, workers); });
+            for (std::size_t w = 0; w < workers; ++w) workers_.emplace_back([this, w] { work(w); });
         } catch (const std::system_error&) {
             // Too few threads for the runs' shares: the calling thread builds every run.
             stop();
@@ -372,24 +374,24 @@ private:
         return made;
     }
 
-    // Worker `w` of `workers`: builds runs w, w + workers, ... and frees the runs handed back to it.
-    void work(std::size_t w, std::size_t workers) {
-        std::size_t run = w;
+    // Worker `w`: builds the next run that may be built and frees the runs handed back to it.
+    void work(std::size_t w) {
         std::unique_lock hold(lock_);
         for (;;) {
-            const auto may_build = [&] { return run < total_ && run < handed_ + slots_.size(); };
+            const auto may_build = [this] { return next_ < total_ && next_ < handed_ + slots_.size(); };
             wake_[w].wait(hold, [&] { return stopping_ || !spent_[w].empty() || may_build(); });
             if (stopping_) return;
             auto spent = std::move(spent_[w]);
             spent_[w].clear();
             const bool building = may_build();
+            const std::size_t run = building ? next_++ : 0;
             hold.unlock();
             spent.clear();
             Slot made = building ? build(run, preparers_[w].get()) : Slot{};
+            made.builder = w;
             hold.lock();
             if (building) {
                 slots_[run % slots_.size()] = std::move(made);
-                run += workers;
                 done_.notify_one();
             }
         }
@@ -406,6 +408,7 @@ private:
     std::mutex lock_;
     std::condition_variable done_;                     // a run is ready
     std::unique_ptr<std::condition_variable[]> wake_;  // by worker: a run may be built or freed
+    std::size_t next_ = 0;                             // the first run no worker has taken
     std::size_t handed_ = 0;                           // runs handed back
     bool stopping_ = false;
     std::vector<Slot> slots_;  // run n waits in slot n % size until it is taken
@@ -446,7 +449,7 @@ void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, c
         prepared.clear();
         FoldSeeds seeds(memo.seed_numbers);
         for (std::size_t r = 0; r < builds.runs_per_job(); ++r, ++run) {
-            std::vector<FixtureBuild> made = builds.take(run);
+            auto [made, builder] = builds.take(run);
             for (FixtureBuild& build : made) {
                 if (build.fixture) {
                     seeds.add(*build.fixture, build.layout_entry);
@@ -466,7 +469,7 @@ void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, c
                 bundle.unresolved.insert(bundle.unresolved.end(), std::make_move_iterator(build.unresolved.begin()),
                                          std::make_move_iterator(build.unresolved.end()));
             }
-            builds.give_back(run, std::move(made));
+            builds.give_back(run, std::move(made), builder);
         }
         if (prepared_count > 0 && !expectations.empty()) {
             throw std::logic_error("a stream's preparers prepared the expectations of some builds only");

@@ -28,7 +28,8 @@ public:
     }
     void prepared(generators::data::BoundaryFixture&&, std::string_view json) override { writer_.fixture_text(json); }
     void end(std::vector<generators::data::Expectation> expectations) override { writer_.end_scenario(expectations); }
-    void prepared_end(std::string_view made, std::size_t, std::vector<generators::data::Expectation> more) override {
+    void prepared_end(const std::vector<std::string>& made, std::size_t,
+                      std::vector<generators::data::Expectation> more) override {
         writer_.end_scenario(made, more);
     }
 

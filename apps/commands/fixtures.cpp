@@ -245,7 +245,7 @@ public:
         check();
         count_end(expectations.size());
     }
-    void prepared_end(std::string_view made, std::size_t count,
+    void prepared_end(const std::vector<std::string>& made, std::size_t count,
                       std::vector<generators::data::Expectation> more) override {
         writer_.end_scenario(made, more);
         check();

@@ -597,7 +597,7 @@ struct PreparingStream final : generators::rigmaker::ScenarioStream {
     }
     void prepared(BoundaryFixture&&, std::string_view json) override { writer.fixture_text(json); }
     void end(std::vector<data::Expectation> expectations) override { writer.end_scenario(expectations); }
-    void prepared_end(std::string_view made, std::size_t, std::vector<data::Expectation> more) override {
+    void prepared_end(const std::vector<std::string>& made, std::size_t, std::vector<data::Expectation> more) override {
         writer.end_scenario(made, more);
     }
     std::string finish(const FixtureBundle& bundle) {

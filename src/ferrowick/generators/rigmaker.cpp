@@ -183,7 +183,7 @@ ProgramFixtureGenerator::ProgramFixtureGenerator(std::optional<data::DataGenerat
 
 // ---------------------------------------------------------------- bundles
 
-void ScenarioStream::prepared_end(std::string_view, std::size_t, std::vector<Expectation>) {
+void ScenarioStream::prepared_end(const std::vector<std::string>&, std::size_t, std::vector<Expectation>) {
     throw std::logic_error("a stream whose preparers prepare expectations must take prepared_end");
 }
 
@@ -253,9 +253,13 @@ void fill_memo(const ProgramFixtureGenerator& gen, const BoundaryReport& report,
                Layouts& layouts, LayoutMemo& memo) {
     for (const auto& boundary : report.boundaries) {
         const std::string_view category = boundary.ref.category;
+        const std::string_view direction = boundary.direction;
         if (category == "CALL" || category == "DYNCALL") {
             LayoutMemo::CallEntry unused;
             gen._call_entry(boundary, index, layouts, &memo, unused);
+        } else if (direction == "STATUS_ONLY" || direction == "OUT") {
+            std::optional<std::string> unused;
+            ProgramFixtureGenerator::_status_field(boundary, index, &memo, unused);
         } else {
             LayoutMemo::DataEntry unused;
             gen._data_entry(boundary, index, layouts, &memo, unused);
@@ -441,15 +445,21 @@ void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, c
     Builds builds(gen, index, bundle, report, memo, jobs, threads_for(threads, report.boundaries.size() * jobs.size()),
                   stream);
     std::size_t run = 0;
-    std::string prepared;  // the texts of the scenario's expectations that preparers made
     for (const Job& job : jobs) {
         stream.begin(bundle, job.head);
         std::vector<Expectation> expectations;
+        // The texts of the expectations that preparers made, a run's in one piece, and their count.
+        std::vector<std::string> prepared;
         std::size_t prepared_count = 0;
-        prepared.clear();
         FoldSeeds seeds(memo.seed_numbers);
         for (std::size_t r = 0; r < builds.runs_per_job(); ++r, ++run) {
             auto [made, builder] = builds.take(run);
+            std::size_t run_bytes = 0;
+            for (const FixtureBuild& build : made) {
+                if (build.prepared_expectations) run_bytes += build.prepared_expectations->size();
+            }
+            std::string& run_text = prepared.emplace_back();
+            run_text.reserve(run_bytes);
             for (FixtureBuild& build : made) {
                 if (build.fixture) {
                     seeds.add(*build.fixture, build.layout_entry);
@@ -460,15 +470,17 @@ void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, c
                     }
                 }
                 if (build.prepared_expectations) {
-                    prepared += *build.prepared_expectations;
+                    run_text += *build.prepared_expectations;
                     prepared_count += build.expectations.size();
                 } else {
+                    if (expectations.capacity() == 0) expectations.reserve(report.boundaries.size());
                     expectations.insert(expectations.end(), std::make_move_iterator(build.expectations.begin()),
                                         std::make_move_iterator(build.expectations.end()));
                 }
                 bundle.unresolved.insert(bundle.unresolved.end(), std::make_move_iterator(build.unresolved.begin()),
                                          std::make_move_iterator(build.unresolved.end()));
             }
+            if (run_text.empty()) prepared.pop_back();
             builds.give_back(run, std::move(made), builder);
         }
         if (prepared_count > 0 && !expectations.empty()) {
@@ -650,26 +662,29 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
         return out;
     }
     out.unresolved = boundary.unresolved;
-    LayoutMemo::DataEntry made;
-    const LayoutMemo::DataEntry& known = _data_entry(boundary, index, layouts, memo, made);
-    if (direction == "STATUS_ONLY") {
-        out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction};
-        out.fixture->status = status_map(boundary, known.status_field, known.ref_text, override_);
-        out.expectations.push_back(_call_count_expectation(ref, calls_on_path(known.ref_text, override_, 1)));
-        return out;
-    }
-    if (direction == "OUT") {
+    if (direction == "STATUS_ONLY" || direction == "OUT") {
+        std::optional<std::string> made;
+        const std::optional<std::string>& status_field = _status_field(boundary, index, memo, made);
+        std::string text = ref_text(ref);
+        if (direction == "STATUS_ONLY") {
+            out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction};
+            out.fixture->status = status_map(boundary, status_field, text, override_);
+            out.expectations.push_back(_call_count_expectation(ref, calls_on_path(text, override_, 1)));
+            return out;
+        }
         // Nothing of what the program writes is generated, but a scenario about the status the
         // write reports (an INVALID KEY, a failed INSERT) gets it as a status-only fixture:
         // without one no data would drive the status tests after the write.
-        if (override_ && override_->status_overrides.find(known.ref_text)) {
-            if (auto status = status_map(boundary, known.status_field, known.ref_text, override_); !status.empty()) {
+        if (override_ && override_->status_overrides.find(text)) {
+            if (auto status = status_map(boundary, status_field, text, override_); !status.empty()) {
                 out.fixture = BoundaryFixture{.ref = ref, .direction = boundary.direction, .status = std::move(status)};
             }
         }
-        out.expectations.push_back(stub(known.ref_text, "value produced by the program under test"));
+        out.expectations.push_back(stub(std::move(text), "value produced by the program under test"));
         return out;
     }
+    LayoutMemo::DataEntry made;
+    const LayoutMemo::DataEntry& known = _data_entry(boundary, index, layouts, memo, made);
     const LayoutMemo::Entry& entry = *known.entry;
     if (memo) out.layout_entry = &entry;
     if (!entry.layout) {
@@ -723,28 +738,35 @@ const LayoutMemo::DataEntry& ProgramFixtureGenerator::_data_entry(const Boundary
     } else {
         memo = nullptr;
     }
-    const std::string_view direction = boundary.direction;
-    if (direction != "STATUS_ONLY" && direction != "OUT") {
-        const std::string names_key = support::join(boundary.record_names, "\n");
-        if (memo) {
-            auto it = memo->by_record_names.find(names_key);
-            if (it != memo->by_record_names.end()) made.entry = it->second;
+    const std::string names_key = support::join(boundary.record_names, "\n");
+    if (memo) {
+        auto it = memo->by_record_names.find(names_key);
+        if (it != memo->by_record_names.end()) made.entry = it->second;
+    }
+    if (!made.entry) {
+        LayoutMemo::Entry fresh;
+        std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
+        if (!fields.empty()) {
+            fresh = entry_of(fields, options);
+            fresh.layout = _register_layout(layouts, boundary, std::move(fields));
+            if (memo) memo->number_seeds(fresh);
         }
-        if (!made.entry) {
-            LayoutMemo::Entry fresh;
-            std::vector<FieldSpec> fields = _fields_for_names(boundary.record_names, index);
-            if (!fields.empty()) {
-                fresh = entry_of(fields, options);
-                fresh.layout = _register_layout(layouts, boundary, std::move(fields));
-                if (memo) memo->number_seeds(fresh);
-            }
-            made.entry = std::make_shared<const LayoutMemo::Entry>(std::move(fresh));
-            if (memo) memo->by_record_names.emplace(names_key, made.entry);
-        }
+        made.entry = std::make_shared<const LayoutMemo::Entry>(std::move(fresh));
+        if (memo) memo->by_record_names.emplace(names_key, made.entry);
     }
     made.ref_text = ref_text(boundary.ref);
     made.status_field = _resolve_status_field(boundary, index);
     return memo ? memo->keep_data(*place, std::move(made)) : made;
+}
+
+const std::optional<std::string>& ProgramFixtureGenerator::_status_field(const Boundary& boundary,
+                                                                         const StoragemapIndex& index,
+                                                                         LayoutMemo* memo,
+                                                                         std::optional<std::string>& made) {
+    const std::optional<std::size_t> place = memo ? memo->place_of(boundary) : std::nullopt;
+    if (!place) return made = _resolve_status_field(boundary, index);
+    if (const std::optional<std::string>* known = memo->status_at(*place)) return *known;
+    return memo->keep_status(*place, _resolve_status_field(boundary, index));
 }
 
 namespace {
@@ -756,6 +778,15 @@ const std::string& length_key(const BoundaryRef& ref, std::string& key) {
     return key;
 }
 }  // namespace
+
+const std::optional<std::string>& LayoutMemo::keep_status(std::size_t place, std::optional<std::string> field) {
+    // A field is keyed by "=" and its name, none by "".
+    auto [it, fresh] = status_numbers_.try_emplace(field ? "=" + *field : std::string(),
+                                                   static_cast<std::uint32_t>(status_fields_.size()));
+    if (fresh) status_fields_.push_back(std::move(field));
+    status_slots_[place] = it->second;
+    return status_fields_[it->second];
+}
 
 void LayoutMemo::number_seeds(Entry& entry) {
     entry.seed_numbers.clear();

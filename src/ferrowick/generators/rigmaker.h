@@ -101,7 +101,10 @@ struct LayoutMemo {
     // A memo for the builds of the elements of `boundaries` (the list outlives it); a build of
     // any other boundary is made without the memo.
     explicit LayoutMemo(const std::vector<Boundary>& boundaries)
-        : data_slots_(boundaries.size(), NONE), call_slots_(boundaries.size(), NONE), first_(boundaries.data()) {}
+        : data_slots_(boundaries.size(), NONE),
+          call_slots_(boundaries.size(), NONE),
+          status_slots_(boundaries.size(), NONE),
+          first_(boundaries.data()) {}
 
     // The place of `boundary` in the memo's list, none for a boundary not in it.
     std::optional<std::size_t> place_of(const Boundary& boundary) const {
@@ -122,6 +125,12 @@ struct LayoutMemo {
         call_slots_[place] = static_cast<std::uint32_t>(calls_.size());
         return calls_.emplace_back(std::move(entry));
     }
+    // The status field of the status-only or OUT boundary at `place`, null before it is kept;
+    // each distinct field is kept once, as many boundaries (an OPEN, a CLOSE) share one.
+    const std::optional<std::string>* status_at(std::size_t place) const {
+        return status_slots_[place] == NONE ? nullptr : &status_fields_[status_slots_[place]];
+    }
+    const std::optional<std::string>& keep_status(std::size_t place, std::optional<std::string> field);
 
     std::unordered_map<std::string, std::shared_ptr<const Entry>> by_record_names;
     SeedNumbers seed_numbers;
@@ -144,8 +153,11 @@ private:
     // slot of four bytes for each, not a whole entry.
     std::vector<std::uint32_t> data_slots_;
     std::vector<std::uint32_t> call_slots_;
+    std::vector<std::uint32_t> status_slots_;
     std::deque<DataEntry> data_;
     std::deque<CallEntry> calls_;
+    std::deque<std::optional<std::string>> status_fields_;
+    std::unordered_map<std::string, std::uint32_t> status_numbers_;  // of the fields kept
     const Boundary* first_;
     // By scenario, the lengths its constraints give, by "category\nkey".
     std::unordered_map<const PlannedScenario*, std::unordered_map<std::string, std::int64_t>> lengths_;
@@ -224,9 +236,10 @@ public:
         this->fixture(std::move(fixture));
     }
     // The end of a scenario whose builds' expectations were prepared: what the preparers made
-    // of the first `count` expectations, in order, then the rest (the folded ones). A stream
-    // whose preparers prepare expectations must take it; the default throws std::logic_error.
-    virtual void prepared_end(std::string_view made, std::size_t count, std::vector<Expectation> more);
+    // of the first `count` expectations, in order and in pieces, then the rest (the folded
+    // ones). A stream whose preparers prepare expectations must take it; the default throws
+    // std::logic_error.
+    virtual void prepared_end(const std::vector<std::string>& made, std::size_t count, std::vector<Expectation> more);
 };
 
 struct CalleeMaps {
@@ -304,11 +317,13 @@ public:
     FixtureBuild _build_fixture(const Boundary& boundary, StoragemapIndex& index, std::int64_t bundle_seed,
                                 Layouts& layouts, std::string_view scenario_name,
                                 const PlannedScenario* override_ = nullptr, LayoutMemo* memo = nullptr) const;
-    // What a build of `boundary` shares with its builds in other scenarios: with a memo, made
-    // on the first build and kept there; without one, made in `made`. The layout is made only
-    // for a data boundary (not a status-only or OUT one).
+    // What a build of data boundary `boundary` shares with its builds in other scenarios: with
+    // a memo, made on the first build and kept there; without one, made in `made`.
     const LayoutMemo::DataEntry& _data_entry(const Boundary& boundary, StoragemapIndex& index, Layouts& layouts,
                                              LayoutMemo* memo, LayoutMemo::DataEntry& made) const;
+    // The same for the status field of a status-only or OUT boundary.
+    static const std::optional<std::string>& _status_field(const Boundary& boundary, const StoragemapIndex& index,
+                                                           LayoutMemo* memo, std::optional<std::string>& made);
     // The same for a CALL: its arguments' layout, looked up and registered once per boundary.
     const LayoutMemo::CallEntry& _call_entry(const Boundary& boundary, StoragemapIndex& index, Layouts& layouts,
                                              LayoutMemo* memo, LayoutMemo::CallEntry& made) const;

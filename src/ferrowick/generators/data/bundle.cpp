@@ -615,7 +615,7 @@ void BundleJsonWriter::end_scenario(const std::vector<Expectation>& expectations
     end_scenario({}, expectations);
 }
 
-void BundleJsonWriter::end_scenario(std::string_view made, const std::vector<Expectation>& more) {
+void BundleJsonWriter::end_scenario(const std::vector<std::string>& made, const std::vector<Expectation>& more) {
     const Openings& at = openings();
     Appender text(text_, text_used_);
     if (fixtures_ > 0) text.put(at.list_end);
@@ -623,8 +623,13 @@ void BundleJsonWriter::end_scenario(std::string_view made, const std::vector<Exp
     text.put(at.expectations);
     text.put('[');
     // A made text opens each expectation with a comma, which the list's first one drops.
-    bool first = made.empty();
-    if (!first) text.put(made.substr(1));
+    bool first = true;
+    for (const std::string& piece : made) {
+        if (piece.empty()) continue;
+        text.put(std::string_view(piece).substr(first ? 1 : 0));
+        text.spill(out_);
+        first = false;
+    }
     for (const auto& expectation : more) {
         text.spill(out_);
         append_expectation(text, expectation, !first);

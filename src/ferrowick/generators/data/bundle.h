@@ -275,9 +275,9 @@ public:
     // The writer's cache of layout texts, for makers on other threads to share.
     LayoutTextCache& layout_texts() noexcept { return texts_.layouts(); }
     void end_scenario(const std::vector<Expectation>& expectations);
-    // The same for expectations whose text `FixtureTextMaker::expectations_text` has made, in
-    // order, followed by `more`.
-    void end_scenario(std::string_view made, const std::vector<Expectation>& more);
+    // The same for expectations whose texts `FixtureTextMaker::expectations_text` has made, in
+    // order (pieces of any length), followed by `more`.
+    void end_scenario(const std::vector<std::string>& made, const std::vector<Expectation>& more);
     void finish(const FixtureBundle& bundle);
 
 private:

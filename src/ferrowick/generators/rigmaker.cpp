@@ -384,9 +384,12 @@ private:
         for (;;) {
             const auto may_build = [this] { return next_ < total_ && next_ < handed_ + slots_.size(); };
             wake_[w].wait(hold, [&] { return stopping_ || !spent_[w].empty() || may_build(); });
-            if (stopping_) return;
             auto spent = std::move(spent_[w]);
             spent_[w].clear();
+            if (stopping_) {
+                hold.unlock();
+                return;  // the runs left are freed here too
+            }
             const bool building = may_build();
             const std::size_t run = building ? next_++ : 0;
             hold.unlock();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -576,8 +577,12 @@ struct PreparingStream final : generators::rigmaker::ScenarioStream {
         int fail_at;
         Preparer(data::LayoutTextCache& layouts, std::atomic<int>& count, int fail)
             : json(layouts), prepared(count), fail_at(fail) {}
+        bool out_of_memory = false;
         std::string prepare(const BoundaryFixture& fixture) override {
-            if (++prepared == fail_at) throw std::runtime_error("preparing failed");
+            if (++prepared == fail_at) {
+                if (out_of_memory) throw std::bad_alloc();
+                throw std::runtime_error("preparing failed");
+            }
             return json.prepare(fixture);
         }
     };
@@ -586,6 +591,7 @@ struct PreparingStream final : generators::rigmaker::ScenarioStream {
     bool begun = false;
     std::atomic<int> made{0};  // texts prepared
     int fail_at = 0;
+    bool out_of_memory = false;  // the failure is std::bad_alloc
 
     void begin(const FixtureBundle& bundle, const Scenario& head) override {
         if (!std::exchange(begun, true)) writer.begin(bundle);
@@ -593,7 +599,9 @@ struct PreparingStream final : generators::rigmaker::ScenarioStream {
     }
     void fixture(BoundaryFixture&& fixture) override { writer.fixture(fixture); }
     std::unique_ptr<generators::rigmaker::FixturePreparer> preparer() override {
-        return std::make_unique<Preparer>(writer.layout_texts(), made, fail_at);
+        auto preparer = std::make_unique<Preparer>(writer.layout_texts(), made, fail_at);
+        preparer->out_of_memory = out_of_memory;
+        return preparer;
     }
     void prepared(BoundaryFixture&&, std::string_view json) override { writer.fixture_text(json); }
     void end(std::vector<data::Expectation> expectations) override { writer.end_scenario(expectations); }
@@ -647,6 +655,16 @@ TEST(FixtureThreads, AnErrorOnABuildingThreadReachesTheCaller) {
         EXPECT_THROW(gen.generate_planned(*p.program, p.index, p.report, {.mode = "all", .seed = 9, .threads = 4}, stream),
                      std::runtime_error)
             << fail_at;
+    }
+    // A building thread out of memory (its arena may find no address space where the calling
+    // thread's still has room) hands its runs to the calling thread: the same bundle.
+    const auto alone = gen.generate_planned(*p.program, p.index, p.report, {.mode = "all", .seed = 9, .threads = 1});
+    for (int fail_at : {1, 200, 900}) {
+        PreparingStream stream;
+        stream.fail_at = fail_at;
+        stream.out_of_memory = true;
+        const auto made = gen.generate_planned(*p.program, p.index, p.report, {.mode = "all", .seed = 9, .threads = 4}, stream);
+        EXPECT_EQ(stream.finish(made.bundle), support::dumps(alone.bundle.to_dict(), {.indent = 2})) << fail_at;
     }
     // The stream itself failing on the calling thread stops the builds too.
     struct Failing final : generators::rigmaker::ScenarioStream {

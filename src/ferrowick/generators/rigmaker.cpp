@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -295,18 +296,23 @@ public:
     std::size_t runs_per_job() const noexcept { return runs_per_job_; }
 
     // The builds of run `n`, the run after the last one handed back, and the worker that built
-    // them; a build's error is thrown here.
+    // them; a build's error is thrown here. A worker that runs out of memory (its thread's
+    // arena may find no address space where the calling thread's still has room) stops the
+    // workers: that run and every later one are built on the calling thread, the same builds.
     std::pair<std::vector<FixtureBuild>, std::size_t> take(std::size_t n) {
         Slot taken;
-        if (workers_.empty()) {
-            taken = build(n);
-        } else {
+        if (!workers_.empty()) {
             std::unique_lock hold(lock_);
             Slot& slot = slots_[n % slots_.size()];
             done_.wait(hold, [&slot] { return slot.ready; });
             taken = std::move(slot);
             slot = {};
         }
+        if (taken.error && out_of_memory(taken.error)) {
+            stop();
+            workers_.clear();
+        }
+        if (workers_.empty()) taken = build(n, own_preparer_.get());
         if (taken.error) std::rethrow_exception(taken.error);
         return {std::move(taken.builds), taken.builder};
     }
@@ -340,11 +346,24 @@ private:
         for (std::size_t w = 0; w < workers; ++w) preparers_.push_back(stream.preparer());
         workers_.reserve(workers);
         try {
+            // The calling thread's own preparer, for the runs it builds once workers stop.
+            own_preparer_ = stream.preparer();
             for (std::size_t w = 0; w < workers; ++w) workers_.emplace_back([this, w] { work(w); });
-        } catch (const std::system_error&) {
-            // Too few threads for the runs' shares: the calling thread builds every run.
+        } catch (...) {
+            // No thread (or no memory) for another worker: the ones started are stopped and the
+            // calling thread builds every run, as it does without workers.
             stop();
             workers_.clear();
+            own_preparer_.reset();
+        }
+    }
+    static bool out_of_memory(const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            return true;
+        } catch (...) {
+            return false;
         }
     }
     void stop() {
@@ -353,7 +372,9 @@ private:
             stopping_ = true;
         }
         for (std::size_t w = 0; w < workers_.size(); ++w) wake_[w].notify_one();
-        for (auto& worker : workers_) worker.join();
+        for (auto& worker : workers_) {
+            if (worker.joinable()) worker.join();
+        }
     }
 
     Slot build(std::size_t n, FixturePreparer* preparer = nullptr) const {
@@ -421,6 +442,7 @@ private:
     std::vector<Slot> slots_;  // run n waits in slot n % size until it is taken
     std::vector<std::vector<std::vector<FixtureBuild>>> spent_;  // by worker: runs to free
     std::vector<std::unique_ptr<FixturePreparer>> preparers_;    // by worker, null entries for none
+    std::unique_ptr<FixturePreparer> own_preparer_;              // the calling thread's, once workers ran
     std::vector<std::thread> workers_;
 };
 

@@ -33,6 +33,18 @@ namespace {
 
 std::string ref_text(const BoundaryRef& ref) { return ref.category + ":" + ref.key; }
 
+// How a boundary's fixture is built: a CALL's from its arguments' layout, a status-only or OUT
+// boundary's from its status field alone, any other's from its records' layout.
+enum class BuildKind { CALL, STATUS, DATA };
+
+BuildKind build_kind(const Boundary& boundary) {
+    // Views, so that each test against a name is a length check before any bytes.
+    const std::string_view category = boundary.ref.category, direction = boundary.direction;
+    if (category == "CALL" || category == "DYNCALL") return BuildKind::CALL;
+    if (direction == "STATUS_ONLY" || direction == "OUT") return BuildKind::STATUS;
+    return BuildKind::DATA;
+}
+
 bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -253,17 +265,22 @@ struct Job {
 void fill_memo(const ProgramFixtureGenerator& gen, const BoundaryReport& report, StoragemapIndex& index,
                Layouts& layouts, LayoutMemo& memo) {
     for (const auto& boundary : report.boundaries) {
-        const std::string_view category = boundary.ref.category;
-        const std::string_view direction = boundary.direction;
-        if (category == "CALL" || category == "DYNCALL") {
+        switch (build_kind(boundary)) {
+        case BuildKind::CALL: {
             LayoutMemo::CallEntry unused;
             gen._call_entry(boundary, index, layouts, &memo, unused);
-        } else if (direction == "STATUS_ONLY" || direction == "OUT") {
+            break;
+        }
+        case BuildKind::STATUS: {
             std::optional<std::string> unused;
             ProgramFixtureGenerator::_status_field(boundary, index, &memo, unused);
-        } else {
+            break;
+        }
+        case BuildKind::DATA: {
             LayoutMemo::DataEntry unused;
             gen._data_entry(boundary, index, layouts, &memo, unused);
+            break;
+        }
         }
     }
 }
@@ -675,19 +692,19 @@ FixtureBuild ProgramFixtureGenerator::_build_fixture(const Boundary& boundary, S
     const BoundaryRef& ref = boundary.ref;
     // The boundary's own generator, seeded only for a build that draws values.
     const auto seeded = [&] { return support::Rng(_sub_seed(bundle_seed, scenario_name, ref.category, ref.key)); };
-    // Views, so that each test against a name is a length check before any bytes.
-    const std::string_view category = ref.category, direction = boundary.direction;
+    const std::string_view direction = boundary.direction;
+    const BuildKind kind = build_kind(boundary);
     if (memo && !memo->place_of(boundary)) memo = nullptr;
     // Every path returns `out`, so that the build is made where the caller keeps it.
     FixtureBuild out;
-    if (category == "CALL" || category == "DYNCALL") {
+    if (kind == BuildKind::CALL) {
         support::Rng rng = seeded();
         data::ValueFactory factory(rng, options);
         out = _build_call_fixture(boundary, index, factory, layouts, override_, memo);
         return out;
     }
     out.unresolved = boundary.unresolved;
-    if (direction == "STATUS_ONLY" || direction == "OUT") {
+    if (kind == BuildKind::STATUS) {
         std::optional<std::string> made;
         const std::optional<std::string>& status_field = _status_field(boundary, index, memo, made);
         std::string text = ref_text(ref);

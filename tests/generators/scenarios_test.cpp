@@ -3,6 +3,7 @@
 // as tables.
 #include "ferrowick/generators/scenarios.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -366,6 +367,58 @@ TEST(ScenarioPlanner, TwoFieldsAreSolvedInAnOrderThatMeetsTheRelation) {
     for (const auto& d : plan.coverage.details) {
         if (d.arm_key.find("@21:12/") != std::string::npos) {
             EXPECT_NE(d.status, "missed") << d.arm_key << ": " << d.reason.value_or("");
+        }
+    }
+}
+
+// However many threads solve the arms, the plan is the one the calling thread alone makes:
+// the branches are solved in runs and joined in their order, so merges, names and every
+// outcome (unsatisfiable arms too) come out the same.
+TEST(ScenarioPlanner, ThePlanIsTheSameWhateverTheThreads) {
+    std::string text = R"(IDENTIFICATION DIVISION.
+PROGRAM-ID. MANYIFS.
+ENVIRONMENT DIVISION.
+INPUT-OUTPUT SECTION.
+FILE-CONTROL.
+    SELECT IN-FILE ASSIGN TO INDD FILE STATUS IS IN-STATUS.
+DATA DIVISION.
+FILE SECTION.
+FD IN-FILE.
+01 IN-REC.
+   05 IN-AMT PIC S9(5)V99.
+   05 IN-QTY PIC 9(2).
+   05 IN-CODE PIC X.
+      88 IN-GOOD VALUE 'A' THRU 'F'.
+WORKING-STORAGE SECTION.
+01 IN-STATUS PIC XX.
+PROCEDURE DIVISION.
+MAIN-PARA.
+    OPEN INPUT IN-FILE
+    READ IN-FILE
+)";
+    for (int i = 0; i < 400; ++i) {
+        switch (i % 4) {
+        case 0: text += fmt::format("    IF IN-AMT > {} DISPLAY 'A' ELSE DISPLAY 'B' END-IF\n", i * 37 - 5000); break;
+        case 1: text += fmt::format("    IF IN-QTY > {} DISPLAY 'Q' END-IF\n", i % 120); break;
+        case 2: text += "    IF NOT IN-GOOD AND IN-QTY < 5 DISPLAY 'N' END-IF\n"; break;
+        default:
+            text += fmt::format("    EVALUATE TRUE WHEN IN-QTY = {} DISPLAY 'E'\n", i % 100);
+            text += "        WHEN OTHER DISPLAY 'O' END-EVALUATE\n";
+        }
+    }
+    text += "    CLOSE IN-FILE\n    STOP RUN.\n";
+    const auto reports = analyse(text);
+    ASSERT_GE(reports.constraints.branches.size(), 400u);
+    for (const char* mode : {"branches", "all"}) {
+        SCOPED_TRACE(mode);
+        const auto alone = ScenarioPlanner{.threads = 1}.plan(reports.constraints, reports.flow, reports.boundaries, mode);
+        const std::string expected = support::dumps(alone.to_dict(), {.indent = 1});
+        ASSERT_GT(alone.coverage.missed, 0);
+        ASSERT_GT(alone.coverage.merged, 0);
+        for (std::size_t threads : {2, 3, 4, 0}) {
+            SCOPED_TRACE(threads);
+            const auto plan = ScenarioPlanner{.threads = threads}.plan(reports.constraints, reports.flow, reports.boundaries, mode);
+            EXPECT_EQ(support::dumps(plan.to_dict(), {.indent = 1}), expected);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "ferrowick/generators/scenarios.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -14,6 +15,7 @@
 
 #include "ferrowick/analysis/domains.h"
 #include "ferrowick/generators/data/storagemap.h"
+#include "ferrowick/support/beside.h"
 #include "ferrowick/support/json.h"
 #include "ferrowick/support/text.h"
 #include "ferrowick/support/profiler.h"
@@ -591,55 +593,87 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
     std::set<std::string> unreachable;
     for (const auto& name : flow_report.unreachable_nodes) unreachable.insert(support::upper(name));
 
-    std::vector<ArmOutcome> details;
-    std::vector<std::pair<std::string, PlannedScenario>> candidates;
-    analysis::SolveMemo memo;
-    for (const auto& branch : constraint_report.branches) {
-        const BranchNode* node = nullptr;
-        if (branch.line && branch.column) {
-            auto it = nodes_by_loc.find({*branch.line, *branch.column});
-            if (it != nodes_by_loc.end()) node = it->second;
-        }
-        const auto arm_map = node ? detail::scenarios::_arm_type_map(*node) : support::OrderedMap<const BranchArm*>{};
-        const bool is_unreachable =
-            branch.parent_proc && !branch.parent_proc->empty() && unreachable.contains(support::upper(*branch.parent_proc));
-        std::vector<const std::pair<std::string, std::vector<FieldConstraint>>*> arms;
-        for (const auto& arm : branch.arms) arms.push_back(&arm);
-        std::stable_sort(arms.begin(), arms.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-        std::set<std::string> present_bases;
-        for (const auto* arm : arms) {
-            const std::string& arm_id = arm->first;
-            const std::string base = _base_arm_id(arm_id);
-            present_bases.insert(base);
-            const std::string arm_key = branch.branch_id + "/" + arm_id;
-            if (is_unreachable) {
-                details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unreachable"});
-                continue;
+    // The branches' arms are solved in runs of branches, beside one another when there are
+    // enough of them; each run keeps its own solve memo (a memo gives what solving again would)
+    // and the runs' outcomes and candidates are joined in branch order.
+    struct Planned {
+        std::vector<ArmOutcome> details;
+        std::vector<std::pair<std::string, PlannedScenario>> candidates;
+    };
+    const auto plan_branches = [&](std::size_t first, std::size_t last) {
+        Planned made;
+        std::vector<ArmOutcome>& details = made.details;
+        std::vector<std::pair<std::string, PlannedScenario>>& candidates = made.candidates;
+        analysis::SolveMemo memo;
+        for (std::size_t at = first; at < last; ++at) {
+            const auto& branch = constraint_report.branches[at];
+            const BranchNode* node = nullptr;
+            if (branch.line && branch.column) {
+                auto it = nodes_by_loc.find({*branch.line, *branch.column});
+                if (it != nodes_by_loc.end()) node = it->second;
             }
-            auto groups = group_by_field(arm->second);
-            auto solution = _solve_arm(arm->second, groups, memo);
-            if (solution.reason) {
-                details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unsatisfiable: " + *solution.reason});
-                continue;
+            const auto arm_map = node ? detail::scenarios::_arm_type_map(*node) : support::OrderedMap<const BranchArm*>{};
+            const bool is_unreachable =
+                branch.parent_proc && !branch.parent_proc->empty() && unreachable.contains(support::upper(*branch.parent_proc));
+            std::vector<const std::pair<std::string, std::vector<FieldConstraint>>*> arms;
+            for (const auto& arm : branch.arms) arms.push_back(&arm);
+            std::stable_sort(arms.begin(), arms.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+            std::set<std::string> present_bases;
+            for (const auto* arm : arms) {
+                const std::string& arm_id = arm->first;
+                const std::string base = _base_arm_id(arm_id);
+                present_bases.insert(base);
+                const std::string arm_key = branch.branch_id + "/" + arm_id;
+                if (is_unreachable) {
+                    details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unreachable"});
+                    continue;
+                }
+                auto groups = group_by_field(arm->second);
+                auto solution = _solve_arm(arm->second, groups, memo);
+                if (solution.reason) {
+                    details.push_back({arm_key, branch.parent_proc, "missed", std::nullopt, "unsatisfiable: " + *solution.reason});
+                    continue;
+                }
+                const BranchArm* const* matched = arm_map.find(base);
+                PlannedScenario scenario{.name = _scenario_name(branch, arm_id, matched ? *matched : nullptr),
+                                         .intent = "targets branch arm " + arm_key,
+                                         .field_constraints = std::move(groups),
+                                         .witnesses = std::move(solution.witnesses),
+                                         .status_overrides = std::move(solution.statuses)};
+                scenario.arm_keys.push_back(arm_key);
+                scenario.unreached = unreached_touchpoints(scenario, constraint_report, boundary_report);
+                candidates.emplace_back(detail::scenarios::_sort_key(branch, arm_id), std::move(scenario));
             }
-            const BranchArm* const* matched = arm_map.find(base);
-            PlannedScenario scenario{.name = _scenario_name(branch, arm_id, matched ? *matched : nullptr),
-                                     .intent = "targets branch arm " + arm_key,
-                                     .field_constraints = std::move(groups),
-                                     .witnesses = std::move(solution.witnesses),
-                                     .status_overrides = std::move(solution.statuses)};
-            scenario.arm_keys.push_back(arm_key);
-            scenario.unreached = unreached_touchpoints(scenario, constraint_report, boundary_report);
-            candidates.emplace_back(detail::scenarios::_sort_key(branch, arm_id), std::move(scenario));
+            // std::set iterates in ascending text order.
+            std::set<std::string> missing;
+            for (const auto& [base, flow_arm] : arm_map)
+                if (!present_bases.contains(base)) missing.insert(base);
+            for (const auto& base : missing) {
+                details.push_back({branch.branch_id + "/" + base, branch.parent_proc, "missed", std::nullopt,
+                                   is_unreachable ? std::string("unreachable") : _reason_for_missing_arm(branch, base)});
+            }
         }
-        // std::set iterates in ascending text order.
-        std::set<std::string> missing;
-        for (const auto& [base, flow_arm] : arm_map)
-            if (!present_bases.contains(base)) missing.insert(base);
-        for (const auto& base : missing) {
-            details.push_back({branch.branch_id + "/" + base, branch.parent_proc, "missed", std::nullopt,
-                               is_unreachable ? std::string("unreachable") : _reason_for_missing_arm(branch, base)});
-        }
+        return made;
+    };
+    constexpr std::size_t MIN_RUN = 64, MAX_RUNS = 4;
+    const std::size_t count = constraint_report.branches.size();
+    const std::size_t runs =
+        threads == 1 ? 1
+                     : std::clamp<std::size_t>(std::min<std::size_t>(threads == 0 ? MAX_RUNS : threads, count / MIN_RUN),
+                                               1, MAX_RUNS);
+    std::vector<std::future<Planned>> others;
+    for (std::size_t r = 1; r < runs; ++r) {
+        others.push_back(support::beside([&, r] { return plan_branches(r * count / runs, (r + 1) * count / runs); }));
+    }
+    Planned joined = plan_branches(0, count / runs);
+    std::vector<ArmOutcome> details = std::move(joined.details);
+    std::vector<std::pair<std::string, PlannedScenario>> candidates = std::move(joined.candidates);
+    for (auto& run : others) {
+        Planned made = run.get();
+        details.insert(details.end(), std::make_move_iterator(made.details.begin()),
+                       std::make_move_iterator(made.details.end()));
+        candidates.insert(candidates.end(), std::make_move_iterator(made.candidates.begin()),
+                          std::make_move_iterator(made.candidates.end()));
     }
     // Sorted through their positions, so that each candidate is moved once and not at every
     // step of the sort; the unsorted list is gone before the merge.

@@ -10,6 +10,7 @@
 // optionally "#" and the alternative's number). A status key is a boundary's category, ":"
 // and its key.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,11 @@ struct ScenarioPlan {
 
 class ScenarioPlanner {
 public:
+    // The threads that solve the branches' arms: 0 lets the planner choose (up to four, for a
+    // report of a few hundred branches and more), 1 keeps every solve on the calling thread.
+    // The plan is the same whatever the number.
+    std::size_t threads = 0;
+
     // Any mode but "all" plans branch arms only; the mode is not validated here.
     ScenarioPlan plan(const ConstraintReport& constraint_report, const RoutegraphReport& flow_report,
                       const BoundaryReport& boundary_report, std::string_view mode = "branches") const;

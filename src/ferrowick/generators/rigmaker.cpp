@@ -6,6 +6,7 @@
 #include <array>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <new>
 #include <random>
@@ -20,6 +21,7 @@
 #include "ferrowick/analysis/staticeval.h"
 #include "ferrowick/models/program.h"
 #include "ferrowick/models/statements/call.h"
+#include "ferrowick/support/beside.h"
 #include "ferrowick/support/errors.h"
 #include "ferrowick/support/random.h"
 #include "ferrowick/support/text.h"
@@ -202,34 +204,55 @@ void ScenarioStream::prepared_end(const std::vector<std::string>&, std::size_t, 
 
 namespace {
 
-// The fold's seeds of a scenario, gathered a fixture at a time: one per field in the order the
-// fields first appear, with the last value given (seeds of overlapping storage apply in that
-// order). Only a fixture of one row seeds. A fixture built with the layout memo brings its
-// fields' numbers and, when no column repeats, its cells in field order; for any other the
-// names are numbered here, as views of its layout, which is kept while the seeds are.
+// The seeds the one-row fixtures of a run give, in build order, gathered where the run is
+// built: each field's cell with the field's number when the layout memo numbered it. The
+// layouts of the fixtures it did not number are kept while the seeds are.
+struct RunSeeds {
+    static constexpr std::uint32_t UNNUMBERED = UINT32_MAX;
+    struct Cell {
+        const FieldSpec* spec;
+        std::uint32_t number;
+        std::string text;
+    };
+    std::vector<Cell> cells;
+    std::vector<data::LayoutPtr> layouts;
+
+    void add(const BoundaryFixture& fixture, const LayoutMemo::Entry* entry) {
+        if (fixture.sequence.size() != 1 || !fixture.layout) return;
+        const bool numbered = entry && entry->layout == fixture.layout;
+        if (!numbered) layouts.push_back(fixture.layout);
+        const auto& row = fixture.sequence.front();
+        const std::vector<FieldSpec>& layout = *fixture.layout;
+        cells.reserve(cells.size() + layout.size());
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            const FieldSpec& spec = layout[i];
+            const std::string* cell = numbered && entry->in_order ? &row.cells()[i] : row.find(spec.column);
+            cells.push_back({&spec, numbered ? entry->seed_numbers[i] : UNNUMBERED, cell ? *cell : std::string()});
+        }
+    }
+};
+
+// The fold's seeds of a scenario, gathered a run at a time in bundle order: one per field in
+// the order the fields first appear, with the last value given (seeds of overlapping storage
+// apply in that order). A field the memo did not number is numbered here by its name.
 class FoldSeeds {
 public:
     explicit FoldSeeds(LayoutMemo::SeedNumbers& numbers) : numbers_(numbers) {}
 
-    void add(const BoundaryFixture& fixture, const LayoutMemo::Entry* entry = nullptr) {
-        if (fixture.sequence.size() != 1 || !fixture.layout) return;
-        const bool numbered = entry && entry->layout == fixture.layout;
-        if (!numbered) layouts_.push_back(fixture.layout);
-        const auto& row = fixture.sequence.front();
-        const std::vector<FieldSpec>& layout = *fixture.layout;
-        for (std::size_t i = 0; i < layout.size(); ++i) {
-            const FieldSpec& spec = layout[i];
-            const std::uint32_t number = numbered ? entry->seed_numbers[i] : numbers_.number(spec.qualified_name);
-            const std::string* cell = numbered && entry->in_order ? &row.cells()[i] : row.find(spec.column);
+    void add(RunSeeds&& run) {
+        for (auto& [spec, given, text] : run.cells) {
+            const std::uint32_t number = given != RunSeeds::UNNUMBERED ? given : numbers_.number(spec->qualified_name);
             if (number >= slots_.size()) slots_.resize(std::max<std::size_t>(numbers_.of_name.size(), number + 1), 0);
             std::uint32_t& slot = slots_[number];  // one past the seed's place, 0 before it is seeded
             if (slot == 0) {
-                values_.emplace_back(spec.qualified_name, cell ? *cell : std::string());
+                values_.emplace_back(spec->qualified_name, std::move(text));
                 slot = static_cast<std::uint32_t>(values_.size());
             } else {
-                values_[slot - 1].second = cell ? *cell : std::string();
+                values_[slot - 1].second = std::move(text);
             }
         }
+        layouts_.insert(layouts_.end(), std::make_move_iterator(run.layouts.begin()),
+                        std::make_move_iterator(run.layouts.end()));
     }
 
     // The "field_equals" expectations of what the fold knows from these seeds.
@@ -286,24 +309,30 @@ void fill_memo(const ProgramFixtureGenerator& gen, const BoundaryReport& report,
 }
 
 // The builds of a bundle's scenarios, made a run of boundaries at a time and handed to the
-// calling thread in bundle order. Worker threads take the runs in order, at most RUNS_AHEAD
-// per worker beyond the last one handed back, so that what waits to be written stays small; a
-// run handed back goes to the worker that built it, to be freed there (freed on the calling
-// thread, its blocks would go back to the worker's malloc arena under the arena's lock, against
-// the worker's own allocations). Without workers each run is built where it is asked for. The
-// builds only read the memo (filled before), the index and the plan, and each boundary draws
-// from a generator of its own, so the bundle is the same byte for byte whatever the number of
-// threads.
+// calling thread in bundle order, and the fold of each scenario's seeds. Worker threads take
+// the runs in order, RUNS_AHEAD per worker beyond the last one handed back, and further while
+// the texts prepared for the runs waiting hold under AHEAD_BYTES, so that what waits to be
+// written stays bounded. Each run's seeds are gathered where it is built; once every run of a
+// scenario is built, a worker folds its seeds, one scenario at a time and in bundle order (the
+// fold may extend the index's ambiguities and keeps what it learns for the next fold), while
+// the others build on and the calling thread writes. A run handed back goes to the worker that
+// built it, to be freed there (freed on the calling thread, its blocks would go back to the
+// worker's malloc arena under the arena's lock, against the worker's own allocations). Without
+// workers each run is built, and each scenario folded, where it is asked for. The builds only
+// read the memo (filled before), the index and the plan, and each boundary draws from a
+// generator of its own, so the bundle is the same byte for byte whatever the number of threads.
 class Builds {
 public:
     Builds(const ProgramFixtureGenerator& gen, StoragemapIndex& index, FixtureBundle& bundle,
-           const BoundaryReport& report, LayoutMemo& memo, const std::vector<Job>& jobs, std::size_t threads,
-           ScenarioStream& stream)
-        : gen_(gen), index_(index), bundle_(bundle), boundaries_(report.boundaries), memo_(memo), jobs_(jobs) {
+           const BoundaryReport& report, LayoutMemo& memo, analysis::ProgramFold& fold, const std::vector<Job>& jobs,
+           std::size_t threads, ScenarioStream& stream)
+        : gen_(gen), index_(index), bundle_(bundle), boundaries_(report.boundaries), memo_(memo), fold_(fold),
+          jobs_(jobs) {
         const std::size_t count = boundaries_.size();
         run_length_ = std::clamp<std::size_t>((count + 4 * threads - 1) / (4 * threads), 1, MAX_RUN);
         runs_per_job_ = std::max<std::size_t>(1, (count + run_length_ - 1) / run_length_);
         total_ = runs_per_job_ * jobs_.size();
+        built_.assign(jobs_.size(), 0);
         start(std::min(threads - 1, total_), stream);
     }
     Builds(const Builds&) = delete;
@@ -324,12 +353,13 @@ public:
             done_.wait(hold, [&slot] { return slot.ready; });
             taken = std::move(slot);
             slot = {};
+            waiting_bytes_ -= taken.bytes;
         }
-        if (taken.error && out_of_memory(taken.error)) {
-            stop();
-            workers_.clear();
+        if (taken.error && out_of_memory(taken.error)) halt();
+        if (workers_.empty()) {
+            taken = build(n, own_preparer_.get());
+            if (!taken.error) seeds_.emplace(n, std::move(taken.seeds));
         }
-        if (workers_.empty()) taken = build(n, own_preparer_.get());
         if (taken.error) std::rethrow_exception(taken.error);
         return {std::move(taken.builds), taken.builder};
     }
@@ -344,23 +374,49 @@ public:
         }
         wake_[builder].notify_one();
     }
+    // The "field_equals" expectations the fold of scenario `job`'s seeds gives, once every run
+    // of it has been taken: a worker's fold, or (without workers) one made here. A fold's error
+    // is thrown here.
+    std::vector<Expectation> folded(std::size_t job) {
+        std::optional<Folded> made;
+        {
+            std::unique_lock hold(lock_);
+            if (!workers_.empty()) done_.wait(hold, [&] { return folds_.contains(job); });
+            if (auto at = folds_.find(job); at != folds_.end()) {
+                made = std::move(at->second);
+                folds_.erase(at);
+            }
+        }
+        if (!made) made = fold(job_seeds(job));
+        if (made->error) std::rethrow_exception(made->error);
+        return std::move(made->expectations);
+    }
 
 private:
-    static constexpr std::size_t MAX_RUN = 64, RUNS_AHEAD = 4;
+    static constexpr std::size_t MAX_RUN = 64, RUNS_AHEAD = 4, MAX_AHEAD = 4096;
+    static constexpr std::size_t AHEAD_BYTES = std::size_t{96} << 20;
 
     struct Slot {
         std::vector<FixtureBuild> builds;
+        RunSeeds seeds;
         std::exception_ptr error;
         std::size_t builder = 0;
+        std::size_t bytes = 0;  // the texts its builds were prepared into
         bool ready = false;
+    };
+    struct Folded {
+        std::vector<Expectation> expectations;
+        std::exception_ptr error;
     };
 
     void start(std::size_t workers, ScenarioStream& stream) {
         if (workers == 0) return;
-        slots_.resize(workers * RUNS_AHEAD);
+        fixed_ahead_ = workers * RUNS_AHEAD;
+        slots_.resize(std::max(fixed_ahead_, MAX_AHEAD));
         spent_.resize(workers);
         wake_ = std::make_unique<std::condition_variable[]>(workers);
         for (std::size_t w = 0; w < workers; ++w) preparers_.push_back(stream.preparer());
+        preparing_ = preparers_.front() != nullptr;
         workers_.reserve(workers);
         try {
             // The calling thread's own preparer, for the runs it builds once workers stop.
@@ -369,8 +425,7 @@ private:
         } catch (...) {
             // No thread (or no memory) for another worker: the ones started are stopped and the
             // calling thread builds every run, as it does without workers.
-            stop();
-            workers_.clear();
+            halt();
             own_preparer_.reset();
         }
     }
@@ -393,6 +448,11 @@ private:
             if (worker.joinable()) worker.join();
         }
     }
+    // Stops the workers for good: the calling thread builds and folds what is left.
+    void halt() {
+        stop();
+        workers_.clear();
+    }
 
     Slot build(std::size_t n, FixturePreparer* preparer = nullptr) const {
         Slot made;
@@ -405,28 +465,82 @@ private:
             for (std::size_t b = first; b < last; ++b) {
                 FixtureBuild& build = made.builds.emplace_back(gen_._build_fixture(
                     boundaries_[b], index_, bundle_.seed, bundle_.layouts, job.head.name, job.override_, &memo_));
+                if (build.fixture) made.seeds.add(*build.fixture, build.layout_entry);
                 if (!preparer) continue;
                 if (build.fixture) build.prepared = preparer->prepare(*build.fixture);
                 build.prepared_expectations = preparer->prepare_expectations(build.expectations);
+                made.bytes += (build.prepared ? build.prepared->size() : 0) +
+                              (build.prepared_expectations ? build.prepared_expectations->size() : 0);
             }
         } catch (...) {
             made.builds.clear();
+            made.seeds = {};
             made.error = std::current_exception();
         }
         return made;
     }
 
-    // Worker `w`: builds the next run that may be built and frees the runs handed back to it.
+    // The seeds of scenario `job`'s runs, which are all built, in run order (under the lock
+    // while workers run).
+    std::vector<RunSeeds> job_seeds(std::size_t job) {
+        std::vector<RunSeeds> runs;
+        runs.reserve(runs_per_job_);
+        for (std::size_t r = job * runs_per_job_; r < (job + 1) * runs_per_job_; ++r) {
+            auto at = seeds_.find(r);
+            runs.push_back(std::move(at->second));
+            seeds_.erase(at);
+        }
+        return runs;
+    }
+    Folded fold(std::vector<RunSeeds> runs) {
+        Folded made;
+        try {
+            FoldSeeds seeds(memo_.seed_numbers);
+            for (RunSeeds& run : runs) seeds.add(std::move(run));
+            runs = {};
+            made.expectations = seeds.folded(fold_);
+        } catch (...) {
+            made.expectations.clear();
+            made.error = std::current_exception();
+        }
+        return made;
+    }
+
+    // Worker `w`: folds the next scenario once its runs are built and no other worker folds,
+    // else builds the next run that may be built, and frees the runs handed back to it.
     void work(std::size_t w) {
         std::unique_lock hold(lock_);
+        // Past the fixed share a run is built only while the texts waiting leave room; a
+        // stream without preparers makes no texts and keeps to the fixed share.
+        const auto may_build = [this] {
+            if (next_ >= total_) return false;
+            return next_ < handed_ + fixed_ahead_ ||
+                   (preparing_ && next_ < handed_ + slots_.size() && waiting_bytes_ < AHEAD_BYTES);
+        };
+        const auto may_fold = [this] {
+            return !folding_ && next_fold_ < jobs_.size() && built_[next_fold_] == runs_per_job_;
+        };
         for (;;) {
-            const auto may_build = [this] { return next_ < total_ && next_ < handed_ + slots_.size(); };
-            wake_[w].wait(hold, [&] { return stopping_ || !spent_[w].empty() || may_build(); });
+            wake_[w].wait(hold, [&] { return stopping_ || !spent_[w].empty() || may_fold() || may_build(); });
             auto spent = std::move(spent_[w]);
             spent_[w].clear();
             if (stopping_) {
                 hold.unlock();
                 return;  // the runs left are freed here too
+            }
+            if (may_fold()) {
+                const std::size_t job = next_fold_;
+                folding_ = true;
+                std::vector<RunSeeds> runs = job_seeds(job);
+                hold.unlock();
+                spent.clear();
+                Folded made = fold(std::move(runs));
+                hold.lock();
+                folds_.emplace(job, std::move(made));
+                folding_ = false;
+                ++next_fold_;
+                done_.notify_one();
+                continue;
             }
             const bool building = may_build();
             const std::size_t run = building ? next_++ : 0;
@@ -436,6 +550,11 @@ private:
             made.builder = w;
             hold.lock();
             if (building) {
+                waiting_bytes_ += made.bytes;
+                if (!made.error) {
+                    seeds_.emplace(run, std::move(made.seeds));
+                    ++built_[run / runs_per_job_];
+                }
                 slots_[run % slots_.size()] = std::move(made);
                 done_.notify_one();
             }
@@ -447,20 +566,30 @@ private:
     FixtureBundle& bundle_;
     const std::vector<Boundary>& boundaries_;
     LayoutMemo& memo_;
+    analysis::ProgramFold& fold_;
     const std::vector<Job>& jobs_;
     std::size_t run_length_ = 1, runs_per_job_ = 1, total_ = 0;
 
     std::mutex lock_;
-    std::condition_variable done_;                     // a run is ready
+    std::condition_variable done_;                     // a run is ready, or a scenario folded
     std::unique_ptr<std::condition_variable[]> wake_;  // by worker: a run may be built or freed
     std::size_t next_ = 0;                             // the first run no worker has taken
     std::size_t handed_ = 0;                           // runs handed back
+    std::size_t fixed_ahead_ = 0;                      // runs a worker may build past them in any case
+    std::size_t waiting_bytes_ = 0;                    // the texts of the runs built and not taken
+    bool preparing_ = false;                           // the workers prepare texts
     bool stopping_ = false;
     std::vector<Slot> slots_;  // run n waits in slot n % size until it is taken
     std::vector<std::vector<std::vector<FixtureBuild>>> spent_;  // by worker: runs to free
     std::vector<std::unique_ptr<FixturePreparer>> preparers_;    // by worker, null entries for none
     std::unique_ptr<FixturePreparer> own_preparer_;              // the calling thread's, once workers ran
     std::vector<std::thread> workers_;
+
+    std::map<std::size_t, RunSeeds> seeds_;  // by run: the seeds of the runs built and not folded
+    std::vector<std::size_t> built_;         // by scenario: its runs built
+    std::size_t next_fold_ = 0;              // the first scenario no worker has folded
+    bool folding_ = false;
+    std::map<std::size_t, Folded> folds_;    // by scenario: folded, not taken yet
 };
 
 // The threads for `builds` boundary builds: the caller's choice, else the machine's cores (at
@@ -474,18 +603,17 @@ std::size_t threads_for(std::size_t chosen, std::size_t builds) {
 
 // Every scenario of `jobs` handed to `stream` in order: its head, the fixture of every boundary
 // in report order, then the expectations of the builds and the folded ones; the reasons the
-// builds add go to the bundle's `unresolved`.
+// builds add go to the bundle's `unresolved`. The memo holds the entry of every boundary (its
+// layouts are the bundle's); each scenario's seeds are folded by `fold`.
 void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, const std::vector<Job>& jobs,
-                    analysis::ProgramFold& fold, StoragemapIndex& index, const BoundaryReport& report,
+                    LayoutMemo& memo, analysis::ProgramFold& fold, StoragemapIndex& index, const BoundaryReport& report,
                     std::size_t threads, ScenarioStream& stream) {
-    if (jobs.empty()) return;  // nothing is built, so no layout is registered
-    LayoutMemo memo(report.boundaries);
-    fill_memo(gen, report, index, bundle.layouts, memo);
+    if (jobs.empty()) return;
     for (const Job& job : jobs) {
         if (job.override_) memo.index_lengths(*job.override_);
     }
-    Builds builds(gen, index, bundle, report, memo, jobs, threads_for(threads, report.boundaries.size() * jobs.size()),
-                  stream);
+    Builds builds(gen, index, bundle, report, memo, fold, jobs,
+                  threads_for(threads, report.boundaries.size() * jobs.size()), stream);
     std::size_t run = 0;
     for (const Job& job : jobs) {
         stream.begin(bundle, job.head);
@@ -493,7 +621,6 @@ void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, c
         // The texts of the expectations that preparers made, a run's in one piece, and their count.
         std::vector<std::string> prepared;
         std::size_t prepared_count = 0;
-        FoldSeeds seeds(memo.seed_numbers);
         for (std::size_t r = 0; r < builds.runs_per_job(); ++r, ++run) {
             auto [made, builder] = builds.take(run);
             std::size_t run_bytes = 0;
@@ -504,7 +631,6 @@ void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, c
             run_text.reserve(run_bytes);
             for (FixtureBuild& build : made) {
                 if (build.fixture) {
-                    seeds.add(*build.fixture, build.layout_entry);
                     if (build.prepared) {
                         stream.prepared(std::move(*build.fixture), *build.prepared);
                     } else {
@@ -528,7 +654,7 @@ void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, c
         if (prepared_count > 0 && !expectations.empty()) {
             throw std::logic_error("a stream's preparers prepared the expectations of some builds only");
         }
-        auto folded = seeds.folded(fold);
+        auto folded = builds.folded(static_cast<std::size_t>(&job - jobs.data()));
         if (prepared_count > 0) {
             stream.prepared_end(prepared, prepared_count, std::move(folded));
             continue;
@@ -579,8 +705,10 @@ FixtureBundle happy_bundle(const ProgramFixtureGenerator& gen, const models::Cob
                         .intent = "layout-valid values for every boundary, no branch targeting",
                         .entry = ProgramFixtureGenerator::_entry_paragraph(ast)};
     bundle.unresolved = report.unresolved;
+    LayoutMemo memo(report.boundaries);
+    fill_memo(gen, report, index, bundle.layouts, memo);
     analysis::ProgramFold fold(ast, index);
-    fill_scenarios(gen, bundle, {Job{.head = std::move(head)}}, fold, index, report, threads, stream);
+    fill_scenarios(gen, bundle, {Job{.head = std::move(head)}}, memo, fold, index, report, threads, stream);
     bundle.coverage = count_boundaries(report);
     return bundle;
 }
@@ -630,12 +758,30 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
     if (run.mode == "happy") return {happy_bundle(*this, ast, index, report, run.seed, run.threads, stream), std::nullopt};
     const std::int64_t bundle_seed = choose_seed(run.seed);
 
-    // The control-flow and constraint reports serve the planner only: gone before the scenarios are made.
+    // The control flow is walked beside the extraction, and the layout memo and the fold are
+    // made beside the planning: the program is only read (its lazily kept statement list is
+    // made before), and of the index only the extraction, then the memo and the fold, make
+    // lookups (which may extend its ambiguities), in the order they would make them one after
+    // the other. The memo's layouts go to the bundle only if a scenario is built.
+    const bool alone = run.threads == 1;
     PlannedBundle out;
+    Layouts layouts;
+    LayoutMemo memo(report.boundaries);
+    std::optional<analysis::ProgramFold> fold;
     {
-        const auto flow = analysis::RoutegraphAnalyzer().branches(ast);
-        out.plan = scenarios::ScenarioPlanner().plan(analysis::ConstraintExtractor().extract(ast, index, report), flow,
-                                                     report, run.mode);
+        // The control-flow and constraint reports serve the planner only: gone before the scenarios are made.
+        ast.get_all_statements();
+        auto flowing = support::beside([&ast] { return analysis::RoutegraphAnalyzer().branches(ast); }, alone);
+        auto constraints = analysis::ConstraintExtractor().extract(ast, index, report);
+        const auto flow = flowing.get();
+        auto preparing = support::beside(
+            [&] {
+                fill_memo(*this, report, index, layouts, memo);
+                fold.emplace(ast, index);
+            },
+            alone);
+        out.plan = scenarios::ScenarioPlanner{.threads = run.threads}.plan(constraints, flow, report, run.mode);
+        preparing.get();
     }
     const scenarios::ScenarioPlan& plan = *out.plan;
     FixtureBundle& bundle = out.bundle;
@@ -648,8 +794,8 @@ PlannedBundle ProgramFixtureGenerator::generate_planned(const models::CobolProgr
     for (const auto& planned : plan.scenarios) {
         jobs.push_back({.head = {.name = planned.name, .intent = planned.intent, .entry = entry}, .override_ = &planned});
     }
-    analysis::ProgramFold fold(ast, index);
-    fill_scenarios(*this, bundle, jobs, fold, index, report, run.threads, stream);
+    if (!jobs.empty()) bundle.layouts = std::move(layouts);
+    fill_scenarios(*this, bundle, jobs, memo, *fold, index, report, run.threads, stream);
     bundle.coverage = count_boundaries(report);
     bundle.scenario_coverage = plan.coverage.to_dict();
     return out;
@@ -1067,7 +1213,9 @@ std::vector<Expectation> ProgramFixtureGenerator::_tier2_expectations(analysis::
                                                                       const Scenario& scenario) {
     LayoutMemo::SeedNumbers numbers;
     FoldSeeds seeds(numbers);
-    for (const auto& fixture : scenario.fixtures) seeds.add(fixture);
+    RunSeeds run;
+    for (const auto& fixture : scenario.fixtures) run.add(fixture, nullptr);
+    seeds.add(std::move(run));
     return seeds.folded(fold);
 }
 

@@ -310,8 +310,9 @@ void fill_memo(const ProgramFixtureGenerator& gen, const BoundaryReport& report,
 
 // The builds of a bundle's scenarios, made a run of boundaries at a time and handed to the
 // calling thread in bundle order, and the fold of each scenario's seeds. Worker threads take
-// the runs in order, RUNS_AHEAD per worker beyond the last one handed back, and further while
-// the texts prepared for the runs waiting hold under AHEAD_BYTES, so that what waits to be
+// the runs in order, RUNS_AHEAD per worker beyond the last one handed back, and up to a
+// scenario's runs further while the texts prepared for the runs waiting hold under
+// AHEAD_BYTES, so that they go on building while a scenario is folded and what waits to be
 // written stays bounded. Each run's seeds are gathered where it is built; once every run of a
 // scenario is built, a worker folds its seeds, one scenario at a time and in bundle order (the
 // fold may extend the index's ambiguities and keeps what it learns for the next fold), while
@@ -510,12 +511,14 @@ private:
     // else builds the next run that may be built, and frees the runs handed back to it.
     void work(std::size_t w) {
         std::unique_lock hold(lock_);
-        // Past the fixed share a run is built only while the texts waiting leave room; a
-        // stream without preparers makes no texts and keeps to the fixed share.
+        // Past the fixed share a run is built only within a scenario's runs more and while the
+        // texts waiting leave room; a stream without preparers makes no texts and keeps to the
+        // fixed share.
         const auto may_build = [this] {
             if (next_ >= total_) return false;
             return next_ < handed_ + fixed_ahead_ ||
-                   (preparing_ && next_ < handed_ + slots_.size() && waiting_bytes_ < AHEAD_BYTES);
+                   (preparing_ && next_ < handed_ + std::min(fixed_ahead_ + runs_per_job_, slots_.size()) &&
+                    waiting_bytes_ < AHEAD_BYTES);
         };
         const auto may_fold = [this] {
             return !folding_ && next_fold_ < jobs_.size() && built_[next_fold_] == runs_per_job_;

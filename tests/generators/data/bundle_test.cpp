@@ -145,6 +145,41 @@ TEST(FixtureBundle, WriterPiecesJoinToTheIndentedDocument) {
     }
 }
 
+// The layout texts a writer keeps (and those a maker sharing its cache has used) do not keep
+// a layout alive once its fixtures are written and nothing else holds it; while one is held,
+// its text is the one made first.
+TEST(FixtureBundle, WrittenLayoutsAreLetGoAtTheScenarioEnd) {
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared);
+        std::ostringstream text;
+        BundleJsonWriter writer(text);
+        FixtureBundle bundle{.seed = 1};
+        writer.begin(bundle);
+        std::vector<std::weak_ptr<const std::vector<FieldSpec>>> made;
+        std::string first_text;
+        for (int scenario = 0; scenario < 3; ++scenario) {
+            auto layout = std::make_shared<const std::vector<FieldSpec>>(std::vector<FieldSpec>{id_spec()});
+            made.push_back(layout);
+            BoundaryFixture read{.ref = {"READ", "CUSTFILE", "MAIN", 12}, .direction = "IN", .layout = layout};
+            read.sequence.emplace_back()["CUST-REC.CUST-ID"] = std::to_string(scenario);
+            writer.begin_scenario(Scenario{.name = "s", .intent = "i"});
+            if (shared) {
+                FixtureTextMaker maker(writer.layout_texts());
+                const std::string once = maker.text(read);
+                EXPECT_EQ(maker.text(read), once);
+                writer.fixture_text(once);
+            } else {
+                writer.fixture(read);
+                writer.fixture(read);
+            }
+            layout.reset();
+            read = {};
+            writer.end_scenario(std::vector<Expectation>{});
+            EXPECT_TRUE(made.back().expired()) << scenario;
+        }
+    }
+}
+
 // Rows of one fixture share their column list; a row that gains a column takes its own copy,
 // short lists and indexed ones alike.
 TEST(FixtureRows, SharedColumnsCopyOnAddAndLookUpPastTheIndexThreshold) {

@@ -558,7 +558,16 @@ std::string FixtureTextMaker::text(const BoundaryFixture& fixture) {
     return std::string(text.data(), text.size());
 }
 
+const std::string& FixtureTextMaker::layout_text(const LayoutPtr& layout) {
+    if (auto it = used_.find(layout.get()); it != used_.end()) return *it->second.second;
+    const std::string& text = layouts_.text(layout, spare_);
+    if (&text != &spare_) used_.emplace(layout.get(), std::pair{layout, &text});
+    return text;
+}
+
 void FixtureTextMaker::sweep() {
+    // A layout that only this table and the cache hold belongs to fixtures written.
+    std::erase_if(used_, [](const auto& entry) { return entry.second.first.use_count() <= 2; });
     layouts_.sweep();
     if (keys_.size() < 2 * swept_keys_) return;
     std::erase_if(keys_, [](const auto& entry) { return entry.second.columns.use_count() == 1; });

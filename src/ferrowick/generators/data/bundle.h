@@ -231,7 +231,9 @@ public:
     // `LayoutTextCache::sweep` does.
     void sweep();
 
-    const std::string& layout_text(const LayoutPtr& layout) { return layouts_.text(layout, spare_); }
+    // The layout's text, from the maker's own table of the texts it has used (which keeps
+    // their layouts, so that the cache keeps the texts), else from the cache.
+    const std::string& layout_text(const LayoutPtr& layout);
     LayoutTextCache& layouts() noexcept { return layouts_; }
     RowKeys& row_keys() noexcept { return keys_; }
 
@@ -240,6 +242,8 @@ private:
     LayoutTextCache& layouts_;
     std::string spare_;  // the last layout text made past the cache's budget
     std::string room_;   // where `text` makes a fixture's text
+    // The cache's texts this maker has used, by layout: looked up without the cache's lock.
+    std::unordered_map<const std::vector<FieldSpec>*, std::pair<LayoutPtr, const std::string*>> used_;
     RowKeys keys_;
     std::size_t swept_keys_ = 0;  // left by the last sweep
 };

@@ -223,7 +223,6 @@ struct RunSeeds {
         if (!numbered) layouts.push_back(fixture.layout);
         const auto& row = fixture.sequence.front();
         const std::vector<FieldSpec>& layout = *fixture.layout;
-        cells.reserve(cells.size() + layout.size());
         for (std::size_t i = 0; i < layout.size(); ++i) {
             const FieldSpec& spec = layout[i];
             const std::string* cell = numbered && entry->in_order ? &row.cells()[i] : row.find(spec.column);
@@ -342,11 +341,19 @@ public:
 
     std::size_t runs_per_job() const noexcept { return runs_per_job_; }
 
-    // The builds of run `n`, the run after the last one handed back, and the worker that built
-    // them; a build's error is thrown here. A worker that runs out of memory (its thread's
+    // A run's builds, the texts their fixtures were prepared into (which their `prepared`
+    // views show) and the worker that built them.
+    struct Run {
+        std::vector<FixtureBuild> builds;
+        std::string texts;
+        std::size_t builder = 0;
+    };
+
+    // The builds of run `n`, the run after the last one handed back; a build's error is thrown
+    // here. A worker that runs out of memory (its thread's
     // arena may find no address space where the calling thread's still has room) stops the
     // workers: that run and every later one are built on the calling thread, the same builds.
-    std::pair<std::vector<FixtureBuild>, std::size_t> take(std::size_t n) {
+    Run take(std::size_t n) {
         Slot taken;
         if (!workers_.empty()) {
             std::unique_lock hold(lock_);
@@ -362,12 +369,14 @@ public:
             if (!taken.error) seeds_.emplace(n, std::move(taken.seeds));
         }
         if (taken.error) std::rethrow_exception(taken.error);
-        return {std::move(taken.builds), taken.builder};
+        return std::move(taken.run);
     }
-    // Hands run `n` back once its fixtures are written. Its builder is woken to free it; the run
-    // this lets in goes to the first worker that looks for one.
-    void give_back(std::size_t n, std::vector<FixtureBuild> spent, std::size_t builder) {
+    // Hands run `n` back once its fixtures are written. Its builder is woken to free it (and to
+    // keep its texts' room for a run to come); the run this lets in goes to the first worker
+    // that looks for one.
+    void give_back(std::size_t n, Run spent) {
         if (workers_.empty()) return;
+        const std::size_t builder = spent.builder;
         {
             const std::lock_guard hold(lock_);
             spent_[builder].push_back(std::move(spent));
@@ -394,14 +403,13 @@ public:
     }
 
 private:
-    static constexpr std::size_t MAX_RUN = 64, RUNS_AHEAD = 4, MAX_AHEAD = 4096;
+    static constexpr std::size_t MAX_RUN = 64, RUNS_AHEAD = 4, MAX_AHEAD = 4096, MAX_ROOMS = 4;
     static constexpr std::size_t AHEAD_BYTES = std::size_t{96} << 20;
 
     struct Slot {
-        std::vector<FixtureBuild> builds;
+        Run run;
         RunSeeds seeds;
         std::exception_ptr error;
-        std::size_t builder = 0;
         std::size_t bytes = 0;  // the texts its builds were prepared into
         bool ready = false;
     };
@@ -455,26 +463,38 @@ private:
         workers_.clear();
     }
 
-    Slot build(std::size_t n, FixturePreparer* preparer = nullptr) const {
+    // Builds run `n`, its fixtures' texts (with a preparer) in `room`, the room of a run
+    // handed back.
+    Slot build(std::size_t n, FixturePreparer* preparer = nullptr, std::string room = {}) const {
         Slot made;
         made.ready = true;
         try {
             const Job& job = jobs_[n / runs_per_job_];
             const std::size_t first = (n % runs_per_job_) * run_length_;
             const std::size_t last = std::min(boundaries_.size(), first + run_length_);
-            made.builds.reserve(last - first);
+            std::vector<FixtureBuild>& builds = made.run.builds;
+            std::string& texts = made.run.texts = std::move(room);
+            texts.clear();
+            builds.reserve(last - first);
+            std::vector<std::size_t> ends;  // of the fixtures' texts, by build
+            if (preparer) ends.reserve(last - first);
             for (std::size_t b = first; b < last; ++b) {
-                FixtureBuild& build = made.builds.emplace_back(gen_._build_fixture(
+                FixtureBuild& build = builds.emplace_back(gen_._build_fixture(
                     boundaries_[b], index_, bundle_.seed, bundle_.layouts, job.head.name, job.override_, &memo_));
                 if (build.fixture) made.seeds.add(*build.fixture, build.layout_entry);
                 if (!preparer) continue;
-                if (build.fixture) build.prepared = preparer->prepare(*build.fixture);
+                if (build.fixture) texts += preparer->prepare_view(*build.fixture);
+                ends.push_back(texts.size());
                 build.prepared_expectations = preparer->prepare_expectations(build.expectations);
-                made.bytes += (build.prepared ? build.prepared->size() : 0) +
-                              (build.prepared_expectations ? build.prepared_expectations->size() : 0);
+                if (build.prepared_expectations) made.bytes += build.prepared_expectations->size();
             }
+            // The views once the texts no longer move.
+            for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++]) {
+                if (builds[i].fixture) builds[i].prepared = std::string_view(texts).substr(start, ends[i] - start);
+            }
+            made.bytes += texts.size();
         } catch (...) {
-            made.builds.clear();
+            made.run = {};
             made.seeds = {};
             made.error = std::current_exception();
         }
@@ -510,6 +530,7 @@ private:
     // Worker `w`: folds the next scenario once its runs are built and no other worker folds,
     // else builds the next run that may be built, and frees the runs handed back to it.
     void work(std::size_t w) {
+        std::vector<std::string> rooms;  // the texts' rooms of runs handed back, for the next runs
         std::unique_lock hold(lock_);
         // Past the fixed share a run is built only within a scenario's runs more and while the
         // texts waiting leave room; a stream without preparers makes no texts and keeps to the
@@ -522,6 +543,13 @@ private:
         };
         const auto may_fold = [this] {
             return !folding_ && next_fold_ < jobs_.size() && built_[next_fold_] == runs_per_job_;
+        };
+        // Frees the runs handed back, keeping up to MAX_ROOMS of their texts' rooms.
+        const auto free_spent = [&rooms](std::vector<Run>& spent) {
+            for (Run& done : spent) {
+                if (rooms.size() < MAX_ROOMS) rooms.push_back(std::move(done.texts));
+            }
+            spent.clear();
         };
         for (;;) {
             wake_[w].wait(hold, [&] { return stopping_ || !spent_[w].empty() || may_fold() || may_build(); });
@@ -536,7 +564,7 @@ private:
                 folding_ = true;
                 std::vector<RunSeeds> runs = job_seeds(job);
                 hold.unlock();
-                spent.clear();
+                free_spent(spent);
                 Folded made = fold(std::move(runs));
                 hold.lock();
                 folds_.emplace(job, std::move(made));
@@ -548,9 +576,14 @@ private:
             const bool building = may_build();
             const std::size_t run = building ? next_++ : 0;
             hold.unlock();
-            spent.clear();
-            Slot made = building ? build(run, preparers_[w].get()) : Slot{};
-            made.builder = w;
+            free_spent(spent);
+            std::string room;
+            if (building && !rooms.empty()) {
+                room = std::move(rooms.back());
+                rooms.pop_back();
+            }
+            Slot made = building ? build(run, preparers_[w].get(), std::move(room)) : Slot{};
+            made.run.builder = w;
             hold.lock();
             if (building) {
                 waiting_bytes_ += made.bytes;
@@ -583,7 +616,7 @@ private:
     bool preparing_ = false;                           // the workers prepare texts
     bool stopping_ = false;
     std::vector<Slot> slots_;  // run n waits in slot n % size until it is taken
-    std::vector<std::vector<std::vector<FixtureBuild>>> spent_;  // by worker: runs to free
+    std::vector<std::vector<Run>> spent_;                        // by worker: runs to free
     std::vector<std::unique_ptr<FixturePreparer>> preparers_;    // by worker, null entries for none
     std::unique_ptr<FixturePreparer> own_preparer_;              // the calling thread's, once workers ran
     std::vector<std::thread> workers_;
@@ -625,14 +658,14 @@ void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, c
         std::vector<std::string> prepared;
         std::size_t prepared_count = 0;
         for (std::size_t r = 0; r < builds.runs_per_job(); ++r, ++run) {
-            auto [made, builder] = builds.take(run);
+            auto made = builds.take(run);
             std::size_t run_bytes = 0;
-            for (const FixtureBuild& build : made) {
+            for (const FixtureBuild& build : made.builds) {
                 if (build.prepared_expectations) run_bytes += build.prepared_expectations->size();
             }
             std::string& run_text = prepared.emplace_back();
             run_text.reserve(run_bytes);
-            for (FixtureBuild& build : made) {
+            for (FixtureBuild& build : made.builds) {
                 if (build.fixture) {
                     if (build.prepared) {
                         stream.prepared(std::move(*build.fixture), *build.prepared);
@@ -652,7 +685,7 @@ void fill_scenarios(const ProgramFixtureGenerator& gen, FixtureBundle& bundle, c
                                          std::make_move_iterator(build.unresolved.end()));
             }
             if (run_text.empty()) prepared.pop_back();
-            builds.give_back(run, std::move(made), builder);
+            builds.give_back(run, std::move(made));
         }
         if (prepared_count > 0 && !expectations.empty()) {
             throw std::logic_error("a stream's preparers prepared the expectations of some builds only");

@@ -171,8 +171,9 @@ struct FixtureBuild {
     std::vector<std::string> unresolved;
     // The memo's entry of the fixture's layout, when it was built with a memo.
     const LayoutMemo::Entry* layout_entry = nullptr;
-    // What the stream's preparer made of the fixture and of the expectations, when one did.
-    std::optional<std::string> prepared;
+    // What the stream's preparer made of the fixture (a view of the texts its run keeps) and
+    // of the expectations, when one did.
+    std::optional<std::string_view> prepared;
     std::optional<std::string> prepared_expectations;
 };
 
@@ -203,10 +204,19 @@ class FixturePreparer {
 public:
     virtual ~FixturePreparer() = default;
     virtual std::string prepare(const BoundaryFixture& fixture) = 0;
+    // The fixture's text, valid until the preparer's next call: what `prepare` makes, unless a
+    // preparer makes it in a room of its own.
+    virtual std::string_view prepare_view(const BoundaryFixture& fixture) {
+        made_ = prepare(fixture);
+        return made_;
+    }
     virtual std::optional<std::string> prepare_expectations(const std::vector<Expectation>& expectations) {
         (void)expectations;
         return std::nullopt;
     }
+
+private:
+    std::string made_;
 };
 
 // Prepares each fixture's JSON text for a `BundleJsonWriter`'s `fixture_text`, sharing the
@@ -215,6 +225,7 @@ class FixtureJsonPreparer final : public FixturePreparer {
 public:
     explicit FixtureJsonPreparer(data::LayoutTextCache& layouts) : texts_(layouts) {}
     std::string prepare(const BoundaryFixture& fixture) override { return texts_.text(fixture); }
+    std::string_view prepare_view(const BoundaryFixture& fixture) override { return texts_.text_view(fixture); }
     std::optional<std::string> prepare_expectations(const std::vector<Expectation>& expectations) override {
         return texts_.expectations_text(expectations);
     }

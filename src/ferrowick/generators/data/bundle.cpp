@@ -551,11 +551,13 @@ void append_fixture(Appender& text, const BoundaryFixture& fixture, FixtureTextM
 
 }  // namespace
 
-std::string FixtureTextMaker::text(const BoundaryFixture& fixture) {
+std::string FixtureTextMaker::text(const BoundaryFixture& fixture) { return std::string(text_view(fixture)); }
+
+std::string_view FixtureTextMaker::text_view(const BoundaryFixture& fixture) {
     // Made in the kept room, which grows (and is filled) only past the longest text so far.
     Appender text(room_);
     append_fixture(text, fixture, *this);
-    return std::string(text.data(), text.size());
+    return {text.data(), text.size()};
 }
 
 const std::string& FixtureTextMaker::layout_text(const LayoutPtr& layout) {

@@ -225,6 +225,8 @@ public:
     // The fixture's object, from the line break before its "{" to its "}", in the bundle's
     // indentation.
     std::string text(const BoundaryFixture& fixture);
+    // The same text, made in the maker's room: valid until its next text.
+    std::string_view text_view(const BoundaryFixture& fixture);
     // The expectations' objects the same way, each after a comma.
     std::string expectations_text(const std::vector<Expectation>& expectations);
     // Lets go of the layouts and column lists that only the maker still holds, as

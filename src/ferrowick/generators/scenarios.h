@@ -85,8 +85,8 @@ struct ScenarioPlan {
 
 class ScenarioPlanner {
 public:
-    // The threads that solve the branches' arms: 0 lets the planner choose (up to four, for a
-    // report of a few hundred branches and more), 1 keeps every solve on the calling thread.
+    // The threads that solve the branches' arms, at most four and each with a run of 64
+    // branches or more: 0 lets the planner choose, 1 keeps every solve on the calling thread.
     // The plan is the same whatever the number.
     std::size_t threads = 0;
 

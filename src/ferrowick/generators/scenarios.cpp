@@ -593,6 +593,17 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
     std::set<std::string> unreachable;
     for (const auto& name : flow_report.unreachable_nodes) unreachable.insert(support::upper(name));
 
+    // Mode "all"'s fixed families read only the reports: made beside the arms' solving.
+    auto families = support::beside(
+        [&] {
+            std::vector<PlannedScenario> made;
+            if (mode != "all") return made;
+            made = detail::scenarios::_fixed_families(constraint_report, boundary_report);
+            for (auto& s : made) s.unreached = unreached_touchpoints(s, constraint_report, boundary_report);
+            return made;
+        },
+        threads == 1 || mode != "all");
+
     // The branches' arms are solved in runs of branches, beside one another when there are
     // enough of them; each run keeps its own solve memo (a memo gives what solving again would)
     // and the runs' outcomes and candidates are joined in branch order.
@@ -691,12 +702,7 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
 
     ScenarioPlan out;
     out.scenarios = std::move(merged.scenarios);
-    if (mode == "all") {
-        for (auto& s : detail::scenarios::_fixed_families(constraint_report, boundary_report)) {
-            s.unreached = unreached_touchpoints(s, constraint_report, boundary_report);
-            out.scenarios.push_back(std::move(s));
-        }
-    }
+    for (auto& s : families.get()) out.scenarios.push_back(std::move(s));
     out.coverage.total_arms = static_cast<std::int64_t>(details.size());
     for (const auto& d : details) {
         if (d.status == "targeted") ++out.coverage.targeted;

@@ -350,9 +350,9 @@ public:
     };
 
     // The builds of run `n`, the run after the last one handed back; a build's error is thrown
-    // here. A worker that runs out of memory (its thread's
-    // arena may find no address space where the calling thread's still has room) stops the
-    // workers: that run and every later one are built on the calling thread, the same builds.
+    // here. A worker that runs out of memory (its thread's arena may find no address space
+    // where the calling thread's still has room) stops the workers: that run and every later
+    // one are built on the calling thread, the same builds.
     Run take(std::size_t n) {
         Slot taken;
         if (!workers_.empty()) {
@@ -507,9 +507,7 @@ private:
         std::vector<RunSeeds> runs;
         runs.reserve(runs_per_job_);
         for (std::size_t r = job * runs_per_job_; r < (job + 1) * runs_per_job_; ++r) {
-            auto at = seeds_.find(r);
-            runs.push_back(std::move(at->second));
-            seeds_.erase(at);
+            runs.push_back(std::move(seeds_.extract(r).mapped()));
         }
         return runs;
     }
@@ -738,8 +736,8 @@ FixtureBundle happy_bundle(const ProgramFixtureGenerator& gen, const models::Cob
     bundle.program_name = program_name_of(ast);
     bundle.seed = choose_seed(seed);
     Scenario head{.name = std::string(_SCENARIO_NAME),
-                        .intent = "layout-valid values for every boundary, no branch targeting",
-                        .entry = ProgramFixtureGenerator::_entry_paragraph(ast)};
+                  .intent = "layout-valid values for every boundary, no branch targeting",
+                  .entry = ProgramFixtureGenerator::_entry_paragraph(ast)};
     bundle.unresolved = report.unresolved;
     LayoutMemo memo(report.boundaries);
     fill_memo(gen, report, index, bundle.layouts, memo);

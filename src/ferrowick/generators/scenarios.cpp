@@ -668,10 +668,8 @@ ScenarioPlan ScenarioPlanner::plan(const ConstraintReport& constraint_report, co
     };
     constexpr std::size_t MIN_RUN = 64, MAX_RUNS = 4;
     const std::size_t count = constraint_report.branches.size();
-    const std::size_t runs =
-        threads == 1 ? 1
-                     : std::clamp<std::size_t>(std::min<std::size_t>(threads == 0 ? MAX_RUNS : threads, count / MIN_RUN),
-                                               1, MAX_RUNS);
+    const std::size_t wanted = threads == 0 ? MAX_RUNS : threads;
+    const std::size_t runs = std::clamp<std::size_t>(std::min(wanted, count / MIN_RUN), 1, MAX_RUNS);
     std::vector<std::future<Planned>> others;
     for (std::size_t r = 1; r < runs; ++r) {
         others.push_back(support::beside([&, r] { return plan_branches(r * count / runs, (r + 1) * count / runs); }));
